@@ -2,6 +2,9 @@
 #include "mapper/finite_values.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/publish.hpp"
+#include "mapper/room_batches.hpp"
+#include "model/area_index_batch.hpp"
+#include "model/route_cell.hpp"
 #include "variant/overloaded.hpp"
 
 #include <boost/asio/bind_executor.hpp>
@@ -16,6 +19,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <span>
 
 namespace tarvex_maps::mapper {
 
@@ -50,11 +55,34 @@ template <typename Edit> void edit_room(Mapper& mapper, const map::RoomKey& key,
     });
 }
 
+// A batch of rooms this many times smaller than its area is put in (or taken out) room by room; a
+// larger one rebuilds the area at once, which costs about as much as that many single puts.
+constexpr std::size_t kRebuildShare = 8;
+
 using RoomKeys = boost::unordered_flat_set<map::RoomKey, model::RoomKeyHash>;
 
 bool leads_into(const model::IndexedExit& exit, const RoomKeys& keys) {
     return exit.to_area_id && exit.to_room_number &&
            keys.contains(map::RoomKey{*exit.to_area_id, *exit.to_room_number});
+}
+
+// `room` with every exit into one of `keys` cleared of its destination, or none when no exit
+// led there.
+model::SharedRoom unlinked_room(const model::IndexedRoom& room, const RoomKeys& keys) {
+    if (std::ranges::none_of(room.exits, [&keys](const model::IndexedExit& exit) {
+            return leads_into(exit, keys);
+        })) {
+        return nullptr;
+    }
+    model::IndexedRoom changed = room;
+    for (model::IndexedExit& exit : changed.exits) {
+        if (!leads_into(exit, keys)) continue;
+        exit.to_area_id.reset();
+        exit.to_room_number.reset();
+        exit.to_direction.reset();
+    }
+    changed.visible_exits = model::visible_exit_mask(changed.exits);
+    return share(std::move(changed));
 }
 
 // `index` with every exit into one of `keys` cleared of its destination, or none when no exit
@@ -65,22 +93,12 @@ std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index
     std::vector<model::SharedRoom> untouched;
     std::vector<model::SharedRoom> touched;
     for (const model::SharedRoom& room : index.rooms) {
-        if (std::ranges::none_of(room->exits, [&keys](const model::IndexedExit& exit) {
-                return leads_into(exit, keys);
-            })) {
+        model::SharedRoom shared = unlinked_room(*room, keys);
+        if (!shared) {
             untouched.push_back(room);
             continue;
         }
         if (touched.empty()) rooms_by_number = index.rooms_by_number;
-        model::IndexedRoom changed = *room;
-        for (model::IndexedExit& exit : changed.exits) {
-            if (!leads_into(exit, keys)) continue;
-            exit.to_area_id.reset();
-            exit.to_room_number.reset();
-            exit.to_direction.reset();
-        }
-        changed.visible_exits = model::visible_exit_mask(changed.exits);
-        model::SharedRoom shared = share(std::move(changed));
         const auto shown = rooms_by_number.find(room->room_number);
         if (shown != rooms_by_number.end() && shown->second == room.get()) {
             rooms_by_number.insert_or_assign(room->room_number, shared.get());
@@ -95,6 +113,18 @@ std::optional<model::AreaIndex> without_exits_into(const model::AreaIndex& index
 
 // `index` without the rooms `keys` names in it, or none when it has none of them.
 std::optional<model::AreaIndex> without_rooms(const model::AreaIndex& index, const RoomKeys& keys) {
+    if (keys.size() * kRebuildShare < index.rooms.size() &&
+        model::area_index_removes_in_place(index)) {
+        std::vector<model::RoomNumber> numbers;
+        for (const map::RoomKey& key : keys) {
+            if (key.area_id == index.id && index.rooms_by_number.contains(key.room_number)) {
+                numbers.push_back(key.room_number);
+            }
+        }
+        if (numbers.empty()) return std::nullopt;
+        std::ranges::sort(numbers);
+        return model::area_index_remove_rooms(index, numbers);
+    }
     model::RoomsByNumber rooms_by_number = index.rooms_by_number;
     std::vector<model::SharedRoom> rooms;
     rooms.reserve(index.rooms.size());
@@ -176,23 +206,13 @@ model::IndexedExit merged_exit(model::IndexedExit exit, const ExitChanges& patch
     return exit;
 }
 
-// A batch of rooms this many times smaller than its area is put in room by room; a larger one
-// rebuilds the area at once, which costs about as much as that many single puts.
-constexpr std::size_t kRebuildShare = 8;
-
 // `index` with `rooms` in place of the rooms of their numbers (new numbers added), in one
 // step whose cost follows the batch, not the area, unless the batch is a good part of it.
 model::AreaIndex with_rooms_replaced(const model::AreaIndex& index,
                                      std::vector<model::SharedRoom> rooms) {
     if (rooms.empty()) return model::clone_area_index(index);
     if (rooms.size() * kRebuildShare < index.rooms.size()) {
-        model::AreaIndex next =
-            model::area_index_replace_room(index, rooms.front()->room_number, rooms.front());
-        for (std::size_t i = 1; i < rooms.size(); ++i) {
-            next = model::area_index_replace_room(next, rooms[i]->room_number, rooms[i]);
-        }
-        next.rev = index.rev + 1;
-        return next;
+        return model::area_index_replace_rooms(index, rooms);
     }
     model::RoomsByNumber rooms_by_number = index.rooms_by_number;
     model::RoomNumber highest = index.highest_room_number;
@@ -214,11 +234,11 @@ model::AreaIndex with_rooms_replaced(const model::AreaIndex& index,
     return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(list), highest);
 }
 
-// `index` with each patch written into its room, a room made first where the number has none;
-// one step for all of them.
-model::AreaIndex
-with_rooms_written(const model::AreaIndex& index,
-                   const std::vector<std::pair<model::RoomNumber, RoomUpdate>>& rooms) {
+// The rooms of `index` with each patch written in, a room made first where the number has
+// none; a number patched twice gives one room.
+std::vector<model::SharedRoom>
+rooms_written(const model::AreaIndex& index,
+              const std::vector<std::pair<model::RoomNumber, RoomUpdate>>& rooms) {
     boost::unordered_flat_map<model::RoomNumber, std::size_t> place;
     std::vector<model::SharedRoom> made;
     for (const auto& [number, patch] : rooms) {
@@ -234,7 +254,177 @@ with_rooms_written(const model::AreaIndex& index,
             made.push_back(std::move(room));
         }
     }
-    return with_rooms_replaced(index, std::move(made));
+    return made;
+}
+
+// `index` with each patch written into its room, a room made first where the number has none;
+// one step for all of them.
+model::AreaIndex
+with_rooms_written(const model::AreaIndex& index,
+                   const std::vector<std::pair<model::RoomNumber, RoomUpdate>>& rooms) {
+    return with_rooms_replaced(index, rooms_written(index, rooms));
+}
+
+void normalize_detail_tags(std::vector<RoomDetailEdit>& edits) {
+    for (RoomDetailEdit& edit : edits) {
+        if (auto* add = std::get_if<room_detail::AddTag>(&edit))
+            add->tag = map::normalize_tag(add->tag);
+        if (auto* remove = std::get_if<room_detail::RemoveTag>(&edit)) {
+            remove->tag = map::normalize_tag(remove->tag);
+        }
+    }
+}
+
+// The rooms `edits` change, in the order they were first touched, each read first from
+// `made` (rooms the same write makes, by number) and then from `index`; a missing room
+// changes nothing. `removed` tells which property deletions found their property.
+std::vector<model::SharedRoom> rooms_with_details(const model::AreaIndex& index,
+                                                  std::span<const model::SharedRoom> made,
+                                                  const std::vector<RoomDetailEdit>& edits,
+                                                  std::vector<bool>& removed) {
+    using tarvex_platform::variant::Overloaded;
+    removed.assign(edits.size(), false);
+    boost::unordered_flat_map<model::RoomNumber, const model::IndexedRoom*> made_by_number;
+    for (const model::SharedRoom& room : made) {
+        made_by_number.insert_or_assign(room->room_number, room.get());
+    }
+    boost::unordered_flat_map<model::RoomNumber, model::IndexedRoom> working;
+    std::vector<model::RoomNumber> order;
+    const auto room_of = [&](model::RoomNumber number) -> model::IndexedRoom* {
+        const auto found = working.find(number);
+        if (found != working.end()) return &found->second;
+        const model::IndexedRoom* stored = nullptr;
+        if (const auto in_made = made_by_number.find(number); in_made != made_by_number.end()) {
+            stored = in_made->second;
+        } else {
+            stored = model::area_find_room(index, number).get();
+        }
+        if (stored == nullptr) return nullptr;
+        order.push_back(number);
+        return &working.emplace(number, *stored).first->second;
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        std::visit(Overloaded{
+                       [&](const room_detail::SetProperty& set) {
+                           if (auto* room = room_of(set.room)) {
+                               room->edit_extras([&](model::RoomExtras& extras) {
+                                   model::set_property(extras.properties, set.name, set.value);
+                               });
+                           }
+                       },
+                       [&](const room_detail::DeleteProperty& remove) {
+                           auto* room = room_of(remove.room);
+                           if (room == nullptr ||
+                               model::find_property(room->properties(), remove.name) == nullptr) {
+                               return;
+                           }
+                           removed[i] = true;
+                           room->edit_extras([&](model::RoomExtras& extras) {
+                               std::erase_if(extras.properties, [&](const auto& entry) {
+                                   return entry.first == remove.name;
+                               });
+                           });
+                       },
+                       [&](const room_detail::AddTag& add) {
+                           auto* room = add.tag.empty() ? nullptr : room_of(add.room);
+                           if (room != nullptr) {
+                               room->edit_extras(
+                                   [&](model::RoomExtras& extras) { extras.tags.insert(add.tag); });
+                           }
+                       },
+                       [&](const room_detail::RemoveTag& remove) {
+                           auto* room = remove.tag.empty() ? nullptr : room_of(remove.room);
+                           if (room != nullptr) {
+                               room->edit_extras([&](model::RoomExtras& extras) {
+                                   extras.tags.erase(remove.tag);
+                               });
+                           }
+                       },
+                   },
+                   edits[i]);
+    }
+    std::vector<model::SharedRoom> rooms;
+    rooms.reserve(order.size());
+    for (model::RoomNumber number : order) {
+        rooms.push_back(share(std::move(working.at(number))));
+    }
+    return rooms;
+}
+
+// Queues each edit, a property deletion only when `removed` says it found its property.
+void queue_details(Mapper& mapper, const map::AreaId& area, std::vector<RoomDetailEdit> edits,
+                   const std::vector<bool>& removed) {
+    using tarvex_platform::variant::Overloaded;
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        std::visit(
+            Overloaded{
+                [&](room_detail::SetProperty& set) {
+                    mapper.send_sync_op(sync_op::SetRoomProperty{
+                        std::move(set.name), std::move(set.value), {area, set.room}});
+                },
+                [&](room_detail::DeleteProperty& remove) {
+                    if (!removed[i]) return;
+                    mapper.send_sync_op(
+                        sync_op::DeleteRoomProperty{std::move(remove.name), {area, remove.room}});
+                },
+                [&](room_detail::AddTag& add) {
+                    if (add.tag.empty()) return;
+                    mapper.send_sync_op(sync_op::AddRoomTag{std::move(add.tag), {area, add.room}});
+                },
+                [&](room_detail::RemoveTag& remove) {
+                    if (remove.tag.empty()) return;
+                    mapper.send_sync_op(
+                        sync_op::RemoveRoomTag{std::move(remove.tag), {area, remove.room}});
+                },
+            },
+            edits[i]);
+    }
+}
+
+// The rooms of each area with an exit into one of `keys`, the rooms of `keys` left out, as
+// the snapshot's index of incoming exits names them; none when the snapshot keeps no index.
+std::optional<std::map<map::AreaId, std::vector<model::RoomNumber>>>
+rooms_leading_into(const model::MapperSnapshot& snapshot, const RoomKeys& keys) {
+    if (!snapshot.routes) return std::nullopt;
+    std::map<map::AreaId, std::vector<model::RoomNumber>> sources;
+    for (const map::RoomKey& to : keys) {
+        for (const model::IncomingSource& source : model::snapshot_incoming(snapshot, to)) {
+            if (!keys.contains(source.room)) {
+                sources[source.room.area_id].push_back(source.room.room_number);
+            }
+        }
+    }
+    return sources;
+}
+
+// `without_exits_into` for an area whose rooms with such exits are known: `numbers` (in any
+// order, repeats allowed) name them. Only those rooms are read, unless the area holds two
+// rooms of one number.
+std::optional<model::AreaIndex> without_exits_from(const model::AreaIndex& index,
+                                                   std::vector<model::RoomNumber> numbers,
+                                                   const RoomKeys& keys) {
+    if (index.rooms.size() != index.rooms_by_number.size()) {
+        return without_exits_into(index, keys);
+    }
+    // In the order the rooms stand, as a walk over them changes them.
+    std::vector<std::pair<std::uint32_t, model::SharedRoom>> placed;
+    for (const model::RoomNumber number : numbers) {
+        const std::uint32_t* place = index.room_places.get(number);
+        if (place == nullptr) continue;
+        placed.emplace_back(*place, model::area_find_room(index, number));
+    }
+    std::ranges::sort(placed, {}, &std::pair<std::uint32_t, model::SharedRoom>::first);
+    const auto repeats =
+        std::ranges::unique(placed, {}, &std::pair<std::uint32_t, model::SharedRoom>::first);
+    placed.erase(repeats.begin(), repeats.end());
+    std::vector<model::SharedRoom> touched;
+    for (const auto& [place, room] : placed) {
+        if (model::SharedRoom changed = room ? unlinked_room(*room, keys) : nullptr) {
+            touched.push_back(std::move(changed));
+        }
+    }
+    if (touched.empty()) return std::nullopt;
+    return with_rooms_replaced(index, std::move(touched));
 }
 
 void queue_upserts(Mapper& mapper, const map::AreaId& area,
@@ -284,6 +474,13 @@ RoomWrite mapper_update_rooms(Mapper& mapper, const map::AreaId& area,
 
 CreatedRooms mapper_create_rooms(Mapper& mapper, const map::AreaId& area,
                                  std::vector<std::pair<model::RoomNumber, RoomUpdate>> rooms) {
+    return mapper_create_rooms_with_details(mapper, area, std::move(rooms), {});
+}
+
+CreatedRooms
+mapper_create_rooms_with_details(Mapper& mapper, const map::AreaId& area,
+                                 std::vector<std::pair<model::RoomNumber, RoomUpdate>> rooms,
+                                 std::vector<RoomDetailEdit> details) {
     std::vector<model::RoomNumber> numbers;
     numbers.reserve(rooms.size());
     for (auto& [number, patch] : rooms) {
@@ -293,6 +490,8 @@ CreatedRooms mapper_create_rooms(Mapper& mapper, const map::AreaId& area,
     if (ephemeral_room_cap_exceeded(mapper, area, numbers)) {
         return {.outcome = RoomsCreation::DroppedByCap};
     }
+    normalize_detail_tags(details);
+    std::vector<bool> removed(details.size(), false);
     CreatedRooms created;
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         const model::AreaIndex* index = find_area(current, area);
@@ -307,10 +506,26 @@ CreatedRooms mapper_create_rooms(Mapper& mapper, const map::AreaId& area,
             }
         }
         created = {.outcome = RoomsCreation::Created};
-        if (rooms.empty()) return nullptr;
-        return commit(current, area, with_rooms_written(*index, rooms));
+        std::vector<model::SharedRoom> made = rooms_written(*index, rooms);
+        std::vector<model::SharedRoom> detailed =
+            rooms_with_details(*index, made, details, removed);
+        if (made.empty() && detailed.empty()) return nullptr;
+        // As the rooms' write and then the details' would leave them: a room the details
+        // changed stands after those they did not.
+        boost::unordered_flat_set<model::RoomNumber> changed_again;
+        for (const model::SharedRoom& room : detailed) {
+            changed_again.insert(room->room_number);
+        }
+        std::erase_if(made, [&changed_again](const model::SharedRoom& room) {
+            return changed_again.contains(room->room_number);
+        });
+        made.insert(made.end(), detailed.begin(), detailed.end());
+        return commit(current, area, with_rooms_replaced(*index, std::move(made)));
     });
-    if (created.outcome == RoomsCreation::Created) queue_upserts(mapper, area, std::move(rooms));
+    if (created.outcome == RoomsCreation::Created) {
+        queue_upserts(mapper, area, std::move(rooms));
+        queue_details(mapper, area, std::move(details), removed);
+    }
     return created;
 }
 
@@ -356,15 +571,39 @@ void mapper_delete_rooms(Mapper& mapper, const map::AreaId& area,
     }
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         std::vector<std::pair<map::AreaId, model::AreaIndex>> changed;
-        for (const auto& [id, index] : current.areas) {
+        const auto unlink = [&](const map::AreaId& id, const model::AreaIndex& index,
+                                const std::vector<model::RoomNumber>* sources) {
             std::optional<model::AreaIndex> emptied;
-            if (id == area) emptied = without_rooms(*index, keys);
-            std::optional<model::AreaIndex> unlinked =
-                without_exits_into(emptied ? *emptied : *index, keys);
+            if (id == area) emptied = without_rooms(index, keys);
+            const model::AreaIndex& left = emptied ? *emptied : index;
+            std::optional<model::AreaIndex> unlinked;
+            if (sources == nullptr) {
+                unlinked = without_exits_into(left, keys);
+            } else if (!sources->empty()) {
+                unlinked = without_exits_from(left, *sources, keys);
+            }
             if (unlinked) {
                 changed.emplace_back(id, std::move(*unlinked));
             } else if (emptied) {
                 changed.emplace_back(id, std::move(*emptied));
+            }
+        };
+        // The index of incoming exits names the rooms to unlink; without it, every area's
+        // rooms are looked at.
+        const auto sources = rooms_leading_into(current, keys);
+        if (sources) {
+            static const std::vector<model::RoomNumber> kNone;
+            const auto in_area = sources->find(area);
+            if (const model::AreaIndex* index = find_area(current, area)) {
+                unlink(area, *index, in_area == sources->end() ? &kNone : &in_area->second);
+            }
+            for (const auto& [id, numbers] : *sources) {
+                const model::AreaIndex* index = find_area(current, id);
+                if (id != area && index != nullptr) unlink(id, *index, &numbers);
+            }
+        } else {
+            for (const auto& [id, index] : current.areas) {
+                unlink(id, *index, nullptr);
             }
         }
         if (changed.empty()) return nullptr;
@@ -437,104 +676,18 @@ bool mapper_delete_room_property(Mapper& mapper, const map::RoomKey& room, std::
 
 void mapper_edit_room_details(Mapper& mapper, const map::AreaId& area,
                               std::vector<RoomDetailEdit> edits) {
-    using tarvex_platform::variant::Overloaded;
-    for (RoomDetailEdit& edit : edits) {
-        if (auto* add = std::get_if<room_detail::AddTag>(&edit))
-            add->tag = map::normalize_tag(add->tag);
-        if (auto* remove = std::get_if<room_detail::RemoveTag>(&edit)) {
-            remove->tag = map::normalize_tag(remove->tag);
-        }
-    }
+    normalize_detail_tags(edits);
     // Which property deletions found their property, for the queue.
     std::vector<bool> removed(edits.size(), false);
     publish_change(mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
         removed.assign(edits.size(), false);
         const model::AreaIndex* index = find_area(current, area);
         if (index == nullptr) return nullptr;
-        boost::unordered_flat_map<model::RoomNumber, model::IndexedRoom> working;
-        std::vector<model::RoomNumber> order;
-        const auto room_of = [&](model::RoomNumber number) -> model::IndexedRoom* {
-            const auto found = working.find(number);
-            if (found != working.end()) return &found->second;
-            const model::SharedRoom stored = model::area_find_room(*index, number);
-            if (!stored) return nullptr;
-            order.push_back(number);
-            return &working.emplace(number, *stored).first->second;
-        };
-        for (std::size_t i = 0; i < edits.size(); ++i) {
-            std::visit(Overloaded{
-                           [&](const room_detail::SetProperty& set) {
-                               if (auto* room = room_of(set.room)) {
-                                   room->edit_extras([&](model::RoomExtras& extras) {
-                                       model::set_property(extras.properties, set.name, set.value);
-                                   });
-                               }
-                           },
-                           [&](const room_detail::DeleteProperty& remove) {
-                               auto* room = room_of(remove.room);
-                               if (room == nullptr ||
-                                   model::find_property(room->properties(), remove.name) ==
-                                       nullptr) {
-                                   return;
-                               }
-                               removed[i] = true;
-                               room->edit_extras([&](model::RoomExtras& extras) {
-                                   std::erase_if(extras.properties, [&](const auto& entry) {
-                                       return entry.first == remove.name;
-                                   });
-                               });
-                           },
-                           [&](const room_detail::AddTag& add) {
-                               auto* room = add.tag.empty() ? nullptr : room_of(add.room);
-                               if (room != nullptr) {
-                                   room->edit_extras([&](model::RoomExtras& extras) {
-                                       extras.tags.insert(add.tag);
-                                   });
-                               }
-                           },
-                           [&](const room_detail::RemoveTag& remove) {
-                               auto* room = remove.tag.empty() ? nullptr : room_of(remove.room);
-                               if (room != nullptr) {
-                                   room->edit_extras([&](model::RoomExtras& extras) {
-                                       extras.tags.erase(remove.tag);
-                                   });
-                               }
-                           },
-                       },
-                       edits[i]);
-        }
-        if (order.empty()) return nullptr;
-        std::vector<model::SharedRoom> rooms;
-        rooms.reserve(order.size());
-        for (model::RoomNumber number : order) {
-            rooms.push_back(share(std::move(working.at(number))));
-        }
+        std::vector<model::SharedRoom> rooms = rooms_with_details(*index, {}, edits, removed);
+        if (rooms.empty()) return nullptr;
         return commit(current, area, with_rooms_replaced(*index, std::move(rooms)));
     });
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-        std::visit(
-            Overloaded{
-                [&](room_detail::SetProperty& set) {
-                    mapper.send_sync_op(sync_op::SetRoomProperty{
-                        std::move(set.name), std::move(set.value), {area, set.room}});
-                },
-                [&](room_detail::DeleteProperty& remove) {
-                    if (!removed[i]) return;
-                    mapper.send_sync_op(
-                        sync_op::DeleteRoomProperty{std::move(remove.name), {area, remove.room}});
-                },
-                [&](room_detail::AddTag& add) {
-                    if (add.tag.empty()) return;
-                    mapper.send_sync_op(sync_op::AddRoomTag{std::move(add.tag), {area, add.room}});
-                },
-                [&](room_detail::RemoveTag& remove) {
-                    if (remove.tag.empty()) return;
-                    mapper.send_sync_op(
-                        sync_op::RemoveRoomTag{std::move(remove.tag), {area, remove.room}});
-                },
-            },
-            edits[i]);
-    }
+    queue_details(mapper, area, std::move(edits), removed);
 }
 
 boost::asio::awaitable<void> mapper_settle_area(std::shared_ptr<Mapper> mapper, map::AreaId area,

@@ -1,6 +1,7 @@
 #include "model/area_index.hpp"
 
 #include "map/tag.hpp"
+#include "model/area_index_batch.hpp"
 #include "storage/blocking_job.hpp"
 #include "uuid/uuid_hash.hpp"
 #include "variant/overloaded.hpp"
@@ -582,49 +583,73 @@ void add_lines_toward(
     }
 }
 
-// `index`'s lines and line tree with the room numbered `number` replaced by `room`, visited
-// last: only lines that touch the old room or lead toward its number are made again.
-void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
-                   const SharedRoom& before, const SharedRoom& room, bool awaited) {
-    const map::AreaId& area = index.id;
-    ExitEntries entries = index.exit_entries;
-    auto tree = std::make_shared<ExitTree>(*index.exit_tree);
-    std::vector<std::size_t> removed;
-    std::vector<const IndexedRoom*> neighbours;
+// Takes the lines at `positions` (ascending) out of `entries` and `tree` from the back, each
+// hole filled by the last line, so the tree's places hold.
+void remove_lines(ExitEntries& entries, ExitTree& tree, const std::vector<std::size_t>& positions) {
+    for (auto it = positions.rbegin(); it != positions.rend(); ++it) {
+        const std::size_t position = *it;
+        const std::size_t last = entries.size() - 1;
+        tree.remove(exit_leaf(entries[position], position));
+        if (position != last) {
+            tree.remove(exit_leaf(entries[last], last));
+            entries.set(position, entries[last]);
+            tree.insert(exit_leaf(entries[position], position));
+        }
+        entries.pop_back();
+    }
+}
+
+// The places of the lines that touch `before` and, in `neighbours`, the other rooms they
+// touch: every such line has the room's place at one of its ends.
+std::vector<std::size_t> lines_touching(const ExitEntries& entries, const ExitTree& tree,
+                                        const IndexedRoom* before,
+                                        std::vector<const IndexedRoom*>& neighbours) {
     const auto note_neighbour = [&](const IndexedRoom* neighbour) {
-        if (neighbour == before.get() ||
-            std::ranges::find(neighbours, neighbour) != neighbours.end()) {
+        if (neighbour == before || std::ranges::find(neighbours, neighbour) != neighbours.end()) {
             return;
         }
         neighbours.push_back(neighbour);
     };
+    std::vector<ExitTree::value_type> hits;
+    const MapPoint at(before->x, before->y);
+    tree.query(geometry::index::intersects(MapBox(at, at)), std::back_inserter(hits));
+    std::vector<std::size_t> near;
+    near.reserve(hits.size());
+    for (const auto& hit : hits) {
+        near.push_back(hit.second);
+    }
+    std::ranges::sort(near);
+    std::vector<std::size_t> touching;
+    for (const std::size_t position : near) {
+        const ExitEntry& entry = entries[position];
+        const IndexedRoom* const* to = destination_room(entry);
+        if (entry.from_room != before && (to == nullptr || *to != before)) continue;
+        touching.push_back(position);
+        note_neighbour(entry.from_room);
+        if (to != nullptr) note_neighbour(*to);
+    }
+    return touching;
+}
+
+// `next`'s lines and line tree with the room numbered `number` replaced by `room`, visited
+// last: only lines that touch the old room or lead toward its number are made again.
+void replace_lines(AreaIndex& next, ExitTree& tree, RoomNumber number, const SharedRoom& before,
+                   const SharedRoom& room, bool awaited) {
+    const map::AreaId& area = next.id;
+    ExitEntries& entries = next.exit_entries;
+    std::vector<std::size_t> removed;
+    std::vector<const IndexedRoom*> neighbours;
     if (before) {
-        // Every line that touches the old room has the room's place at one of its ends.
-        std::vector<ExitTree::value_type> hits;
-        const MapPoint at(before->x, before->y);
-        tree->query(geometry::index::intersects(MapBox(at, at)), std::back_inserter(hits));
-        std::vector<std::size_t> near;
-        near.reserve(hits.size());
-        for (const auto& hit : hits) {
-            near.push_back(hit.second);
-        }
-        std::ranges::sort(near);
-        for (const std::size_t position : near) {
-            const ExitEntry& entry = entries[position];
-            const IndexedRoom* const* to = destination_room(entry);
-            if (entry.from_room != before.get() && (to == nullptr || *to != before.get())) continue;
-            removed.push_back(position);
-            note_neighbour(entry.from_room);
-            if (to != nullptr) note_neighbour(*to);
-        }
+        removed = lines_touching(entries, tree, before.get(), neighbours);
     } else if (awaited) {
         // Without an old room, the exits toward the number were drawn as leading nowhere
         // here: each such line goes, one for each exit.
         for (const ExitEntry& entry : entries) {
-            if (std::ranges::any_of(entry.from_room->exits, [&](const IndexedExit& exit) {
+            if (std::ranges::find(neighbours, entry.from_room) == neighbours.end() &&
+                std::ranges::any_of(entry.from_room->exits, [&](const IndexedExit& exit) {
                     return leads_to(exit, area, number);
                 })) {
-                note_neighbour(entry.from_room);
+                neighbours.push_back(entry.from_room);
             }
         }
         for (const IndexedRoom* neighbour : neighbours) {
@@ -642,18 +667,7 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
         }
         std::ranges::sort(removed);
     }
-    // Taken out from the back, each hole filled by the last line, so the tree's places hold.
-    for (auto it = removed.rbegin(); it != removed.rend(); ++it) {
-        const std::size_t position = *it;
-        const std::size_t last = entries.size() - 1;
-        tree->remove(exit_leaf(entries[position], position));
-        if (position != last) {
-            tree->remove(exit_leaf(entries[last], last));
-            entries.set(position, entries[last]);
-            tree->insert(exit_leaf(entries[position], position));
-        }
-        entries.pop_back();
-    }
+    remove_lines(entries, tree, removed);
     std::vector<ExitEntry> made;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const IndexedRoom* neighbour : neighbours) {
@@ -677,59 +691,148 @@ void replace_lines(const AreaIndex& index, AreaIndex& next, RoomNumber number,
         add_resolved(made, room.get(), exit, *to, reverse);
     }
     for (ExitEntry& entry : made) {
-        tree->insert(exit_leaf(entry, entries.size()));
+        tree.insert(exit_leaf(entry, entries.size()));
         entries.push_back(std::move(entry));
     }
-    next.exit_entries = std::move(entries);
-    next.exit_tree = std::move(tree);
 }
+
+// A version of an area that one batch of writes changes in place: the header, maps and
+// lines copied once (they share their parts with the version before until a write touches
+// one) and trees of its own.
+struct WorkingIndex {
+    AreaIndex next;
+    std::shared_ptr<RoomTree> room_tree;
+    std::shared_ptr<ExitTree> exit_tree;
+
+    explicit WorkingIndex(const AreaIndex& index)
+        : next(header_of(index)), room_tree(std::make_shared<RoomTree>(*index.room_tree)),
+          exit_tree(std::make_shared<ExitTree>(*index.exit_tree)) {
+        next.highest_room_number = index.highest_room_number;
+        next.rooms_by_number = index.rooms_by_number;
+        next.rooms = index.rooms;
+        next.room_places = index.room_places;
+        next.dangling_exits = index.dangling_exits;
+        next.exit_entries = index.exit_entries;
+    }
+
+    AreaIndex done() && {
+        next.room_tree = std::move(room_tree);
+        next.exit_tree = std::move(exit_tree);
+        return std::move(next);
+    }
+
+    // `room` in place of any room of its number (the new one last in `rooms`).
+    void replace(RoomNumber number, SharedRoom room) {
+        const SharedRoom before = area_find_room(next, number);
+        const std::uint32_t* noted = before ? next.room_places.get(number) : nullptr;
+        const std::optional<std::uint32_t> place =
+            noted != nullptr ? std::optional(*noted) : std::nullopt;
+        // With every number once, the room's place says where it stands; otherwise (or when
+        // the holes have grown many) the list is made again.
+        const bool in_place = next.rooms.size() == next.rooms_by_number.size() &&
+                              !next.rooms.sparse() &&
+                              (!before || (place && next.rooms.at_place(*place) == before));
+        // Exits that waited for the number now reach it.
+        const bool awaited = !before && next.dangling_exits.contains(number);
+        next.highest_room_number = std::max(next.highest_room_number, number);
+        next.rooms_by_number.insert_or_assign(number, room.get());
+        if (in_place) {
+            if (before) {
+                next.rooms.erase(*place);
+                room_tree->remove(std::make_pair(MapPoint(before->x, before->y), before.get()));
+            }
+            next.room_places.insert_or_assign(number, next.rooms.push_back(room));
+            if (before)
+                count_dangling(next.dangling_exits, next.id, *before, next.rooms_by_number, false);
+            count_dangling(next.dangling_exits, next.id, *room, next.rooms_by_number, true);
+        } else {
+            std::vector<SharedRoom> kept;
+            kept.reserve(next.rooms.size() + 1);
+            for (const SharedRoom& held : next.rooms) {
+                if (held->room_number != number) {
+                    kept.push_back(held);
+                } else {
+                    room_tree->remove(std::make_pair(MapPoint(held->x, held->y), held.get()));
+                }
+            }
+            kept.push_back(room);
+            set_rooms(next, std::move(kept));
+        }
+        next.dangling_exits.erase(number);
+        room_tree->insert(std::make_pair(MapPoint(room->x, room->y), room.get()));
+        replace_lines(next, *exit_tree, number, before, room, awaited);
+    }
+
+    // Takes out the room numbered `number`, which must be the only room of its number and
+    // stand at its noted place; the exits of other rooms toward it are drawn as leading
+    // nowhere and wait for the number again.
+    void remove(RoomNumber number) {
+        const SharedRoom before = area_find_room(next, number);
+        if (!before) return;
+        const std::uint32_t place = next.room_places.at(number);
+        count_dangling(next.dangling_exits, next.id, *before, next.rooms_by_number, false);
+        next.rooms.erase(place);
+        next.room_places.erase(number);
+        next.rooms_by_number.erase(number);
+        room_tree->remove(std::make_pair(MapPoint(before->x, before->y), before.get()));
+        std::vector<const IndexedRoom*> neighbours;
+        remove_lines(next.exit_entries, *exit_tree,
+                     lines_touching(next.exit_entries, *exit_tree, before.get(), neighbours));
+        std::vector<ExitEntry> made;
+        for (const IndexedRoom* neighbour : neighbours) {
+            for (const IndexedExit& exit : neighbour->exits) {
+                if (!leads_to(exit, next.id, number)) continue;
+                made.push_back(unresolved_entry(neighbour, exit));
+                next.dangling_exits.upsert(number, [](auto& slot, bool) {
+                    ++slot.second;
+                    return true;
+                });
+            }
+        }
+        for (ExitEntry& entry : made) {
+            exit_tree->insert(exit_leaf(entry, next.exit_entries.size()));
+            next.exit_entries.push_back(std::move(entry));
+        }
+    }
+};
 
 } // namespace
 
 AreaIndex area_index_replace_room(const AreaIndex& index, RoomNumber number, SharedRoom room) {
-    const SharedRoom before = area_find_room(index, number);
-    AreaIndex next = header_of(index);
-    next.highest_room_number = std::max(index.highest_room_number, number);
-    next.rooms_by_number = index.rooms_by_number;
-    next.rooms_by_number.insert_or_assign(number, room.get());
-    auto room_tree = std::make_shared<RoomTree>(*index.room_tree);
-    const std::uint32_t* place = before ? index.room_places.get(number) : nullptr;
-    // With every number once, the room's place says where it stands; otherwise (or when the
-    // holes have grown many) the list is made again.
-    const bool in_place = index.rooms.size() == index.rooms_by_number.size() &&
-                          !index.rooms.sparse() &&
-                          (!before || (place != nullptr && index.rooms.at_place(*place) == before));
-    if (in_place) {
-        next.rooms = index.rooms;
-        next.room_places = index.room_places;
-        if (before) {
-            next.rooms.erase(*place);
-            room_tree->remove(std::make_pair(MapPoint(before->x, before->y), before.get()));
-        }
-        next.room_places.insert_or_assign(number, next.rooms.push_back(room));
-        next.dangling_exits = index.dangling_exits;
-        if (before)
-            count_dangling(next.dangling_exits, index.id, *before, next.rooms_by_number, false);
-        count_dangling(next.dangling_exits, index.id, *room, next.rooms_by_number, true);
-    } else {
-        std::vector<SharedRoom> kept;
-        kept.reserve(index.rooms.size() + 1);
-        for (const SharedRoom& held : index.rooms) {
-            if (held->room_number != number) {
-                kept.push_back(held);
-            } else {
-                room_tree->remove(std::make_pair(MapPoint(held->x, held->y), held.get()));
-            }
-        }
-        kept.push_back(room);
-        set_rooms(next, std::move(kept));
+    WorkingIndex working(index);
+    working.replace(number, std::move(room));
+    return std::move(working).done();
+}
+
+AreaIndex area_index_replace_rooms(const AreaIndex& index, std::span<const SharedRoom> rooms) {
+    WorkingIndex working(index);
+    for (const SharedRoom& room : rooms) {
+        working.replace(room->room_number, room);
     }
-    // Exits that waited for the number now reach it.
-    const bool awaited = !before && index.dangling_exits.contains(number);
-    next.dangling_exits.erase(number);
-    room_tree->insert(std::make_pair(MapPoint(room->x, room->y), room.get()));
-    next.room_tree = std::move(room_tree);
-    replace_lines(index, next, number, before, room, awaited);
+    return std::move(working).done();
+}
+
+bool area_index_removes_in_place(const AreaIndex& index) {
+    return index.rooms.size() == index.rooms_by_number.size() && !index.rooms.sparse();
+}
+
+AreaIndex area_index_remove_rooms(const AreaIndex& index, std::span<const RoomNumber> numbers) {
+    WorkingIndex working(index);
+    bool highest_removed = false;
+    for (const RoomNumber number : numbers) {
+        highest_removed = highest_removed || number == index.highest_room_number;
+        working.remove(number);
+    }
+    AreaIndex next = std::move(working).done();
+    if (highest_removed) {
+        RoomNumber highest = 0;
+        bool first = true;
+        for (const auto& [number, room] : next.rooms_by_number) {
+            highest = first ? number : std::max(highest, number);
+            first = false;
+        }
+        next.highest_room_number = highest;
+    }
     return next;
 }
 

@@ -3,6 +3,7 @@
 #include "files/file_handle.hpp"
 #include "files/write_file_atomic.hpp"
 #include "json/reader.hpp"
+#include "json/writer.hpp"
 #include "storage/blocking_job.hpp"
 #include "uuid/uuid.hpp"
 
@@ -20,6 +21,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -307,9 +310,88 @@ CloudResult<void> create_private_dirs(const fs::path& folder) {
     return {};
 }
 
+namespace {
+
+// Documents with fewer rooms are written in one pass; a larger one's rooms are written this
+// many to a part.
+constexpr std::size_t kRoomsWrittenInPartsFrom = 8192;
+constexpr std::size_t kRoomsPerWrittenPart = 2048;
+// The pretty form indents each level by this.
+constexpr std::string_view kIndent = "  ";
+
+// The pretty text of `rooms` as the items of a list one level in from the document's own
+// members: `text` is their own list written alone, so each line moves in by one level.
+void append_room_part(std::string& out, std::span<const map::RoomWithDetails> rooms) {
+    tarvex_platform::json::Writer writer(
+        {.layout = tarvex_platform::json::Layout::Pretty,
+         .non_finite_floats = tarvex_platform::json::NonFiniteFloats::WriteNull});
+    writer.begin_array();
+    for (const map::RoomWithDetails& room : rooms) {
+        map::MapCodec<map::RoomWithDetails>::write(writer, room);
+    }
+    writer.end_array();
+    const std::string text = std::move(writer).finish().value();
+    // Between "[\n" and "\n]"; a line break inside a text is written escaped, so every one
+    // here starts a line.
+    const std::string_view items = std::string_view(text).substr(2, text.size() - 4);
+    out.reserve(items.size() + items.size() / 8);
+    out.append(kIndent);
+    for (std::size_t at = 0; at < items.size();) {
+        const std::size_t line_end = items.find('\n', at);
+        if (line_end == std::string_view::npos) {
+            out.append(items.substr(at));
+            break;
+        }
+        out.append(items.substr(at, line_end + 1 - at));
+        out.append(kIndent);
+        at = line_end + 1;
+    }
+}
+
+} // namespace
+
+std::string area_document_to_text(const map::AreaWithDetails& document) {
+    const auto whole = [&] { return map::map_to_text(document, map::MapTextForm::Pretty); };
+    if (document.rooms.size() < kRoomsWrittenInPartsFrom) return whole();
+    const map::AreaWithDetails rest{
+        document.area,   document.content_hash, document.properties,  {},
+        document.labels, document.shapes,       document.linked_areas};
+    const std::string rest_text = map::map_to_text(rest, map::MapTextForm::Pretty);
+    // The document's own members stand one level in, so this names its room list alone.
+    constexpr std::string_view kEmptyRooms = "\n  \"rooms\": []";
+    const std::size_t empty = rest_text.find(kEmptyRooms);
+    if (empty == std::string::npos) return whole();
+    const std::size_t count =
+        (document.rooms.size() + kRoomsPerWrittenPart - 1) / kRoomsPerWrittenPart;
+    std::vector<std::string> parts(count);
+    spread_over_pool(count, [&](std::size_t part) {
+        const std::size_t first = part * kRoomsPerWrittenPart;
+        append_room_part(parts[part], std::span(document.rooms)
+                                          .subspan(first, std::min(kRoomsPerWrittenPart,
+                                                                   document.rooms.size() - first)));
+    });
+    std::size_t size = rest_text.size() + 2 * count + 4;
+    for (const std::string& part : parts)
+        size += part.size();
+    std::string text;
+    text.reserve(size);
+    // The rooms go between the empty list's brackets.
+    const std::size_t closing = empty + kEmptyRooms.size() - 1;
+    text.append(rest_text, 0, closing);
+    text.append("\n");
+    for (std::size_t part = 0; part < count; ++part) {
+        if (part > 0) text.append(",\n");
+        text.append(parts[part]);
+    }
+    text.append("\n");
+    text.append(kIndent);
+    text.append(rest_text, closing);
+    return text;
+}
+
 CloudResult<void> write_area_file(const map::AreaWithDetails& document, const fs::path& folder,
                                   const fs::path& file) {
-    return write_private_file(folder, file, map::map_to_text(document, map::MapTextForm::Pretty));
+    return write_private_file(folder, file, area_document_to_text(document));
 }
 
 CloudResult<void> write_atlas_file(const map::Atlas& atlas, const fs::path& folder,

@@ -36,6 +36,10 @@ using tarvex_cloud::cloud_api::CloudResult;
                                                  const std::filesystem::path& folder,
                                                  const std::filesystem::path& file);
 
+/// The pretty form of `document`, as `map::map_to_text` gives it; the rooms of a large one are
+/// written in parts side by side on the blocking pool.
+[[nodiscard]] std::string area_document_to_text(const map::AreaWithDetails& document);
+
 /// The area document in `file`, which must be the one of `area`: a missing file is
 /// `CloudError::NotFoundOrNoAccess`, another read failure `CloudError::Internal`, text that is
 /// no area document, or the document of another area, `CloudError::Serialization` (so that

@@ -7,9 +7,12 @@
 #include "storage/blocking_job.hpp"
 #include "uuid/uuid.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -29,6 +32,63 @@ constexpr tarvex_platform::logging::Target kLog{"tarvex_maps::storage::local"};
 CloudResult<void> write_document(const fs::path& store, const map::AreaWithDetails& document) {
     return write_area_file(document, local_areas_dir(store),
                            local_area_file(store, document.area.id));
+}
+
+// What tells a file's version: a write replaces the file, so it gets a new inode; a change in
+// place moves its time.
+struct FileVersion {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t bytes = 0;
+    std::int64_t changed_seconds = 0;
+    std::int64_t changed_nanoseconds = 0;
+    friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+
+std::optional<FileVersion> file_version(const fs::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) return std::nullopt;
+    return FileVersion{status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+                       status.st_mtim.tv_nsec};
+}
+
+// The document the last edit of a big area wrote, and the version of the file it wrote: the
+// next edit of that file takes it instead of reading and parsing the file again, while the file
+// is still that version. A burst of queued edits of a big area then reads its file once. One
+// for the process, so at most one area's content is held.
+struct KeptDocument {
+    fs::path file;
+    FileVersion version;
+    map::AreaWithDetails document;
+};
+
+// Smaller areas read quickly enough.
+constexpr std::size_t kKeptFromRooms = 8192;
+
+std::mutex kept_mutex;
+std::optional<KeptDocument> kept_document;
+
+// The kept document of `file` when the file is still the version written with it; whatever is
+// kept for the file is let go either way. Called under the store's lock.
+std::optional<map::AreaWithDetails> take_kept(const fs::path& file) {
+    std::optional<KeptDocument> kept;
+    {
+        const std::lock_guard lock(kept_mutex);
+        if (!kept_document || kept_document->file != file) return std::nullopt;
+        kept.swap(kept_document);
+    }
+    if (file_version(file) != kept->version) return std::nullopt;
+    return std::move(kept->document);
+}
+
+// Keeps `document`, just written to `file`, for the next edit. Called under the store's lock.
+void keep_written(const fs::path& file, map::AreaWithDetails document) {
+    if (document.rooms.size() < kKeptFromRooms) return;
+    const std::optional<FileVersion> version = file_version(file);
+    if (!version) return;
+    std::optional<KeptDocument> replaced = KeptDocument{file, *version, std::move(document)};
+    const std::lock_guard lock(kept_mutex);
+    kept_document.swap(replaced);
 }
 
 } // namespace
@@ -107,7 +167,11 @@ LocalBackend::edit_documents(map::AreaId area, std::vector<DocumentEdit> edits) 
     const std::size_t count = edits.size();
     auto job = [store = dir_, area, edits = std::move(edits)]() mutable -> CloudResult<Edited> {
         const auto lock = lock_path(store);
-        auto document = read_area_file(local_area_file(store, area), area);
+        const fs::path file = local_area_file(store, area);
+        std::optional<map::AreaWithDetails> written_before = take_kept(file);
+        CloudResult<map::AreaWithDetails> document =
+            written_before ? CloudResult<map::AreaWithDetails>(std::move(*written_before))
+                           : read_area_file(file, area);
         if (!document) return std::unexpected(std::move(document.error()));
         Edited edited;
         edited.outcomes.reserve(edits.size());
@@ -124,7 +188,8 @@ LocalBackend::edit_documents(map::AreaId area, std::vector<DocumentEdit> edits) 
             }
             return edited;
         }
-        edited.saved = std::move(document->area);
+        edited.saved = document->area;
+        keep_written(file, std::move(*document));
         return edited;
     };
     auto edited = co_await run_blocking(std::move(job));

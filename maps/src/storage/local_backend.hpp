@@ -15,8 +15,10 @@ using tarvex_cloud::cloud_api::CloudResult;
 
 /// The local tier: the areas and atlases of one server's local map store, kept as files
 /// (`local_store.hpp`), with the headers of all of them cached in memory after one scan.
-/// Area content is never cached: every read and every edit works on a fresh read of the
-/// file, and every edit rewrites the whole file atomically, raising `rev` by one. A rescan
+/// Area content is not cached for reads: every read works on a fresh read of the file. An
+/// edit works on the file's content too, read afresh unless the document the last edit of a
+/// big area wrote is still what the file holds (the process keeps that one document); every
+/// edit rewrites the whole file atomically, raising `rev` by one. A rescan
 /// reads again only the files changed since they were last read (by a scan or a read of the
 /// area), so listings show changes made by other means without reading the whole store.
 ///

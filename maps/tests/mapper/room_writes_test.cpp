@@ -1,10 +1,14 @@
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_harness.hpp"
 #include "mapper/path_search.hpp"
+#include "model/route_cell.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <set>
+#include <string>
 
 namespace tarvex_maps::mapper {
 
@@ -187,6 +191,87 @@ TEST(MapperDeleteRoom, LowersTheHighestNumberAndClearsExitsIntoItAcrossAreas) {
     single.put(area_of(kArea, {room(1)}));
     mapper_delete_room(single.mapper(), {kArea, 1});
     EXPECT_EQ(single.area(kArea).highest_room_number, 0);
+}
+
+// In a big area the deletion takes the rooms out in place and changes only the rooms the
+// index of incoming exits names: what it leaves is what a fresh load of the records left
+// behind would hold, and rooms of one number twice in another area are still all unlinked.
+TEST(MapperDeleteRoom, ABigAreaLosesOnlyTheRoomsAndTheLinksIntoThem) {
+    constexpr int kRooms = 400;
+    const auto records = [](const std::set<int>& gone) {
+        std::vector<map::RoomWithDetails> rooms;
+        for (int n = 1; n <= kRooms; ++n) {
+            if (gone.contains(n)) continue;
+            map::Exit next = exit_to(1, Direction::East, kArea, n % kRooms + 1);
+            map::Exit back = exit_to(2, Direction::West, kArea, n == 1 ? kRooms : n - 1);
+            next.id.bytes[13] = back.id.bytes[13] = static_cast<std::uint8_t>(n >> 8);
+            next.id.bytes[14] = back.id.bytes[14] = static_cast<std::uint8_t>(n);
+            next.to_direction = Direction::West;
+            back.to_direction = Direction::East;
+            for (map::Exit* exit : {&next, &back}) {
+                if (gone.contains(*exit->to_room_number)) {
+                    exit->to_area_id.reset();
+                    exit->to_room_number.reset();
+                    exit->to_direction.reset();
+                }
+            }
+            map::RoomWithDetails record = room(n, {next, back}, "Room " + std::to_string(n));
+            record.x = static_cast<float>(n % 20);
+            record.y = static_cast<float>(n / 20);
+            rooms.push_back(std::move(record));
+        }
+        return rooms;
+    };
+    const auto shown = [](const model::AreaIndex& index) {
+        std::vector<std::string> out;
+        for (const model::SharedRoom& room : index.rooms) {
+            std::string text = std::string(room->title());
+            for (const model::IndexedExit& exit : room->exits) {
+                text += " " + (exit.to_room_number ? std::to_string(*exit.to_room_number) : "-");
+            }
+            out.push_back(std::move(text));
+        }
+        std::multiset<std::string> lines;
+        for (const model::ExitEntry& entry : index.exit_entries) {
+            lines.insert(std::to_string(entry.from_room->room_number) + " " +
+                         std::to_string(entry.destination.index()) +
+                         (entry.two_way ? " both" : " one"));
+        }
+        out.insert(out.end(), lines.begin(), lines.end());
+        out.push_back("highest " + std::to_string(index.highest_room_number));
+        return out;
+    };
+    MapperHarness harness;
+    harness.put(area_of(kArea, records({})));
+    map::AreaWithDetails other = area_of(kOther, {room(1, {exit_to(3, Direction::Up, kArea, 200)}),
+                                                  room(1, {exit_to(4, Direction::Up, kArea, 400)}),
+                                                  room(2, {exit_to(5, Direction::Up, kArea, 7)})});
+    harness.put(std::move(other));
+    const std::int64_t rev = harness.area(kArea).rev;
+    const std::int64_t other_rev = harness.area(kOther).rev;
+
+    const std::vector<model::RoomNumber> gone{10, 200, 400};
+    mapper_delete_rooms(harness.mapper(), kArea, gone);
+    // The rooms beside the deleted ones moved last, in the order they stood.
+    std::vector<map::RoomWithDetails> expected = records({10, 200, 400});
+    for (const int moved : {1, 9, 11, 199, 201, 399}) {
+        const auto at = std::ranges::find(expected, moved, &map::RoomWithDetails::room_number);
+        map::RoomWithDetails record = std::move(*at);
+        expected.erase(at);
+        expected.push_back(std::move(record));
+    }
+    EXPECT_EQ(shown(harness.area(kArea)),
+              shown(model::area_index_build(area_of(kArea, std::move(expected)))));
+    EXPECT_EQ(harness.area(kArea).rev, rev + 2);
+    EXPECT_EQ(harness.area(kOther).rev, other_rev + 1);
+    const model::AreaIndex& others = harness.area(kOther);
+    // The changed rooms moved last.
+    ASSERT_EQ(others.rooms.size(), 3U);
+    EXPECT_EQ(others.rooms[0]->exits[0].to_room_number, 7);
+    EXPECT_FALSE(others.rooms[1]->exits[0].to_area_id.has_value());
+    EXPECT_FALSE(others.rooms[2]->exits[0].to_area_id.has_value());
+    EXPECT_TRUE(model::snapshot_incoming(*harness.snapshot(), {kArea, 200}).empty());
+    EXPECT_EQ(model::snapshot_incoming(*harness.snapshot(), {kArea, 11}).size(), 1U);
 }
 
 TEST(MapperBatchRoomWrites, SeveralRoomsAreDeletedOrEditedInOneWrite) {

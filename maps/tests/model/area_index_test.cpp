@@ -1,6 +1,7 @@
 #include "model/area_index.hpp"
 
 #include "mapper/mapper_harness.hpp"
+#include "model/area_index_batch.hpp"
 #include "variant/overloaded.hpp"
 
 #include <boost/geometry/algorithms/covered_by.hpp>
@@ -488,6 +489,162 @@ TEST(AreaIndexBuild, SideBySideBuildMatchesTheOneThreadBuild) {
         EXPECT_EQ(described(together_written), described(alone_written));
         EXPECT_EQ(described(together), before);
     }
+}
+
+// What an index holds that a whole build of its rooms would make again, rooms by address: the
+// room order, the maps by number, the waiting exits, the lines as a set and both trees'
+// contents, checked to agree with one another.
+std::vector<std::string> rebuilt_view(const AreaIndex& index) {
+    const auto at = [](const IndexedRoom* room) {
+        return std::to_string(reinterpret_cast<std::uintptr_t>(room));
+    };
+    std::vector<std::string> out;
+    for (const SharedRoom& room : index.rooms) {
+        out.push_back("room " + std::to_string(room->room_number) + " " + at(room.get()));
+    }
+    std::set<std::string> numbers;
+    for (const auto& [number, room] : index.rooms_by_number) {
+        numbers.insert("number " + std::to_string(number) + " " + at(room) + " at " +
+                       at(index.rooms.at_place(index.room_places.at(number)).get()));
+    }
+    for (const auto& [number, waiting] : index.dangling_exits) {
+        numbers.insert("waiting " + std::to_string(number) + " " + std::to_string(waiting));
+    }
+    out.insert(out.end(), numbers.begin(), numbers.end());
+    for (const std::string& line : lines_as_set(index.exit_entries)) {
+        out.push_back(line);
+    }
+    std::set<std::size_t> places;
+    for (const auto& [box, place] : *index.exit_tree) {
+        const ExitEntry& entry = index.exit_entries[place];
+        if (!boost::geometry::covered_by(MapPoint(entry.from_x, entry.from_y), box)) {
+            out.push_back("line " + std::to_string(place) + " outside its box");
+        }
+        places.insert(place);
+    }
+    out.push_back("line places " + std::to_string(places.size()) + " of " +
+                  std::to_string(index.exit_entries.size()));
+    std::multiset<std::string> tree_rooms;
+    for (const auto& [point, room] : *index.room_tree) {
+        tree_rooms.insert(std::to_string(point.get<0>()) + "," + std::to_string(point.get<1>()) +
+                          " " + at(room));
+    }
+    std::multiset<std::string> listed_rooms;
+    for (const SharedRoom& room : index.rooms) {
+        listed_rooms.insert(std::to_string(room->x) + "," + std::to_string(room->y) + " " +
+                            at(room.get()));
+    }
+    out.push_back(tree_rooms == listed_rooms ? "room tree matches" : "room tree differs");
+    out.push_back("highest " + std::to_string(index.highest_room_number));
+    return out;
+}
+
+// A batch of writes to a big area, made in place on one new version, holds what the old way
+// made (the replacements one call each, the removals a whole rebuild) and leaves the version
+// it started from as it was: pairs, level changes, self loops, exits waiting for numbers and
+// exits of other rooms toward the removed ones.
+TEST(AreaIndexBatch, ReplacingAndRemovingInPlaceHoldWhatTheOneByOneAndWholeWaysMake) {
+    constexpr std::int32_t kRooms = 3000;
+    std::mt19937 random(20261228);
+    std::uint32_t next_exit = 0;
+    const auto exits_of = [&](std::int32_t count) {
+        std::vector<map::Exit> exits;
+        for (std::int32_t e = 0; e < count; ++e) {
+            map::Exit exit = exit_to(0, static_cast<Direction>(random() % 6),
+                                     random() % 9 == 0 ? area_id(2) : kArea,
+                                     static_cast<std::int32_t>(random() % (kRooms + kRooms / 10)));
+            ++next_exit;
+            exit.id.bytes[12] = static_cast<std::uint8_t>(next_exit >> 16);
+            exit.id.bytes[13] = static_cast<std::uint8_t>(next_exit >> 8);
+            exit.id.bytes[14] = static_cast<std::uint8_t>(next_exit);
+            if (random() % 3 != 0) exit.to_direction = static_cast<Direction>(random() % 6);
+            exit.is_secret = random() % 20 == 0;
+            exits.push_back(std::move(exit));
+        }
+        return exits;
+    };
+    std::vector<map::RoomWithDetails> records;
+    for (std::int32_t n = 0; n < kRooms; ++n) {
+        map::RoomWithDetails record = room(n);
+        record.x = static_cast<float>(random() % 60);
+        record.y = static_cast<float>(random() % 60);
+        record.level = random() % 6 == 0 ? 1 : 0;
+        record.exits = exits_of(static_cast<std::int32_t>(random() % 4));
+        // Some rooms lead back into their own number.
+        if (n % 50 == 0) {
+            record.exits.push_back(exit_to(200, Direction::Up, kArea, n));
+            record.exits.back().id.bytes[11] = static_cast<std::uint8_t>(n / 50);
+        }
+        records.push_back(std::move(record));
+    }
+    const AreaIndex index = area_index_build(area_of(kArea, std::move(records)));
+    const std::vector<std::string> untouched = rebuilt_view(index);
+    ASSERT_TRUE(area_index_removes_in_place(index));
+
+    struct Case {
+        const char* name;
+        std::size_t count;
+        bool highest;
+    };
+    for (const Case c : {Case{"one room", 1, false}, Case{"a hundred rooms", 100, true},
+                         Case{"a crowd of neighbours", 300, false}}) {
+        SCOPED_TRACE(c.name);
+        std::set<RoomNumber> chosen;
+        if (c.highest) chosen.insert(index.highest_room_number);
+        while (chosen.size() < c.count) {
+            chosen.insert(static_cast<RoomNumber>(random() % kRooms));
+        }
+        // A number no room has is passed over.
+        std::vector<RoomNumber> numbers(chosen.begin(), chosen.end());
+        numbers.push_back(kRooms + 5000);
+
+        const AreaIndex removed = area_index_remove_rooms(index, numbers);
+        RoomsByNumber left_by_number = index.rooms_by_number;
+        std::vector<SharedRoom> left;
+        RoomNumber highest = 0;
+        for (const SharedRoom& room : index.rooms) {
+            if (chosen.contains(room->room_number)) {
+                left_by_number.erase(room->room_number);
+            } else {
+                left.push_back(room);
+                highest = std::max(highest, room->room_number);
+            }
+        }
+        const AreaIndex whole =
+            area_index_rebuild(index, std::move(left_by_number), std::move(left), highest);
+        EXPECT_EQ(rebuilt_view(removed), rebuilt_view(whole));
+        EXPECT_EQ(removed.rev, index.rev + 1);
+
+        // New rooms in the removed numbers' places, and changed ones beside them: the exits
+        // that waited reach them again.
+        std::vector<SharedRoom> written;
+        for (const RoomNumber number : chosen) {
+            IndexedRoom made = new_indexed_room(number);
+            made.x = static_cast<float>(random() % 60);
+            made.y = static_cast<float>(random() % 60);
+            for (map::Exit& exit : exits_of(2)) {
+                made.exits.push_back(normalize_exit(std::move(exit)));
+            }
+            made.visible_exits = visible_exit_mask(made.exits);
+            written.push_back(std::make_shared<const IndexedRoom>(std::move(made)));
+            const SharedRoom beside = area_find_room(removed, number + 1);
+            if (!beside) continue;
+            IndexedRoom moved = *beside;
+            moved.level = 1 - moved.level;
+            written.push_back(std::make_shared<const IndexedRoom>(std::move(moved)));
+        }
+        AreaIndex one_by_one = clone_area_index(removed);
+        for (const SharedRoom& room : written) {
+            one_by_one = area_index_replace_room(one_by_one, room->room_number, room);
+        }
+        const AreaIndex together = area_index_replace_rooms(removed, written);
+        EXPECT_EQ(described(together), described(one_by_one));
+        EXPECT_EQ(together.rev, removed.rev + 1);
+        EXPECT_EQ(
+            lines_as_set(together.exit_entries),
+            lines_as_set(exit_entries_build(kArea, together.rooms_by_number, together.rooms)));
+    }
+    EXPECT_EQ(rebuilt_view(index), untouched);
 }
 
 TEST(IndexedRoomApplyPatch, ChangesOnlyWhatThePatchGives) {

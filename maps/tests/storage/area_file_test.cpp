@@ -78,6 +78,48 @@ TEST(AreaFile, WritesThePrettyDocumentIntoANewFolder) {
     EXPECT_EQ(read_area_file(folder / "shire.json"), document);
 }
 
+// A document with enough rooms is written in parts side by side: its text is the one the
+// whole writer gives, texts needing escapes, line breaks, empty lists and a room list that
+// ends in a short part included; one just below the size is written in one pass.
+TEST(AreaFile, ALargeDocumentWrittenInPartsIsTheTextOneWriterGives) {
+    for (const std::int32_t rooms : {8191, 8192, 2048 * 5 + 3}) {
+        SCOPED_TRACE(rooms);
+        AreaWithDetails document;
+        document.area.id = tarvex_platform::uuid::random_uuid_v4();
+        document.area.name = "Parts \"of\" it";
+        document.content_hash = "abc";
+        document.properties.push_back({"realm", "north\nand \\south", true});
+        for (std::int32_t i = 0; i < rooms; ++i) {
+            map::RoomWithDetails& room = document.rooms.emplace_back();
+            room.room_number = i;
+            room.title = i % 3 == 0 ? R"(A "quoted" {brace} \ back)" : "Room\u00e9 \U0001F37A";
+            room.description = i % 5 == 0 ? "tab\there\nline" : "";
+            room.x = static_cast<float>(i) / 3;
+            if (i % 7 == 0) room.properties.push_back({"note", "x", i % 2 == 0});
+            if (i % 11 == 0) room.tags = {"INN", "SHOP"};
+            if (i % 13 == 0) room.external_id = "ext-" + std::to_string(i);
+            if (i % 4 == 0) {
+                map::Exit& exit = room.exits.emplace_back();
+                exit.to_room_number = (i + 1) % rooms;
+                exit.path = "a\nb";
+            }
+        }
+        map::Label label;
+        label.text = "After the rooms";
+        document.labels.push_back(label);
+        const std::string text = area_document_to_text(document);
+        const std::string whole = map::map_to_text(document, map::MapTextForm::Pretty);
+        // Where they part, shown briefly: the texts are megabytes long.
+        const auto [at, whole_at] = std::ranges::mismatch(text, whole);
+        const auto from = static_cast<std::size_t>(
+            std::max<std::ptrdiff_t>(0, std::distance(text.begin(), at) - 40));
+        EXPECT_TRUE(at == text.end() && whole_at == whole.end())
+            << text.substr(from, 80) << "\n----\n"
+            << whole.substr(from, 80);
+        EXPECT_TRUE(map::map_from_text<AreaWithDetails>(text).value() == document);
+    }
+}
+
 TEST(AreaFile, FailuresAreInternalErrorsThatLeaveThePreviousFile) {
     tarvex_testing::TempDir home;
     // A folder that cannot be made, as a file stands in its way.

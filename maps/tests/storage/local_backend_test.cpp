@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -239,6 +240,78 @@ TEST_F(LocalBackendTest, EditsOfAnAreaWhoseFileHoldsAnotherAreaAreRefused) {
 
     write_text(first_file, "{\"id\": 5}");
     EXPECT_TRUE(outcome(await_now(tier_.get_area(first.id))).starts_with("Serialization error: "));
+}
+
+// Edits of a big area one after another: each writes the file a fresh read-modify-write would
+// (the later ones work on the document the one before wrote), and a file that changed between
+// them by other means (another backend's edit, a rewrite of the same size, a rewrite in place)
+// is read again, so no change is lost.
+TEST_F(LocalBackendTest, EditsOfABigAreaOneAfterAnotherLoseNoChangeMadeBetweenThem) {
+    map::AreaWithDetails document;
+    document.area.id = tarvex_platform::uuid::random_uuid_v4();
+    document.area.name = "Big";
+    document.area.rev = 1;
+    for (std::int32_t n = 1; n <= 9000; ++n) {
+        map::RoomWithDetails& room = document.rooms.emplace_back();
+        room.room_number = n;
+        room.title = "Room";
+    }
+    const map::AreaId id = document.area.id;
+    ASSERT_TRUE(await_now(tier_.import_area(document)));
+    const fs::path file = store() / "areas" / (id_text(id) + ".json");
+    const auto title_of = [&](std::int32_t number) {
+        return stored(id).rooms.at(static_cast<std::size_t>(number - 1)).title;
+    };
+    // Each step changes the file by other means (or not), then this backend edits room 1.
+    struct Step {
+        const char* name;
+        std::function<void()> between;
+        std::int32_t changed_room;
+        std::string changed_title;
+    };
+    LocalBackend other{store()};
+    const auto rewrite = [&](std::int32_t number, std::string title, bool in_place) {
+        map::AreaWithDetails now = stored(id);
+        now.rooms.at(static_cast<std::size_t>(number - 1)).title = std::move(title);
+        if (!in_place) {
+            ASSERT_TRUE(write_area_file(now, file.parent_path(), file));
+            return;
+        }
+        // A file's time moves by the clock's tick: a change in place within the tick of the
+        // last write, with the same size, cannot be told from it.
+        std::this_thread::sleep_for(20ms);
+        std::fstream(file, std::ios::in | std::ios::out | std::ios::binary)
+            << map::map_to_text(now, map::MapTextForm::Pretty);
+    };
+    const std::vector<Step> steps{
+        {"nothing between", [] {}, 0, ""},
+        {"another backend's edit",
+         [&] {
+             ASSERT_TRUE(await_now(other.upsert_room({id, 2}, {.title = "Other"})));
+         },
+         2, "Other"},
+        {"a rewrite of the same size", [&] { rewrite(3, "Mine", false); }, 3, "Mine"},
+        {"a rewrite in place", [&] { rewrite(4, "Ours", true); }, 4, "Ours"},
+    };
+    std::int64_t rev = stored(id).area.rev;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        ASSERT_TRUE(await_now(tier_.upsert_room({id, 1}, {.title = "Edit " + std::to_string(i)})));
+        steps[i].between();
+        if (steps[i].changed_room != 0) rev = stored(id).area.rev;
+        ASSERT_TRUE(await_now(tier_.upsert_room({id, 1}, {.title = "Again " + std::to_string(i)})));
+        EXPECT_EQ(title_of(1), "Again " + std::to_string(i));
+        if (steps[i].changed_room != 0) {
+            EXPECT_EQ(title_of(steps[i].changed_room), steps[i].changed_title);
+            EXPECT_EQ(stored(id).area.rev, rev + 1);
+        } else {
+            EXPECT_EQ(stored(id).area.rev, rev + 2);
+        }
+        rev = stored(id).area.rev;
+        // What is on disk is what a fresh read would have made of these edits.
+        map::AreaWithDetails expected = stored(id);
+        EXPECT_EQ(file_text(file), map::map_to_text(expected, map::MapTextForm::Pretty));
+    }
 }
 
 TEST_F(LocalBackendTest, EveryEditRaisesRevOnceAndAFailedOneWritesNothing) {

@@ -95,21 +95,17 @@ std::optional<std::string> unless_empty_text(const std::string& text) {
 }
 
 // Hands out the numbers of one paste: the first free one from a candidate that only rises.
+// The area's own map by number tells the numbers it holds, so a paste costs what it pastes.
 class Numbering {
 public:
     Numbering(const model::AreaIndex& area, bool same_area)
-        : next_(std::int64_t{area.highest_room_number} + 1), same_area_(same_area) {
-        for (const model::SharedRoom& room : area.rooms) {
-            existing_.insert(room->room_number);
-        }
-        taken_ = existing_;
-    }
+        : area_(area), next_(std::int64_t{area.highest_room_number} + 1), same_area_(same_area) {}
 
     /// The number of the copy of room `old`; none when no number is left.
     std::optional<RoomNumber> number_for(RoomNumber old) {
-        if (!same_area_ && !taken_.contains(old)) return take(old);
+        if (!same_area_ && !taken(old)) return take(old);
         while (next_ <= std::numeric_limits<RoomNumber>::max() &&
-               taken_.contains(static_cast<RoomNumber>(next_))) {
+               taken(static_cast<RoomNumber>(next_))) {
             ++next_;
         }
         if (next_ > std::numeric_limits<RoomNumber>::max()) return std::nullopt;
@@ -117,16 +113,21 @@ public:
         return take(number);
     }
 
-    [[nodiscard]] bool existed(RoomNumber number) const { return existing_.contains(number); }
+    [[nodiscard]] bool existed(RoomNumber number) const {
+        return area_.rooms_by_number.contains(number);
+    }
 
 private:
+    [[nodiscard]] bool taken(RoomNumber number) const {
+        return existed(number) || handed_out_.contains(number);
+    }
     RoomNumber take(RoomNumber number) {
-        taken_.insert(number);
+        handed_out_.insert(number);
         return number;
     }
 
-    boost::unordered_flat_set<RoomNumber> existing_;
-    boost::unordered_flat_set<RoomNumber> taken_;
+    const model::AreaIndex& area_;
+    boost::unordered_flat_set<RoomNumber> handed_out_;
     std::int64_t next_;
     bool same_area_;
 };

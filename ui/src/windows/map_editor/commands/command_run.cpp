@@ -1,7 +1,10 @@
 #include "windows/map_editor/commands/command_run.hpp"
 
+#include "mapper/room_batches.hpp"
 #include "variant/overloaded.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace tarvex_ui::windows::map_editor::commands {
@@ -31,49 +34,46 @@ public:
         return std::visit(
             Overloaded{
                 [&](const edit_op::UpdateRooms& write) {
-                    flush();
+                    if (!flush()) return false;
                     (void)mapper::mapper_update_rooms(mapper_, write.area,
                                                       room_writes(write.rooms));
                     return true;
                 },
                 [&](const edit_op::CreateRooms& create) {
-                    flush();
-                    const mapper::CreatedRooms made = mapper::mapper_create_rooms(
-                        mapper_, create.area, room_writes(create.rooms));
-                    if (made.outcome == mapper::RoomsCreation::Created) return true;
-                    run_.refused = made;
-                    return false;
+                    if (!flush()) return false;
+                    // Made with the details that follow, in one write.
+                    creating_ = create;
+                    creations_before_ = run_.creations.size();
+                    pending_before_ = command_.pending_creations;
+                    details_area_ = create.area;
+                    return true;
                 },
                 [&](const edit_op::DeleteRoom& remove) {
-                    delete_later(remove.area, remove.room_number);
-                    return true;
+                    return delete_later(remove.area, remove.room_number);
                 },
                 [&](const edit_op::SetRoomProperty& set) {
-                    detail_later(set.area, mapper::room_detail::SetProperty{set.room_number,
-                                                                            set.name, set.value});
-                    return true;
+                    return detail_later(set.area, mapper::room_detail::SetProperty{
+                                                      set.room_number, set.name, set.value});
                 },
                 [&](const edit_op::DeleteRoomProperty& remove) {
-                    detail_later(remove.area, mapper::room_detail::DeleteProperty{
-                                                  remove.room_number, remove.name});
-                    return true;
+                    return detail_later(remove.area, mapper::room_detail::DeleteProperty{
+                                                         remove.room_number, remove.name});
                 },
                 [&](const edit_op::AddRoomTag& add) {
-                    detail_later(add.area, mapper::room_detail::AddTag{add.room_number, add.tag});
-                    return true;
+                    return detail_later(add.area,
+                                        mapper::room_detail::AddTag{add.room_number, add.tag});
                 },
                 [&](const edit_op::RemoveRoomTag& remove) {
-                    detail_later(remove.area,
-                                 mapper::room_detail::RemoveTag{remove.room_number, remove.tag});
-                    return true;
+                    return detail_later(remove.area, mapper::room_detail::RemoveTag{
+                                                         remove.room_number, remove.tag});
                 },
                 [&](const edit_op::SetAreaProperty& set) {
-                    flush();
+                    if (!flush()) return false;
                     mapper::mapper_set_area_property(mapper_, set.area, set.name, set.value);
                     return true;
                 },
                 [&](const edit_op::DeleteAreaProperty& remove) {
-                    flush();
+                    if (!flush()) return false;
                     (void)mapper::mapper_delete_area_property(mapper_, remove.area, remove.name);
                     return true;
                 },
@@ -89,7 +89,7 @@ public:
                     return true;
                 },
                 [&](const edit_op::UpdateExit& update) {
-                    flush();
+                    if (!flush()) return false;
                     if (const auto exit = resolve(update.exit, SlotKind::Exit)) {
                         mapper::mapper_set_exit(mapper_, {update.area, update.room_number}, *exit,
                                                 update.changes);
@@ -97,7 +97,7 @@ public:
                     return true;
                 },
                 [&](const edit_op::DeleteExit& remove) {
-                    flush();
+                    if (!flush()) return false;
                     if (const auto exit = resolve(remove.exit, SlotKind::Exit)) {
                         mapper::mapper_delete_exit(mapper_, {remove.area, remove.room_number},
                                                    *exit);
@@ -115,14 +115,14 @@ public:
                     return true;
                 },
                 [&](const edit_op::UpdateLabel& update) {
-                    flush();
+                    if (!flush()) return false;
                     if (const auto label = resolve(update.label, SlotKind::Label)) {
                         mapper::mapper_set_label(mapper_, update.area, *label, update.patch);
                     }
                     return true;
                 },
                 [&](const edit_op::DeleteLabel& remove) {
-                    flush();
+                    if (!flush()) return false;
                     if (const auto label = resolve(remove.label, SlotKind::Label)) {
                         mapper::mapper_delete_label(mapper_, remove.area, *label);
                     }
@@ -139,21 +139,21 @@ public:
                     return true;
                 },
                 [&](const edit_op::UpdateShape& update) {
-                    flush();
+                    if (!flush()) return false;
                     if (const auto shape = resolve(update.shape, SlotKind::Shape)) {
                         mapper::mapper_set_shape(mapper_, update.area, *shape, update.patch);
                     }
                     return true;
                 },
                 [&](const edit_op::DeleteShape& remove) {
-                    flush();
+                    if (!flush()) return false;
                     if (const auto shape = resolve(remove.shape, SlotKind::Shape)) {
                         mapper::mapper_delete_shape(mapper_, remove.area, *shape);
                     }
                     return true;
                 },
                 [&](const edit_op::SetSecretMarks& set) {
-                    flush();
+                    if (!flush()) return false;
                     mapper::mapper_set_secret_marks(mapper_, set.marks);
                     run_.marks.push_back(set.marks);
                     return true;
@@ -162,8 +162,23 @@ public:
             op);
     }
 
-    /// Makes the writes held back for one write each.
-    void flush() {
+    /// Makes the writes held back for one write each; false when a room creation among them
+    /// was refused, which ends the run there.
+    bool flush() {
+        if (creating_) {
+            edit_op::CreateRooms create = std::move(*creating_);
+            creating_.reset();
+            const mapper::CreatedRooms made = mapper::mapper_create_rooms_with_details(
+                mapper_, create.area, room_writes(std::move(create.rooms)), std::move(details_));
+            details_.clear();
+            if (made.outcome != mapper::RoomsCreation::Created) {
+                // Nothing after the refused creation runs: its creations are not started.
+                run_.creations.resize(creations_before_);
+                command_.pending_creations = pending_before_;
+                run_.refused = made;
+                return false;
+            }
+        }
         if (!details_.empty()) {
             mapper::mapper_edit_room_details(mapper_, details_area_, std::move(details_));
             details_.clear();
@@ -176,6 +191,7 @@ public:
             }
             deleted_.clear();
         }
+        return true;
     }
 
     Run take() { return std::move(run_); }
@@ -200,23 +216,34 @@ private:
     }
 
     // Successive writes of one kind to one area are made together: a command's hundreds of
-    // properties or deletions publish one snapshot, not one each. Creations run later anyway,
-    // so they do not break a batch.
-    void detail_later(const AreaId& area, mapper::RoomDetailEdit edit) {
-        if (!deleted_.empty() || (!details_.empty() && details_area_ != area)) flush();
+    // properties or deletions publish one snapshot, not one each, and the properties and tags
+    // of rooms it makes are written with them. Creations run later anyway, so they do not
+    // break a batch.
+    bool detail_later(const AreaId& area, mapper::RoomDetailEdit edit) {
+        if (!deleted_.empty() || ((creating_ || !details_.empty()) && details_area_ != area)) {
+            if (!flush()) return false;
+        }
         details_area_ = area;
         details_.push_back(std::move(edit));
+        return true;
     }
-    void delete_later(const AreaId& area, RoomNumber number) {
-        if (!details_.empty() || (!deleted_.empty() && deleted_area_ != area)) flush();
+    bool delete_later(const AreaId& area, RoomNumber number) {
+        if (creating_ || !details_.empty() || (!deleted_.empty() && deleted_area_ != area)) {
+            if (!flush()) return false;
+        }
         deleted_area_ = area;
         deleted_.push_back(number);
+        return true;
     }
 
     mapper::Mapper& mapper_;
     EditCommand& command_;
     const ReplacedIds& replaced_;
     Run run_;
+    std::optional<edit_op::CreateRooms> creating_;
+    // The creations and their count when `creating_` was held back.
+    std::size_t creations_before_ = 0;
+    std::uint64_t pending_before_ = 0;
     AreaId details_area_{};
     std::vector<mapper::RoomDetailEdit> details_;
     AreaId deleted_area_{};
@@ -244,7 +271,7 @@ Run run_command(mapper::Mapper& mapper, EditCommand& command, RunList list,
     for (const EditOp& op : ops) {
         if (!runner.run(op)) break;
     }
-    runner.flush();
+    (void)runner.flush();
     return runner.take();
 }
 

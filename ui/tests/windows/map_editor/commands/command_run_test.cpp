@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,58 @@ TEST(CommandRun, RoomsAreMadeOnlyWhereTheirNumbersAreStillFree) {
     EXPECT_TRUE(history.undo.empty()) << "nothing to undo: undo would delete the script's room";
     EXPECT_EQ(f.room(kArea, 3)->title(), "Scripted");
     EXPECT_EQ(f.room(kArea, 3)->x, 0) << "the script's room is left as it was";
+}
+
+// The properties and tags of rooms a command makes are written with the rooms, in one write
+// (the area's revision rises once for both), and queued after them; a creation refused
+// because another writer took a number runs nothing after it, not even the creations that
+// stood between it and the refusal.
+TEST(CommandRun, RoomsAreWrittenWithTheDetailsThatFollowThemOrNothingAfterThemRuns) {
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken);
+        EditorFixture f({town()});
+        if (taken) (void)mapper::mapper_upsert_room(f.mapper(), {kArea, 4}, {.title = "Scripted"});
+        const std::int64_t rev = f.area(kArea).rev;
+        const std::uint64_t queued = f.mapper().sync_counters().queued.load();
+        std::vector<EditOp> forward;
+        forward.push_back(edit_op::CreateRooms{
+            kArea,
+            {{3, {.title = "Hall", .x = 2, .y = 0}}, {4, {.title = "Yard", .x = 3, .y = 0}}}});
+        forward.push_back(edit_op::SetRoomProperty{kArea, 3, "shop", "no"});
+        forward.push_back(edit_op::CreateExit{.area = kArea,
+                                              .room_number = 3,
+                                              .slot = 0,
+                                              .exit = {.from_direction = map::Direction::Up},
+                                              .follow_up = std::nullopt});
+        forward.push_back(edit_op::AddRoomTag{kArea, 4, "inn"});
+        forward.push_back(edit_op::SetRoomProperty{kArea, 1, "shop", "maybe"});
+        forward.push_back(edit_op::SetAreaProperty{kArea, "realm", "south"});
+        EditCommand command = build_edit_command(std::move(forward), {});
+        const commands::Run run = run_command(f.mapper(), command, RunList::Forward, {});
+        if (taken) {
+            ASSERT_TRUE(run.refused.has_value());
+            EXPECT_EQ(run.refused->taken, 4);
+            EXPECT_TRUE(run.creations.empty());
+            EXPECT_EQ(command.pending_creations, 0U);
+            EXPECT_EQ(f.room(kArea, 3), nullptr);
+            EXPECT_EQ(f.room(kArea, 4)->title(), "Scripted");
+            EXPECT_EQ(model::room_property_get(*f.room(kArea, 1), "shop"), "yes");
+            EXPECT_EQ(model::area_property_get(f.area(kArea), "realm"), "north");
+            EXPECT_EQ(f.area(kArea).rev, rev);
+            EXPECT_EQ(f.mapper().sync_counters().queued.load(), queued);
+            continue;
+        }
+        EXPECT_FALSE(run.refused.has_value());
+        EXPECT_EQ(run.creations.size(), 1U);
+        EXPECT_EQ(command.pending_creations, 1U);
+        EXPECT_EQ(model::room_property_get(*f.room(kArea, 3), "shop"), "no");
+        EXPECT_EQ(f.room(kArea, 4)->tags(), std::set<std::string>{"INN"});
+        EXPECT_EQ(model::room_property_get(*f.room(kArea, 1), "shop"), "maybe");
+        EXPECT_EQ(model::area_property_get(f.area(kArea), "realm"), "south");
+        EXPECT_EQ(f.area(kArea).rev, rev + 2) << "the rooms with their details, then the area";
+        // Two rooms, their property and tag, the third property, the area's property.
+        EXPECT_EQ(f.mapper().sync_counters().queued.load(), queued + 6);
+    }
 }
 
 TEST(CommandRun, ACreatedExitGetsItsFollowUpAfterItsCommandLeftTheHistory) {
