@@ -351,7 +351,15 @@ bool row_selects(const ListRow& row, const SidebarSelection& selection) {
                                      row.path == automation.owner && row.name == automation.name &&
                                      row.automation_kind == automation.kind;
                           },
-                          [](const auto&) { return false; },
+                          // The pages the sidebar has no row of.
+                          [](const selection::Nothing&) { return false; },
+                          [](const selection::LocalPackage&) { return false; },
+                          [](const selection::InstalledPackage&) { return false; },
+                          [](const selection::PackageDependency&) { return false; },
+                          [](const selection::Discover&) { return false; },
+                          [](const selection::PrivateShared&) { return false; },
+                          [](const selection::Overview&) { return false; },
+                          [](const selection::SessionStore&) { return false; },
                       },
                       selection);
 }
