@@ -1,12 +1,14 @@
 // The map editor window on the published map with a 1,000-room and a 100,000-room area beside
 // it: a whole window pass while panning the big area, the GUI-thread time of its commands, and
 // how soon typed edits of a big local area are stored.
+#include "canvas/canvas_widget.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "reconcile/reconciler.hpp"
 #include "storage/ephemeral_backend.hpp"
 #include "storage/local_backend.hpp"
+#include "support/percentile.hpp"
 #include "support/qt_application.hpp"
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
@@ -16,13 +18,17 @@
 #include "windows/map_editor/view.hpp"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QImage>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,13 +49,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kMapSeed = 4817;
 constexpr std::size_t kBigRooms = 100'000;
 constexpr std::size_t kSmallRooms = 1'000;
-
-double percentile(std::vector<double> values, double share) {
-    if (values.empty()) return 0;
-    std::ranges::sort(values);
-    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-    return values[at];
-}
 
 double millis_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -305,10 +304,10 @@ void bm_map_editor_commands(benchmark::State& bench, bool big) {
         bench.ResumeTiming();
         (void)paste;
     }
-    bench.counters["keystroke_p99_us"] = percentile(keystrokes, 0.99);
-    bench.counters["nudge_ms"] = percentile(nudges, 0.5);
-    bench.counters["paste_ms"] = percentile(pastes, 0.5);
-    bench.counters["delete_undo_ms"] = percentile(deletions, 0.5);
+    bench.counters["keystroke_p99_us"] = tarvex_bench::percentile(keystrokes, 0.99);
+    bench.counters["nudge_ms"] = tarvex_bench::percentile(nudges, 0.5);
+    bench.counters["paste_ms"] = tarvex_bench::percentile(pastes, 0.5);
+    bench.counters["delete_undo_ms"] = tarvex_bench::percentile(deletions, 0.5);
 }
 BENCHMARK_CAPTURE(bm_map_editor_commands, area_1k, false)
     ->Iterations(5)
@@ -317,10 +316,26 @@ BENCHMARK_CAPTURE(bm_map_editor_commands, area_100k, true)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 
+// Counts the paint events Qt sends a widget.
+class PaintCount final : public QObject {
+public:
+    int paints = 0;
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// How a frame reaches the screen: as the window repaints itself (Qt paints the widgets whose
+// regions changed into the window's backing store, here the canvas), or the whole window
+// drawn into an image, every pane painted again.
+enum class Draw { Repaint, WholeWindow };
+
 // One whole pass of the window: the update of a pan, the views (a 20-exit room inspected), the
 // reconcile onto the widgets and the draw, at 1920x1080. The `_rebuilding_panes` cases build
 // the side panes every frame, as the window did before it kept them.
-void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes) {
+void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, Draw draw) {
     tarvex_bench::qt_application();
     editor::State state = window_on(shared_maps().big);
     if (!keep_panes) state.pane_cache.reset();
@@ -333,33 +348,83 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes) {
                                                      [](tarvex_toolkit::element::AnyMessage) {});
     reconciler.reconcile(editor::map_editor_view(state).shared_node());
     QCoreApplication::processEvents();
+    // The map is the largest canvas. A canvas has no meta-object of its own for `findChild` to
+    // tell it by.
+    tarvex_toolkit::canvas::CanvasWidget* canvas = nullptr;
+    for (QWidget* each : host.findChildren<QWidget*>()) {
+        auto* found = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(each);
+        if (found != nullptr && (canvas == nullptr || found->width() * found->height() >
+                                                          canvas->width() * canvas->height())) {
+            canvas = found;
+        }
+    }
+    if (canvas == nullptr) {
+        bench.SkipWithError("the window shows no map canvas");
+        return;
+    }
+    PaintCount canvas_paints;
+    canvas->installEventFilter(&canvas_paints);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     std::vector<double> frames;
     const auto centre = state.view->translation;
-    int step = 0;
+    // Each frame pans away from the last: from the first on, there is a moved map to paint.
+    int step = 1;
+    int unpainted = 0;
+    double damaged = 0;
     for (auto _ : bench) {
         const auto start = Clock::now();
-        const float offset = static_cast<float>(step++ % 200) * 0.25F;
+        const int painted_before = canvas_paints.paints;
+        // Ten pixels a frame at either zoom, as a drag moves the map.
+        const float offset = static_cast<float>(step++ % 200) * (10.0F / zoom);
         (void)editor::map_editor_update(state, editor::map_canvas_message(view::editor_message::Pan{
                                                    {centre.x - offset, centre.y}}));
         reconciler.reconcile(editor::map_editor_view(state).shared_node());
         QCoreApplication::processEvents();
-        host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-        benchmark::DoNotOptimize(image.constBits());
+        // The application's loop deletes the widgets a pass dropped; outside it they would
+        // stay, hidden, for every later frame to walk.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (draw == Draw::WholeWindow) {
+            host.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            benchmark::DoNotOptimize(image.constBits());
+        } else {
+            // The frame is done once the moved map is in the backing store.
+            for (int round = 0; round < 100 && canvas_paints.paints == painted_before; ++round) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+        }
         frames.push_back(millis_since(start));
+        if (canvas_paints.paints == painted_before) ++unpainted;
+        for (const QRect& rect : canvas->last_damage()) {
+            damaged += static_cast<double>(rect.width()) * rect.height();
+        }
     }
-    bench.counters["p99_ms"] = percentile(frames, 0.99);
+    if (unpainted > 0) {
+        bench.SkipWithError(fmt::format("{} frames left the map unpainted", unpainted).c_str());
+        return;
+    }
+    bench.counters["p99_ms"] = tarvex_bench::percentile(frames, 0.99);
+    // The share of the canvas a frame repainted: a pan moves all of it.
+    bench.counters["repainted"] =
+        damaged / static_cast<double>(frames.size()) / (canvas->width() * canvas->height());
+    bench.counters["canvas_px"] = canvas->width() * canvas->height();
 }
-BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40, 40.0F, true)
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40, 40.0F, true, Draw::Repaint)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2, 2.0F, true)
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2, 2.0F, true, Draw::Repaint)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40_rebuilding_panes, 40.0F, false)
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40_whole_window, 40.0F, true, Draw::WholeWindow)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2_rebuilding_panes, 2.0F, false)
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2_whole_window, 2.0F, true, Draw::WholeWindow)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40_rebuilding_panes, 40.0F, false, Draw::Repaint)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom2_rebuilding_panes, 2.0F, false, Draw::Repaint)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
 
