@@ -4,9 +4,13 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace tarvex_toolkit::controls {
@@ -161,14 +165,20 @@ BorderCorners border_corners(const element::Radius& fill, float half, const QRec
     return corners;
 }
 
-} // namespace
-
-void paint_box(QPainter& painter, const QRectF& bounds,
-               const std::optional<element::Background>& background,
-               const element::Border& border) {
+/// How wide a box's border is drawn: at most half the box; 0 when there is none to see.
+qreal drawn_border_width(const QRectF& bounds, const element::Border& border) {
     const qreal width =
         std::min({static_cast<qreal>(border.width), bounds.width() / 2, bounds.height() / 2});
-    const bool has_border = width > 0 && border.color.a > 0;
+    return width > 0 && border.color.a > 0 ? width : 0;
+}
+
+} // namespace
+
+void paint_box_path(QPainter& painter, const QRectF& bounds,
+                    const std::optional<element::Background>& background,
+                    const element::Border& border) {
+    const qreal width = drawn_border_width(bounds, border);
+    const bool has_border = width > 0;
     if (!background && !has_border) return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -187,6 +197,118 @@ void paint_box(QPainter& painter, const QRectF& bounds,
         painter.drawPath(rounded_rect(inset, corners.radius));
     }
     painter.restore();
+}
+
+namespace {
+
+// A box narrower or lower than this is cheaper to paint as one path.
+constexpr qreal kPartsFromSide = 48;
+
+bool whole(qreal value) { return std::abs(value - std::round(value)) < 1e-6; }
+
+/// Where a box's fill and border cover whole device pixels: in its straight runs, when its
+/// edges and its border's width fall on pixel boundaries. There the antialiased path gives
+/// every pixel all of the colour, which a rectangle gives too, at a fraction of the cost.
+struct BoxParts {
+    /// The squares at the corners, in device pixels: the path's curves, painted clipped.
+    std::array<QRect, 4> corners;
+    /// Between the corners, in device pixels: the fill's rest and the border's straight runs.
+    QRegion fill;
+    QRegion border;
+};
+
+std::optional<BoxParts> box_parts(const QTransform& device, const QRectF& bounds,
+                                  const element::Radius& radius, qreal border_width) {
+    if (bounds.width() < kPartsFromSide || bounds.height() < kPartsFromSide) return std::nullopt;
+    // A translation or an even scale keeps rectangles rectangles.
+    if (device.type() > QTransform::TxScale || device.m11() != device.m22() || device.m11() <= 0)
+        return std::nullopt;
+    const qreal scale = device.m11();
+    const QRectF mapped = device.mapRect(bounds);
+    const qreal line = border_width * scale;
+    if (!whole(mapped.left()) || !whole(mapped.top()) || !whole(mapped.right()) ||
+        !whole(mapped.bottom()) || !whole(line)) {
+        return std::nullopt;
+    }
+    const QRect box(QPoint(static_cast<int>(std::lround(mapped.left())),
+                           static_cast<int>(std::lround(mapped.top()))),
+                    QSize(static_cast<int>(std::lround(mapped.width())),
+                          static_cast<int>(std::lround(mapped.height()))));
+    const int lines = static_cast<int>(std::lround(line));
+    // Each corner's square holds its curve and the border's width, at least a pixel.
+    const auto side = [&](float r) {
+        return std::max({static_cast<int>(std::ceil(static_cast<qreal>(r) * scale - 1e-6)), lines,
+                         1});
+    };
+    const int top_left = side(radius.top_left);
+    const int top_right = side(radius.top_right);
+    const int bottom_right = side(radius.bottom_right);
+    const int bottom_left = side(radius.bottom_left);
+    if (top_left + top_right > box.width() || bottom_left + bottom_right > box.width() ||
+        top_left + bottom_left > box.height() || top_right + bottom_right > box.height()) {
+        return std::nullopt;
+    }
+    BoxParts parts;
+    parts.corners = {QRect(box.left(), box.top(), top_left, top_left),
+                     QRect(box.left() + box.width() - top_right, box.top(), top_right, top_right),
+                     QRect(box.left() + box.width() - bottom_right,
+                           box.top() + box.height() - bottom_right, bottom_right, bottom_right),
+                     QRect(box.left(), box.top() + box.height() - bottom_left, bottom_left,
+                           bottom_left)};
+    QRegion rest(box);
+    for (const QRect& corner : parts.corners) rest -= corner;
+    parts.fill = rest;
+    if (lines > 0) {
+        parts.border = rest - QRegion(box.adjusted(lines, lines, -lines, -lines));
+    }
+    return parts;
+}
+
+} // namespace
+
+void paint_box(QPainter& painter, const QRectF& bounds,
+               const std::optional<element::Background>& background,
+               const element::Border& border) {
+    const qreal width = drawn_border_width(bounds, border);
+    const bool has_border = width > 0;
+    if (!background && !has_border) return;
+    const element::Radius radius = fitted_radius(bounds, border.radius);
+    // A gradient's rectangles are shaded a shade apart from its path, and a masked corner's
+    // cut reaches past its square: both are painted whole.
+    const bool solid = !background || std::holds_alternative<element::Color>(*background);
+    std::optional<BoxParts> parts;
+    if (solid && (!has_border || !border_corners(radius, static_cast<float>(width / 2),
+                                                 bounds.adjusted(width / 2, width / 2,
+                                                                 -width / 2, -width / 2))
+                                      .masked)) {
+        parts = box_parts(painter.deviceTransform(), bounds, radius, has_border ? width : 0);
+    }
+    if (!parts) {
+        paint_box_path(painter, bounds, background, border);
+        return;
+    }
+    // The runs between the corners as rectangles, in device pixels; each corner as the path,
+    // clipped to its square. The parts do not overlap, so each pixel gets the fill then the
+    // border, as from the whole path.
+    const QTransform to_logical = painter.deviceTransform().inverted();
+    if (background) {
+        const QBrush brush = brush_for(*background, bounds);
+        for (const QRect& run : parts->fill) {
+            painter.fillRect(to_logical.mapRect(QRectF(run)), brush);
+        }
+    }
+    if (has_border) {
+        const QColor color = to_qcolor(border.color);
+        for (const QRect& run : parts->border) {
+            painter.fillRect(to_logical.mapRect(QRectF(run)), color);
+        }
+    }
+    for (const QRect& corner : parts->corners) {
+        painter.save();
+        painter.setClipRect(to_logical.mapRect(QRectF(corner)), Qt::IntersectClip);
+        paint_box_path(painter, bounds, background, border);
+        painter.restore();
+    }
 }
 
 QFont font_for(QFont base, const std::optional<element::Font>& font, std::optional<float> size) {

@@ -33,8 +33,15 @@ QPainterPath rounded_rect(const QRectF& bounds, const element::Radius& radius);
 /// stroked along a box inset by half its width with each radius less that half. A corner
 /// whose radius that leaves nothing (some, but under half the width) is stroked square and
 /// cut by the box's own rounded outline.
+///
+/// A large box of one colour whose edges fall on device pixels is painted in parts: its straight runs as
+/// rectangles, its corners through the path. The pixels are those of `paint_box_path`.
 void paint_box(QPainter& painter, const QRectF& bounds,
                const std::optional<element::Background>& background, const element::Border& border);
+/// `paint_box` as one antialiased path, whatever the box's size and place.
+void paint_box_path(QPainter& painter, const QRectF& bounds,
+                    const std::optional<element::Background>& background,
+                    const element::Border& border);
 /// `base` with the family, face and pixel size an element asks for.
 QFont font_for(QFont base, const std::optional<element::Font>& font, std::optional<float> size);
 Qt::CursorShape to_qt_cursor(element::CursorShape shape);

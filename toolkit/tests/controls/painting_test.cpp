@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTransform>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,67 @@ TEST(BoxShadow, ATallBoxsShadowIsItsWideTwinsTransposed) {
         // Under the box the shadow shows, beyond the blur it is gone.
         EXPECT_GT(tall.pixelColor(tall.width() / 2, tall.height() / 2).alpha(), 0);
         EXPECT_EQ(tall.pixelColor(0, tall.height() / 2).alpha(), 0);
+    }
+}
+
+// A large box is painted in parts; every pixel must be the one the whole path gives, over a
+// background that shows what a translucent colour or a second coat would change.
+TEST(BoxInParts, PaintsThePixelsOfTheWholePath) {
+    struct Case {
+        std::string name;
+        QSizeF size;
+        Radius radius;
+        float border;
+        QTransform transform;
+    };
+    const std::vector<Case> cases = {
+        {"square, no border", {120, 80}, {}, 0, {}},
+        {"rounded, a one-pixel border", {200, 90}, Radius::all(6), 1, {}},
+        {"each corner its own, a thick border", {160, 120}, {3, 0, 17.5F, 9}, 4, {}},
+        {"a radius under the border's width", {100, 100}, Radius::all(2), 5, {}},
+        {"round ends", {200, 60}, Radius::all(30), 2, {}},
+        {"moved by whole pixels", {150, 70}, Radius::all(8), 1, QTransform::fromTranslate(7, 3)},
+        {"twice the pixels", {120, 64}, Radius::all(5), 1, QTransform::fromScale(2, 2)},
+        {"one and a half times, on whole pixels", {96, 64}, Radius::all(6), 2,
+         QTransform::fromScale(1.5, 1.5)},
+        {"off the pixels", {120.5, 80}, Radius::all(6), 1, QTransform::fromTranslate(0.25, 0)},
+    };
+    LinearGradient gradient{.angle = 0.7F, .stops = {}};
+    gradient.add_stop(0, Color::rgba(0.1, 0.5, 0.9, 0.8)).add_stop(1, Color::rgb(0.9, 0.3, 0.1));
+    const std::vector<std::optional<Background>> fills = {
+        std::nullopt, Background(Color::rgba(0.2, 0.4, 0.6, 0.5)), Background(gradient)};
+    for (const Case& c : cases) {
+        for (std::size_t f = 0; f < fills.size(); ++f) {
+            SCOPED_TRACE(c.name + ", fill " + std::to_string(f));
+            const Border border{.color = Color::rgba(0.9, 0.1, 0.2, 0.7),
+                                .width = c.border,
+                                .radius = c.radius};
+            const auto paint = [&](auto&& draw) {
+                QImage image(420, 260, QImage::Format_ARGB32_Premultiplied);
+                image.fill(QColor(30, 200, 60));
+                QPainter painter(&image);
+                painter.setTransform(c.transform);
+                draw(painter, QRectF(QPointF(4, 6), c.size), fills[f], border);
+                return image;
+            };
+            const QImage parts = paint([](QPainter& painter, const QRectF& bounds,
+                                          const std::optional<Background>& fill,
+                                          const Border& edge) {
+                paint_box(painter, bounds, fill, edge);
+            });
+            const QImage whole = paint([](QPainter& painter, const QRectF& bounds,
+                                          const std::optional<Background>& fill,
+                                          const Border& edge) {
+                paint_box_path(painter, bounds, fill, edge);
+            });
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y) {
+                for (int x = 0; x < whole.width(); ++x) {
+                    if (parts.pixel(x, y) != whole.pixel(x, y)) ++differing;
+                }
+            }
+            EXPECT_EQ(differing, 0);
+        }
     }
 }
 
