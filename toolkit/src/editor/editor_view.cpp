@@ -300,6 +300,8 @@ bool EditorView::event(QEvent* event) {
         apply_look();
         return result;
     }
+    // The box takes the whole editor, its padding too; the text's viewport shows it through.
+    if (event->type() == QEvent::Paint) paint_background();
     return QPlainTextEdit::event(event);
 }
 
@@ -323,26 +325,27 @@ void EditorView::apply_look() {
     update();
 }
 
-void EditorView::paintEvent(QPaintEvent* event) {
-    {
-        element::InputStatus status = element::InputStatus::Active;
-        if (!active_) status = element::InputStatus::Disabled;
-        if (active_ && hasFocus()) status = element::InputStatus::Focused;
-        const element::TextInputLook& look = props_.style->look(status);
-        QPainter painter(viewport());
-        painter.translate(-viewport()->pos());
-        controls::paint_box(painter, rect(), look.background, look.border);
-    }
-    QPlainTextEdit::paintEvent(event);
+void EditorView::paint_background() {
+    element::InputStatus status = element::InputStatus::Active;
+    if (!active_) status = element::InputStatus::Disabled;
+    if (active_ && hasFocus()) status = element::InputStatus::Focused;
+    const element::TextInputLook& look = props_.style->look(status);
+    QPainter painter(this);
+    controls::paint_box(painter, rect(), look.background, look.border);
 }
 
 QSize EditorView::sizeHint() const {
     const QFontInfo info(font());
     const float size = props_.size ? *props_.size : static_cast<float>(info.pixelSize());
-    const qreal line = std::max<qreal>(props_.line_height.to_pixels(size), fontMetrics().height());
+    // The document spaces its lines by the font's leading too: a font with some would leave
+    // each line short of its room and scroll a text that should fit.
+    const qreal line =
+        std::max<qreal>(props_.line_height.to_pixels(size), fontMetrics().lineSpacing());
     const qreal lines = std::max<std::size_t>(1, props_.content.line_count());
-    const qreal height =
-        lines * line + props_.padding.vertical() + 2 * document()->documentMargin();
+    // The margin above and below the text, and the plain text editor counts its last line as
+    // shown only with another margin and a pixel to spare below it.
+    const qreal margin = document()->documentMargin();
+    const qreal height = lines * line + props_.padding.vertical() + 3 * margin + 1;
     return {200, static_cast<int>(std::ceil(height))};
 }
 

@@ -33,10 +33,10 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    void paint_background();
     void sync_text(const Content& content);
     void sync_caret(const Content& content);
     int document_position(const Content& content, Position position) const;

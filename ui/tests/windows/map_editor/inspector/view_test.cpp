@@ -1,9 +1,17 @@
 #include "windows/map_editor/inspector/view.hpp"
 
 #include "element/inspect.hpp"
+#include "fonts/embedded_fonts.hpp"
+#include "reconcile/reconciler.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QScrollBar>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -188,6 +196,40 @@ TEST(InspectorView, OneRoomShowsItsFormWithInvalidMarksAndSuggestions) {
     f.state.inspector.level_text = "0";
     f.state.inspector.color_text = "";
     EXPECT_THAT(texts_of(f.state), Not(Contains("invalid value"))) << "no colour is a colour";
+}
+
+// The description grows with its text: placed in the pane, it has nothing to scroll.
+TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
+    ViewFixture f({room_town()});
+    f.pick(kTown, {MapItem::room(1)});
+    // In the program's own font, whose lines are spaced wider than their height.
+    for (const auto& file : tarvex_theme::fonts::program_fonts()) {
+        (void)QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
+    }
+    QFont font("Geist");
+    font.setPixelSize(16);
+    QWidget host;
+    host.setFont(font);
+    host.resize(230, 760);
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
+    host.show();
+    for (const std::string description : {"", "one line", "first\nsecond\nthird"}) {
+        SCOPED_TRACE(description);
+        f.state.inspector.description = tarvex_toolkit::editor::Content(description);
+        reconciler.reconcile(
+            element::Element<Message>(area_inspector_view(f.state)).shared_node());
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        auto* editor = dynamic_cast<QAbstractScrollArea*>(
+            reconciler.widget_by_id("map-editor-inspector-description"));
+        ASSERT_NE(editor, nullptr);
+        EXPECT_GE(editor->height(), editor->sizeHint().height());
+        EXPECT_FALSE(editor->verticalScrollBar()->isVisible())
+            << "a viewport of " << editor->viewport()->height() << " pixels";
+    }
 }
 
 TEST(InspectorView, TheColourPickerOpensUnderItsOwnField) {
