@@ -159,6 +159,19 @@ void send_and_wait(GuiDriver& gui, tarvex_testing::MudServer& mud, const std::st
         << "the client did not answer the marker";
 }
 
+// How often the sessions reloaded their automations, by their log.
+std::size_t reloads(const tarvex_testing::LogRecorder& log) {
+    return log.matching("Session runtime reloaded successfully").size();
+}
+
+// Waits for a reload after `before`: until then a PING may be answered by the automations
+// the reload replaces, and a line sent while it runs is handled by none.
+void wait_for_reload(GuiDriver& gui, const tarvex_testing::LogRecorder* log, std::size_t before) {
+    if (log == nullptr) return;
+    ASSERT_TRUE(gui.wait_until([&] { return reloads(*log) > before; }))
+        << "the sessions did not reload";
+}
+
 void type_command(GuiDriver& gui, const std::string& command) {
     QWidget* input = nullptr;
     gui.wait_until([&] { return (input = gui.find_prefixed("session-input-")) != nullptr; });
@@ -226,6 +239,8 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
     ASSERT_NO_FATAL_FAILURE(write_server(mud.port()));
+    const tarvex_testing::LogRecorder* log = record_log();
+    const auto reloaded = [&] { return log == nullptr ? 0 : reloads(*log); };
 
     const auto first_run = [&](GuiDriver& gui) {
         ASSERT_NO_FATAL_FAILURE(connect_hero(gui, mud));
@@ -266,6 +281,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         ASSERT_NE(script, nullptr);
         gui.click(*script);
         gui.type(*script, "quaff potion");
+        const std::size_t before_save = reloaded();
         press_button(gui, "automations-editor-save");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Saved bleed."); }));
         picture("05_created");
@@ -273,6 +289,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
                   "quaff potion");
 
         // The session reloaded: the server's next line makes the client send the body.
+        ASSERT_NO_FATAL_FAILURE(wait_for_reload(gui, log, before_save));
         ASSERT_NO_FATAL_FAILURE(send_and_wait(gui, mud, kBleeding));
         EXPECT_EQ(times_received(mud, "quaff potion"), 1U);
 
@@ -314,17 +331,24 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         fill(gui, "automations-folder-path", "combat/healing");
         press_button(gui, "automations-folder-save");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Folder created."); }));
+        // The move and the switch each reload the sessions: the move's is waited for, so the
+        // one counted after the switch is the switch's.
         ASSERT_NO_FATAL_FAILURE(
             open_entry(gui, "automations-sidebar-item-/bleed", "automations-editor-folder"));
+        const std::size_t before_move = reloaded();
         ASSERT_NO_FATAL_FAILURE(pick(gui, "automations-editor-folder", "combat/healing"));
         ASSERT_TRUE(gui.wait_until([&] {
             return records::load_server_triggers(home_, kServer).value().at("bleed").package ==
                    std::optional<std::string>("combat/healing");
         })) << "the trigger was not moved";
+        ASSERT_NO_FATAL_FAILURE(wait_for_reload(gui, log, before_move));
         press_button(gui, "automations-sidebar-folder-combat/healing");
+        const std::size_t before_switch = reloaded();
         press_button(gui, "automations-folder-enabled");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Disabled"); }));
         picture("08_folder_off");
+        // The page shows the switch at once; the sessions reload once it is stored.
+        ASSERT_NO_FATAL_FAILURE(wait_for_reload(gui, log, before_switch));
         ASSERT_NO_FATAL_FAILURE(send_and_wait(gui, mud, kBleeding));
         EXPECT_EQ(times_received(mud, "quaff potion"), 1U) << "the switched-off trigger fired";
 
