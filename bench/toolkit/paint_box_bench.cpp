@@ -22,8 +22,8 @@ void bm_paint_box(benchmark::State& state, Way way) {
     const element::Border border{.color = element::Color::rgba(0.2, 0.2, 0.25, 0.9),
                                  .width = 1,
                                  .radius = element::Radius::all(6)};
-    const std::optional<element::Background> fill = element::Background(
-        element::Color::rgba(0.12, 0.13, 0.15, 1));
+    const std::optional<element::Background> fill =
+        element::Background(element::Color::rgba(0.12, 0.13, 0.15, 1));
     const QRectF bounds(4, 4, width, height);
     for (auto _ : state) {
         if (way == Way::Parts) {

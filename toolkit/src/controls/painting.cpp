@@ -237,8 +237,8 @@ std::optional<BoxParts> box_parts(const QTransform& device, const QRectF& bounds
     const int lines = static_cast<int>(std::lround(line));
     // Each corner's square holds its curve and the border's width, at least a pixel.
     const auto side = [&](float r) {
-        return std::max({static_cast<int>(std::ceil(static_cast<qreal>(r) * scale - 1e-6)), lines,
-                         1});
+        return std::max(
+            {static_cast<int>(std::ceil(static_cast<qreal>(r) * scale - 1e-6)), lines, 1});
     };
     const int top_left = side(radius.top_left);
     const int top_right = side(radius.top_right);
@@ -249,14 +249,16 @@ std::optional<BoxParts> box_parts(const QTransform& device, const QRectF& bounds
         return std::nullopt;
     }
     BoxParts parts;
-    parts.corners = {QRect(box.left(), box.top(), top_left, top_left),
-                     QRect(box.left() + box.width() - top_right, box.top(), top_right, top_right),
-                     QRect(box.left() + box.width() - bottom_right,
-                           box.top() + box.height() - bottom_right, bottom_right, bottom_right),
-                     QRect(box.left(), box.top() + box.height() - bottom_left, bottom_left,
-                           bottom_left)};
+    parts.corners = {
+        QRect(box.left(), box.top(), top_left, top_left),
+        QRect(box.left() + box.width() - top_right, box.top(), top_right, top_right),
+        QRect(box.left() + box.width() - bottom_right, box.top() + box.height() - bottom_right,
+              bottom_right, bottom_right),
+        QRect(box.left(), box.top() + box.height() - bottom_left, bottom_left, bottom_left)};
     QRegion rest(box);
-    for (const QRect& corner : parts.corners) rest -= corner;
+    for (const QRect& corner : parts.corners) {
+        rest -= corner;
+    }
     parts.fill = rest;
     if (lines > 0) {
         parts.border = rest - QRegion(box.adjusted(lines, lines, -lines, -lines));
@@ -277,10 +279,10 @@ void paint_box(QPainter& painter, const QRectF& bounds,
     // cut reaches past its square: both are painted whole.
     const bool solid = !background || std::holds_alternative<element::Color>(*background);
     std::optional<BoxParts> parts;
-    if (solid && (!has_border || !border_corners(radius, static_cast<float>(width / 2),
-                                                 bounds.adjusted(width / 2, width / 2,
-                                                                 -width / 2, -width / 2))
-                                      .masked)) {
+    if (solid && (!has_border ||
+                  !border_corners(radius, static_cast<float>(width / 2),
+                                  bounds.adjusted(width / 2, width / 2, -width / 2, -width / 2))
+                       .masked)) {
         parts = box_parts(painter.deviceTransform(), bounds, radius, has_border ? width : 0);
     }
     if (!parts) {

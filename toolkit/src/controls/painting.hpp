@@ -34,8 +34,8 @@ QPainterPath rounded_rect(const QRectF& bounds, const element::Radius& radius);
 /// whose radius that leaves nothing (some, but under half the width) is stroked square and
 /// cut by the box's own rounded outline.
 ///
-/// A large box of one colour whose edges fall on device pixels is painted in parts: its straight runs as
-/// rectangles, its corners through the path. The pixels are those of `paint_box_path`.
+/// A large box of one colour whose edges fall on device pixels is painted in parts: its straight
+/// runs as rectangles, its corners through the path. The pixels are those of `paint_box_path`.
 void paint_box(QPainter& painter, const QRectF& bounds,
                const std::optional<element::Background>& background, const element::Border& border);
 /// `paint_box` as one antialiased path, whatever the box's size and place.

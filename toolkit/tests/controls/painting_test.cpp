@@ -151,7 +151,10 @@ TEST(BoxInParts, PaintsThePixelsOfTheWholePath) {
         {"round ends", {200, 60}, Radius::all(30), 2, {}},
         {"moved by whole pixels", {150, 70}, Radius::all(8), 1, QTransform::fromTranslate(7, 3)},
         {"twice the pixels", {120, 64}, Radius::all(5), 1, QTransform::fromScale(2, 2)},
-        {"one and a half times, on whole pixels", {96, 64}, Radius::all(6), 2,
+        {"one and a half times, on whole pixels",
+         {96, 64},
+         Radius::all(6),
+         2,
          QTransform::fromScale(1.5, 1.5)},
         {"off the pixels", {120.5, 80}, Radius::all(6), 1, QTransform::fromTranslate(0.25, 0)},
     };
@@ -162,9 +165,8 @@ TEST(BoxInParts, PaintsThePixelsOfTheWholePath) {
     for (const Case& c : cases) {
         for (std::size_t f = 0; f < fills.size(); ++f) {
             SCOPED_TRACE(c.name + ", fill " + std::to_string(f));
-            const Border border{.color = Color::rgba(0.9, 0.1, 0.2, 0.7),
-                                .width = c.border,
-                                .radius = c.radius};
+            const Border border{
+                .color = Color::rgba(0.9, 0.1, 0.2, 0.7), .width = c.border, .radius = c.radius};
             const auto paint = [&](auto&& draw) {
                 QImage image(420, 260, QImage::Format_ARGB32_Premultiplied);
                 image.fill(QColor(30, 200, 60));
@@ -173,16 +175,12 @@ TEST(BoxInParts, PaintsThePixelsOfTheWholePath) {
                 draw(painter, QRectF(QPointF(4, 6), c.size), fills[f], border);
                 return image;
             };
-            const QImage parts = paint([](QPainter& painter, const QRectF& bounds,
-                                          const std::optional<Background>& fill,
-                                          const Border& edge) {
-                paint_box(painter, bounds, fill, edge);
-            });
-            const QImage whole = paint([](QPainter& painter, const QRectF& bounds,
-                                          const std::optional<Background>& fill,
-                                          const Border& edge) {
-                paint_box_path(painter, bounds, fill, edge);
-            });
+            const QImage parts = paint(
+                [](QPainter& painter, const QRectF& bounds, const std::optional<Background>& fill,
+                   const Border& edge) { paint_box(painter, bounds, fill, edge); });
+            const QImage whole = paint(
+                [](QPainter& painter, const QRectF& bounds, const std::optional<Background>& fill,
+                   const Border& edge) { paint_box_path(painter, bounds, fill, edge); });
             int differing = 0;
             for (int y = 0; y < whole.height(); ++y) {
                 for (int x = 0; x < whole.width(); ++x) {

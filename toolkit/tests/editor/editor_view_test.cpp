@@ -138,12 +138,8 @@ TEST_F(EditorViewTest, ItsBoxTakesThePaddingToo) {
     for (TextInputLook* look : {&style.active, &style.hovered, &style.focused, &style.disabled}) {
         look->background = Color::rgb(1, 0, 0);
     }
-    host_.show(text_editor<Message>(content_)
-                   .id("editor")
-                   .size(14)
-                   .padding(12)
-                   .style(style)
-                   .height(Length::fixed(120)));
+    host_.show(text_editor<Message>(content_).id("editor").size(14).padding(12).style(style).height(
+        Length::fixed(120)));
     const QImage drawn = view().grab().toImage();
     EXPECT_EQ(drawn.pixelColor(3, drawn.height() / 2), QColor(255, 0, 0)) << "the left padding";
     EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 3), QColor(255, 0, 0)) << "the top padding";

@@ -204,8 +204,8 @@ TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
     f.pick(kTown, {MapItem::room(1)});
     // In the program's own font, whose lines are spaced wider than their height.
     for (const auto& file : tarvex_theme::fonts::program_fonts()) {
-        (void)QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-            file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
+        (void)QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
     }
     QFont font("Geist");
     font.setPixelSize(16);
@@ -217,8 +217,7 @@ TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
     for (const std::string description : {"", "one line", "first\nsecond\nthird"}) {
         SCOPED_TRACE(description);
         f.state.inspector.description = tarvex_toolkit::editor::Content(description);
-        reconciler.reconcile(
-            element::Element<Message>(area_inspector_view(f.state)).shared_node());
+        reconciler.reconcile(element::Element<Message>(area_inspector_view(f.state)).shared_node());
         for (int round = 0; round < 4; ++round) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
