@@ -334,7 +334,9 @@ TEST_F(PackageEngineTest, APackageReachesOnlyThePackagesItsManifestDeclares) {
     for (std::size_t i = 0; i < declared.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_THAT(declared[i], ::testing::Not(HasSubstr("undeclared")));
-        if (i < 4) EXPECT_EQ(declared[i], "ok");
+        if (i < 4) {
+            EXPECT_EQ(declared[i], "ok");
+        }
     }
     const std::vector<tarvex_records::script_packages::LockedPackage> after = lock();
     ASSERT_EQ(after.size(), 1u);

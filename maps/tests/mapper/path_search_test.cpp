@@ -403,7 +403,9 @@ TEST(MapperFindPath, TheAimedSearchFollowsEveryWrite) {
                 const auto route = mapper_find_path(*after, start, target);
                 const auto expected = oracle_cost(*after, start, target);
                 ASSERT_EQ(route.has_value(), expected.has_value());
-                if (route) EXPECT_EQ(route_cost(*after, *route), *expected);
+                if (route) {
+                    EXPECT_EQ(route_cost(*after, *route), *expected);
+                }
             }
         }
     }

@@ -223,11 +223,15 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
         ASSERT_TRUE(click.has_value());
         EXPECT_EQ(click->click.link.value.index(), c.kind);
         // A command goes as the widget's package's own, checked against its grant when sent.
-        if (const auto* command = std::get_if<LinkTarget::ScriptCommand>(&click->click.link.value))
+        if (const auto* command =
+                std::get_if<LinkTarget::ScriptCommand>(&click->click.link.value)) {
             EXPECT_EQ(command->isolate, package);
+        }
         // One whose label hides it waits for the user's consent and then goes as the same.
-        if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&click->click.link.value))
+        if (const auto* command =
+                std::get_if<LinkTarget::ServerCommand>(&click->click.link.value)) {
             EXPECT_EQ(command->isolate, package);
+        }
     }
     // A token that names no isolate sends nothing.
     EXPECT_FALSE(clicked(WidgetMessage::DefaultLink{"go north", false, "not a token"}));

@@ -37,7 +37,9 @@ TEST(PreferencesView, InvalidValueShowsUnderAnInputWhileItsTextIsRefused) {
         const auto view = preferences_view(state);
         const auto line = element::find_by_id(view, c.line);
         EXPECT_EQ(static_cast<bool>(line), c.invalid);
-        if (line) EXPECT_EQ(line.text(), "invalid value");
+        if (line) {
+            EXPECT_EQ(line.text(), "invalid value");
+        }
     }
 }
 
