@@ -159,16 +159,16 @@ void send_and_wait(GuiDriver& gui, tarvex_testing::MudServer& mud, const std::st
         << "the client did not answer the marker";
 }
 
-// How often the sessions reloaded their automations, by their log.
-std::size_t reloads(const tarvex_testing::LogRecorder& log) {
-    return log.matching("Session runtime reloaded successfully").size();
+// How often the sessions reloaded their automations, by their log; 0 without one.
+std::size_t reloads(const tarvex_testing::LogRecorder* log) {
+    return log == nullptr ? 0 : log->matching("Session runtime reloaded successfully").size();
 }
 
 // Waits for a reload after `before`: until then a PING may be answered by the automations
 // the reload replaces, and a line sent while it runs is handled by none.
 void wait_for_reload(GuiDriver& gui, const tarvex_testing::LogRecorder* log, std::size_t before) {
     if (log == nullptr) return;
-    ASSERT_TRUE(gui.wait_until([&] { return reloads(*log) > before; }))
+    ASSERT_TRUE(gui.wait_until([&] { return reloads(log) > before; }))
         << "the sessions did not reload";
 }
 
@@ -240,7 +240,6 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
     tarvex_testing::MudServer mud(io);
     ASSERT_NO_FATAL_FAILURE(write_server(mud.port()));
     const tarvex_testing::LogRecorder* log = record_log();
-    const auto reloaded = [&] { return log == nullptr ? 0 : reloads(*log); };
 
     const auto first_run = [&](GuiDriver& gui) {
         ASSERT_NO_FATAL_FAILURE(connect_hero(gui, mud));
@@ -281,7 +280,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         ASSERT_NE(script, nullptr);
         gui.click(*script);
         gui.type(*script, "quaff potion");
-        const std::size_t before_save = reloaded();
+        const std::size_t before_save = reloads(log);
         press_button(gui, "automations-editor-save");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Saved bleed."); }));
         picture("05_created");
@@ -335,7 +334,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         // one counted after the switch is the switch's.
         ASSERT_NO_FATAL_FAILURE(
             open_entry(gui, "automations-sidebar-item-/bleed", "automations-editor-folder"));
-        const std::size_t before_move = reloaded();
+        const std::size_t before_move = reloads(log);
         ASSERT_NO_FATAL_FAILURE(pick(gui, "automations-editor-folder", "combat/healing"));
         ASSERT_TRUE(gui.wait_until([&] {
             return records::load_server_triggers(home_, kServer).value().at("bleed").package ==
@@ -343,7 +342,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
         })) << "the trigger was not moved";
         ASSERT_NO_FATAL_FAILURE(wait_for_reload(gui, log, before_move));
         press_button(gui, "automations-sidebar-folder-combat/healing");
-        const std::size_t before_switch = reloaded();
+        const std::size_t before_switch = reloads(log);
         press_button(gui, "automations-folder-enabled");
         ASSERT_TRUE(gui.wait_until([&] { return gui.shows_text("Disabled"); }));
         picture("08_folder_off");
