@@ -8,6 +8,7 @@
 #include "widgets/hotkey_input/hotkey_input.hpp"
 #include "windows/automations/files/file_change.hpp"
 #include "windows/automations/folder_tree/tree_load.hpp"
+#include "windows/automations/request.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -262,21 +263,5 @@ using Message = std::variant<
     FilesChanged, OpenPalette, ClosePalette, PaletteQueryChanged, PaletteMove, PaletteSubmit,
     PaletteActivate, StatusExpired, RuntimeAutomations, SessionSnapshot, ToggleParamNode, OpenLink,
     LinkOpened>;
-
-/// What an automations window asks of the application.
-namespace request {
-/// Every session of the server reloads its automations.
-struct ReloadSessions {
-    std::string server_name;
-};
-/// Opens a web link in the desktop's browser.
-struct OpenWebLink {
-    std::string url;
-};
-/// The window closes, its unsaved edits given up.
-struct CloseWindow {};
-} // namespace request
-
-using Request = std::variant<request::ReloadSessions, request::OpenWebLink, request::CloseWindow>;
 
 } // namespace tarvex_ui::windows::automations

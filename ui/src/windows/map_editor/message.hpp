@@ -13,6 +13,7 @@
 #include "windows/map_editor/dialogs/sharing_state.hpp"
 #include "windows/map_editor/inspector/message.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
+#include "windows/map_editor/request.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -448,20 +449,5 @@ using Message = std::variant<
     Transfer, OpenShareAtlas, ShareAtlas, OpenAreaShare, AreaShare, AreaListLoaded,
     OpenCopyToMyMaps, OpenDuplicate, CopyNameChanged, CopySubmit, CopyWholeAtlas, CopyFinished,
     AtlasCopyFinished, OpenSecrets, SecretsLoaded, RevealSecret, UnmarkSecret, SecretUnmarked>;
-
-namespace request {
-struct OpenAccountSettings {};
-struct SetDisabledAreas {
-    std::set<AreaId> areas;
-};
-struct ChangeMapScopes {
-    std::vector<tarvex_records::map_keys::MapScopeChange> changes;
-};
-/// The user closed the sign-in banner; the settings remember it.
-struct DismissSigninBanner {};
-} // namespace request
-
-using Request = std::variant<request::OpenAccountSettings, request::SetDisabledAreas,
-                             request::ChangeMapScopes, request::DismissSigninBanner>;
 
 } // namespace tarvex_ui::windows::map_editor

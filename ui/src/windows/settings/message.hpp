@@ -3,6 +3,7 @@
 #include "windows/settings/account/message.hpp"
 #include "windows/settings/licenses/message.hpp"
 #include "windows/settings/preferences/message.hpp"
+#include "windows/settings/request.hpp"
 #include "windows/settings/security/message.hpp"
 #include "windows/settings/social/message.hpp"
 #include "windows/settings/state.hpp"
@@ -32,18 +33,6 @@ struct Licenses {
 };
 
 using Message = std::variant<SelectSection, Account, Preferences, Security, Social, Licenses>;
-
-/// What the window asks of the application: its sections' requests, in one list.
-namespace request {
-using account::request::AccountInfoChanged;
-using account::request::RefreshProfile;
-using account::request::SignedIn;
-using account::request::SignedOut;
-using preferences::request::SettingsChanged;
-} // namespace request
-
-using Request = std::variant<request::SignedIn, request::SignedOut, request::AccountInfoChanged,
-                             request::RefreshProfile, request::SettingsChanged>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on the
 /// section's tasks and view.

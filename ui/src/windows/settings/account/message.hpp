@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud_api/account_calls.hpp"
+#include "windows/settings/account/request.hpp"
 #include "windows/settings/account/state.hpp"
 
 #include <optional>
@@ -54,23 +55,5 @@ using Message = std::variant<SetPendingAddress, EmailInput, EmailCodeRequested, 
                              CodeInput, VerifyRequested, Verified, ResendRequested, CodeResent,
                              NicknameInput, SaveNicknameRequested, NicknameSaved, EditNickname,
                              RefreshAccount, SignOut, SignOutEverywhereToggled, SignOutFinished>;
-
-/// What the section asks of the application: the account is the application's to keep.
-namespace request {
-struct SignedIn {
-    cloud_api::AuthSession session;
-};
-struct SignedOut {
-    /// Every session of the account, not only this one.
-    bool everywhere = false;
-};
-struct AccountInfoChanged {
-    cloud_api::UserProfile profile;
-};
-struct RefreshProfile {};
-} // namespace request
-
-using Request = std::variant<request::SignedIn, request::SignedOut, request::AccountInfoChanged,
-                             request::RefreshProfile>;
 
 } // namespace tarvex_ui::windows::settings::account

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "windows/settings/account/request.hpp"
+#include "windows/settings/preferences/request.hpp"
+
+#include <variant>
+
+namespace tarvex_ui::windows::settings {
+
+/// What the window asks of the application: its sections' requests, in one list.
+namespace request {
+using account::request::AccountInfoChanged;
+using account::request::RefreshProfile;
+using account::request::SignedIn;
+using account::request::SignedOut;
+using preferences::request::SettingsChanged;
+} // namespace request
+
+using Request = std::variant<request::SignedIn, request::SignedOut, request::AccountInfoChanged,
+                             request::RefreshProfile, request::SettingsChanged>;
+
+} // namespace tarvex_ui::windows::settings
