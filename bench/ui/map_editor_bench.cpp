@@ -150,7 +150,7 @@ editor::State window_on(const map::AreaId& area) {
     editor::State state =
         editor::make_state({.id = tarvex_toolkit::window::WindowId{1},
                             .mapper = std::make_shared<Handle>(shared_maps().mapper)});
-    (void)editor::map_editor_update(state, editor::SelectArea{area});
+    (void)editor::map_editor_update(state, editor::area_list::SelectArea{area});
     return state;
 }
 
@@ -450,7 +450,7 @@ void bm_map_editor_typing_store(benchmark::State& bench) {
             .get();
         editor::State state = editor::make_state({.id = tarvex_toolkit::window::WindowId{1},
                                                   .mapper = std::make_shared<Handle>(mapper)});
-        (void)editor::map_editor_update(state, editor::SelectArea{id});
+        (void)editor::map_editor_update(state, editor::area_list::SelectArea{id});
         const auto first = mapper->snapshot()->areas.at(id)->rooms.front()->room_number;
         select(state, {view::MapItem::room(first)});
         bench.ResumeTiming();

@@ -126,7 +126,7 @@ Update record_creation(State& state, const commands::CreationResult& result) {
     return {};
 }
 
-Update secret_marks_stored(State& state, const SecretMarksStored& stored) {
+Update secret_marks_stored(State& state, const secrets::SecretMarksStored& stored) {
     if (!stored.error) return {};
     logging::warn(kEditLog, "map editor: secret marks not stored: {}", *stored.error);
     mapper::Mapper* maps = editor_maps(state);

@@ -31,6 +31,6 @@ struct Applied {
 [[nodiscard]] Update record_creation(State& state, const commands::CreationResult& result);
 
 /// The cloud's answer to storing secret flags: a refusal takes them back in memory.
-[[nodiscard]] Update secret_marks_stored(State& state, const SecretMarksStored& stored);
+[[nodiscard]] Update secret_marks_stored(State& state, const secrets::SecretMarksStored& stored);
 
 } // namespace tarvex_ui::windows::map_editor

@@ -19,7 +19,7 @@ namespace event = tarvex_mapview::view::editor_event;
 } // namespace
 
 Message map_canvas_message(view::MapEditorMessage message) {
-    return MapView{std::make_shared<const MapCanvasMessage>(std::move(message))};
+    return canvas::MapView{std::make_shared<const MapCanvasMessage>(std::move(message))};
 }
 
 element::Element<Message> map_canvas_view(const State& state) {

@@ -114,7 +114,7 @@ Update open_servers(State& state, const ScopeTarget& target) {
     return {};
 }
 
-Update toggle_server(State& state, const ToggleServer& toggled) {
+Update toggle_server(State& state, const servers::ToggleServer& toggled) {
     auto* dialog =
         state.dialog ? std::get_if<dialogs::ServerScopesDialog>(&*state.dialog) : nullptr;
     if (dialog == nullptr) return {};

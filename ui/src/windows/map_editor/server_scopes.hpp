@@ -26,7 +26,7 @@ associate_created_atlas(State& state, const AtlasId& atlas);
 [[nodiscard]] Update open_servers(State& state, const ScopeTarget& target);
 /// A server checked or unchecked in the open servers dialog: applied to the window's scopes
 /// and asked of the application. Nothing without that dialog.
-[[nodiscard]] Update toggle_server(State& state, const ToggleServer& toggled);
+[[nodiscard]] Update toggle_server(State& state, const servers::ToggleServer& toggled);
 /// The servers that received shares name in their host hints, for the shared folders and maps
 /// with none yet: a folder (a map's own, when the area list files it in one) takes its hints'
 /// matches once and is marked seen; a map in no folder takes them while it has none. Matched

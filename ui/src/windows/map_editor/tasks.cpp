@@ -144,9 +144,9 @@ task::Task<Message> store_secret_marks(std::shared_ptr<SecretMarksClient> client
                 auto stored = client->set_secret_marks(set);
                 std::optional<std::string> error;
                 if (!stored) error = cloud_error_text(stored.error());
-                return SecretMarksStored{std::move(set), std::move(error)};
+                return secrets::SecretMarksStored{std::move(set), std::move(error)};
             },
-            [](SecretMarksStored stored) { return Message(std::move(stored)); }));
+            [](secrets::SecretMarksStored stored) { return Message(std::move(stored)); }));
     }
     return task::batch(std::move(tasks));
 }
@@ -156,9 +156,9 @@ task::Task<Message> wake_sync(std::shared_ptr<mapper::Mapper> maps) {
         "map editor: sync now",
         [maps = std::move(maps)] {
             maps->wake_sync();
-            return SyncWoken{};
+            return servers::SyncWoken{};
         },
-        [](SyncWoken woken) { return Message(woken); });
+        [](servers::SyncWoken woken) { return Message(woken); });
 }
 
 task::Task<Message> list_servers(std::filesystem::path home) {
@@ -166,12 +166,13 @@ task::Task<Message> list_servers(std::filesystem::path home) {
         "map editor: list servers",
         [home = std::move(home)] {
             auto listed = tarvex_records::server_config::list_server_dirs(home);
-            if (!listed) return ServersListed{};
+            if (!listed) return servers::ServersListed{};
             // The folders come in no particular order; the dialogs list them by name.
             std::ranges::sort(*listed, {}, &tarvex_records::server_config::ServerEntry::name);
-            return ServersListed{std::move(*listed)};
+            return servers::ServersListed{std::move(*listed)};
         },
-        [](ServersListed listed) { return Message(std::move(listed)); }, task::Pool::Blocking);
+        [](servers::ServersListed listed) { return Message(std::move(listed)); },
+        task::Pool::Blocking);
 }
 
 task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps) {
@@ -180,10 +181,10 @@ task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps) {
         [maps = std::move(maps)] {
             const auto backend = maps->backend();
             auto listed = wait_for(backend->list_atlases());
-            AtlasListLoaded loaded{.folders = std::nullopt,
-                                   .cloud_atlas_ids = backend->cloud_atlas_ids(),
-                                   .error = {},
-                                   .signed_out = false};
+            area_list::AtlasListLoaded loaded{.folders = std::nullopt,
+                                              .cloud_atlas_ids = backend->cloud_atlas_ids(),
+                                              .error = {},
+                                              .signed_out = false};
             if (listed) {
                 loaded.folders = std::move(*listed);
                 return loaded;
@@ -194,7 +195,8 @@ task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps) {
             loaded.error = cloud_error_text(listed.error());
             return loaded;
         },
-        [](AtlasListLoaded loaded) { return Message(std::move(loaded)); }, task::Pool::Blocking);
+        [](area_list::AtlasListLoaded loaded) { return Message(std::move(loaded)); },
+        task::Pool::Blocking);
 }
 
 task::Task<Message> fetch_area_list(tarvex_cloud::cloud_api::CloudApiClient client,
@@ -208,9 +210,10 @@ task::Task<Message> fetch_area_list(tarvex_cloud::cloud_api::CloudApiClient clie
                     client, tarvex_cloud::shares::records::ShareDirection::Received));
             const auto backend = maps->backend();
             auto areas = wait_for(backend->list_areas());
-            return AreaListLoaded{std::move(shares), std::move(areas)};
+            return area_list::AreaListLoaded{std::move(shares), std::move(areas)};
         },
-        [](AreaListLoaded loaded) { return Message(std::move(loaded)); }, task::Pool::Blocking);
+        [](area_list::AreaListLoaded loaded) { return Message(std::move(loaded)); },
+        task::Pool::Blocking);
 }
 
 task::Task<Message> create_area_task(std::shared_ptr<mapper::Mapper> maps, std::string name,
@@ -220,10 +223,12 @@ task::Task<Message> create_area_task(std::shared_ptr<mapper::Mapper> maps, std::
         [maps = std::move(maps), name = std::move(name), folder] {
             auto created = wait_for(mapper::mapper_create_area(
                 maps, tarvex_cloud::map::NewArea{.name = name, .atlas_id = folder}));
-            if (!created) return AreaCreated{std::unexpected(cloud_error_text(created.error()))};
-            return AreaCreated{*created};
+            if (!created)
+                return area_list::AreaCreated{std::unexpected(cloud_error_text(created.error()))};
+            return area_list::AreaCreated{*created};
         },
-        [](AreaCreated created) { return Message(std::move(created)); }, task::Pool::Blocking);
+        [](area_list::AreaCreated created) { return Message(std::move(created)); },
+        task::Pool::Blocking);
 }
 
 task::Task<Message> create_atlas_task(std::shared_ptr<mapper::Mapper> maps, std::string name,
@@ -234,10 +239,12 @@ task::Task<Message> create_atlas_task(std::shared_ptr<mapper::Mapper> maps, std:
             using tarvex_maps::storage::LocalAtlasCopy;
             auto created = wait_for(maps->backend()->create_atlas_cloud_first(
                 name, local ? LocalAtlasCopy::Create : LocalAtlasCopy::Skip));
-            if (!created) return AtlasCreated{std::unexpected(cloud_error_text(created.error()))};
-            return AtlasCreated{created->id};
+            if (!created)
+                return area_list::AtlasCreated{std::unexpected(cloud_error_text(created.error()))};
+            return area_list::AtlasCreated{created->id};
         },
-        [](AtlasCreated created) { return Message(std::move(created)); }, task::Pool::Blocking);
+        [](area_list::AtlasCreated created) { return Message(std::move(created)); },
+        task::Pool::Blocking);
 }
 
 namespace {
@@ -256,18 +263,22 @@ task::Task<Message> rename_atlas_task(std::shared_ptr<mapper::Mapper> maps, Atla
     return task::perform(
         "map editor: rename folder",
         [maps = std::move(maps), atlas, name = std::move(name)] {
-            return AtlasRenamed{failure_of(wait_for(maps->backend()->rename_atlas(atlas, name)))};
+            return area_list::AtlasRenamed{
+                failure_of(wait_for(maps->backend()->rename_atlas(atlas, name)))};
         },
-        [](AtlasRenamed renamed) { return Message(std::move(renamed)); }, task::Pool::Blocking);
+        [](area_list::AtlasRenamed renamed) { return Message(std::move(renamed)); },
+        task::Pool::Blocking);
 }
 
 task::Task<Message> delete_atlas_task(std::shared_ptr<mapper::Mapper> maps, AtlasId atlas) {
     return task::perform(
         "map editor: delete folder",
         [maps = std::move(maps), atlas] {
-            return AtlasDeleted{failure_of(wait_for(maps->backend()->delete_atlas(atlas)))};
+            return area_list::AtlasDeleted{
+                failure_of(wait_for(maps->backend()->delete_atlas(atlas)))};
         },
-        [](AtlasDeleted deleted) { return Message(std::move(deleted)); }, task::Pool::Blocking);
+        [](area_list::AtlasDeleted deleted) { return Message(std::move(deleted)); },
+        task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::windows::map_editor

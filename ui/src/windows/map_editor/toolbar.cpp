@@ -74,7 +74,7 @@ Element<Message> tool_button(const ToolButton& tool, MapTool current, bool edita
     auto button = element::button<Message>(toolbar_glyph(tool.glyph, kGlyphSize))
                       .id(tool.id)
                       .style(tool.tool == current ? look.styles.selected : look.styles.toolbar);
-    if (tool.tool == MapTool::Select || editable) button.on_press(SetTool{tool.tool});
+    if (tool.tool == MapTool::Select || editable) button.on_press(canvas::SetTool{tool.tool});
     return with_tooltip(button, tool.label);
 }
 
@@ -117,7 +117,7 @@ Element<Message> sync_chip_view(const tarvex_maps::mapper::SyncCounters& counter
                             .id("map-editor-toolbar-sync")
                             .padding(padding)
                             .style(look.styles.subtle)
-                            .on_press(SyncNow{}),
+                            .on_press(servers::SyncNow{}),
                         "Sync with the cloud now");
 }
 
@@ -160,11 +160,11 @@ Element<Message> map_editor_toolbar_view(const State& state) {
     }
     const std::int32_t level = state.view ? state.view->level : 0;
     auto stepper =
-        element::row<Message>(
-            {plain_button(icons::kChevronDown, "map-editor-toolbar-level-down", LevelDown{},
-                          "Level down"),
-             toolbar_text(fmt::format("Level {}", level), kLevelTextSize),
-             plain_button(icons::kChevronUp, "map-editor-toolbar-level-up", LevelUp{}, "Level up")})
+        element::row<Message>({plain_button(icons::kChevronDown, "map-editor-toolbar-level-down",
+                                            canvas::LevelDown{}, "Level down"),
+                               toolbar_text(fmt::format("Level {}", level), kLevelTextSize),
+                               plain_button(icons::kChevronUp, "map-editor-toolbar-level-up",
+                                            canvas::LevelUp{}, "Level up")})
             .spacing(2)
             .align_y(element::Alignment::Center);
     // The map's actions follow the stepper on its line while they fit and wrap below it in a
@@ -179,8 +179,8 @@ Element<Message> map_editor_toolbar_view(const State& state) {
                                 maps->backend()->cloud_area_ids().contains(*state.view->area));
     if (actions.own) {
         any_action = true;
-        action_row.push(plain_button(icons::kLockFill, "map-editor-toolbar-secrets", OpenSecrets{},
-                                     "Secrets in this area"));
+        action_row.push(plain_button(icons::kLockFill, "map-editor-toolbar-secrets",
+                                     secrets::OpenSecrets{}, "Secrets in this area"));
     }
     const auto text_button = [&](std::string label, std::string id, Message press,
                                  std::string tip) {
@@ -196,19 +196,19 @@ Element<Message> map_editor_toolbar_view(const State& state) {
                          std::move(tip)));
     };
     if (actions.share) {
-        text_button("Share", "map-editor-toolbar-share", OpenAreaShare{},
+        text_button("Share", "map-editor-toolbar-share", dialogs::OpenAreaShare{},
                     "Share this area with friends");
     }
     if (actions.copy) {
-        text_button("Copy to my maps", "map-editor-toolbar-copy", OpenCopyToMyMaps{},
+        text_button("Copy to my maps", "map-editor-toolbar-copy", dialogs::OpenCopyToMyMaps{},
                     "Make your own editable copy of this shared map");
     }
     if (actions.own) {
-        text_button("Duplicate", "map-editor-toolbar-duplicate", OpenDuplicate{},
+        text_button("Duplicate", "map-editor-toolbar-duplicate", dialogs::OpenDuplicate{},
                     "Make a copy of this map \u2014 useful for sharing a version with some "
                     "secrets unmarked");
         text_button("Transfer\u2026", "map-editor-toolbar-transfer",
-                    OpenTransferArea{*state.view->area},
+                    dialogs::OpenTransferArea{*state.view->area},
                     "Give this map to a friend (they become the owner once they accept)");
     }
     auto left =
@@ -225,14 +225,14 @@ Element<Message> map_editor_toolbar_view(const State& state) {
     right.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
     const auto ready = [&](bool can) -> std::optional<Message> {
         if (!editable || !can) return std::nullopt;
-        return Message(Undo{});
+        return Message(canvas::Undo{});
     };
     right.push(element::row<Message>(
                    {plain_button(icons::kArrowCounterclockwise, "map-editor-toolbar-undo",
                                  ready(commands::edit_history_can_undo(state.history)), "Undo"),
                     plain_button(icons::kArrowClockwise, "map-editor-toolbar-redo",
                                  editable && commands::edit_history_can_redo(state.history)
-                                     ? std::optional<Message>(Redo{})
+                                     ? std::optional<Message>(canvas::Redo{})
                                      : std::nullopt,
                                  "Redo")})
                    .spacing(2));

@@ -143,7 +143,7 @@ TEST(MapEditorCanvasActions, APasteInAnotherWindowUsesTheSameClipboard) {
                               .mapper = f.state.mapper,
                               .cloud = tarvex_ui::testing::cloud_handle(false),
                               .clipboard = f.clipboard});
-    (void)map_editor_update(other, SelectArea{kFields});
+    (void)map_editor_update(other, area_list::SelectArea{kFields});
     (void)map_editor_update(other, Shortcut{other.id, canvas_action::Paste{}});
     EXPECT_EQ(f.room_numbers(kFields), (std::vector<std::int32_t>{2, 41}));
     EXPECT_EQ(f.room(kFields, 2)->x, 1) << "no shift into another area";
@@ -227,7 +227,7 @@ TEST(MapEditorCanvasActions, AViewOnlyMapIsNotEditedAndSaysSoOnce) {
     f.finish(f.key(canvas_action::DeleteSelection{}));
     f.finish(f.key(canvas_action::Paste{}));
     EXPECT_EQ(f.room_numbers(kTown), (std::vector<std::int32_t>{1, 2, 3}));
-    (void)f.send(SetTool{view::MapTool::AddLabel});
+    (void)f.send(canvas::SetTool{view::MapTool::AddLabel});
     EXPECT_EQ(f.state.view->tool, view::MapTool::Select);
     // Zoom still works on it.
     (void)f.canvas(vm::Zoom{80, std::nullopt});

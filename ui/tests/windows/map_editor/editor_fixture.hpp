@@ -150,7 +150,7 @@ public:
     }
 
     /// Shows `area` as the user picking it in the list would.
-    Update show(const AreaId& area) { return send(SelectArea{area}); }
+    Update show(const AreaId& area) { return send(area_list::SelectArea{area}); }
 
     Update send(Message message) { return map_editor_update(state, std::move(message)); }
     Update key(CanvasAction action) { return send(Shortcut{window, std::move(action)}); }

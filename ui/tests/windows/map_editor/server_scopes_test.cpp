@@ -53,12 +53,12 @@ TEST(MapEditorScopes, AWindowWithoutServerTiesNothingButItsDialogChangesScopes) 
     EXPECT_TRUE(changes_of(f.show(kLoose)).empty());
     f.state.servers = {{.name = "fire", .dir = {}, .config = {}},
                        {.name = "ice", .dir = {}, .config = {}}};
-    (void)f.send(OpenServers{{map_keys::ScopeTarget::Kind::Area, kLoose}});
+    (void)f.send(servers::OpenServers{{map_keys::ScopeTarget::Kind::Area, kLoose}});
     ASSERT_TRUE(f.state.dialog.has_value());
     const auto& dialog = std::get<dialogs::ServerScopesDialog>(*f.state.dialog);
     EXPECT_EQ(dialog.name, "Loose");
     EXPECT_EQ(dialog.servers, (std::vector<std::string>{"fire", "ice"}));
-    const auto changes = changes_of(f.send(ToggleServer{"fire", true}));
+    const auto changes = changes_of(f.send(servers::ToggleServer{"fire", true}));
     ASSERT_EQ(changes.size(), 1U);
     EXPECT_EQ(
         map_keys::scope_servers(f.state.map_scopes, {map_keys::ScopeTarget::Kind::Area, kLoose}),
@@ -66,11 +66,11 @@ TEST(MapEditorScopes, AWindowWithoutServerTiesNothingButItsDialogChangesScopes) 
     // The application's answer replaces the window's copy and the dialog follows it.
     map_keys::MapScopes scopes;
     scopes.areas[kLoose].entries = {"ice"};
-    (void)f.send(MapScopesChanged{scopes});
+    (void)f.send(servers::MapScopesChanged{scopes});
     EXPECT_EQ(std::get<dialogs::ServerScopesDialog>(*f.state.dialog).shown_on,
               (std::set<std::string>{"ice"}));
-    (void)f.send(CloseDialog{});
-    EXPECT_FALSE(f.send(ToggleServer{"fire", false}).request.has_value())
+    (void)f.send(dialogs::CloseDialog{});
+    EXPECT_FALSE(f.send(servers::ToggleServer{"fire", false}).request.has_value())
         << "no dialog, nothing to toggle";
 }
 
@@ -79,11 +79,11 @@ TEST(MapEditorScopes, UsingOnlyOneCopyActivatesItAndSwitchesTheOthersOff) {
     areas[1].area.copied_from_area_id = kLoose;
     areas[2].area.copied_from_area_id = kFiled;
     EditorFixture f(std::move(areas));
-    const Update update = f.send(UseOnlyArea{kFiled});
+    const Update update = f.send(area_list::UseOnlyArea{kFiled});
     ASSERT_TRUE(update.request.has_value());
     EXPECT_EQ(std::get<request::SetDisabledAreas>(*update.request).areas,
               (std::set<AreaId>{kLoose, kElsewhere}));
-    const Update toggled = f.send(ToggleAreaActive{kLoose});
+    const Update toggled = f.send(area_list::ToggleAreaActive{kLoose});
     EXPECT_EQ(std::get<request::SetDisabledAreas>(*toggled.request).areas,
               (std::set<AreaId>{kElsewhere}));
 }
@@ -124,7 +124,7 @@ TEST(MapEditorScopes, ReceivedSharesTieTheirFoldersAndMapsToTheServersTheirHints
                              received(filed_map, std::nullopt, {" game.example.org:+4443 "}),
                              received(loose_map, std::nullopt, {"game.example.org"})};
 
-    const auto changes = changes_of(f.send(AreaListLoaded{shares, areas}));
+    const auto changes = changes_of(f.send(area_list::AreaListLoaded{shares, areas}));
     ASSERT_EQ(changes.size(), 6U);
     const auto& folder = std::get<map_keys::SetAtlasScope>(changes[0]);
     EXPECT_EQ(folder.atlas_id, shared_folder);
@@ -144,9 +144,9 @@ TEST(MapEditorScopes, ReceivedSharesTieTheirFoldersAndMapsToTheServersTheirHints
         loose.servers)
         << "applied to the window's copy";
 
-    EXPECT_TRUE(changes_of(f.send(AreaListLoaded{shares, areas})).empty())
+    EXPECT_TRUE(changes_of(f.send(area_list::AreaListLoaded{shares, areas})).empty())
         << "the folders are seen and the map has servers";
-    EXPECT_TRUE(changes_of(f.send(AreaListLoaded{
+    EXPECT_TRUE(changes_of(f.send(area_list::AreaListLoaded{
                                std::unexpected(tarvex_cloud::cloud_api::CloudError{
                                    tarvex_cloud::cloud_api::CloudError::Internal{"down"}}),
                                areas}))

@@ -3,6 +3,7 @@
 #include "server_config/server_config.hpp"
 #include "testing/temp_dir.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/message_of.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -54,22 +55,22 @@ TEST(MapEditorTasks, EachCreationAnswersForItsOwnSlotWithTheIdOrTheRefusal) {
     const std::vector<Message> answers = run_all(task);
     ASSERT_EQ(answers.size(), 3U);
 
-    const auto& label =
-        std::get<commands::created::Label>(std::get<commands::CreationResult>(answers[0]).item);
+    const auto& label = std::get<commands::created::Label>(
+        testing::message_of<commands::CreationResult>(answers[0]).item);
     EXPECT_EQ(label.command_id, 4U);
     EXPECT_EQ(label.slot, 0U);
     ASSERT_TRUE(label.result.has_value());
     ASSERT_EQ(f.area(kTown).labels.size(), 1U);
     EXPECT_EQ(f.area(kTown).labels[0].id, *label.result) << "the snapshot holds it already";
 
-    const auto& shape =
-        std::get<commands::created::Shape>(std::get<commands::CreationResult>(answers[1]).item);
+    const auto& shape = std::get<commands::created::Shape>(
+        testing::message_of<commands::CreationResult>(answers[1]).item);
     EXPECT_EQ(shape.slot, 1U);
     ASSERT_FALSE(shape.result.has_value()) << "an area storage lacks refuses the shape";
     EXPECT_FALSE(shape.result.error().empty());
 
-    const auto& exit =
-        std::get<commands::created::Exit>(std::get<commands::CreationResult>(answers[2]).item);
+    const auto& exit = std::get<commands::created::Exit>(
+        testing::message_of<commands::CreationResult>(answers[2]).item);
     EXPECT_EQ(exit.command_id, 5U);
     EXPECT_EQ(exit.location, (map::RoomKey{kTown, 1}));
     ASSERT_TRUE(exit.result.has_value());
@@ -88,14 +89,14 @@ TEST(MapEditorTasks, ServersAreListedByNameAndAMissingHomeListsNone) {
     const auto listed = run_all(list_servers(home.path()));
     ASSERT_EQ(listed.size(), 1U);
     std::vector<std::string> names;
-    for (const auto& entry : std::get<ServersListed>(listed[0]).servers) {
+    for (const auto& entry : testing::message_of<servers::ServersListed>(listed[0]).servers) {
         names.push_back(entry.name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"fire", "ice"}));
 
     const auto none = run_all(list_servers(home.path() / "missing"));
     ASSERT_EQ(none.size(), 1U);
-    EXPECT_TRUE(std::get<ServersListed>(none[0]).servers.empty());
+    EXPECT_TRUE(testing::message_of<servers::ServersListed>(none[0]).servers.empty());
 }
 
 // Refuses the marks of one area, stores every other.
@@ -122,10 +123,10 @@ TEST(MapEditorTasks, EachSetOfSecretMarksAnswersWhetherTheCloudStoredIt) {
     const auto answers =
         run_all(store_secret_marks(std::make_shared<RefusingClient>(kGone), marks));
     ASSERT_EQ(answers.size(), 2U);
-    const auto& stored = std::get<SecretMarksStored>(answers[0]);
+    const auto& stored = testing::message_of<secrets::SecretMarksStored>(answers[0]);
     EXPECT_EQ(stored.marks.rooms, (std::vector<std::int32_t>{1}));
     EXPECT_FALSE(stored.error.has_value());
-    const auto& refused = std::get<SecretMarksStored>(answers[1]);
+    const auto& refused = testing::message_of<secrets::SecretMarksStored>(answers[1]);
     EXPECT_EQ(refused.marks.area_id, kGone);
     ASSERT_TRUE(refused.error.has_value());
     EXPECT_THAT(*refused.error, HasSubstr("connection reset"));

@@ -44,7 +44,7 @@ TEST(MapEditorToolbar, ToolsFollowTheRightToEditAndUndoWaitsForCreations) {
     f.finish(drawn);
     tree = map_editor_toolbar_view(f.state);
     EXPECT_TRUE(enabled(tree, "map-editor-toolbar-undo"));
-    f.finish(f.send(Undo{}));
+    f.finish(f.send(canvas::Undo{}));
     EXPECT_TRUE(enabled(map_editor_toolbar_view(f.state), "map-editor-toolbar-redo"));
 
     // A shared map to look at: only the select tool, the level and the chip stay usable.
@@ -94,7 +94,7 @@ TEST(MapEditorToolbar, AnAreaSwitchedOffShowsTheInactiveBadge) {
     EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
     EXPECT_FALSE(
         element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-inactive"));
-    (void)f.send(ToggleAreaActive{kTown});
+    (void)f.send(area_list::ToggleAreaActive{kTown});
     EXPECT_TRUE(
         element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-inactive"));
 }

@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
+#include "windows/map_editor/message_of.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ TEST(MapEditorView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     const auto tree = map_editor_view(state);
     const auto closed = element::find_by_id(tree, "map-editor-dialog-backdrop").message();
     ASSERT_TRUE(closed.has_value());
-    EXPECT_TRUE(std::holds_alternative<CloseDialog>(*closed));
+    EXPECT_TRUE(testing::message_if<dialogs::CloseDialog>(*closed) != nullptr);
 }
 
 } // namespace

@@ -3,9 +3,14 @@
 #include "logging/log.hpp"
 #include "mapper/mapper.hpp"
 #include "text/utf8.hpp"
+#include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_choice.hpp"
+#include "windows/map_editor/area_list/folders.hpp"
+#include "windows/map_editor/commands/edit_history.hpp"
+#include "windows/map_editor/copy_links.hpp"
 #include "windows/map_editor/inspector/update.hpp"
+#include "windows/map_editor/server_scopes.hpp"
 
 #include <utility>
 
@@ -19,12 +24,59 @@ const tarvex_platform::logging::Target kAreaListLog{"tarvex_ui::windows::map_edi
 
 // The user's own map: no access record, or one that says so. Others' maps are not renamed
 // or deleted from here.
-const tarvex_maps::model::AreaIndex* owned_area(const State& state, const AreaId& area,
+const tarvex_maps::model::AreaIndex* owned_area(const AreaId& area,
                                                 const tarvex_maps::model::MapperSnapshot& now) {
     const auto found = now.areas.find(area);
     if (found == now.areas.end()) return nullptr;
     const auto& access = found->second->access;
     return !access || access->is_owner ? found->second.get() : nullptr;
+}
+
+Update with_request(Request request) { return {.task = {}, .request = std::move(request)}; }
+
+Update select_area(State& state, const AreaId& area) {
+    if (!state.view || state.view->area == area) return {};
+    view::map_view_set_area(*state.view, area);
+    // Undo and redo do not cross areas.
+    commands::edit_history_clear(state.history);
+    if (!shown_area_editable(state)) state.view->tool = view::MapTool::Select;
+    inspector::inspector_sync(state);
+    auto change = associate_selected_area(state, area);
+    if (!change) return {};
+    return with_request(request::ChangeMapScopes{{std::move(*change)}});
+}
+
+Update disabled_areas_now(const mapper::Mapper& maps) {
+    const auto disabled = mapper::mapper_disabled_areas(maps);
+    return with_request(request::SetDisabledAreas{{disabled.begin(), disabled.end()}});
+}
+
+Update toggle_area_active(State& state, const AreaId& area) {
+    mapper::Mapper* maps = editor_maps(state);
+    if (maps == nullptr) return {};
+    mapper::mapper_set_area_active(*maps, area, !mapper::mapper_is_area_active(*maps, area));
+    return disabled_areas_now(*maps);
+}
+
+Update use_only_area(State& state, const AreaId& area) {
+    mapper::Mapper* maps = editor_maps(state);
+    if (maps == nullptr) return {};
+    const auto snapshot = maps->snapshot();
+    for (const AreaId& copy : connected_areas(*snapshot, state.area_family_tokens, area)) {
+        mapper::mapper_set_area_active(*maps, copy, copy == area);
+    }
+    return disabled_areas_now(*maps);
+}
+
+// The received shares' host hints tie the shared maps to servers through the application.
+Update share_list_loaded(State& state, AreaListLoaded loaded) {
+    std::vector<tarvex_records::map_keys::MapScopeChange> changes;
+    if (loaded.shares && loaded.areas) {
+        changes = apply_share_host_hints(state, *loaded.shares, *loaded.areas);
+    }
+    area_list_loaded(state, std::move(loaded));
+    if (changes.empty()) return Update{};
+    return with_request(request::ChangeMapScopes{std::move(changes)});
 }
 
 } // namespace
@@ -38,7 +90,7 @@ void start_rename_area(State& state, const AreaId& area) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return;
     const auto snapshot = maps->snapshot();
-    if (const auto* owned = owned_area(state, area, *snapshot)) {
+    if (const auto* owned = owned_area(area, *snapshot)) {
         state.area_list.rename = AreaRename{.area = area, .text = owned->name};
     }
 }
@@ -52,7 +104,7 @@ void commit_rename_area(State& state) {
     mapper::Mapper* maps = editor_maps(state);
     if (!rename || maps == nullptr) return;
     const std::string_view name = tarvex_platform::text::trim_white_space(rename->text);
-    if (name.empty() || owned_area(state, rename->area, *maps->snapshot()) == nullptr) return;
+    if (name.empty() || owned_area(rename->area, *maps->snapshot()) == nullptr) return;
     mapper::mapper_rename_area(*maps, rename->area, std::string(name));
     state.inspector_area_rev = shown_area_revision(state);
 }
@@ -61,7 +113,7 @@ void request_delete_area(State& state, const AreaId& area) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return;
     const auto snapshot = maps->snapshot();
-    const auto* owned = owned_area(state, area, *snapshot);
+    const auto* owned = owned_area(area, *snapshot);
     if (owned == nullptr) return;
     state.dialog = dialogs::DeleteAreaDialog{
         .area_name = owned->name, .room_count = owned->rooms.size(), .area_id = area};
@@ -72,7 +124,7 @@ void confirm_delete_area(State& state) {
     const auto* asked = dialog ? std::get_if<dialogs::DeleteAreaDialog>(&*dialog) : nullptr;
     mapper::Mapper* maps = editor_maps(state);
     if (asked == nullptr || maps == nullptr) return;
-    if (owned_area(state, asked->area_id, *maps->snapshot()) == nullptr) return;
+    if (owned_area(asked->area_id, *maps->snapshot()) == nullptr) return;
     mapper::mapper_delete_area(*maps, asked->area_id);
     commands::edit_history_clear(state.history);
     if (state.view) {
@@ -127,6 +179,105 @@ void area_list_loaded(State& state, AreaListLoaded loaded) {
         if (area.family_token)
             state.area_family_tokens.emplace(area.id, std::move(*area.family_token));
     }
+}
+
+Update area_list_update(State& state, AreaListMessage message) {
+    using tarvex_platform::variant::Overloaded;
+    return std::visit(
+        Overloaded{
+            [&](const SelectArea& selected) { return select_area(state, selected.area); },
+            [&](const ToggleAreaActive& toggled) {
+                return toggle_area_active(state, toggled.area);
+            },
+            [&](const UseOnlyArea& only) { return use_only_area(state, only.area); },
+            [&](const ToggleGroup& toggled) {
+                toggle_group(state, toggled.key);
+                return Update{};
+            },
+            [&](SetShowAllAtlases chosen) {
+                state.area_list.show_all_atlases = chosen.shown == SetShowAllAtlases::Shown::All;
+                return Update{};
+            },
+            [&](const StartRenameArea& started) {
+                start_rename_area(state, started.area);
+                return Update{};
+            },
+            [&](RenameAreaInputChanged& changed) {
+                rename_area_input_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](CommitRenameArea) {
+                commit_rename_area(state);
+                return Update{};
+            },
+            [&](const RequestDeleteArea& asked) {
+                request_delete_area(state, asked.area);
+                return Update{};
+            },
+            [&](ConfirmDeleteArea) {
+                confirm_delete_area(state);
+                return Update{};
+            },
+            [&](AtlasListLoaded& loaded) { return atlas_list_loaded(state, std::move(loaded)); },
+            [&](AreaListLoaded& loaded) { return share_list_loaded(state, std::move(loaded)); },
+            [&](OpenNewArea) {
+                open_new_area(state, std::nullopt);
+                return Update{};
+            },
+            [&](const OpenNewAreaInAtlas& open) {
+                open_new_area(state, open.atlas);
+                return Update{};
+            },
+            [&](NewAreaNameChanged& changed) {
+                new_area_name_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](CreateArea) { return create_area(state); },
+            [&](AreaCreated& created) { return area_created(state, std::move(created)); },
+            [&](OpenNewAtlas) {
+                open_new_atlas(state);
+                return Update{};
+            },
+            [&](NewAtlasNameChanged& changed) {
+                new_atlas_name_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](SetNewAtlasLocal chosen) {
+                set_new_atlas_local(state, chosen.local);
+                return Update{};
+            },
+            [&](CreateAtlas) { return create_atlas(state); },
+            [&](AtlasCreated& created) { return atlas_created(state, std::move(created)); },
+            [&](const StartRenameAtlas& started) {
+                start_rename_atlas(state, started.atlas);
+                return Update{};
+            },
+            [&](RenameAtlasInputChanged& changed) {
+                rename_atlas_input_changed(state, std::move(changed.text));
+                return Update{};
+            },
+            [&](CommitRenameAtlas) { return commit_rename_atlas(state); },
+            [&](AtlasRenamed& renamed) {
+                return atlas_change_failed(state, "rename", std::move(renamed.error));
+            },
+            [&](const RequestDeleteAtlas& asked) {
+                request_delete_atlas(state, asked.atlas);
+                return Update{};
+            },
+            [&](ConfirmDeleteAtlas) { return confirm_delete_atlas(state); },
+            [&](AtlasDeleted& deleted) {
+                return atlas_change_failed(state, "delete", std::move(deleted.error));
+            },
+            [&](const OpenMoveArea& open) {
+                open_move_area(state, open.area);
+                return Update{};
+            },
+            [&](const MoveArea& moved) {
+                move_area(state, moved);
+                return Update{};
+            },
+        },
+        message);
 }
 
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "windows/map_editor/area_list/message.hpp"
 #include "windows/map_editor/update.hpp"
 
-// The area list's arms of the editor's update: collapsing, the server layout, renaming and
-// deleting maps, and the folder listing.
+// The area list's arms of the editor's update: the shown map and the maps switched on,
+// collapsing, the server layout, renaming and deleting maps, and the folder listing.
 namespace tarvex_ui::windows::map_editor::area_list {
+
+/// The area list's and its folders' messages (`folders.hpp` has the folders' arms).
+[[nodiscard]] Update area_list_update(State& state, AreaListMessage message);
 
 void toggle_group(State& state, const AreaListSectionKey& key);
 void start_rename_area(State& state, const AreaId& area);

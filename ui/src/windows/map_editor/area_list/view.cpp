@@ -148,11 +148,11 @@ Element<M> area_row(const State& state, const AreaListEntry& entry,
         // Only the cloud hands a map to someone else: elsewhere the offer could only fail.
         if (entry.own && in_cloud(state, entry.id)) {
             actions.push(menu_button("Transfer\u2026", "map-editor-areas-transfer-" + id,
-                                     OpenTransferArea{entry.id}));
+                                     dialogs::OpenTransferArea{entry.id}));
         }
         if (entry.servers_target) {
             actions.push(menu_button("Servers\u2026", "map-editor-areas-servers-" + id,
-                                     OpenServers{scope_target(*entry.servers_target)}));
+                                     servers::OpenServers{scope_target(*entry.servers_target)}));
         }
         line = actions.into();
     }
@@ -185,15 +185,15 @@ void push_folder_menu(element::Flow<M>& header, const State& state, const AreaLi
         // Sharing and offers are the cloud's: a folder it does not keep could only fail.
         if (cloud) {
             header.push(menu_button("Share\u2026", "map-editor-areas-folder-share-" + key_id,
-                                    OpenShareAtlas{atlas}));
+                                    dialogs::OpenShareAtlas{atlas}));
             header.push(menu_button("Transfer\u2026", "map-editor-areas-folder-transfer-" + key_id,
-                                    OpenTransferAtlas{atlas}));
+                                    dialogs::OpenTransferAtlas{atlas}));
         }
     }
     if (!cloud) {
-        header.push(
-            menu_button("Servers\u2026", "map-editor-areas-folder-servers-" + key_id,
-                        OpenServers{{.kind = map_keys::ScopeTarget::Kind::Atlas, .id = atlas}}));
+        header.push(menu_button(
+            "Servers\u2026", "map-editor-areas-folder-servers-" + key_id,
+            servers::OpenServers{{.kind = map_keys::ScopeTarget::Kind::Atlas, .id = atlas}}));
     }
 }
 

@@ -140,7 +140,7 @@ Update show_pending_area(State& state) {
     if (tarvex_mapview::view::loaded_area(snapshot, state.pending_area) == nullptr) return {};
     const AreaId area = *state.pending_area;
     state.pending_area.reset();
-    return map_editor_update(state, SelectArea{area});
+    return map_editor_update(state, area_list::SelectArea{area});
 }
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

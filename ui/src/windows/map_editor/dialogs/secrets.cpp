@@ -42,7 +42,7 @@ task::Task<Message> load_secrets(const State& state, const AreaId& area) {
             return tarvex_cloud::shares::client::secret_entities_list(std::move(client), area);
         },
         [area](cloud_api::CloudResult<std::vector<SecretEntity>> listed) {
-            SecretsLoaded loaded{.area = area, .result = {}};
+            secrets::SecretsLoaded loaded{.area = area, .result = {}};
             if (listed) {
                 loaded.result = std::move(*listed);
             } else {
@@ -60,7 +60,7 @@ task::Task<Message> store_unmark(const State& state, mapper::SecretMarks marks) 
             return client->set_secret_marks(marks);
         },
         [marks](cloud_api::CloudResult<void> stored) {
-            SecretUnmarked unmarked{.marks = marks, .error = std::nullopt};
+            secrets::SecretUnmarked unmarked{.marks = marks, .error = std::nullopt};
             if (!stored) unmarked.error = cloud_api::cloud_error_text(stored.error());
             return Message(std::move(unmarked));
         });
@@ -188,7 +188,7 @@ Update open_secrets_of(State& state, const AreaId& area) {
     return {.task = load_secrets(state, area), .request = {}};
 }
 
-void secrets_loaded(State& state, SecretsLoaded loaded) {
+void secrets_loaded(State& state, secrets::SecretsLoaded loaded) {
     SecretsDialog* dialog = open_list(state);
     // A list of another area, from a dialog opened before, is not this one's.
     if (dialog == nullptr || dialog->area_id != loaded.area) return;
@@ -250,7 +250,7 @@ Update unmark_secret(State& state, const SecretEntity& entity) {
     return {.task = store_unmark(state, std::move(marks)), .request = {}};
 }
 
-Update secret_unmarked(State& state, SecretUnmarked unmarked) {
+Update secret_unmarked(State& state, secrets::SecretUnmarked unmarked) {
     SecretsDialog* dialog = open_list(state);
     const bool current = dialog != nullptr && dialog->area_id == unmarked.marks.area_id;
     mapper::Mapper* maps = editor_maps(state);

@@ -26,13 +26,13 @@ secret_marks_for_entity(const AreaId& area, const SecretEntity& entity, bool sec
 /// Replaces the open dialog by the list of `area` and loads it.
 [[nodiscard]] Update open_secrets_of(State& state, const AreaId& area);
 /// Dropped unless the list of that area is open.
-void secrets_loaded(State& state, SecretsLoaded loaded);
+void secrets_loaded(State& state, secrets::SecretsLoaded loaded);
 /// Closes the list and selects the part on the canvas, on its level.
 void reveal_secret(State& state, const SecretEntity& entity);
 /// Unmarks the part in memory at once and in the cloud after; the list stays open.
 [[nodiscard]] Update unmark_secret(State& state, const SecretEntity& entity);
 /// A refusal marks the part again (shown in the list when it is still open for that area);
 /// a success loads the open list again.
-[[nodiscard]] Update secret_unmarked(State& state, SecretUnmarked unmarked);
+[[nodiscard]] Update secret_unmarked(State& state, secrets::SecretUnmarked unmarked);
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

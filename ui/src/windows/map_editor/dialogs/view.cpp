@@ -58,32 +58,34 @@ void push_error(element::Column<Message>& body, const std::optional<std::string>
 }
 
 Element<Message> new_area_body(const NewAreaDialog& dialog) {
-    auto body = element::column<Message>(
-                    {dialog_text("Name the new area", kQuestionSize),
-                     name_input<NewAreaNameChanged>("area name", dialog.name,
-                                                    "map-editor-new-area-name", CreateArea{})})
+    auto body = element::column<Message>({dialog_text("Name the new area", kQuestionSize),
+                                          name_input<area_list::NewAreaNameChanged>(
+                                              "area name", dialog.name, "map-editor-new-area-name",
+                                              area_list::CreateArea{})})
                     .spacing(kBodySpacing);
     push_error(body, dialog.error);
     body.push(footer_row(
-        {cancel_button(), dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
-                                        has_name(dialog.name) ? std::optional<Message>(CreateArea{})
-                                                              : std::nullopt)}));
+        {cancel_button(),
+         dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
+                       has_name(dialog.name) ? std::optional<Message>(area_list::CreateArea{})
+                                             : std::nullopt)}));
     return body;
 }
 
 Element<Message> new_folder_body(const NewFolderDialog& dialog) {
-    auto body = element::column<Message>(
-                    {dialog_text("Name the new folder", kQuestionSize),
-                     name_input<NewAtlasNameChanged>("folder name", dialog.name,
-                                                     "map-editor-new-folder-name", CreateAtlas{})})
-                    .spacing(kBodySpacing);
+    auto body =
+        element::column<Message>({dialog_text("Name the new folder", kQuestionSize),
+                                  name_input<area_list::NewAtlasNameChanged>(
+                                      "folder name", dialog.name, "map-editor-new-folder-name",
+                                      area_list::CreateAtlas{})})
+            .spacing(kBodySpacing);
     if (dialog.cloud_available) {
         const MapEditorLook& look = map_editor_look();
         const std::optional<bool> chosen = dialog.save_local;
         const auto place = [&](std::string label, bool local, std::string id) {
             return element::radio<Message>(
                        std::move(label), local, chosen,
-                       [](bool value) { return Message(SetNewAtlasLocal{value}); })
+                       [](bool value) { return Message(area_list::SetNewAtlasLocal{value}); })
                 .id(std::move(id))
                 .size(14)
                 .spacing(8)
@@ -102,11 +104,11 @@ Element<Message> new_folder_body(const NewFolderDialog& dialog) {
                              kHintSize));
     }
     push_error(body, dialog.error);
-    body.push(
-        footer_row({cancel_button(),
-                    dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
-                                  has_name(dialog.name) ? std::optional<Message>(CreateAtlas{})
-                                                        : std::nullopt)}));
+    body.push(footer_row(
+        {cancel_button(),
+         dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
+                       has_name(dialog.name) ? std::optional<Message>(area_list::CreateAtlas{})
+                                             : std::nullopt)}));
     return body;
 }
 
@@ -120,9 +122,9 @@ Element<Message> delete_folder_body(const DeleteFolderDialog& dialog) {
     return element::column<Message>(
                {dialog_text("Delete folder \u201c" + dialog.folder_name + "\u201d?", kQuestionSize),
                 muted_text(std::move(consequence), kNoteSize),
-                footer_row(
-                    {cancel_button(), dialog_button("Delete folder", "map-editor-dialog-delete",
-                                                    ButtonKind::Primary, ConfirmDeleteAtlas{})})})
+                footer_row({cancel_button(),
+                            dialog_button("Delete folder", "map-editor-dialog-delete",
+                                          ButtonKind::Primary, area_list::ConfirmDeleteAtlas{})})})
         .spacing(kBodySpacing);
 }
 
@@ -147,12 +149,12 @@ Element<Message> move_body(const MoveToFolderDialog& dialog) {
         element::column<Message>(
             {dialog_text("Move \u201c" + dialog.area_name + "\u201d to:", kQuestionSize),
              folder_choice_button("Loose maps", !dialog.current_folder, "map-editor-move-loose",
-                                  MoveArea{std::nullopt, dialog.area_id})})
+                                  area_list::MoveArea{std::nullopt, dialog.area_id})})
             .spacing(6);
     for (const auto& [id, name] : dialog.folders) {
         body.push(folder_choice_button(name, dialog.current_folder == id,
                                        "map-editor-move-" + tarvex_platform::uuid::format_uuid(id),
-                                       MoveArea{id, dialog.area_id}));
+                                       area_list::MoveArea{id, dialog.area_id}));
     }
     body.push(footer_row({cancel_button()}, 0));
     return body;
@@ -178,7 +180,7 @@ Element<Message> server_scopes_body(const ServerScopesDialog& dialog) {
                           .spacing(kBoxSpacing)
                           .style(look.styles.checkbox)
                           .on_toggle([server](bool checked) {
-                              return Message(ToggleServer{server, checked});
+                              return Message(servers::ToggleServer{server, checked});
                           }));
         }
         body.push(
@@ -200,10 +202,10 @@ Element<Message> delete_area_body(const DeleteAreaDialog& dialog) {
                                 std::to_string(dialog.room_count) + " rooms?",
                             kQuestionSize),
                 danger_text("This cannot be undone.", kNoteSize),
-                footer_row(
-                    {cancel_button(), dialog_button("Delete", "map-editor-dialog-delete",
-                                                    ButtonKind::Primary, ConfirmDeleteArea{})},
-                    8)})
+                footer_row({cancel_button(),
+                            dialog_button("Delete", "map-editor-dialog-delete", ButtonKind::Primary,
+                                          area_list::ConfirmDeleteArea{})},
+                           8)})
         .spacing(kBodySpacing);
 }
 
@@ -285,9 +287,10 @@ Element<Message> secrets_list(const std::vector<SecretEntity>& secrets,
                                .id("map-editor-secret-" + id)
                                .width(element::fill)
                                .style(look.styles.list_row)
-                               .on_press(RevealSecret{entity}),
+                               .on_press(secrets::RevealSecret{entity}),
                            dialog_button("Unmark", "map-editor-secret-unmark-" + id,
-                                         ButtonKind::Secondary, UnmarkSecret{entity}, kNoteSize)})
+                                         ButtonKind::Secondary, secrets::UnmarkSecret{entity},
+                                         kNoteSize)})
                           .spacing(8)
                           .align_y(element::Alignment::Center));
         }

@@ -73,7 +73,7 @@ InspectorElement active_block(const State& state, const model::AreaIndex& area) 
         element::button<Message>(glyph(active ? icons::kToggleOn : icons::kToggleOff, kToggleSize))
             .id("map-editor-inspector-active-toggle")
             .style(look.styles.toolbar)
-            .on_press(ToggleAreaActive{area.id});
+            .on_press(area_list::ToggleAreaActive{area.id});
     auto state_text = active ? inspector_text("Active", kNoteSize).color(look.theme.success)
                              : inspector_text("Inactive", kNoteSize).color(look.muted);
     constexpr double kRowSpacing = 6;
@@ -125,7 +125,7 @@ InspectorElement copies_block(const State& state, const model::MapperSnapshot& s
                 element::button<Message>(inspector_text("Use only this copy", kHintSize))
                     .id("map-editor-inspector-use-only-" + tarvex_platform::uuid::format_uuid(id))
                     .style(look.styles.secondary)
-                    .on_press(UseOnlyArea{id}));
+                    .on_press(area_list::UseOnlyArea{id}));
         }
         block.push(row);
     }

@@ -2,6 +2,7 @@
 
 #include "support/log_lines.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/message_of.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,7 +40,7 @@ struct FoldersFixture : EditorFixture {
         std::vector<Message> answers;
         update.task.run_now([&](Message message) { answers.push_back(std::move(message)); });
         EXPECT_EQ(answers.size(), 1U);
-        return answers.empty() ? Message(CloseDialog{}) : std::move(answers.front());
+        return answers.empty() ? Message(dialogs::CloseDialog{}) : std::move(answers.front());
     }
 
     std::vector<std::string> folder_names() const {
@@ -59,16 +60,16 @@ map::AtlasListItem listed(std::uint8_t id, std::string name) {
 
 TEST(MapEditorFolders, ANewMapTakesItsTrimmedNameIsTiedToTheServerAndShown) {
     FoldersFixture f;
-    (void)f.send(OpenNewArea{});
-    (void)f.send(NewAreaNameChanged{"   "});
-    EXPECT_TRUE(f.send(CreateArea{}).task.is_none()) << "a blank name makes nothing";
+    (void)f.send(area_list::OpenNewArea{});
+    (void)f.send(area_list::NewAreaNameChanged{"   "});
+    EXPECT_TRUE(f.send(area_list::CreateArea{}).task.is_none()) << "a blank name makes nothing";
 
-    (void)f.send(NewAreaNameChanged{"  Vault "});
-    const Update creating = f.send(CreateArea{});
+    (void)f.send(area_list::NewAreaNameChanged{"  Vault "});
+    const Update creating = f.send(area_list::CreateArea{});
     EXPECT_TRUE(std::holds_alternative<dialogs::NewAreaDialog>(*f.state.dialog))
         << "the dialog waits for the storage";
     Message created = f.answer(creating);
-    const AreaId made = std::get<AreaCreated>(created).result.value();
+    const AreaId made = testing::message_of<area_list::AreaCreated>(created).result.value();
     const Update shown = f.send(std::move(created));
     EXPECT_FALSE(f.state.dialog.has_value());
     EXPECT_EQ(f.area(made).name, "Vault");
@@ -85,29 +86,29 @@ TEST(MapEditorFolders, ANewMapTakesItsTrimmedNameIsTiedToTheServerAndShown) {
 
 TEST(MapEditorFolders, ARefusalShowsInItsDialogOnlyWhileItIsOpen) {
     FoldersFixture f;
-    (void)f.send(OpenNewArea{});
-    (void)f.send(AreaCreated{std::unexpected(std::string("Database error: full"))});
+    (void)f.send(area_list::OpenNewArea{});
+    (void)f.send(area_list::AreaCreated{std::unexpected(std::string("Database error: full"))});
     EXPECT_EQ(std::get<dialogs::NewAreaDialog>(*f.state.dialog).error, "Database error: full");
-    (void)f.send(OpenNewAtlas{});
-    (void)f.send(AreaCreated{std::unexpected(std::string("late"))});
+    (void)f.send(area_list::OpenNewAtlas{});
+    (void)f.send(area_list::AreaCreated{std::unexpected(std::string("late"))});
     EXPECT_FALSE(std::get<dialogs::NewFolderDialog>(*f.state.dialog).error)
         << "another dialog's answer is dropped";
-    (void)f.send(CloseDialog{});
-    (void)f.send(AtlasCreated{std::unexpected(std::string("late"))});
+    (void)f.send(dialogs::CloseDialog{});
+    (void)f.send(area_list::AtlasCreated{std::unexpected(std::string("late"))});
     EXPECT_FALSE(f.state.dialog.has_value());
 }
 
 TEST(MapEditorFolders, AFolderIsMadeFilledRenamedAndDeleted) {
     FoldersFixture f;
-    (void)f.send(OpenNewAtlas{});
+    (void)f.send(area_list::OpenNewAtlas{});
     const auto& asked = std::get<dialogs::NewFolderDialog>(*f.state.dialog);
     EXPECT_FALSE(asked.cloud_available);
-    (void)f.send(SetNewAtlasLocal{false});
+    (void)f.send(area_list::SetNewAtlasLocal{false});
     EXPECT_TRUE(std::get<dialogs::NewFolderDialog>(*f.state.dialog).save_local)
         << "signed out, the folder stays on this device";
-    (void)f.send(NewAtlasNameChanged{" Caves "});
-    Message created = f.answer(f.send(CreateAtlas{}));
-    const AtlasId caves = std::get<AtlasCreated>(created).result.value();
+    (void)f.send(area_list::NewAtlasNameChanged{" Caves "});
+    Message created = f.answer(f.send(area_list::CreateAtlas{}));
+    const AtlasId caves = testing::message_of<area_list::AtlasCreated>(created).result.value();
     f.state.area_list.collapsed.insert(area_list::AreaListSectionKey::folder(caves));
     const Update made = f.send(std::move(created));
     EXPECT_FALSE(f.state.dialog.has_value());
@@ -121,46 +122,48 @@ TEST(MapEditorFolders, AFolderIsMadeFilledRenamedAndDeleted) {
     f.finish(made);
     EXPECT_THAT(f.folder_names(), ElementsAre("Caves")) << "listed again from storage";
 
-    (void)f.send(OpenMoveArea{kTheirs});
+    (void)f.send(area_list::OpenMoveArea{kTheirs});
     EXPECT_FALSE(f.state.dialog.has_value()) << "another's map is not moved from here";
-    (void)f.send(OpenMoveArea{kAttic});
+    (void)f.send(area_list::OpenMoveArea{kAttic});
     const auto& move = std::get<dialogs::MoveToFolderDialog>(*f.state.dialog);
     EXPECT_FALSE(move.current_folder.has_value());
     ASSERT_EQ(move.folders.size(), 1U);
-    (void)f.send(MoveArea{caves, kAttic});
+    (void)f.send(area_list::MoveArea{caves, kAttic});
     EXPECT_FALSE(f.state.dialog.has_value());
     EXPECT_EQ(f.area(kAttic).atlas_id, caves);
 
     // An empty rename keeps the name; a real one shows at once and reaches storage.
-    (void)f.send(StartRenameAtlas{caves});
+    (void)f.send(area_list::StartRenameAtlas{caves});
     EXPECT_EQ(f.state.area_list.folder_rename->text, "Caves");
-    (void)f.send(RenameAtlasInputChanged{"  "});
-    EXPECT_TRUE(f.send(CommitRenameAtlas{}).task.is_none());
+    (void)f.send(area_list::RenameAtlasInputChanged{"  "});
+    EXPECT_TRUE(f.send(area_list::CommitRenameAtlas{}).task.is_none());
     EXPECT_FALSE(f.state.area_list.folder_rename.has_value());
     EXPECT_THAT(f.folder_names(), ElementsAre("Caves"));
-    (void)f.send(StartRenameAtlas{caves});
-    (void)f.send(RenameAtlasInputChanged{" Grottos"});
-    const Update renamed = f.send(CommitRenameAtlas{});
+    (void)f.send(area_list::StartRenameAtlas{caves});
+    (void)f.send(area_list::RenameAtlasInputChanged{" Grottos"});
+    const Update renamed = f.send(area_list::CommitRenameAtlas{});
     EXPECT_THAT(f.folder_names(), ElementsAre("Grottos"));
-    EXPECT_TRUE(std::get<AtlasRenamed>(f.answer(renamed)).error == std::nullopt);
+    EXPECT_TRUE(testing::message_of<area_list::AtlasRenamed>(f.answer(renamed)).error ==
+                std::nullopt);
     f.finish(f.send(Tick{}));
     EXPECT_THAT(f.folder_names(), ElementsAre("Grottos")) << "as storage now lists it";
 
-    (void)f.send(RequestDeleteAtlas{testing::area_id(0x77)});
+    (void)f.send(area_list::RequestDeleteAtlas{testing::area_id(0x77)});
     EXPECT_FALSE(f.state.dialog.has_value()) << "only listed folders";
-    (void)f.send(RequestDeleteAtlas{caves});
+    (void)f.send(area_list::RequestDeleteAtlas{caves});
     EXPECT_EQ(std::get<dialogs::DeleteFolderDialog>(*f.state.dialog).folder_name, "Grottos");
-    const Update deleting = f.send(ConfirmDeleteAtlas{});
+    const Update deleting = f.send(area_list::ConfirmDeleteAtlas{});
     EXPECT_FALSE(f.state.dialog.has_value());
     EXPECT_TRUE(f.folder_names().empty()) << "gone from the list before storage answers";
-    EXPECT_TRUE(std::get<AtlasDeleted>(f.answer(deleting)).error == std::nullopt);
+    EXPECT_TRUE(testing::message_of<area_list::AtlasDeleted>(f.answer(deleting)).error ==
+                std::nullopt);
 }
 
 TEST(MapEditorFolders, ARefusedFolderChangeIsLoggedAndTheListFetchedAgain) {
     FoldersFixture f;
     (void)tarvex_ui::testing::take_log_lines();
-    EXPECT_TRUE(f.send(AtlasRenamed{std::nullopt}).task.is_none());
-    const Update again = f.send(AtlasDeleted{"Permission denied: not yours"});
+    EXPECT_TRUE(f.send(area_list::AtlasRenamed{std::nullopt}).task.is_none());
+    const Update again = f.send(area_list::AtlasDeleted{"Permission denied: not yours"});
     EXPECT_THAT(again.task.names(), ElementsAre("map editor: list folders"));
     EXPECT_THAT(tarvex_ui::testing::take_log_lines(),
                 ElementsAre("WARN tarvex_ui::windows::map_editor::area_list: map editor: atlas "
@@ -172,7 +175,7 @@ TEST(MapEditorFolders, ALocalMapMovesOnlyAmongLocalFoldersInNameOrder) {
     f.state.area_list.folders = {listed(0x13, "gamma"), listed(0x14, "Cloudy"),
                                  listed(0x12, "Beta"), listed(0x11, "alpha")};
     f.state.area_list.cloud_atlas_ids = {testing::area_id(0x14)};
-    (void)f.send(OpenMoveArea{kAttic});
+    (void)f.send(area_list::OpenMoveArea{kAttic});
     std::vector<std::string> names;
     for (const auto& [id, name] : std::get<dialogs::MoveToFolderDialog>(*f.state.dialog).folders)
         names.push_back(name);

@@ -44,38 +44,38 @@ TEST(MapEditorAreaListUpdate, ARenameTakesTheTrimmedTextOfAnOwnMapOnly) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed);
         AreasFixture f;
-        (void)f.send(StartRenameArea{kAttic});
+        (void)f.send(area_list::StartRenameArea{kAttic});
         ASSERT_TRUE(f.state.area_list.rename.has_value());
         EXPECT_EQ(f.state.area_list.rename->text, "Attic") << "starts from the current name";
-        (void)f.send(RenameAreaInputChanged{c.typed});
-        (void)f.send(CommitRenameArea{});
+        (void)f.send(area_list::RenameAreaInputChanged{c.typed});
+        (void)f.send(area_list::CommitRenameArea{});
         EXPECT_FALSE(f.state.area_list.rename.has_value()) << "the rename ends either way";
         EXPECT_EQ(f.area(kAttic).name, c.name_after);
     }
     AreasFixture f;
-    (void)f.send(StartRenameArea{kTheirs});
+    (void)f.send(area_list::StartRenameArea{kTheirs});
     EXPECT_FALSE(f.state.area_list.rename.has_value()) << "another's map, even administered";
-    (void)f.send(RenameAreaInputChanged{"dropped"});
+    (void)f.send(area_list::RenameAreaInputChanged{"dropped"});
     EXPECT_FALSE(f.state.area_list.rename.has_value());
 }
 
 TEST(MapEditorAreaListUpdate, DeletingAsksFirstThenShowsTheDefaultMap) {
     AreasFixture f;
     (void)f.show(kAttic);
-    (void)f.send(RequestDeleteArea{kTheirs});
+    (void)f.send(area_list::RequestDeleteArea{kTheirs});
     EXPECT_FALSE(f.state.dialog.has_value()) << "only own maps are deleted";
-    (void)f.send(RequestDeleteArea{kAttic});
+    (void)f.send(area_list::RequestDeleteArea{kAttic});
     ASSERT_TRUE(f.state.dialog.has_value());
     const auto& asked = std::get<dialogs::DeleteAreaDialog>(*f.state.dialog);
     EXPECT_EQ(asked.area_name, "Attic");
     EXPECT_EQ(asked.room_count, 2U);
 
-    (void)f.send(CloseDialog{});
-    (void)f.send(ConfirmDeleteArea{});
+    (void)f.send(dialogs::CloseDialog{});
+    (void)f.send(area_list::ConfirmDeleteArea{});
     EXPECT_TRUE(f.mapper().snapshot()->areas.contains(kAttic)) << "cancelled: nothing to confirm";
 
-    (void)f.send(RequestDeleteArea{kAttic});
-    (void)f.send(ConfirmDeleteArea{});
+    (void)f.send(area_list::RequestDeleteArea{kAttic});
+    (void)f.send(area_list::ConfirmDeleteArea{});
     EXPECT_FALSE(f.state.dialog.has_value());
     EXPECT_FALSE(f.mapper().snapshot()->areas.contains(kAttic));
     EXPECT_EQ(f.state.view->area, kCellar);
@@ -100,7 +100,7 @@ TEST(MapEditorAreaListUpdate, TheTickListsTheStoresFoldersAndMarksNewOnesSeen) {
 
     // Seen already: nothing to ask.
     f.state.map_scopes.seen_atlases.insert(made->id);
-    EXPECT_FALSE(f.send(AtlasListLoaded{.folders = f.state.area_list.folders}).request);
+    EXPECT_FALSE(f.send(area_list::AtlasListLoaded{.folders = f.state.area_list.folders}).request);
 }
 
 TEST(MapEditorAreaListUpdate, AFailedFolderListingKeepsTheLastUnlessSignedOut) {
@@ -109,12 +109,13 @@ TEST(MapEditorAreaListUpdate, AFailedFolderListingKeepsTheLastUnlessSignedOut) {
     caves.name = "Caves";
     f.state.area_list.folders = {caves};
     (void)tarvex_ui::testing::take_log_lines();
-    (void)f.send(AtlasListLoaded{.folders = std::nullopt, .error = "timed out"});
+    (void)f.send(area_list::AtlasListLoaded{.folders = std::nullopt, .error = "timed out"});
     EXPECT_EQ(f.state.area_list.folders.size(), 1U);
     EXPECT_THAT(tarvex_ui::testing::take_log_lines(),
                 ElementsAre("WARN tarvex_ui::windows::map_editor::area_list: map editor: atlas "
                             "list fetch failed: timed out"));
-    (void)f.send(AtlasListLoaded{.folders = std::nullopt, .error = "no", .signed_out = true});
+    (void)f.send(
+        area_list::AtlasListLoaded{.folders = std::nullopt, .error = "no", .signed_out = true});
     EXPECT_TRUE(f.state.area_list.folders.empty());
     EXPECT_TRUE(tarvex_ui::testing::take_log_lines().empty());
 }
@@ -122,11 +123,11 @@ TEST(MapEditorAreaListUpdate, AFailedFolderListingKeepsTheLastUnlessSignedOut) {
 TEST(MapEditorAreaListUpdate, GroupsToggleAndTheServerLayoutIsRemembered) {
     AreasFixture f;
     const area_list::AreaListSectionKey loose{.kind = area_list::AreaListSectionKey::Kind::Loose};
-    (void)f.send(ToggleGroup{loose});
+    (void)f.send(area_list::ToggleGroup{loose});
     EXPECT_TRUE(f.state.area_list.collapsed.contains(loose));
-    (void)f.send(ToggleGroup{loose});
+    (void)f.send(area_list::ToggleGroup{loose});
     EXPECT_FALSE(f.state.area_list.collapsed.contains(loose));
-    (void)f.send(SetShowAllAtlases{SetShowAllAtlases::Shown::All});
+    (void)f.send(area_list::SetShowAllAtlases{area_list::SetShowAllAtlases::Shown::All});
     EXPECT_TRUE(f.state.area_list.show_all_atlases);
 }
 

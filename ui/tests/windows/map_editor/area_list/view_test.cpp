@@ -3,6 +3,7 @@
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/message_of.hpp"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -129,7 +130,7 @@ TEST(MapEditorAreaList, AServerShowsItsOwnFoldersAndCollapsesTheUnassignedOnes) 
                             "Shared by Bob", "Bob's port", "1", "Dock"));
 
     // Collapsed, the unassigned header stays with its count.
-    (void)f.send(ToggleGroup{{.kind = area_list::AreaListSectionKey::Kind::Unassigned}});
+    (void)f.send(area_list::ToggleGroup{{.kind = area_list::AreaListSectionKey::Kind::Unassigned}});
     const auto collapsed = f.texts();
     EXPECT_THAT(headings_and_names(collapsed),
                 ElementsAre("Areas", "This server (ice)", "All atlases", "My maps", "Caves", "1",
@@ -172,7 +173,7 @@ TEST(MapEditorAreaList, OnlyTheOpenMapsRowCarriesItsActions) {
     }
     const auto row = element::find_by_id(tree, "map-editor-areas-row-" + other).message();
     ASSERT_TRUE(row.has_value());
-    EXPECT_EQ(std::get<SelectArea>(*row).area, kCaveA);
+    EXPECT_EQ(testing::message_of<area_list::SelectArea>(*row).area, kCaveA);
 
     // A shared map's row offers no rename or delete unless its user administers it.
     (void)f.show(testing::area_id(7));
@@ -203,7 +204,7 @@ TEST(MapEditorAreaList, ARowBeingRenamedIsOnlyItsInput) {
     ListFixture f;
     f.state.server_name.clear();
     (void)f.show(kLooseMap);
-    (void)f.send(StartRenameArea{kLooseMap});
+    (void)f.send(area_list::StartRenameArea{kLooseMap});
     const auto tree = area_list_view(f.state);
     const std::string id = tarvex_platform::uuid::format_uuid(kLooseMap);
     EXPECT_FALSE(element::find_by_id(tree, "map-editor-areas-row-" + id));
@@ -211,8 +212,8 @@ TEST(MapEditorAreaList, ARowBeingRenamedIsOnlyItsInput) {
     ASSERT_TRUE(input);
     const auto typed = input.input("Loft");
     ASSERT_TRUE(typed.has_value());
-    EXPECT_EQ(std::get<RenameAreaInputChanged>(*typed).text, "Loft");
-    EXPECT_TRUE(std::holds_alternative<CommitRenameArea>(*input.submit()));
+    EXPECT_EQ(testing::message_of<area_list::RenameAreaInputChanged>(*typed).text, "Loft");
+    EXPECT_TRUE(testing::message_if<area_list::CommitRenameArea>(*input.submit()) != nullptr);
 }
 
 TEST(MapEditorAreaList, AFoldersMenuOffersTheCloudsCallsOnlyForCloudFolders) {
@@ -241,7 +242,7 @@ TEST(MapEditorAreaList, AFoldersMenuOffersTheCloudsCallsOnlyForCloudFolders) {
                                                     tarvex_platform::uuid::format_uuid(kCaves))
                           .message();
     ASSERT_TRUE(made.has_value());
-    EXPECT_EQ(std::get<OpenNewAreaInAtlas>(*made).atlas, kCaves);
+    EXPECT_EQ(testing::message_of<area_list::OpenNewAreaInAtlas>(*made).atlas, kCaves);
 
     // A map inside a folder may move; the same map is not moved from a list of its own.
     (void)f.show(kCaveA);

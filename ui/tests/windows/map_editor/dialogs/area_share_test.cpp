@@ -6,6 +6,7 @@
 #include "windows/map_editor/dialogs/area_share_view.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
+#include "windows/map_editor/message_of.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -536,8 +537,7 @@ TEST(MapEditorAreaShareView, ScopePermissionsAndSecretsFollowOwnershipAndScope) 
     auto tree = map_editor_dialog_view(dialog);
     const auto picked = element::find_by_id(tree, "map-editor-share-scope-atlas").select();
     ASSERT_TRUE(picked);
-    EXPECT_TRUE(
-        std::get<area_share::SetAtlasWide>(std::get<AreaShare>(*picked).message).atlas_wide);
+    EXPECT_TRUE(testing::message_of<area_share::SetAtlasWide>(*picked).atlas_wide);
     dialog.secret_counts = SecretCounts{};
     tree = map_editor_dialog_view(dialog);
     EXPECT_THAT(

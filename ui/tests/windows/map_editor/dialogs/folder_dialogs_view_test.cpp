@@ -2,6 +2,7 @@
 #include "uuid/uuid.hpp"
 #include "windows/map_editor/dialogs/sharing_view.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
+#include "windows/map_editor/message_of.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -36,8 +37,9 @@ TEST(MapEditorFolderDialogs, DeletingAFolderSaysWhereItsMapsGo) {
             DeleteFolderDialog{.folder_name = "Caves", .map_count = c.maps, .folder_id = uuid(1)});
         EXPECT_THAT(element::texts(tree), Contains(c.said));
         EXPECT_THAT(element::texts(tree), Contains("Delete folder \u201cCaves\u201d?"));
-        EXPECT_TRUE(std::holds_alternative<ConfirmDeleteAtlas>(
-            *element::find_by_id(tree, "map-editor-dialog-delete").message()));
+        EXPECT_TRUE(testing::message_if<area_list::ConfirmDeleteAtlas>(
+                        *element::find_by_id(tree, "map-editor-dialog-delete").message()) !=
+                    nullptr);
     }
 }
 
@@ -52,12 +54,12 @@ TEST(MapEditorFolderDialogs, TheMoveDialogMarksTheCurrentFolderAndOffersTheOther
               element::Length::fixed(380));
     const auto loose = element::find_by_id(tree, "map-editor-move-loose").message();
     ASSERT_TRUE(loose.has_value());
-    EXPECT_FALSE(std::get<MoveArea>(*loose).atlas.has_value());
-    EXPECT_EQ(std::get<MoveArea>(*loose).area, area);
+    EXPECT_FALSE(testing::message_of<area_list::MoveArea>(*loose).atlas.has_value());
+    EXPECT_EQ(testing::message_of<area_list::MoveArea>(*loose).area, area);
     const auto other =
         element::find_by_id(tree, "map-editor-move-" + tarvex_platform::uuid::format_uuid(uuid(1)));
     ASSERT_TRUE(other.message().has_value()) << "a folder of the same name is still offered";
-    EXPECT_EQ(std::get<MoveArea>(*other.message()).atlas, uuid(1));
+    EXPECT_EQ(testing::message_of<area_list::MoveArea>(*other.message()).atlas, uuid(1));
     const auto current =
         element::find_by_id(tree, "map-editor-move-" + tarvex_platform::uuid::format_uuid(uuid(2)));
     EXPECT_FALSE(current.message().has_value()) << "the folder it is in cannot be chosen";
@@ -68,8 +70,8 @@ TEST(MapEditorFolderDialogs, NamingDialogsCreateOnlyWithANameAndOfferTheCloudWhe
     const auto blank = map_editor_dialog_view(NewAreaDialog{.name = "  ", .error = "Taken"});
     EXPECT_FALSE(element::find_by_id(blank, "map-editor-dialog-create").message())
         << "spaces are no name";
-    EXPECT_TRUE(std::holds_alternative<CreateArea>(
-        *element::find_by_id(blank, "map-editor-new-area-name").submit()))
+    EXPECT_TRUE(testing::message_if<area_list::CreateArea>(
+                    *element::find_by_id(blank, "map-editor-new-area-name").submit()) != nullptr)
         << "Enter still asks; the update ignores it";
     EXPECT_THAT(element::texts(blank), Contains("Taken"));
     EXPECT_TRUE(element::find_by_id(map_editor_dialog_view(NewAreaDialog{.name = " Vault "}),
@@ -88,7 +90,7 @@ TEST(MapEditorFolderDialogs, NamingDialogsCreateOnlyWithANameAndOfferTheCloudWhe
     const auto local = element::find_by_id(signed_in, "map-editor-new-folder-local");
     EXPECT_TRUE(cloud.props<element::RadioProps>()->selected);
     EXPECT_FALSE(local.props<element::RadioProps>()->selected);
-    EXPECT_TRUE(std::get<SetNewAtlasLocal>(*local.select()).local);
+    EXPECT_TRUE(testing::message_of<area_list::SetNewAtlasLocal>(*local.select()).local);
 }
 
 TransferDialog transfer_of(TransferTarget::Kind kind) {

@@ -121,14 +121,14 @@ TEST(MapEditorSecretsDialog, AnUnmarkShowsAtOnceAndARefusalMarksThePartAgain) {
         json_reply(200, data(R"([{"kind":"room","room_number":1},{"kind":"label","id":")" +
                              id_text(uuid(2)) + "\"}]")));
     f.server.route("POST", marks, json_reply(500, R"({"error":"down"})"));
-    const Update opened = f.send(OpenSecrets{});
+    const Update opened = f.send(secrets::OpenSecrets{});
     const auto& dialog = std::get<SecretsDialog>(*f.state.dialog);
     EXPECT_FALSE(dialog.secrets) << "loading";
     (void)f.run(opened);
     ASSERT_TRUE(dialog.secrets);
     ASSERT_EQ(dialog.secrets->size(), 2U);
 
-    const Update unmarking = f.send(UnmarkSecret{dialog.secrets->front()});
+    const Update unmarking = f.send(secrets::UnmarkSecret{dialog.secrets->front()});
     EXPECT_FALSE(f.room(kTown, 1)->is_secret) << "unmarked at once";
     (void)f.run(unmarking);
     EXPECT_TRUE(f.room(kTown, 1)->is_secret) << "the cloud refused: marked again";
@@ -141,7 +141,7 @@ TEST(MapEditorSecretsDialog, AnUnmarkShowsAtOnceAndARefusalMarksThePartAgain) {
                    json_reply(200, data(R"({"rooms":1,"exits":0,"labels":0,"shapes":0,)"
                                         R"("room_properties":0,"area_properties":0})")));
     f.server.route("GET", list, json_reply(200, data("[]")));
-    const Update stored = f.run(f.send(UnmarkSecret{dialog.secrets->front()}));
+    const Update stored = f.run(f.send(secrets::UnmarkSecret{dialog.secrets->front()}));
     EXPECT_FALSE(f.room(kTown, 1)->is_secret);
     (void)f.run(stored);
     EXPECT_THAT(*dialog.secrets, ::testing::IsEmpty()) << "the list was loaded again";
@@ -149,7 +149,7 @@ TEST(MapEditorSecretsDialog, AnUnmarkShowsAtOnceAndARefusalMarksThePartAgain) {
 
     // An answer for a list no longer open only puts the mark back.
     f.server.route("POST", marks, json_reply(500, R"({"error":"down"})"));
-    const Update late = f.send(UnmarkSecret{entity(Kind::Room, 1)});
+    const Update late = f.send(secrets::UnmarkSecret{entity(Kind::Room, 1)});
     (void)f.send(CloseDialog{});
     EXPECT_TRUE(f.run(late).task.is_none());
     EXPECT_TRUE(f.room(kTown, 1)->is_secret);
@@ -159,8 +159,8 @@ TEST(MapEditorSecretsDialog, AnUnmarkShowsAtOnceAndARefusalMarksThePartAgain) {
 TEST(MapEditorSecretsDialog, RevealClosesTheListAndSelectsThePartOnItsLevel) {
     testing::CloudEditorFixture f({town()});
     (void)f.show(kTown);
-    (void)f.send(OpenSecrets{});
-    (void)f.send(RevealSecret{entity(Kind::Label, std::nullopt, uuid(2))});
+    (void)f.send(secrets::OpenSecrets{});
+    (void)f.send(secrets::RevealSecret{entity(Kind::Label, std::nullopt, uuid(2))});
     EXPECT_FALSE(f.state.dialog);
     EXPECT_EQ(f.state.view->level, 2);
     EXPECT_EQ(view::map_view_single_selection(*f.state.view), view::MapItem::label(uuid(2)));
@@ -168,12 +168,13 @@ TEST(MapEditorSecretsDialog, RevealClosesTheListAndSelectsThePartOnItsLevel) {
     tarvex_platform::uuid::Uuid exit_id;
     exit_id.bytes[0] = 0xe0;
     exit_id.bytes[15] = 7;
-    (void)f.send(RevealSecret{entity(Kind::Exit, std::nullopt, exit_id)});
+    (void)f.send(secrets::RevealSecret{entity(Kind::Exit, std::nullopt, exit_id)});
     EXPECT_EQ(f.state.view->level, 0);
     EXPECT_EQ(view::map_view_single_selection(*f.state.view), view::MapItem::room(1));
     EXPECT_EQ(f.state.inspector.title, "Gate") << "the inspector follows the selection";
 
-    (void)f.send(RevealSecret{entity(Kind::AreaProperty, std::nullopt, std::nullopt, "key")});
+    (void)f.send(
+        secrets::RevealSecret{entity(Kind::AreaProperty, std::nullopt, std::nullopt, "key")});
     EXPECT_TRUE(f.state.view->selection.empty());
 }
 

@@ -1,6 +1,7 @@
 #include "windows/map_editor/dialogs/view.hpp"
 
 #include "element/inspect.hpp"
+#include "windows/map_editor/message_of.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -41,11 +42,11 @@ TEST(MapEditorDialogs, TheServersDialogIsFramedNarrowWithItsTitle) {
         << "a server no longer listed has no box";
     const auto unchecked = ice.toggle(false);
     ASSERT_TRUE(unchecked.has_value());
-    const auto& toggled = std::get<ToggleServer>(*unchecked);
+    const auto& toggled = testing::message_of<servers::ToggleServer>(*unchecked);
     EXPECT_EQ(toggled.server, "ice");
     EXPECT_FALSE(toggled.checked);
-    EXPECT_TRUE(std::holds_alternative<CloseDialog>(
-        *element::find_by_id(tree, "map-editor-dialog-done").message()));
+    EXPECT_TRUE(testing::message_if<CloseDialog>(
+                    *element::find_by_id(tree, "map-editor-dialog-done").message()) != nullptr);
 }
 
 TEST(MapEditorDialogs, WithoutServersTheDialogSaysSoAndExplainsNothing) {
@@ -61,7 +62,7 @@ TEST(MapEditorDialogs, APressOnTheBackdropClosesTheDialog) {
     const auto tree = dialog_layer(frame, dialog_of({}, {}));
     const auto backdrop = element::find_by_id(tree, "map-editor-dialog-backdrop");
     ASSERT_TRUE(backdrop);
-    EXPECT_TRUE(std::holds_alternative<CloseDialog>(*backdrop.message()));
+    EXPECT_TRUE(testing::message_if<CloseDialog>(*backdrop.message()) != nullptr);
     EXPECT_THAT(element::texts(tree), Contains("frame")) << "the frame stays under it";
 }
 

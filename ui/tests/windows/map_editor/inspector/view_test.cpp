@@ -95,7 +95,7 @@ TEST(InspectorView, TheAreaSectionCountsRoomsAndShowsWhereACopyCameFrom) {
                                     tarvex_platform::uuid::format_uuid(kTown)));
     EXPECT_TRUE(has_id(f.state, "map-editor-inspector-use-only-" +
                                     tarvex_platform::uuid::format_uuid(kCopy)));
-    f.finish(f.send(UseOnlyArea{kCopy}));
+    f.finish(f.send(area_list::UseOnlyArea{kCopy}));
     EXPECT_FALSE(has_id(f.state, "map-editor-inspector-use-only-" +
                                      tarvex_platform::uuid::format_uuid(kCopy)))
         << "the one active copy offers nothing";
