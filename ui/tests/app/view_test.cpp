@@ -20,7 +20,8 @@ template <typename T> const T* as(const std::optional<AppMessage>& message) {
 }
 
 void open_map_editor_window(AppState& state, std::uint64_t id) {
-    (void)app_update(state, message::MapEditorWindowOpened{{}, SharedText("ice"), window_id(id)});
+    (void)app_update(state,
+                     message::WindowOpened{window_id(id), map_editor::Open{{}, SharedText("ice")}});
 }
 
 TEST(AppView, AWindowTheStateDoesNotKnowShowsOnlyAText) {
