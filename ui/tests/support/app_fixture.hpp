@@ -101,20 +101,30 @@ template <typename M, typename Variant> constexpr bool kOneOf = false;
 template <typename M, typename... Ts>
 constexpr bool kOneOf<M, std::variant<Ts...>> = (std::is_same_v<M, Ts> || ...);
 
-/// The message of kind `M` that `message` carries to a window; none for any other message.
+/// The message of kind `M` (one message of a window, or a window's whole `Message`) that
+/// `message` carries to a window; none for any other message.
 template <typename M> const M* window_message_of(const app::AppMessage& message) {
     const auto* routed = std::get_if<app::message::Window>(&message);
     if (!routed) return nullptr;
     return std::visit(
         []<typename Box>(const Box& boxed) -> const M* {
             using Message = decltype(Box::Value::message);
-            if constexpr (kOneOf<M, Message>) {
+            if constexpr (std::is_same_v<M, Message>) {
+                return &boxed->message;
+            } else if constexpr (kOneOf<M, Message>) {
                 return std::get_if<M>(&boxed->message);
             } else {
                 return nullptr;
             }
         },
         routed->message);
+}
+
+/// The message of the window kind whose envelope is `E` that `message` carries; none for a
+/// message of another kind.
+template <typename E> const decltype(E::message)* kind_message(const app::WindowMessage& message) {
+    const auto* box = std::get_if<windows::Box<E>>(&message);
+    return box ? &(*box)->message : nullptr;
 }
 
 /// The opening of kind `O` that `message` asks for; none for any other message.

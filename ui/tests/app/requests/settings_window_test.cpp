@@ -47,7 +47,7 @@ std::shared_ptr<AccountWatchingMapper> add_watching_map_editor(AppState& state) 
 }
 
 AppTask send(AppState& state, settings_window::Message message) {
-    return app_update(state, message::Window{window_id(4), std::move(message)});
+    return app_update(state, message::Window{window_id(4), settings_window::boxed(std::move(message))});
 }
 
 TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem) {

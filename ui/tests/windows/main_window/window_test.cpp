@@ -16,7 +16,7 @@ namespace {
 std::vector<std::string> heard(const State& state, const tarvex_toolkit::event::Event& happened,
                                tarvex_toolkit::event::Status status, std::uint64_t from) {
     std::vector<std::string> heard;
-    for (const auto& recipe : Window::subscription(state).recipes()) {
+    for (const auto& recipe : main_window::Window::subscription(state).recipes()) {
         const auto* listen = std::get_if<tarvex_toolkit::subscription::Listen>(&recipe.source);
         if (!listen) continue;
         auto message = listen->filter(happened, status, testing::window_id(from));
