@@ -8,6 +8,7 @@
 #include "shares/records/secret_entity.hpp"
 #include "view/map_item.hpp"
 #include "window/window_id.hpp"
+#include "windows/box.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
 #include "windows/map_editor/dialogs/sharing_state.hpp"
@@ -449,5 +450,14 @@ using Message = std::variant<
     Transfer, OpenShareAtlas, ShareAtlas, OpenAreaShare, AreaShare, AreaListLoaded,
     OpenCopyToMyMaps, OpenDuplicate, CopyNameChanged, CopySubmit, CopyWholeAtlas, CopyFinished,
     AtlasCopyFinished, OpenSecrets, SecretsLoaded, RevealSecret, UnmarkSecret, SecretUnmarked>;
+
+/// The window's message under a name of its own, which the application's box of it declares
+/// ahead.
+struct Envelope {
+    Message message;
+};
+
+/// `message` boxed, for a send from outside the window.
+[[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::map_editor
