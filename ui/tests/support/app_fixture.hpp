@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "support/cloud_handle.hpp"
 #include "windows/automations/message.hpp"
 #include "windows/automations/state.hpp"
 #include "windows/automations/update.hpp"
@@ -28,23 +29,6 @@
 #include <variant>
 
 namespace tarvex_ui::testing {
-
-namespace cloud_account = tarvex_cloud::account::client;
-namespace cloud_records = tarvex_cloud::account::records;
-
-/// A cloud account handle, signed in or not, on an address where nothing answers.
-inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
-    cloud_account::CredentialSlot slot(
-        signed_in ? std::optional(cloud_account::CloudCredential{"token"}) : std::nullopt);
-    tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
-    snapshot.signed_in = signed_in;
-    return cloud_account::cloud_account_handle(
-        "http://127.0.0.1:9", std::move(slot),
-        tarvex_cloud::account::records::AccountCell(snapshot));
-}
-
-/// The time the test clock shows.
-inline constexpr std::chrono::system_clock::time_point kTestNow{std::chrono::hours(480'000)};
 
 /// An application state as after boot, with no home folder: nothing is read or written, and
 /// the clock shows `kTestNow`.
