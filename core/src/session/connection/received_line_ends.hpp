@@ -15,10 +15,10 @@ namespace tarvex_core::session::connection {
 /// that may go on; the connection, each time before it takes in what it read, takes one request
 /// and ends the line it holds for it (reporting that in order with its lines), so the answer to a
 /// command starts a row of its own. It ends that line only when it is a prompt, the server having
-/// sent nothing after it until the runtime had taken it in: otherwise it is the start of a line
-/// the server was still sending before the command reached it, which goes on whole and is
-/// matched whole, the answer coming after its end. A prompt mark answers every request made
-/// before it.
+/// sent nothing after it until the runtime had taken it in or a command went out: otherwise it is
+/// the start of a line the server was still sending before the command reached it, which goes on
+/// whole and is matched whole, the answer coming after its end. A prompt mark answers every
+/// request made before it.
 ///
 /// Requests made together (an alias's `a;b;c`) are answered one answer at a time: once a read
 /// took one, the next waits until a line of that answer ended, so an answer whose first line the
