@@ -9,6 +9,7 @@
 #include "windows/automations/files/file_change.hpp"
 #include "windows/automations/folder_tree/tree_load.hpp"
 #include "windows/automations/request.hpp"
+#include "windows/box.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -263,5 +264,14 @@ using Message = std::variant<
     FilesChanged, OpenPalette, ClosePalette, PaletteQueryChanged, PaletteMove, PaletteSubmit,
     PaletteActivate, StatusExpired, RuntimeAutomations, SessionSnapshot, ToggleParamNode, OpenLink,
     LinkOpened>;
+
+/// The window's message under a name of its own, which the application's box of it declares
+/// ahead.
+struct Envelope {
+    Message message;
+};
+
+/// `message` boxed, for a send from outside the window.
+[[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::automations

@@ -3,6 +3,7 @@
 #include "pane_grid/state.hpp"
 #include "view/map_item.hpp"
 #include "window/window_id.hpp"
+#include "windows/box.hpp"
 #include "windows/map_editor/area_list/message.hpp"
 #include "windows/map_editor/canvas/message.hpp"
 #include "windows/map_editor/dialogs/message.hpp"
@@ -106,5 +107,14 @@ struct Servers : Wrapped<servers::ServersMessage> {
 using Message =
     std::variant<SignInPressed, DismissSigninBanner, PaneResized, CurrentLocation, Shortcut, Tick,
                  Canvas, Inspector, AreaList, Dialogs, Secrets, Servers>;
+
+/// The window's message under a name of its own, which the application's box of it declares
+/// ahead.
+struct Envelope {
+    Message message;
+};
+
+/// `message` boxed, for a send from outside the window.
+[[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::map_editor
