@@ -227,7 +227,7 @@ TEST(MapEditorCanvasActions, AViewOnlyMapIsNotEditedAndSaysSoOnce) {
     f.finish(f.key(canvas_action::DeleteSelection{}));
     f.finish(f.key(canvas_action::Paste{}));
     EXPECT_EQ(f.room_numbers(kTown), (std::vector<std::int32_t>{1, 2, 3}));
-    (void)f.send(canvas::SetTool{view::MapTool::AddLabel});
+    (void)f.send(map_editor::canvas::SetTool{view::MapTool::AddLabel});
     EXPECT_EQ(f.state.view->tool, view::MapTool::Select);
     // Zoom still works on it.
     (void)f.canvas(vm::Zoom{80, std::nullopt});
