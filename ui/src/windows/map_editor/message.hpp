@@ -162,8 +162,8 @@ struct ConfirmDeleteArea {};
 /// The folders of the mapper's storage, as a task listed them, or the failure's text.
 struct AtlasListLoaded {
     std::optional<std::vector<tarvex_cloud::map::AtlasListItem>> folders;
-    std::set<AtlasId> cloud_atlas_ids;
-    std::string error;
+    std::set<AtlasId> cloud_atlas_ids{};
+    std::string error{};
     /// The failure only says the user is not signed in (or not verified): nothing to report.
     bool signed_out = false;
 };
