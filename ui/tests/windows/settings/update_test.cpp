@@ -1,4 +1,5 @@
 #include "windows/settings/update.hpp"
+#include "windows/settings/view.hpp"
 
 #include "support/cloud_handle.hpp"
 #include "window/window_id.hpp"
