@@ -10,6 +10,21 @@ add_library(tarvex_options INTERFACE)
 target_compile_options(tarvex_options INTERFACE -Wall -Wextra -fno-omit-frame-pointer)
 # V8 10.2 as Debian builds it: no pointer compression, no sandbox.
 
+# Every project target links this, so a new warning in our own code fails the build. Headers
+# of the libraries come in as system headers (imported targets and the compiler's own paths),
+# whose warnings never count.
+option(TARVEX_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" OFF)
+if(TARVEX_WARNINGS_AS_ERRORS)
+    target_compile_options(tarvex_options INTERFACE -Werror)
+endif()
+# GCC 12 takes the frame of every Asio coroutine as freed by a mismatched function: the frame's
+# operator new and operator delete are Asio's own pair (awaitable_frame_base), but once the new
+# is inlined the compiler compares the aligned_alloc inside it with the class's delete. The
+# warning lands on the closing brace of the coroutine, in our code, so only a flag reaches it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(tarvex_options INTERFACE -Wno-mismatched-new-delete)
+endif()
+
 # The checkout's own path, for the few tests that read a source file. Given to those files only:
 # a path in every compile would keep a fresh clone elsewhere from reusing the compile cache.
 set(TARVEX_SOURCE_ROOT_DEFINE "TARVEX_SOURCE_ROOT=\"${PROJECT_SOURCE_DIR}\"")

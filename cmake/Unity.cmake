@@ -136,6 +136,19 @@ function(tarvex_unity_groups target size)
         math(EXPR load "${load} + ${weight}")
     endforeach()
     tarvex_unity_write_group()
+    # GCC warns of a class with a member of a file-local type only outside the main file, where
+    # it takes the class for one a header defines in many translation units. A group file
+    # includes its sources, so every such class (and every coroutine frame holding a file-local
+    # type) defined in a source would warn, though each is defined once. Sources compiled alone
+    # keep the warning.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        foreach(group_file IN LISTS group_files)
+            if(group_file MATCHES "/groups/group_[0-9]+\\.cpp$")
+                set_property(SOURCE "${group_file}" DIRECTORY "${source_dir}" APPEND
+                    PROPERTY COMPILE_OPTIONS -Wno-subobject-linkage)
+            endif()
+        endforeach()
+    endif()
     set_property(TARGET ${target} PROPERTY SOURCES ${kept} ${group_files})
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "account/client/account_handle.hpp"
 #include "app/app.hpp"
+#include "windows/settings/message.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -28,8 +29,9 @@ app::AppState state_with_sessions() {
                                                       .runtime_tx = std::nullopt,
                                                       .stream = {}});
     }
-    (void)app::app_update(
-        state, app::message::SettingsWindowOpened{tarvex_toolkit::window::WindowId{kWindow}});
+    (void)app::app_update(state,
+                          app::message::WindowOpened{tarvex_toolkit::window::WindowId{kWindow},
+                                                     settings_window::Open{}});
     return state;
 }
 
@@ -45,7 +47,7 @@ void bm_settings_keystroke(benchmark::State& bench) {
             state,
             app::message::Window{
                 tarvex_toolkit::window::WindowId{kWindow},
-                settings_window::Message(settings_window::Preferences{
+                settings_window::boxed(settings_window::Preferences{
                     settings_window::preferences::SeparatorInput{texts[key++ % texts.size()]}})});
         benchmark::DoNotOptimize(task);
     }

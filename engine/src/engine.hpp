@@ -37,7 +37,7 @@ using PackageLoaded =
 
 /// What every session's engine is built with; the same for the whole program.
 struct EngineConfig {
-    EntryModules entries;
+    EntryModules entries = {};
     ExtensionFactory extension_factory = {};
     /// The process's one TypeScript tooling; without it TypeScript modules are refused.
     std::shared_ptr<tarvex_jsrt::typescript::Tooling> tooling = {};

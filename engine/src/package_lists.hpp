@@ -69,7 +69,7 @@ public:
 /// The provider of one isolate and, when it is the session's package provider state, its lists.
 struct IsolatePackages {
     std::shared_ptr<tarvex_script::package_provider::PackageProvider> provider;
-    std::shared_ptr<PackageLists> lists;
+    std::shared_ptr<PackageLists> lists{};
 };
 
 /// Makes the packages of one isolate: the main one (no package), or the sandboxed package's.

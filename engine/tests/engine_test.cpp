@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <regex>
+#include <string>
+#include <string_view>
 
 namespace tarvex_engine {
 
@@ -166,11 +168,15 @@ TEST_F(EngineTest, EventsAreCataloguedByProducerAndGoNowhereWithoutSubscribers) 
 
 // The instance number the log gave the main isolate of the latest build.
 std::string main_instance() {
-    const std::regex built(R"(session 41 isolate Main is instance (\d+))");
+    constexpr std::string_view kBuilt = "session 41 isolate Main is instance ";
     std::string number;
-    std::smatch found;
-    for (const std::string& line : testing_support::log_recorder().lines())
-        if (std::regex_search(line, found, built)) number = found[1];
+    for (const std::string& line : testing_support::log_recorder().lines()) {
+        const std::size_t at = line.find(kBuilt);
+        if (at == std::string::npos) continue;
+        const std::string_view rest = std::string_view(line).substr(at + kBuilt.size());
+        const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+        if (digits > 0) number = rest.substr(0, digits);
+    }
     return number;
 }
 

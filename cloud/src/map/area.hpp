@@ -39,19 +39,19 @@ constexpr auto json_fields(json::Tag<AreaAccess>) {
 /// without `access` is one whose rights are not restricted.
 struct Area {
     AreaId id;
-    std::optional<Uuid> user_id;
-    std::optional<AtlasId> atlas_id;
-    std::optional<std::string> atlas_name;
+    std::optional<Uuid> user_id{};
+    std::optional<AtlasId> atlas_id{};
+    std::optional<std::string> atlas_name{};
     std::string name;
-    UtcTime created_at;
+    UtcTime created_at{};
     std::int64_t rev = 0;
-    std::optional<AreaAccess> access;
-    std::optional<std::string> owner_nickname;
-    std::optional<AreaId> copied_from_area_id;
-    std::optional<std::int64_t> copied_from_rev;
-    std::optional<UtcTime> copied_at;
+    std::optional<AreaAccess> access{};
+    std::optional<std::string> owner_nickname{};
+    std::optional<AreaId> copied_from_area_id{};
+    std::optional<std::int64_t> copied_from_rev{};
+    std::optional<UtcTime> copied_at{};
     /// Given by the cloud service and written back unchanged.
-    std::optional<std::string> family_token;
+    std::optional<std::string> family_token{};
 
     friend bool operator==(const Area&, const Area&) = default;
 };

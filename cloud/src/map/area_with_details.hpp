@@ -16,14 +16,14 @@ namespace tarvex_cloud::map {
 /// (one local area file) and fetched (one cloud answer). The area's own members stand directly
 /// in the document's object, beside the document's; readers check no relation between parts.
 struct AreaWithDetails {
-    Area area;
+    Area area{};
     /// The cloud service's, carried through unchanged.
-    std::optional<std::string> content_hash;
-    std::vector<Property> properties;
-    std::vector<RoomWithDetails> rooms;
-    std::vector<Label> labels;
-    std::vector<Shape> shapes;
-    std::vector<LinkedAreaInfo> linked_areas;
+    std::optional<std::string> content_hash{};
+    std::vector<Property> properties{};
+    std::vector<RoomWithDetails> rooms{};
+    std::vector<Label> labels{};
+    std::vector<Shape> shapes{};
+    std::vector<LinkedAreaInfo> linked_areas{};
 
     friend bool operator==(const AreaWithDetails&, const AreaWithDetails&) = default;
 };

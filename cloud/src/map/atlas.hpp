@@ -13,9 +13,9 @@ namespace tarvex_cloud::map {
 /// of a local atlas file.
 struct Atlas {
     AtlasId id;
-    std::optional<Uuid> user_id;
+    std::optional<Uuid> user_id{};
     std::string name;
-    UtcTime created_at;
+    UtcTime created_at{};
 
     friend bool operator==(const Atlas&, const Atlas&) = default;
 };
@@ -32,11 +32,11 @@ constexpr auto json_fields(json::Tag<Atlas>) {
 struct AtlasListItem {
     AtlasId id;
     std::string name;
-    UtcTime created_at;
+    UtcTime created_at{};
     std::int64_t area_count = 0;
     bool is_owner = true;
     bool can_admin = false;
-    std::optional<std::string> owner_nickname;
+    std::optional<std::string> owner_nickname{};
 
     friend bool operator==(const AtlasListItem&, const AtlasListItem&) = default;
 };

@@ -15,24 +15,24 @@ struct Exit {
     Uuid id;
     Direction from_direction = Direction::North;
     /// Route searches follow only exits that have both this and `to_room_number`.
-    std::optional<AreaId> to_area_id;
-    std::optional<std::int32_t> to_room_number;
+    std::optional<AreaId> to_area_id{};
+    std::optional<std::int32_t> to_room_number{};
     /// The direction on the destination's side, which pairs the exit with its way back.
-    std::optional<Direction> to_direction;
-    std::string path;
+    std::optional<Direction> to_direction{};
+    std::string path{};
     bool is_hidden = false;
     bool is_closed = false;
     bool is_locked = false;
     /// The cost of taking the exit; finite in every record that is written.
     float weight = 0;
     /// Sent to walk the exit; empty walks it by the name of `from_direction`.
-    std::string command;
+    std::string command{};
     ExitStyle style = ExitStyle::Normal;
     /// A CSS colour text; empty, or one that does not parse, means the default colour.
-    std::string color;
+    std::string color{};
     /// Leads into an area not shared with the user, known only by `to_area_token`.
     bool to_unknown = false;
-    std::optional<std::string> to_area_token;
+    std::optional<std::string> to_area_token{};
     bool is_secret = false;
 
     friend bool operator==(const Exit&, const Exit&) = default;

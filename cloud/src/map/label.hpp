@@ -12,7 +12,7 @@ namespace tarvex_cloud::map {
 /// label without a background holds the empty text. Floats are finite in every record that is
 /// written.
 struct Label {
-    Uuid id;
+    Uuid id{};
     std::int32_t level = 0;
     /// The box's left edge.
     float x = 0;
@@ -22,10 +22,10 @@ struct Label {
     float height = 0;
     LabelHorizontalAlign horizontal_alignment = LabelHorizontalAlign::Left;
     LabelVerticalAlign vertical_alignment = LabelVerticalAlign::Top;
-    std::string text;
+    std::string text{};
     /// CSS colour texts; one that does not parse leaves the default (no background).
-    std::string color;
-    std::string background_color;
+    std::string color{};
+    std::string background_color{};
     /// In pixels.
     std::int32_t font_size = 0;
     /// 100 (thinnest) to 900 (heaviest); 400 is normal.

@@ -85,15 +85,15 @@ constexpr auto json_fields(json::Tag<LinkedAreaInfo>) {
 struct Room {
     AreaId area_id;
     std::int32_t room_number = 0;
-    std::string title;
-    std::string description;
+    std::string title{};
+    std::string description{};
     std::int32_t level = 0;
     float x = 0;
     float y = 0;
-    std::string color;
-    UtcTime created_at;
+    std::string color{};
+    UtcTime created_at{};
     bool is_secret = false;
-    std::optional<std::string> external_id;
+    std::optional<std::string> external_id{};
 
     friend bool operator==(const Room&, const Room&) = default;
 };

@@ -19,8 +19,8 @@ struct Shape {
     float width = 0;
     float height = 0;
     /// CSS colour texts; none, or one that does not parse, means no fill or no outline.
-    std::optional<std::string> background_color;
-    std::optional<std::string> stroke_color;
+    std::optional<std::string> background_color{};
+    std::optional<std::string> stroke_color{};
     ShapeType shape_type = ShapeType::Rectangle;
     /// Used by a `RoundedRectangle` only.
     float border_radius = 0;

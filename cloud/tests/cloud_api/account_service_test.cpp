@@ -73,7 +73,12 @@ TEST_F(AccountServiceTest, ListsFriendsAndTransfersAndAcceptsAnOffer) {
     const Uuid someone =
         tarvex_platform::uuid::parse_uuid("22222222-2222-4222-8222-222222222222").value();
     service_.add_friend(email, {.user_id = someone, .nickname = "Friend"});
-    service_.add_transfer(email, {.id = someone, .subject_kind = "area", .status = "pending"},
+    service_.add_transfer(email,
+                          {.id = someone,
+                           .subject_kind = "area",
+                           .from_user_id = someone,
+                           .to_user_id = Uuid{},
+                           .status = "pending"},
                           true);
     auto friends = await_now(friends_list(client()));
     ASSERT_TRUE(friends) << cloud_error_text(friends.error());

@@ -40,10 +40,11 @@ protected:
 };
 
 TEST(CloudApiClientNew, CutsEveryTrailingSlashFromTheBaseUrl) {
-    EXPECT_EQ(cloud_api_client_new("https://api.example/v1//", {}).base_url,
+    EXPECT_EQ(cloud_api_client_new("https://api.example/v1//", CredentialSlot{}).base_url,
               "https://api.example/v1");
-    EXPECT_EQ(cloud_api_client_new("https://api.example", {}).base_url, "https://api.example");
-    EXPECT_EQ(cloud_api_client_new("///", {}).base_url, "");
+    EXPECT_EQ(cloud_api_client_new("https://api.example", CredentialSlot{}).base_url,
+              "https://api.example");
+    EXPECT_EQ(cloud_api_client_new("///", CredentialSlot{}).base_url, "");
 }
 
 TEST_F(CloudSendTest, EachAuthorisationModeSendsTheCredentialOrNot) {

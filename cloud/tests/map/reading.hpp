@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,10 +24,20 @@ template <typename T> std::string value_outcome(std::string_view text) {
     return read ? "read" : read.error().message();
 }
 
-/// The message without the " at line L column C" the text reader adds.
+/// The message without the " at line L column C" the text reader adds at its end.
 inline std::string without_position(const std::string& message) {
-    static const std::regex kPosition(" at line [0-9]+ column [0-9]+$");
-    return std::regex_replace(message, kPosition, "");
+    const std::size_t at = message.rfind(" at line ");
+    if (at == std::string::npos) return message;
+    std::string_view rest = std::string_view(message).substr(at + 9);
+    const auto skip_number = [&rest] {
+        const std::size_t digits = std::min(rest.find_first_not_of("0123456789"), rest.size());
+        rest.remove_prefix(digits);
+        return digits > 0;
+    };
+    if (!skip_number() || !rest.starts_with(" column ")) return message;
+    rest.remove_prefix(8);
+    if (!skip_number() || !rest.empty()) return message;
+    return message.substr(0, at);
 }
 
 /// Reads `text` with both readers; they must agree on the record, and the record must come

@@ -1,5 +1,6 @@
 #include "ops/automation_ops.hpp"
 
+#include "compiler/warnings.hpp"
 #include "convert/script_forms.hpp"
 #include "convert/strings.hpp"
 #include "ops/interop_ops.hpp"
@@ -241,6 +242,7 @@ std::optional<std::vector<std::string>> present(std::vector<std::string> list) {
     return list;
 }
 
+TARVEX_BOGUS_UNINITIALIZED_BEGIN
 AutomationResult<bool> op_tarvex_create_simple_alias(OpCall& call, std::uint32_t creator_id,
                                                      TextOrEmpty name,
                                                      v8::Local<v8::Array> pattern_list,
@@ -295,6 +297,7 @@ AutomationResult<bool> op_tarvex_create_simple_trigger(
                });
     return true;
 }
+TARVEX_BOGUS_UNINITIALIZED_END
 
 // The registry's mirror as the dispatcher last left it; none before any automation exists.
 const AutomationMirror* mirror_of(OpState& state) {

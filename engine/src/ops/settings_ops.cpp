@@ -130,7 +130,10 @@ std::optional<AreaId> read_area_id(OpCall& call, v8::Local<v8::Value> value) {
 
 // Null, undefined and a missing argument name no room; the rest reads as an i32.
 std::optional<std::optional<std::int32_t>> read_room(OpCall& call, v8::Local<v8::Value> value) {
-    if (value->IsNullOrUndefined()) return std::optional<std::int32_t>();
+    // Made in place: copying an empty inner optional in copies its unset value, which GCC
+    // reports as a read of it.
+    if (value->IsNullOrUndefined())
+        return std::optional<std::optional<std::int32_t>>(std::in_place);
     auto room = jsops::detail::read_i32(call, value);
     if (!room) return std::nullopt;
     return std::optional<std::int32_t>(*room);

@@ -80,6 +80,13 @@ std::string describe(const RuntimeAction& action) {
     return "other";
 }
 
+// Dispatches `action` as the run loop does; the tests read what it queued, not the outcome.
+boost::asio::awaitable<void>
+dispatch_dropping_outcome(tarvex_core::session::runtime::SessionRuntimeState* state,
+                          RuntimeAction action) {
+    (void)co_await dispatch_runtime_message(*state, std::move(action));
+}
+
 class AutomationOpsTest : public OpsHarness {
 protected:
     AutomationOpsTest() {
@@ -98,8 +105,8 @@ protected:
     void apply_queued() {
         for (RuntimeAction& action : take_actions()) {
             bool done = false;
-            boost::asio::co_spawn(io_, dispatch_runtime_message(*state_, std::move(action)),
-                                  [&](std::exception_ptr failure, DispatchOutcome) {
+            boost::asio::co_spawn(io_, dispatch_dropping_outcome(&*state_, std::move(action)),
+                                  [&](std::exception_ptr failure) {
                                       if (failure) std::rethrow_exception(failure);
                                       done = true;
                                   });

@@ -24,7 +24,7 @@ struct ModuleSource {
     std::string requested_url;
     /// Present only when the text came from another URL (a redirect): the module is registered
     /// under it, and every URL redirecting there shares the one instance.
-    std::optional<std::string> found_url;
+    std::optional<std::string> found_url{};
 };
 
 /// A failure to resolve or load, as script sees it: "URIError" for refused specifiers and URL

@@ -359,10 +359,11 @@ std::expected<ModuleId, ModuleMap::Failure> ModuleMap::compile(const ModuleSourc
         return add_record(std::move(record));
     }
     // A transpiled module names its map, so the debugger shows the text as it was written.
+    // A map too large for a string leaves the module without one.
     v8::Local<v8::String> source_map_url;
     if (std::optional<std::string> map = loader_ ? loader_->source_map(url) : std::nullopt) {
-        (void)convert::make_string(isolate_, typescript::source_map_data_url(*map))
-            .ToLocal(&source_map_url);
+        source_map_url = convert::make_string(isolate_, typescript::source_map_data_url(*map))
+                             .FromMaybe(v8::Local<v8::String>());
     }
     v8::ScriptOrigin origin(isolate_, url_text, 0, 0, false, -1, source_map_url, false, false,
                             true);

@@ -18,7 +18,7 @@ struct ParseRequest {
     /// UTF-8; a leading byte-order mark is dropped and positions count from after it.
     std::string source;
     /// Absent: taken from `file_name`. JavaScript and JSX parse too.
-    std::optional<MediaType> media_type;
+    std::optional<MediaType> media_type{};
 };
 
 enum class NodeFlag : std::uint32_t {

@@ -22,7 +22,7 @@ struct TranspileRequest {
     std::string source;
     /// Absent: taken from `file_name`. JSON comes back unchanged; so does JavaScript, unless it
     /// declares interop handles whose names must be written into their factory calls.
-    std::optional<MediaType> media_type;
+    std::optional<MediaType> media_type{};
     SourceMapMode source_maps = SourceMapMode::Separate;
 };
 

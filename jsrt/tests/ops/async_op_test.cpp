@@ -9,6 +9,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -191,8 +192,7 @@ TEST_F(AsyncOpTest, PromisesSettleWithConvertedAnswers) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.call);
-        EXPECT_EQ(run_to_end(std::string(kShow) + "show(" + std::string(c.call) + ");"),
-                  c.expected);
+        EXPECT_EQ(run_to_end(fmt::format("{}show({});", kShow, c.call)), c.expected);
     }
 }
 

@@ -344,12 +344,12 @@ struct SecretMarks {
     map::AreaId area_id;
     /// True marks secret, false unmarks.
     bool secret = true;
-    std::vector<model::RoomNumber> rooms;
-    std::vector<map::Uuid> exits;
-    std::vector<tarvex_cloud::map::LabelId> labels;
-    std::vector<tarvex_cloud::map::ShapeId> shapes;
-    std::vector<RoomPropertyName> room_properties;
-    std::vector<std::string> area_properties;
+    std::vector<model::RoomNumber> rooms{};
+    std::vector<map::Uuid> exits{};
+    std::vector<tarvex_cloud::map::LabelId> labels{};
+    std::vector<tarvex_cloud::map::ShapeId> shapes{};
+    std::vector<RoomPropertyName> room_properties{};
+    std::vector<std::string> area_properties{};
 };
 
 /// Marks the selection in one publish; ids and names the area lacks are passed over. Changes

@@ -32,9 +32,9 @@ struct SyncStatus {
     SyncState state = SyncState::Idle;
     /// The full text of the error that ended the last failed tick; a tick start keeps it, a
     /// completed tick clears it.
-    std::optional<std::string> message;
+    std::optional<std::string> message{};
     /// When the last tick completed; none before the first.
-    std::optional<std::chrono::steady_clock::time_point> last_success;
+    std::optional<std::chrono::steady_clock::time_point> last_success{};
 
     friend bool operator==(const SyncStatus&, const SyncStatus&) = default;
 };

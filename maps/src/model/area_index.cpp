@@ -724,14 +724,13 @@ struct WorkingIndex {
     // `room` in place of any room of its number (the new one last in `rooms`).
     void replace(RoomNumber number, SharedRoom room) {
         const SharedRoom before = area_find_room(next, number);
-        const std::uint32_t* noted = before ? next.room_places.get(number) : nullptr;
-        const std::optional<std::uint32_t> place =
-            noted != nullptr ? std::optional(*noted) : std::nullopt;
+        // Read before `room_places` changes below.
+        const std::uint32_t* place = before ? next.room_places.get(number) : nullptr;
         // With every number once, the room's place says where it stands; otherwise (or when
         // the holes have grown many) the list is made again.
-        const bool in_place = next.rooms.size() == next.rooms_by_number.size() &&
-                              !next.rooms.sparse() &&
-                              (!before || (place && next.rooms.at_place(*place) == before));
+        const bool in_place =
+            next.rooms.size() == next.rooms_by_number.size() && !next.rooms.sparse() &&
+            (!before || (place != nullptr && next.rooms.at_place(*place) == before));
         // Exits that waited for the number now reach it.
         const bool awaited = !before && next.dangling_exits.contains(number);
         next.highest_room_number = std::max(next.highest_room_number, number);

@@ -50,7 +50,7 @@ struct IndexedExit {
     std::optional<Direction> to_direction;
     std::optional<std::int32_t> to_room_number;
     float weight = 0;
-    RareFields<ExitTexts> texts;
+    RareFields<ExitTexts> texts{};
 
     [[nodiscard]] const std::optional<std::string>& path() const { return texts.get().path; }
     [[nodiscard]] const std::optional<std::string>& command() const { return texts.get().command; }

@@ -227,30 +227,30 @@ using RoomsByKey = PersistentMap<map::RoomKey, const IndexedRoom*, RoomKeyHash, 
 /// cover every loaded area.
 struct MapperSnapshot {
     /// Every loaded area, inactive ones included.
-    AreaMap areas;
-    RoomsByTextAndExits rooms_by_text_and_exits;
+    AreaMap areas{};
+    RoomsByTextAndExits rooms_by_text_and_exits{};
     /// By `room_search_text`.
-    RoomsByText rooms_by_text;
-    RoomsByText rooms_by_title;
-    RoomsByText rooms_by_description;
+    RoomsByText rooms_by_text{};
+    RoomsByText rooms_by_title{};
+    RoomsByText rooms_by_description{};
     /// One room per external id, a room of an own area preferred.
-    RoomByExternalId room_by_external_id;
+    RoomByExternalId room_by_external_id{};
     /// External ids of the rooms of scoped-out areas.
-    RoomByExternalId foreign_room_by_external_id;
+    RoomByExternalId foreign_room_by_external_id{};
     /// The other rooms of an external id that names more than one, beside the one the map
     /// above gives (to take its place when it goes).
-    RoomsByExternalId more_rooms_by_external_id;
-    RoomsByExternalId more_foreign_rooms_by_external_id;
-    RoomsByKey rooms_by_key;
+    RoomsByExternalId more_rooms_by_external_id{};
+    RoomsByExternalId more_foreign_rooms_by_external_id{};
+    RoomsByKey rooms_by_key{};
     /// Loaded areas without an access record or whose record makes the user the owner.
-    AreaSet own_areas;
+    AreaSet own_areas{};
     /// Areas the user switched off.
-    SharedAreaSet disabled_areas;
+    SharedAreaSet disabled_areas{};
     /// Atlases, and areas, assigned to other servers only.
-    SharedAreaSet scoped_out_atlases;
-    SharedAreaSet scoped_out_areas;
+    SharedAreaSet scoped_out_atlases{};
+    SharedAreaSet scoped_out_areas{};
     /// The route index of `areas`: a new cell whenever `areas` changes.
-    std::shared_ptr<RouteCell> routes;
+    std::shared_ptr<RouteCell> routes{};
 };
 
 using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;

@@ -140,7 +140,9 @@ constexpr std::size_t kRoomPartBytes = 64 * 1024;
 
 std::optional<RoomParts> room_parts(std::string_view text) {
     std::size_t depth = 0;
-    std::optional<std::string_view> last_string;
+    // The string just read at the top level; empty for none, which no member name it
+    // looks for is.
+    std::string_view last_string;
     std::size_t i = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -151,15 +153,15 @@ std::optional<RoomParts> room_parts(std::string_view text) {
             i = *end;
         } else if (c == ':') {
             if (depth == 1 && last_string == "rooms") break;
-            last_string.reset();
+            last_string = {};
         } else if (c == '{' || c == '[') {
             ++depth;
-            last_string.reset();
+            last_string = {};
         } else if (c == '}' || c == ']') {
             if (depth-- <= 1) return std::nullopt;
-            last_string.reset();
+            last_string = {};
         } else if (c == ',') {
-            last_string.reset();
+            last_string = {};
         }
     }
     RoomParts parts;

@@ -34,8 +34,8 @@ enum class FadePhase : std::uint8_t { Idle = 0, FadingOut = 1, FadingIn = 2 };
 /// The plain map view of script widgets: follows the player's room with an animated camera.
 /// Shared between the session's registry of map views and its MapView elements.
 struct PlainMapViewState {
-    std::optional<RoomKey> player_position;
-    std::optional<RoomKey> hovered_room;
+    std::optional<RoomKey> player_position{};
+    std::optional<RoomKey> hovered_room{};
     /// The negated camera centre, on a critically damped spring.
     tarvex_toolkit::animation::Spring translation{{}, kCameraResponse};
     /// The opacity of the whole map, eased in and out.
@@ -43,10 +43,10 @@ struct PlainMapViewState {
     std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
     /// The all-zero id until the player is first seen: no loaded area has it.
     AreaId area{};
-    std::optional<PendingAreaSwitch> pending_switch;
+    std::optional<PendingAreaSwitch> pending_switch{};
     std::int32_t level = 0;
     float zoom = 40;
-    std::optional<element::Size> last_bounds_size;
+    std::optional<element::Size> last_bounds_size{};
     FadePhase fade_phase = FadePhase::Idle;
     /// The time new targets start from; tests drive a clock of their own.
     std::function<Clock::time_point()> clock = [] { return Clock::now(); };

@@ -83,7 +83,9 @@ std::string printable(std::string_view name) {
     return shown;
 }
 
-bool is_lexically_under(const std::filesystem::path& base, const std::filesystem::path& joined) {
+// Checked only by assertions, so unused in builds without them.
+[[maybe_unused]] bool is_lexically_under(const std::filesystem::path& base,
+                                         const std::filesystem::path& joined) {
     const std::filesystem::path relative =
         joined.lexically_normal().lexically_relative(base.lexically_normal());
     return !relative.empty() && *relative.begin() != "..";

@@ -79,15 +79,7 @@ public:
     Value(std::nullptr_t) {}
     Value(bool value) : data_(value) {}
     template <std::integral Integer>
-    requires(!std::same_as<Integer, bool>) Value(Integer value) {
-        if constexpr (std::signed_integral<Integer>) {
-            if (value < 0) {
-                data_ = static_cast<std::int64_t>(value);
-                return;
-            }
-        }
-        data_ = static_cast<std::uint64_t>(value);
-    }
+    requires(!std::same_as<Integer, bool>) Value(Integer value) : data_(integer_data(value)) {}
     Value(double value) : data_(value) {}
     Value(std::string text) : data_(std::move(text)) {}
     Value(std::string_view text) : data_(std::string(text)) {}
@@ -126,14 +118,24 @@ public:
     friend bool operator==(const Value& left, const Value& right) = default;
 
 private:
+    using Data = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double,
+                              std::string, Array, Object>;
+
+    // Built in place: assigning a number to a default-made value would first destroy its
+    // null, which the optimiser cannot always tell apart from the containers.
+    template <std::integral Integer> static Data integer_data(Integer value) {
+        if constexpr (std::signed_integral<Integer>) {
+            if (value < 0) return static_cast<std::int64_t>(value);
+        }
+        return static_cast<std::uint64_t>(value);
+    }
+
     bool is_container() const { return as_array() != nullptr || as_object() != nullptr; }
     void release_nested();
     // Moves the arrays and objects directly inside this value into `pending`.
     void move_containers_into(std::vector<Value>& pending);
 
-    std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array,
-                 Object>
-        data_;
+    Data data_;
 };
 
 struct Member {

@@ -110,13 +110,13 @@ std::vector<QueryPair> parse_form_urlencoded(std::string_view text) {
     };
     std::vector<QueryPair> pairs;
     while (!text.empty()) {
-        const std::size_t end = std::min(text.find('&'), text.size());
+        const std::size_t end = text.find('&');
         const std::string_view piece = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (piece.empty()) continue;
-        const std::size_t equals = std::min(piece.find('='), piece.size());
+        const std::size_t equals = piece.find('=');
         const std::string_view value =
-            equals == piece.size() ? std::string_view() : piece.substr(equals + 1);
+            equals == std::string_view::npos ? std::string_view() : piece.substr(equals + 1);
         pairs.push_back(QueryPair{decode(piece.substr(0, equals)), decode(value)});
     }
     return pairs;

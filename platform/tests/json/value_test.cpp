@@ -107,7 +107,7 @@ TEST(JsonValue, ReleasesNestingOfAnyDepthWithoutExhaustingTheStack) {
             // Not an initializer list, which would copy the whole tree each time.
             Array elements;
             elements.push_back(std::move(value));
-            elements.push_back(Value(level));
+            elements.emplace_back(level);
             value = Value(std::move(elements));
         } else {
             Object members;

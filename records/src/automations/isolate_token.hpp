@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compiler/warnings.hpp"
 #include "terminal_text/shared_text.hpp"
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 namespace tarvex_records::automations {
 
+TARVEX_BOGUS_UNINITIALIZED_BEGIN
 /// Which script isolate of a session: the main one, running the user's scripts, or the
 /// isolate of one package at one version.
 struct IsolateId {
@@ -28,6 +30,7 @@ struct IsolateId {
 
     bool operator==(const IsolateId&) const = default;
 };
+TARVEX_BOGUS_UNINITIALIZED_END
 
 /// "Main", or `Package { owner: "o", name: "n", version: "v" }` with each text quoted as a
 /// source-code string literal; for log lines.

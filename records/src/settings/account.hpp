@@ -15,9 +15,9 @@ namespace tarvex_records::settings {
 /// The signed-in user's account at the cloud service, kept in `account.json` in the home
 /// folder. Plain data; the session token is kept apart, as a secret.
 struct AccountInfo {
-    std::optional<tarvex_platform::uuid::Uuid> user_id;
-    std::string email;
-    std::optional<std::string> nickname;
+    std::optional<tarvex_platform::uuid::Uuid> user_id{};
+    std::string email{};
+    std::optional<std::string> nickname{};
     bool email_verified = false;
     /// True while the user still has to choose a nickname.
     bool needs_nickname = false;

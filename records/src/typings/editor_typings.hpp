@@ -38,7 +38,7 @@ struct TypingsPackage {
     std::string owner;
     std::string name;
     /// The entry module, relative to the package folder, "/"-separated.
-    std::string entry;
+    std::string entry{};
     std::vector<InteropHandleDecl> handles{};
     /// From the server's `packages` folder rather than installed from the registry.
     bool local = false;

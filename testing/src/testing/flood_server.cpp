@@ -56,6 +56,11 @@ FloodServer::received_at(std::string_view line) const {
     return found->at;
 }
 
+std::size_t FloodServer::lines_received() const {
+    std::lock_guard lock(received_mutex_);
+    return received_.size();
+}
+
 void FloodServer::write_more() {
     if (next_line_ == lines_) {
         flood_done_.store(true, std::memory_order_release);

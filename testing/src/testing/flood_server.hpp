@@ -43,6 +43,8 @@ public:
     /// When the client's line `line` (CR LF and telnet commands left out) first arrived, once it
     /// has; any thread.
     [[nodiscard]] std::optional<Clock::time_point> received_at(std::string_view line) const;
+    /// How many lines the client has sent so far; any thread.
+    [[nodiscard]] std::size_t lines_received() const;
 
 private:
     struct ReceivedLine {

@@ -37,7 +37,7 @@ struct Line {
 struct Stamp {
     Path path;
     element::Color fill = element::Color::transparent();
-    std::optional<Stroke> outline;
+    std::optional<Stroke> outline{};
     bool operator==(const Stamp&) const = default;
 };
 

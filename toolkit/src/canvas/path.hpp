@@ -92,7 +92,7 @@ struct Stroke {
 
 struct Text {
     std::string content;
-    Point position;
+    Point position{};
     element::Color color = element::Color::white();
     /// In path units, scaled by the transform; may be fractional.
     float size = 16;

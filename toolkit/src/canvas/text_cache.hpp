@@ -36,9 +36,9 @@ struct PlacedText {
     bool in_device = false;
     const QFont* font = nullptr;
     /// Valid until the cache places another text.
-    std::span<const PlacedLine> lines;
+    std::span<const PlacedLine> lines{};
     /// Every line's box, where the frame draws them.
-    QRectF box;
+    QRectF box{};
 };
 
 /// Texts a canvas drew, shaped once and kept across paints: canvases draw the same labels
@@ -68,7 +68,6 @@ private:
         element::Font font;
         float size = 0;
         qreal dpi = 0;
-        QString base;
     };
     struct Shaped {
         QStaticText text;

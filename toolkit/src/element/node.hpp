@@ -224,18 +224,18 @@ struct CheckboxProps {
 /// A run of text with its own look inside a rich text.
 struct Span {
     std::string text;
-    std::optional<Color> color;
-    std::optional<float> size;
-    std::optional<Font> font;
+    std::optional<Color> color{};
+    std::optional<float> size{};
+    std::optional<Font> font{};
     /// A box behind the run (chips, inline code).
-    std::optional<Background> highlight;
-    Border highlight_border;
+    std::optional<Background> highlight{};
+    Border highlight_border{};
     /// Room kept left and right of the run inside its highlight.
     float padding_x = 0;
     bool underline = false;
     bool strikethrough = false;
     /// Clicking the run sends the rich text's `on_link` with this value.
-    std::optional<std::string> link;
+    std::optional<std::string> link{};
     bool operator==(const Span&) const = default;
 };
 

@@ -166,7 +166,7 @@ TEST(Screenshot, PaintsTheWindowAfreshAndLeavesTheCanvasesDamageAlone) {
     auto colour = std::make_shared<Color>(Color::rgb(0, 0, 1));
     struct None {};
     canvas::Program<None, None> program;
-    program.draw = [colour](const None&, canvas::Frame& frame, Rectangle bounds,
+    program.draw = [colour](const None&, canvas::Frame& frame, Rectangle /*bounds*/,
                             std::optional<Point>) {
         frame.fill(canvas::Path::rectangle({10, 10, 20, 20}), *colour);
     };

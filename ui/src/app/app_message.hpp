@@ -17,7 +17,6 @@ namespace tarvex_ui::app {
 using tarvex_toolkit::element::Point;
 using tarvex_toolkit::element::Size;
 using tarvex_toolkit::window::WindowId;
-using windows::map_editor::SharedMapperHandle;
 
 /// What the toolkit observed of one window, or what a window query answered.
 namespace window_event {
@@ -71,36 +70,20 @@ struct SessionRecordUpdate {
     SessionRecordMessage message;
     SessionId session = 0;
 };
-struct MainWindowOpened {
+/// Opens a window of the kind `open` is for; what the kind does when one is open already is
+/// its own (`requests::open_window`).
+struct OpenWindow {
+    WindowOpen open;
+};
+/// The desktop opened window `id`, as `open` asked.
+struct WindowOpened {
     WindowId id;
+    WindowOpen open;
 };
 /// A main window exists on the desktop; its process-exit hook can be attached.
 struct WindowHandleReady {
     WindowId id;
 };
-struct OpenMainWindow {};
-struct AutomationsWindowOpened {
-    SharedText server_name;
-    WindowId id;
-    SessionId session = 0;
-};
-struct OpenAutomationsWindow {
-    SharedText server_name;
-    SessionId session = 0;
-};
-struct MapEditorWindowOpened {
-    SharedMapperHandle mapper;
-    SharedText server_name;
-    WindowId id;
-};
-struct OpenMapEditorWindow {
-    SharedMapperHandle mapper;
-    SharedText server_name;
-};
-struct SettingsWindowOpened {
-    WindowId id;
-};
-struct OpenSettingsWindow {};
 struct CurrentLocation {
     std::optional<std::int32_t> room_number;
     AreaId area;
@@ -128,15 +111,13 @@ struct DownloadPageOpened {
 };
 } // namespace message
 
-using AppMessage = std::variant<
-    message::WindowClosed, message::CloudAccount, message::RefreshSessionTick,
-    message::HealthCheckTick, message::Window, message::Session, message::SessionRecordUpdate,
-    message::MainWindowOpened, message::WindowHandleReady, message::OpenMainWindow,
-    message::AutomationsWindowOpened, message::OpenAutomationsWindow,
-    message::MapEditorWindowOpened, message::OpenMapEditorWindow, message::SettingsWindowOpened,
-    message::OpenSettingsWindow, message::CurrentLocation, message::FetchAreaPrefs,
-    message::AreaPrefsFetched, message::AreaPrefPushed, message::WindowEvent, message::Persisted,
-    message::DownloadPageOpened>;
+using AppMessage =
+    std::variant<message::WindowClosed, message::CloudAccount, message::RefreshSessionTick,
+                 message::HealthCheckTick, message::Window, message::Session,
+                 message::SessionRecordUpdate, message::OpenWindow, message::WindowOpened,
+                 message::WindowHandleReady, message::CurrentLocation, message::FetchAreaPrefs,
+                 message::AreaPrefsFetched, message::AreaPrefPushed, message::WindowEvent,
+                 message::Persisted, message::DownloadPageOpened>;
 
 /// Window `id`'s message as the application's.
 [[nodiscard]] inline AppMessage window_message(WindowId id, WindowMessage message) {

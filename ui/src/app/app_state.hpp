@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <ranges>
 #include <set>
@@ -66,8 +67,8 @@ struct AppState {
     std::set<AreaId> missing_areas;
     tarvex_records::map_keys::MapScopes map_scopes;
     /// What a copy in any map editor put there, for a paste in any other.
-    windows::map_editor::commands::SharedClipboard map_clipboard =
-        std::make_shared<windows::map_editor::commands::ClipboardCell>();
+    std::shared_ptr<windows::map_editor::commands::ClipboardCell> map_clipboard =
+        windows::map_editor::shared_clipboard();
     /// The user's settings as last applied; the one in-memory copy, which every change goes
     /// through before it is saved in the background.
     tarvex_records::settings::Settings settings;
@@ -78,31 +79,38 @@ struct AppState {
     AppServices services;
 };
 
-/// The state of window `id` when it is a window of kind `S`; none otherwise.
+/// The state of window `id` when it is a window of kind `S`; none otherwise. `S` is the
+/// window's own state type, which the window's `window.hpp` functions take.
 template <typename S> [[nodiscard]] S* window_state(AppState& state, WindowId id) {
     const auto found = state.windows.find(id);
-    return found == state.windows.end() ? nullptr : std::get_if<S>(&found->second);
+    if (found == state.windows.end()) return nullptr;
+    auto* box = std::get_if<windows::Box<S>>(&found->second);
+    return box ? &box->get() : nullptr;
 }
 template <typename S> [[nodiscard]] const S* window_state(const AppState& state, WindowId id) {
     const auto found = state.windows.find(id);
-    return found == state.windows.end() ? nullptr : std::get_if<S>(&found->second);
+    if (found == state.windows.end()) return nullptr;
+    const auto* box = std::get_if<windows::Box<S>>(&found->second);
+    return box ? &box->get() : nullptr;
 }
 
 /// The windows of kind `S` in id order, as (id, state) pairs; a view into `state.windows`.
 template <typename S> [[nodiscard]] auto windows_of(AppState& state) {
     return state.windows | std::views::filter([](const auto& entry) {
-               return std::holds_alternative<S>(entry.second);
+               return std::holds_alternative<windows::Box<S>>(entry.second);
            }) |
            std::views::transform([](auto& entry) {
-               return std::pair<WindowId, S&>(entry.first, std::get<S>(entry.second));
+               return std::pair<WindowId, S&>(entry.first,
+                                              std::get<windows::Box<S>>(entry.second).get());
            });
 }
 template <typename S> [[nodiscard]] auto windows_of(const AppState& state) {
     return state.windows | std::views::filter([](const auto& entry) {
-               return std::holds_alternative<S>(entry.second);
+               return std::holds_alternative<windows::Box<S>>(entry.second);
            }) |
            std::views::transform([](const auto& entry) {
-               return std::pair<WindowId, const S&>(entry.first, std::get<S>(entry.second));
+               return std::pair<WindowId, const S&>(entry.first,
+                                                    std::get<windows::Box<S>>(entry.second).get());
            });
 }
 

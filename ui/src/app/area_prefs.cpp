@@ -36,7 +36,9 @@ AppTask apply_disabled_areas(const AppState& state) {
         if (auto mapper = session_mapper(record)) mappers.sessions.push_back(std::move(mapper));
     }
     for (const auto& [id, editor] : windows_of<windows::map_editor::State>(state)) {
-        if (editor.mapper) mappers.editors.push_back(editor.mapper);
+        if (const auto& mapper = windows::map_editor::editor_mapper(editor)) {
+            mappers.editors.push_back(mapper);
+        }
     }
     if (mappers.sessions.empty() && mappers.editors.empty()) return {};
     // The mappers take every set, so nothing is refused.

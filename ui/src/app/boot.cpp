@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/appearance.hpp"
+#include "app/requests/requests.hpp"
 #include "build/build_info.hpp"
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
@@ -63,9 +64,7 @@ AppTask cloud_event(Task<CloudAccountEvent> task) {
 std::pair<AppState, AppTask>
 app_boot(BootOptions options,
          std::shared_ptr<tarvex_platform::credentials::CredentialStore> secrets) {
-    AppTask open_first = window::open(window_rows::Main::settings(), [](WindowId id) {
-                             return AppMessage(message::MainWindowOpened{id});
-                         }).task;
+    AppTask open_first = requests::open_desktop_window(windows::main_window::Open{});
 
     const std::optional<std::filesystem::path> home = options.home;
     const records::settings::Settings settings =

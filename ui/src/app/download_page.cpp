@@ -3,6 +3,7 @@
 #include "app/open_web_link.hpp"
 #include "logging/log.hpp"
 #include "url/web_link.hpp"
+#include "windows/main_window/request.hpp"
 
 namespace tarvex_ui::app {
 namespace {

@@ -117,10 +117,11 @@ MapScopeTask write_map_scopes(AppState& state) {
     // Every map editor sees the changed scopes at once, whether or not the file write succeeds.
     std::vector<MapScopeTask> tasks;
     for (const auto& [id, editor] : windows_of<windows::map_editor::State>(state)) {
-        editor.map_scopes = state.map_scopes;
-        if (editor.mapper)
-            tasks.push_back(
-                hand_editor_map_scopes(editor.mapper, state.map_scopes, editor.server_name));
+        windows::map_editor::set_editor_map_scopes(editor, state.map_scopes);
+        if (const auto& mapper = windows::map_editor::editor_mapper(editor)) {
+            tasks.push_back(hand_editor_map_scopes(
+                mapper, state.map_scopes, windows::map_editor::editor_server_name(editor)));
+        }
     }
     if (state.services.home) {
         tasks.push_back(persist_in_background(

@@ -1,7 +1,9 @@
 #include "app/pane_sync.hpp"
 
 #include "logging/log.hpp"
+#include "pane_layout/pane_layout.hpp"
 #include "window/operations.hpp"
+#include "windows/main_window/window.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +47,7 @@ AppTask refresh_active(AppState& state, WindowId id, PaneLayout& layout) {
 }
 
 AppTask focus_session(WindowId id, SessionId session) {
-    return task::done(window_message(id, main_window::FocusSession{session}));
+    return task::done(window_message(id, main_window::focus_session(session)));
 }
 
 bool split_off(std::vector<PaneColumn>& columns, SessionPaneId target, SplitAxis axis,
@@ -85,8 +87,10 @@ PaneDrag take_drag(AppState& state) {
 bool still_shown(const AppState& state, const PaneDrag& drag, GridPaneId grid_pane) {
     if (!state.sessions.contains(drag.pane.session)) return false;
     const auto* source = window_state<main_window::State>(state, drag.source_window);
-    if (!source || !source->layout.grid) return false;
-    const SessionPaneId* shown = source->layout.grid->get(grid_pane);
+    if (!source) return false;
+    const PaneLayout& layout = main_window::window_layout(*source);
+    if (!layout.grid) return false;
+    const SessionPaneId* shown = layout.grid->get(grid_pane);
     return shown && *shown == drag.pane;
 }
 
@@ -162,7 +166,7 @@ AppTask sync_pane_layouts(AppState& state, std::span<const SessionId> sessions) 
     std::vector<AppTask> tasks;
     std::vector<WindowId> emptied;
     for (const auto& [id, main] : windows_of<main_window::State>(state)) {
-        PaneLayout& layout = main.layout;
+        PaneLayout& layout = main_window::window_layout(main);
         for (const SessionId session : sessions) {
             std::vector<SessionPaneId> leaves = pane_layout::collect_leaves(layout.columns);
             std::erase_if(leaves,
@@ -191,7 +195,7 @@ void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId r
     main_window::State* target = nullptr;
     for (const SessionPaneId wanted : {beside, main_pane}) {
         for (const auto& [id, main] : windows_of<main_window::State>(state)) {
-            if (pane_layout::holds_leaf(main.layout.columns, wanted)) {
+            if (pane_layout::holds_leaf(main_window::window_layout(main).columns, wanted)) {
                 target = &main;
                 break;
             }
@@ -206,7 +210,7 @@ void show_session_pane(AppState& state, SessionId session, PaneId pane, PaneId r
         return;
     }
     const SessionPaneId added{session, pane};
-    PaneLayout& layout = target->layout;
+    PaneLayout& layout = main_window::window_layout(*target);
     if (pane_layout::holds_leaf(layout.columns, added)) return;
     const bool side_by_side =
         direction == SplitDirection::Left || direction == SplitDirection::Right;
@@ -231,7 +235,9 @@ AppTask remove_session_pane(AppState& state, SessionId session, PaneId pane) {
     }
     std::vector<WindowId> emptied;
     for (const auto& [id, main] : windows_of<main_window::State>(state)) {
-        if (pane_layout::remove_pane_from_layout(main.layout, leaf)) emptied.push_back(id);
+        if (pane_layout::remove_pane_from_layout(main_window::window_layout(main), leaf)) {
+            emptied.push_back(id);
+        }
     }
     return close_empty_windows(state, emptied);
 }
@@ -324,7 +330,8 @@ AppTask pane_received(AppState& state, WindowId target,
     const auto* found = window_state<main_window::State>(state, target);
     if (!found) return {};
     // The point is in the grid's own pixels: nothing of the window lies above it.
-    return transplant_pane(state, drag, target, received.position, found->layout.grid_height);
+    return transplant_pane(state, drag, target, received.position,
+                           main_window::window_layout(*found).grid_height);
 }
 
 std::optional<Point> window_hit_test(const WindowGeometry& window, Point screen) {
@@ -343,8 +350,8 @@ AppTask transplant_pane(AppState& state, const PaneDrag& drag, WindowId target, 
     auto* receiving = window_state<main_window::State>(state, target);
     auto* giving = window_state<main_window::State>(state, drag.source_window);
     if (!receiving || !giving || receiving == giving) return {};
-    PaneLayout& source = giving->layout;
-    PaneLayout& destination = receiving->layout;
+    PaneLayout& source = main_window::window_layout(*giving);
+    PaneLayout& destination = main_window::window_layout(*receiving);
     PaneLayout before = source;
     const bool emptied = pane_layout::remove_pane_from_layout(source, drag.pane);
     AppTask source_focus = refresh_active(state, drag.source_window, source);
@@ -373,7 +380,7 @@ AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
     auto geometry = state.window_geometry.find(drag.source_window);
     const float scale =
         geometry == state.window_geometry.end() ? 1.0f : geometry->second.scale_factor;
-    PaneLayout& source = giving->layout;
+    PaneLayout& source = main_window::window_layout(*giving);
 
     Size size{1024, 768};
     if (source.grid && source.grid_width > 0 && source.grid_height > 0) {
@@ -390,16 +397,14 @@ AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
     const bool emptied = pane_layout::remove_pane_from_layout(source, drag.pane);
     AppTask source_focus = refresh_active(state, drag.source_window, source);
 
-    window::Settings settings = window_rows::Main::settings();
+    window::Settings settings = main_window::Window::settings();
     settings.size = size;
     if (screen) settings.position = Point{screen->x / scale - 40, screen->y / scale - 12};
-    auto opening = window::open(
-        std::move(settings), [](WindowId id) { return AppMessage(message::MainWindowOpened{id}); });
-    auto detached =
-        main_window::make_state(opening.id, state.cloud.handle, main_window::MenuMode::Off);
-    detached.layout.columns.push_back(PaneColumn{PaneNode(drag.pane), 1.0f});
-    pane_layout::rebuild_pane_grid(detached.layout);
-    state.windows.insert_or_assign(opening.id, std::move(detached));
+    auto opening = window::open(std::move(settings), [](WindowId id) {
+        return AppMessage(message::WindowOpened{id, main_window::Open{}});
+    });
+    state.windows.insert_or_assign(
+        opening.id, main_window::detached_window(opening.id, state.cloud.handle, drag.pane));
 
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(source_focus));

@@ -49,7 +49,7 @@ struct SessionRecord {
     sessions::SessionData data{};
     /// Where the session's scripts last put the player; none before they did. A map editor
     /// opened on the session's maps starts there.
-    std::optional<tarvex_core::session::runtime::event::MapRoom> location;
+    std::optional<tarvex_core::session::runtime::event::MapRoom> location{};
 };
 
 /// Every open session, by id.

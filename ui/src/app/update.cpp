@@ -24,9 +24,7 @@ namespace logging = tarvex_platform::logging;
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
 namespace main_window = windows::main_window;
-namespace automations = windows::automations;
 namespace map_editor = windows::map_editor;
-namespace settings_window = windows::settings;
 namespace record_message = app::record_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
 using tarvex_records::settings::MapAreaPref;
@@ -65,148 +63,27 @@ AppTask handle(AppState& state, message::Window routed) {
 
 // Window lifecycle.
 
-AppTask open_main_window() {
-    return window::open(window_rows::Main::settings(),
-                        [](WindowId id) { return AppMessage(message::MainWindowOpened{id}); })
-        .task;
+AppContext window_context(const AppState& state, WindowId id) {
+    return {.id = id,
+            .cloud = state.cloud.handle,
+            .settings = state.settings,
+            .sessions = state.sessions,
+            .map_scopes = state.map_scopes,
+            .map_clipboard = state.map_clipboard,
+            .home = state.services.home,
+            .program_version = kProgramVersion};
 }
 
-AppTask handle(AppState& state, message::MainWindowOpened opened) {
-    const WindowId id = opened.id;
-    if (!state.windows.contains(id)) {
-        state.windows.emplace(id, main_window::make_state(id, state.cloud.handle));
-    }
-    return batch({
-        send(message::WindowHandleReady{id}),
-        window::position(
-            id,
-            [id](std::optional<Point> at) {
-                return AppMessage(message::WindowEvent{id, window_event::Position{at}});
-            }),
-        window::size(id,
-                     [id](Size size) {
-                         return AppMessage(message::WindowEvent{id, window_event::Resized{size}});
-                     }),
-        window::scale_factor(
-            id,
-            [id](float scale) {
-                return AppMessage(message::WindowEvent{id, window_event::Rescaled{scale}});
-            }),
-    });
+AppTask handle(AppState& state, message::OpenWindow asked) {
+    return std::visit([&](auto& open) { return requests::open_window(state, std::move(open)); },
+                      asked.open);
 }
 
-// One automations window per server: asking again raises it, bound to the asking session.
-AppTask handle(AppState& state, message::OpenAutomationsWindow open) {
-    for (auto& [id, window] : state.windows) {
-        auto* automations_window = std::get_if<automations::State>(&window);
-        if (!automations_window || automations_window->server_name != open.server_name.view()) {
-            continue;
-        }
-        automations_window->session = open.session;
-        return window::gain_focus(id);
-    }
-    return window::open(
-               window_rows::Automations::settings(),
-               [server = std::move(open.server_name), session = open.session](WindowId id) {
-                   return AppMessage(message::AutomationsWindowOpened{server, id, session});
-               })
-        .task;
-}
-
-// The host the session connects to, when its `server.json` could be read.
-std::optional<std::string> session_server_host(const AppState& state, SessionId session) {
-    const auto found = state.sessions.find(session);
-    if (found == state.sessions.end() || !found->second.data.server_config) return std::nullopt;
-    const auto& config = *found->second.data.server_config;
-    if (config.host.empty()) return std::nullopt;
-    return config.host;
-}
-
-AppTask handle(AppState& state, message::AutomationsWindowOpened opened) {
-    const WindowId id = opened.id;
-    state.windows.insert_or_assign(
-        id, automations::make_state(
-                {.id = id,
-                 .server_name = opened.server_name.str(),
-                 .session = opened.session,
-                 .home = state.services.home,
-                 .cloud = state.cloud.handle,
-                 .server_host = session_server_host(state, opened.session),
-                 .advanced_scripting = state.settings.advanced_scripting_features}));
-    std::vector<AppTask> messages;
-    for (automations::Message& startup : automations::startup_messages()) {
-        messages.push_back(send(message::Window{id, std::move(startup)}));
-    }
-    return batch(std::move(messages));
-}
-
-AppTask handle(AppState&, message::OpenMapEditorWindow open) {
-    return window::open(window_rows::MapEditor::settings(),
-                        [mapper = std::move(open.mapper),
-                         server = std::move(open.server_name)](WindowId id) {
-                            return AppMessage(message::MapEditorWindowOpened{mapper, server, id});
-                        })
-        .task;
-}
-
-// Whether the editor shows the maps of `mapper`.
-bool edits_maps_of(const map_editor::State& editor,
-                   const tarvex_core::session::runtime::SharedMapper& mapper) {
-    return mapper && editor.mapper && editor.mapper->maps() == mapper;
-}
-
-AppTask locate_in_editor(AppState& state, WindowId editor, const runtime_event::MapRoom& room) {
-    return handle(
-        state, message::Window{editor, map_editor::CurrentLocation{room.room_number, room.area}});
-}
-
-// The player moved in a session: the map editors on the session's maps follow, as the
-// session's own map views do. Editors of other sessions' maps keep their own player.
-AppTask locate_in_editors(AppState& state, SessionId session, const runtime_event::MapRoom& room) {
-    const auto found = state.sessions.find(session);
-    if (found == state.sessions.end()) return none();
-    found->second.location = room;
-    const auto mapper = session_mapper(found->second);
-    std::vector<WindowId> editors;
-    for (const auto& [id, editor] : windows_of<map_editor::State>(state)) {
-        if (edits_maps_of(editor, mapper)) editors.push_back(id);
-    }
-    std::vector<AppTask> tasks;
-    for (const WindowId id : editors)
-        tasks.push_back(locate_in_editor(state, id, room));
-    return batch(std::move(tasks));
-}
-
-AppTask handle(AppState& state, message::MapEditorWindowOpened opened) {
-    const std::string server = opened.server_name.str();
-    std::vector<AppTask> tasks;
-    if (opened.mapper)
-        tasks.push_back(hand_editor_map_scopes(opened.mapper, state.map_scopes, server));
-    const std::optional<std::string>& dismissed = state.settings.dismissed_signin_banner_version;
-    std::shared_ptr<map_editor::SecretMarksClient> secret_marks;
-    if (state.cloud.handle.client)
-        secret_marks = map_editor::cloud_secret_marks_client(*state.cloud.handle.client);
-    state.windows.insert_or_assign(
-        opened.id, map_editor::make_state({.id = opened.id,
-                                           .mapper = std::move(opened.mapper),
-                                           .cloud = state.cloud.handle,
-                                           .server_name = server,
-                                           .map_scopes = state.map_scopes,
-                                           .signin_banner_dismissed = dismissed == kProgramVersion,
-                                           .clipboard = state.map_clipboard,
-                                           .secret_marks = secret_marks,
-                                           .home = state.services.home}));
-    tasks.push_back(apply_disabled_areas(state));
-    // It opens where the player of its session is.
-    const auto* editor = window_state<map_editor::State>(state, opened.id);
-    for (const auto& [id, record] : state.sessions) {
-        if (editor == nullptr || !record.location) continue;
-        if (edits_maps_of(*editor, session_mapper(record))) {
-            tasks.push_back(locate_in_editor(state, opened.id, *record.location));
-            break;
-        }
-    }
-    return batch(std::move(tasks));
+AppTask handle(AppState& state, message::WindowOpened opened) {
+    AppWindows::open(state.windows, opened.open, window_context(state, opened.id));
+    return std::visit(
+        [&](const auto& open) { return requests::window_opened(state, opened.id, open); },
+        opened.open);
 }
 
 AppTask handle(AppState& state, message::WindowClosed closed) {
@@ -219,8 +96,8 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
     }
     const auto closing = state.windows.extract(id);
     if (closing.empty()) return none();
-    if (const auto* main = std::get_if<main_window::State>(&closing.mapped())) {
-        const std::vector<SessionPaneId> leaves = main_window::collect_leaves(*main);
+    if (const auto* main = std::get_if<windows::Box<main_window::State>>(&closing.mapped())) {
+        const std::vector<SessionPaneId> leaves = main_window::collect_leaves(main->get());
         std::vector<SessionId> to_close;
         for (const SessionPaneId& leaf : leaves) {
             if (leaf.pane == tarvex_core::session::runtime::kMainPaneId) {
@@ -249,7 +126,7 @@ AppTask handle(AppState& state, message::WindowClosed closed) {
     return none();
 }
 
-// Window events and the settings window.
+// Window events.
 
 AppTask handle(AppState& state, message::WindowEvent happened) {
     WindowGeometry& geometry = state.window_geometry[happened.id];
@@ -284,21 +161,6 @@ AppTask handle(AppState& state, message::WindowEvent happened) {
     return none();
 }
 
-AppTask handle(AppState& state, message::OpenSettingsWindow) {
-    if (auto settings = windows_of<settings_window::State>(state); !settings.empty()) {
-        return window::gain_focus((*settings.begin()).first);
-    }
-    return window::open(window_rows::Settings::settings(),
-                        [](WindowId id) { return AppMessage(message::SettingsWindowOpened{id}); })
-        .task;
-}
-
-AppTask handle(AppState& state, message::SettingsWindowOpened opened) {
-    state.windows.insert_or_assign(
-        opened.id, settings_window::make_state(opened.id, state.cloud.handle, state.settings));
-    return none();
-}
-
 // Session traffic.
 
 AppTask forward_to_session(AppState& state, SessionId session, SessionRecordMessage message) {
@@ -320,7 +182,7 @@ AppTask handle(AppState& state, message::Session traffic) {
     if (!state.sessions.contains(session)) return none();
     AppTask located;
     if (const auto* room = std::get_if<runtime_event::MapRoom>(&traffic.event)) {
-        located = locate_in_editors(state, session, *room);
+        located = requests::locate_in_editors(state, session, *room);
     }
     AppTask scopes = map_scope_event(state, session, traffic.event);
     AppTask forwarded = batch(
@@ -367,9 +229,9 @@ AppTask handle(AppState& state, message::CurrentLocation location) {
     }
     std::vector<AppTask> tasks;
     for (const WindowId id : editors) {
-        tasks.push_back(handle(
-            state,
-            message::Window{id, map_editor::CurrentLocation{location.room_number, location.area}}));
+        tasks.push_back(
+            handle(state, message::Window{id, map_editor::current_location(location.room_number,
+                                                                           location.area)}));
     }
     return batch(std::move(tasks));
 }
@@ -468,8 +330,6 @@ AppTask handle(AppState&, message::WindowHandleReady) {
     // The desktop session's end is caught process-wide by the program entry.
     return none();
 }
-
-AppTask handle(AppState&, message::OpenMainWindow) { return open_main_window(); }
 
 } // namespace
 

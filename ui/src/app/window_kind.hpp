@@ -6,9 +6,11 @@
 #include "task/task.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
+#include "windows/app_context.hpp"
 #include "windows/window_update.hpp"
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -22,54 +24,86 @@
 namespace tarvex_ui::app {
 
 using tarvex_toolkit::window::WindowId;
+using windows::AppContext;
 using windows::WindowUpdate;
 
-/// One kind of window as the application drives it: its state, its message, what it asks of
-/// the application, and the functions of its `window.hpp`. A kind that lacks a piece, or has
-/// one of the wrong shape, fails the assertion naming it. `update` and `view` may take the
-/// open sessions after their state and message, for windows that show sessions.
-template <typename S, typename M, typename R, auto Settings, auto Title, auto Subscribe,
-          auto Update, auto View>
-struct WindowKind {
-    using State = S;
-    using Message = M;
-    using Request = R;
-    using Result = WindowUpdate<M, R>;
-    using Element = tarvex_toolkit::element::Element<M>;
-    using Subscription = tarvex_toolkit::subscription::Subscription<M>;
+/// One kind of window as the application drives it: the row `Row` of the window's
+/// `window.hpp`, with its boxed state (`StateBox`) and message (`MessageBox`), what it asks of
+/// the application (`Request`), what opening one takes (`Open`), and its functions. A row that
+/// lacks a piece, or has one of the wrong shape, fails the assertion naming it. `update` and
+/// `view` may take the open sessions after their state and message, for windows that show
+/// sessions.
+template <typename Row> struct WindowKind {
+    using State = typename Row::StateBox;
+    using Message = typename Row::MessageBox;
+    using Request = typename Row::Request;
+    using Open = typename Row::Open;
+    /// The window's own state, which only its sources see whole.
+    using Value = typename State::Value;
+    using Result = WindowUpdate<Message, Request>;
+    using Element = tarvex_toolkit::element::Element<Message>;
+    using Subscription = tarvex_toolkit::subscription::Subscription<Message>;
 
     static_assert(
-        std::is_same_v<std::invoke_result_t<decltype(Settings)>, tarvex_toolkit::window::Settings>,
+        requires {
+            { Row::settings() } -> std::same_as<tarvex_toolkit::window::Settings>;
+        },
         "settings: () -> tarvex_toolkit::window::Settings");
-    static_assert(std::is_same_v<std::invoke_result_t<decltype(Title), const S&>, std::string>,
-                  "title: (const State&) -> std::string");
-    static_assert(std::is_same_v<std::invoke_result_t<decltype(Subscribe), const S&>, Subscription>,
-                  "subscription: (const State&) -> Subscription<Message>");
+    static_assert(
+        requires(const Value& state) {
+            { Row::title(state) } -> std::same_as<std::string>;
+        },
+        "title: (const State&) -> std::string");
+    static_assert(
+        requires(const Value& state) {
+            { Row::subscription(state) } -> std::same_as<Subscription>;
+        },
+        "subscription: (const State&) -> Subscription<MessageBox>");
+    static_assert(
+        requires(const Open& open, const AppContext& context) {
+            { Row::open(open, context) } -> std::same_as<State>;
+        },
+        "open: (const Open&, const AppContext&) -> StateBox");
 
     static constexpr bool kUpdateSeesSessions =
-        std::is_invocable_r_v<Result, decltype(Update), S&, M, SessionRecords&>;
-    static_assert(kUpdateSeesSessions || std::is_invocable_r_v<Result, decltype(Update), S&, M>,
-                  "update: (State&, Message[, SessionRecords&]) -> WindowUpdate<Message, Request>");
+        requires(Value & state, Message message, SessionRecords& sessions) {
+        { Row::update(state, std::move(message), sessions) } -> std::same_as<Result>;
+    };
+    static_assert(
+        kUpdateSeesSessions ||
+            requires(Value & state, Message message) {
+                { Row::update(state, std::move(message)) } -> std::same_as<Result>;
+            },
+        "update: (State&, MessageBox[, SessionRecords&]) -> WindowUpdate<MessageBox, Request>");
     static constexpr bool kViewSeesSessions =
-        std::is_invocable_r_v<Element, decltype(View), const S&, const SessionRecords&>;
-    static_assert(kViewSeesSessions || std::is_invocable_r_v<Element, decltype(View), const S&>,
-                  "view: (const State&[, const SessionRecords&]) -> Element<Message>");
+        requires(const Value& state, const SessionRecords& sessions) {
+        { Row::view(state, sessions) } -> std::same_as<Element>;
+    };
+    static_assert(
+        kViewSeesSessions ||
+            requires(const Value& state) {
+                { Row::view(state) } -> std::same_as<Element>;
+            },
+        "view: (const State&[, const SessionRecords&]) -> Element<MessageBox>");
 
-    static tarvex_toolkit::window::Settings settings() { return Settings(); }
-    static std::string title(const S& state) { return Title(state); }
-    static Subscription subscription(const S& state) { return Subscribe(state); }
-    static Result update(S& state, M message, SessionRecords& sessions) {
+    static tarvex_toolkit::window::Settings settings() { return Row::settings(); }
+    static std::string title(const State& state) { return Row::title(*state); }
+    static Subscription subscription(const State& state) { return Row::subscription(*state); }
+    static State open(const Open& open, const AppContext& context) {
+        return Row::open(open, context);
+    }
+    static Result update(State& state, Message message, SessionRecords& sessions) {
         if constexpr (kUpdateSeesSessions) {
-            return Update(state, std::move(message), sessions);
+            return Row::update(*state, std::move(message), sessions);
         } else {
-            return Update(state, std::move(message));
+            return Row::update(*state, std::move(message));
         }
     }
-    static Element view(const S& state, const SessionRecords& sessions) {
+    static Element view(const State& state, const SessionRecords& sessions) {
         if constexpr (kViewSeesSessions) {
-            return View(state, sessions);
+            return Row::view(*state, sessions);
         } else {
-            return View(state);
+            return Row::view(*state);
         }
     }
 };
@@ -87,12 +121,14 @@ template <typename T, typename... Ts> constexpr bool appears_once() {
 }
 } // namespace window_table_detail
 
-/// The windows of the kinds `Kinds`: one state variant and one message variant over them, and
-/// the update, view, title and subscription of any window as one visit. `lift(id, message)`
-/// turns a window's message into the application's.
+/// The windows of the kinds `Kinds`: one state variant, one message variant and one opening
+/// variant over them, and the opening, update, view, title and subscription of any window as
+/// one visit. `lift(id, message)` turns a window's message into the application's.
 template <typename... Kinds> struct WindowTable {
     using State = std::variant<typename Kinds::State...>;
     using Message = std::variant<typename Kinds::Message...>;
+    /// What opening a window of any kind asks.
+    using Open = std::variant<typename Kinds::Open...>;
     /// The open windows by id; a window's kind is the alternative its state holds.
     using Windows = std::map<WindowId, State>;
     /// This table with one more kind, for tests.
@@ -106,6 +142,9 @@ template <typename... Kinds> struct WindowTable {
         (window_table_detail::appears_once<typename Kinds::Message, typename Kinds::Message...>() &&
          ...),
         "every kind of window has a message type of its own");
+    static_assert(
+        (window_table_detail::appears_once<typename Kinds::Open, typename Kinds::Open...>() && ...),
+        "every kind of window has an opening of its own");
 
     template <typename T>
     using KindOfState =
@@ -116,7 +155,23 @@ template <typename... Kinds> struct WindowTable {
         std::tuple_element_t<window_table_detail::index_of<T, typename Kinds::Message...>(),
                              std::tuple<Kinds...>>;
 
+    template <typename T>
+    using KindOfOpen =
+        std::tuple_element_t<window_table_detail::index_of<T, typename Kinds::Open...>(),
+                             std::tuple<Kinds...>>;
+
     template <typename Lift> using Lifted = std::invoke_result_t<const Lift&, WindowId, Message>;
+
+    /// Makes window `context.id` of the kind `open` asks for, unless a window of that id is
+    /// open already (a main window a pane was detached into is made with its pane).
+    static void open(Windows& windows, const Open& open, const AppContext& context) {
+        if (windows.contains(context.id)) return;
+        std::visit(
+            [&]<typename O>(const O& kind_open) {
+                windows.emplace(context.id, KindOfOpen<O>::open(kind_open, context));
+            },
+            open);
+    }
 
     /// Runs the update of window `id` for `message`: its task lifted, then the task of
     /// `ask(id, request)` when the window asked something. None when `id` is no window of the

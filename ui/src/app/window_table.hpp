@@ -4,21 +4,34 @@
 //
 // This table is the one list of window kinds. The application keeps its windows as one
 // `std::map<WindowId, AppWindows::State>`, carries one window message (`message::Window`:
-// the window's id and an `AppWindows::Message`), and its update, view, title and subscription
-// are one visit over the table each (`window_kind.hpp`). A new window is one row below, its
-// `requests::handle_request` overload (declared in `requests/requests.hpp`) and
-// `requests/<window>.cpp`, what the application does with the window's `Request`. The
-// compiler checks that every row has every piece.
+// the window's id and an `AppWindows::Message`), opens every kind with one
+// `message::OpenWindow` (an `AppWindows::Open`) answered by one `message::WindowOpened`, and
+// its update, view, title and subscription are one visit over the table each
+// (`window_kind.hpp`). A new window is one row below and `requests/<window>.cpp`: its
+// `handle_request`, `open_window` and `window_opened` overloads (declared in
+// `requests/requests.hpp`), what the application does with the window's `Request` and on
+// opening one. The compiler checks that every row has every piece.
+//
+// A window's types cross into the application boxed, so that only the window's own sources
+// compile them: `app/` includes a window's `window.hpp` and `request.hpp`, never its state,
+// messages, update or view. `window.hpp` forward-declares `State` and `Envelope` (the
+// window's `Message` in a nominal type) and gives `Open`, what opening one asks, the row
+// `Window` (settings, title, subscription, update and view over `Box<State>` and
+// `Box<Envelope>`, and `open`, the state made from an `AppContext`), and the few functions
+// through which the application reads, changes or messages a window. `window.cpp` defines
+// them and instantiates the boxes (`windows/box_impl.hpp`); `message.hpp` ends with
+// `Envelope` and `boxed(Message)`, for sends from outside the window.
 //
 // One folder a window, `windows/<window>/`, namespace `tarvex_ui::windows::<window>`:
 // - `state.hpp`: `State`, a plain struct, and `make_state` where the window needs one;
-// - `message.hpp`: `Message`, what happened, and `Request`, what the window asks of the
-//   application, a variant of the structs in namespace `request`;
+// - `message.hpp`: `Message`, what happened;
+// - `request.hpp`: `Request`, what the window asks of the application, a variant of the
+//   structs in namespace `request`;
 // - `update.{hpp,cpp}`: `<window>_update(State&, Message)` changes only the state and returns
 //   `WindowUpdate<Message, Request>`: its tasks and, when it asks something, its request;
 // - `view.{hpp,cpp}`: `<window>_view(const State&)` reads the state and the look it is given;
 // - `tasks.{hpp,cpp}`: every `task::perform` and client call of the window, nothing else;
-// - `window.hpp`: settings, title and subscription, the only header `app/` includes.
+// - `window.{hpp,cpp}`: the window as the application holds it, as above.
 // A window that shows sessions takes the open sessions after its state (and message). A page
 // or pane that grows becomes a subfolder with the same files.
 //
@@ -41,29 +54,10 @@
 namespace tarvex_ui::app {
 
 namespace window_rows {
-namespace main_window = windows::main_window;
-namespace settings_window = windows::settings;
-namespace map_editor = windows::map_editor;
-namespace automations = windows::automations;
-
-using Main = WindowKind<main_window::State, main_window::Message, main_window::Request,
-                        &main_window::main_window_settings, &main_window::main_window_title,
-                        &main_window::main_window_subscription, &main_window::main_window_update,
-                        &main_window::main_window_view>;
-using Settings =
-    WindowKind<settings_window::State, settings_window::Message, settings_window::Request,
-               &settings_window::settings_window_settings, &settings_window::settings_window_title,
-               &settings_window::settings_window_subscription,
-               &settings_window::settings_window_update, &settings_window::settings_window_view>;
-using MapEditor = WindowKind<map_editor::State, map_editor::Message, map_editor::Request,
-                             &map_editor::map_editor_settings, &map_editor::map_editor_title,
-                             &map_editor::map_editor_subscription, &map_editor::map_editor_update,
-                             &map_editor::map_editor_view>;
-using Automations =
-    WindowKind<automations::State, automations::Message, automations::Request,
-               &automations::automations_window_settings, &automations::automations_window_title,
-               &automations::automations_window_subscription,
-               &automations::automations_window_update, &automations::automations_window_view>;
+using Main = WindowKind<windows::main_window::Window>;
+using Settings = WindowKind<windows::settings::Window>;
+using MapEditor = WindowKind<windows::map_editor::Window>;
+using Automations = WindowKind<windows::automations::Window>;
 } // namespace window_rows
 
 /// Every kind of window the application opens.
@@ -72,5 +66,6 @@ using AppWindows = WindowTable<window_rows::Main, window_rows::Settings, window_
 
 using WindowState = AppWindows::State;
 using WindowMessage = AppWindows::Message;
+using WindowOpen = AppWindows::Open;
 
 } // namespace tarvex_ui::app

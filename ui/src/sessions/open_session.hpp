@@ -30,10 +30,10 @@ struct PreparedSession {
     std::filesystem::path map_cache_dir;
     /// The server's local map store: "local" in the server's folder, or in the private
     /// temporary folder without a home folder.
-    std::filesystem::path local_store_dir;
+    std::filesystem::path local_store_dir{};
     /// The atlases and areas that `map-scopes.json` ties to other servers only.
-    std::set<tarvex_records::map_keys::AtlasId> hidden_atlases;
-    std::set<tarvex_records::settings::AreaId> hidden_areas;
+    std::set<tarvex_records::map_keys::AtlasId> hidden_atlases{};
+    std::set<tarvex_records::settings::AreaId> hidden_areas{};
     /// The home folder the session works below; none when the program has none.
     std::optional<std::filesystem::path> home;
     /// Whether the user asked to connect or to open the server offline.

@@ -17,20 +17,20 @@ using tarvex_core::session::runtime::SharedMapper;
 /// What a session's maps are made from.
 struct SessionMapsOptions {
     /// The server's local map store.
-    std::filesystem::path local_store_dir;
+    std::filesystem::path local_store_dir{};
     /// The mappers' shared cache folder; the cached cloud tier keeps a folder per user in it.
-    std::filesystem::path cache_dir;
+    std::filesystem::path cache_dir{};
     /// The cloud service's address, trailing "/" allowed.
-    std::string api_base_url;
+    std::string api_base_url{};
     /// The application's cloud credential; none: the session never signs in.
-    std::optional<tarvex_cloud::cloud_api::CredentialSlot> credential;
+    std::optional<tarvex_cloud::cloud_api::CredentialSlot> credential{};
     /// Where the version the service announces goes; none: nowhere.
-    std::optional<tarvex_cloud::cloud_api::UpgradeNoticeCell> upgrade_notice;
+    std::optional<tarvex_cloud::cloud_api::UpgradeNoticeCell> upgrade_notice{};
     /// The areas the user switched off.
-    std::set<tarvex_records::settings::AreaId> disabled_areas;
+    std::set<tarvex_records::settings::AreaId> disabled_areas{};
     /// The atlases and areas scoped to other servers only.
-    std::set<tarvex_records::map_keys::AtlasId> hidden_atlases;
-    std::set<tarvex_records::settings::AreaId> hidden_areas;
+    std::set<tarvex_records::map_keys::AtlasId> hidden_atlases{};
+    std::set<tarvex_records::settings::AreaId> hidden_areas{};
 };
 
 /// The session's mapper over its three tiers (the session's own maps in memory, the local

@@ -1,6 +1,7 @@
 #include "sessions/session_pane_frame.hpp"
 
 #include "app/main_window_look.hpp"
+#include "compiler/warnings.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_view.hpp"
 #include "widgets/icons/icon_set.hpp"
@@ -169,6 +170,7 @@ TitleBar other_pane_title_bar(const app::SessionRecord& record, app::SessionPane
 
 } // namespace
 
+TARVEX_BOGUS_UNINITIALIZED_BEGIN
 pane_grid::Content<FrameMessage> session_pane_view(app::SessionPaneId pane,
                                                    const app::SessionRecords& sessions,
                                                    const PaneFrameWindow& window,
@@ -205,5 +207,6 @@ pane_grid::Content<FrameMessage> session_pane_view(app::SessionPaneId pane,
     content.title_style.background = look->theme.text.scale_alpha(active ? 0.06 : 0.02);
     return content;
 }
+TARVEX_BOGUS_UNINITIALIZED_END
 
 } // namespace tarvex_ui::sessions

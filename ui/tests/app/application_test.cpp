@@ -47,9 +47,9 @@ TEST(Application, OpensTheFirstMainWindowAndEndsWhenItCloses) {
         ASSERT_NE(host, nullptr);
         EXPECT_TRUE(host->isVisible());
 
-        runner.runtime().send(AppMessage(message::Window{
-            windows[0],
-            windows::main_window::TitleBar{windows::main_window::TitleBarMessage::CloseWindow}}));
+        runner.runtime().send(AppMessage(
+            message::Window{windows[0], boxed(windows::main_window::TitleBar{
+                                            windows::main_window::TitleBarMessage::CloseWindow})}));
         runner.runtime().process_now();
         EXPECT_TRUE(runner.runtime().has_exited());
         EXPECT_TRUE(runner.runtime().windows().empty());

@@ -41,7 +41,7 @@ TEST_F(AppBootTest, WithNothingStoredOpensTheWindowAndChecksForUpdates) {
     auto [state, tasks] = boot();
     EXPECT_THAT(tasks.names(), ElementsAre("open_window", "check_health"));
     const auto& open = std::get<tarvex_toolkit::task::OpenWindow>(tasks.actions()[0].operation);
-    EXPECT_EQ(open.settings, windows::main_window::main_window_settings());
+    EXPECT_EQ(open.settings, windows::main_window::Window::settings());
     EXPECT_EQ(open.settings.decorations, tarvex_toolkit::window::Decorations::None);
     EXPECT_FALSE(state.cloud.handle.account.load()->signed_in);
     EXPECT_EQ(state.cloud.handle.client->base_url, cloud_account::kDefaultApiBaseUrl);

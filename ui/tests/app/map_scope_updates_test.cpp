@@ -149,9 +149,11 @@ TEST_F(MapScopeUpdatesTest, ThePlayersLocationReachesTheEditorsOfTheSessionsMaps
     const auto other = sessions::open_session_mapper(
         {.local_store_dir = home_.path() / "fire" / "local", .cache_dir = home_.path() / "maps"});
     const auto open_editor = [&](std::uint64_t id, tarvex_core::session::runtime::SharedMapper on) {
-        (void)app_update(state_, message::MapEditorWindowOpened{
-                                     windows::map_editor::session_mapper_handle(std::move(on)),
-                                     SharedText("ice"), testing::window_id(id)});
+        (void)app_update(state_, message::WindowOpened{
+                                     testing::window_id(id),
+                                     windows::map_editor::Open{
+                                         windows::map_editor::session_mapper_handle(std::move(on)),
+                                         SharedText("ice")}});
         return &testing::window_at<windows::map_editor::State>(state_, testing::window_id(id));
     };
     const windows::map_editor::State* editor = open_editor(7, mapper_);

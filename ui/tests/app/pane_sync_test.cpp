@@ -66,9 +66,7 @@ std::vector<std::string> focused_sessions(const AppTask& task) {
     for (const AppMessage& sent : task.ready_messages()) {
         const auto* routed = std::get_if<message::Window>(&sent);
         if (!routed) continue;
-        const auto* main = std::get_if<main_window::Message>(&routed->message);
-        if (!main) continue;
-        if (const auto* focus = std::get_if<main_window::FocusSession>(main)) {
+        if (const auto* focus = testing::window_message_of<main_window::FocusSession>(sent)) {
             focused.push_back(std::to_string(routed->id.value) + ":" +
                               std::to_string(focus->session));
         }

@@ -87,7 +87,7 @@ TEST(AppSubscription, EachMainWindowGetsItsOwnResizeSource) {
     std::vector<std::uint64_t> resized;
     for (const AppMessage& message : heard(set, event::WindowResized{{10, 10}})) {
         const auto* routed = std::get_if<message::Window>(&message);
-        if (routed && std::holds_alternative<windows::main_window::Message>(routed->message)) {
+        if (routed && testing::kind_message<windows::main_window::Envelope>(routed->message)) {
             resized.push_back(routed->id.value);
         }
     }

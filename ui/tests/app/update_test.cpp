@@ -49,7 +49,8 @@ AreaId area(std::uint8_t last) {
 
 void add_map_editor(AppState& state, std::uint64_t id, map_editor::SharedMapperHandle mapper = {}) {
     const AppTask opened = app_update(
-        state, message::MapEditorWindowOpened{std::move(mapper), SharedText("ice"), window_id(id)});
+        state, message::WindowOpened{window_id(id),
+                                     map_editor::Open{std::move(mapper), SharedText("ice")}});
     tarvex_toolkit::task::run_sends(opened.actions());
 }
 
@@ -60,12 +61,12 @@ TEST(AppUpdate, DropsWindowMessagesForWindowsItsKindDoesNotHave) {
     (void)testing::take_log_lines();
     const AppMessage messages[] = {
         message::Window{window_id(9),
-                        main_window::TitleBar{main_window::TitleBarMessage::CloseWindow}},
+                        boxed(main_window::TitleBar{main_window::TitleBarMessage::CloseWindow})},
         message::Window{window_id(2),
-                        main_window::TitleBar{main_window::TitleBarMessage::CloseWindow}},
-        message::Window{window_id(1), map_editor::SignInPressed{}},
-        message::Window{window_id(1), automations::ReloadAll{}},
-        message::Window{window_id(1), settings_window::SelectSection{}},
+                        boxed(main_window::TitleBar{main_window::TitleBarMessage::CloseWindow})},
+        message::Window{window_id(1), boxed(map_editor::SignInPressed{})},
+        message::Window{window_id(1), boxed(automations::ReloadAll{})},
+        message::Window{window_id(1), boxed(settings_window::SelectSection{})},
     };
     for (const AppMessage& routed : messages) {
         SCOPED_TRACE(routed.index());
@@ -87,22 +88,22 @@ TEST(AppUpdate, AWindowsTaskComesBackToTheSameWindowAndItsRequestFollows) {
     add_main_window(state, 5);
 
     const AppTask maximize = app_update(
-        state, message::Window{window_id(4), main_window::TitleBar{
-                                                 main_window::TitleBarMessage::ToggleMaximize}});
+        state, message::Window{window_id(4), boxed(main_window::TitleBar{
+                                                 main_window::TitleBarMessage::ToggleMaximize})});
     EXPECT_THAT(maximize.names(), ElementsAre("toggle_maximize"));
     for (const auto& action : maximize.actions()) {
         EXPECT_EQ(action.window, window_id(4));
     }
 
     const AppTask settings = app_update(
-        state, message::Window{window_id(5), main_window::TitleBar{
-                                                 main_window::TitleBarMessage::SettingsPressed}});
+        state, message::Window{window_id(5), boxed(main_window::TitleBar{
+                                                 main_window::TitleBarMessage::SettingsPressed})});
     const auto ready = settings.ready_messages();
     ASSERT_EQ(ready.size(), 1U);
-    EXPECT_NE(as<message::OpenSettingsWindow>(ready[0]), nullptr);
+    EXPECT_NE(testing::window_open_of<settings_window::Open>(ready[0]), nullptr);
 
     EXPECT_TRUE(
-        app_update(state, message::Window{window_id(5), main_window::MaximizedChanged{true}})
+        app_update(state, message::Window{window_id(5), boxed(main_window::MaximizedChanged{true})})
             .is_none());
     EXPECT_TRUE(testing::window_at<main_window::State>(state, window_id(5)).maximized);
     EXPECT_FALSE(testing::window_at<main_window::State>(state, window_id(4)).maximized);
@@ -116,7 +117,8 @@ TEST(AppUpdate, AnOpenedMainWindowGetsAStateOnceAndIsAskedForItsGeometry) {
             auto& layout = testing::window_at<main_window::State>(state, window_id(3)).layout;
             layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode({1, 0}), 1});
         }
-        const AppTask task = app_update(state, message::MainWindowOpened{window_id(3)});
+        const AppTask task =
+            app_update(state, message::WindowOpened{window_id(3), main_window::Open{}});
         EXPECT_THAT(task.names(),
                     ElementsAre("done", "window_position", "window_size", "window_scale_factor"));
         ASSERT_EQ(testing::window_count<main_window::State>(state), 1U);
@@ -183,16 +185,16 @@ TEST(AppUpdate, AClosedDragSourceCancelsTheDragButAnotherWindowDoesNot) {
 
 TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsStartUpMessages) {
     AppState state = app_state();
-    const AppTask first =
-        app_update(state, message::AutomationsWindowOpened{SharedText("ice"), window_id(8), 4});
+    const AppTask first = app_update(
+        state, message::WindowOpened{window_id(8), automations::Open{SharedText("ice"), 4}});
     std::vector<std::size_t> kinds;
     for (const AppMessage& sent : first.ready_messages()) {
         const auto* routed = as<message::Window>(sent);
         ASSERT_NE(routed, nullptr);
         EXPECT_EQ(routed->id, window_id(8));
-        const auto* inner = std::get_if<automations::Message>(&routed->message);
+        const auto* inner = std::get_if<windows::Box<automations::Envelope>>(&routed->message);
         ASSERT_NE(inner, nullptr);
-        kinds.push_back(inner->index());
+        kinds.push_back((*inner)->message.index());
     }
     std::vector<std::size_t> expected;
     for (const automations::Message& startup : automations::startup_messages()) {
@@ -205,14 +207,17 @@ TEST(AppUpdate, AnOpenedAutomationsWindowIsBuiltAndSentItsStartUpMessages) {
 
 TEST(AppUpdate, AskingForAServersAutomationsWindowAgainRaisesItBoundToTheAskingSession) {
     AppState state = app_state();
-    (void)app_update(state, message::AutomationsWindowOpened{SharedText("ice"), window_id(8), 4});
-    const AppTask again = app_update(state, message::OpenAutomationsWindow{SharedText("ice"), 6});
+    (void)app_update(state,
+                     message::WindowOpened{window_id(8), automations::Open{SharedText("ice"), 4}});
+    const AppTask again =
+        app_update(state, message::OpenWindow{automations::Open{SharedText("ice"), 6}});
     EXPECT_THAT(again.names(), ElementsAre("gain_focus"));
     EXPECT_EQ(testing::window_count<automations::State>(state), 1U);
     EXPECT_EQ(testing::window_at<automations::State>(state, window_id(8)).session, 6U);
     // Another server gets a window of its own.
-    EXPECT_THAT(app_update(state, message::OpenAutomationsWindow{SharedText("fire"), 7}).names(),
-                ElementsAre("open_window"));
+    EXPECT_THAT(
+        app_update(state, message::OpenWindow{automations::Open{SharedText("fire"), 7}}).names(),
+        ElementsAre("open_window"));
 }
 
 TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsHostAndTheApplicationsSettings) {
@@ -226,8 +231,10 @@ TEST(AppUpdate, AnAutomationsWindowTakesItsSessionsHostAndTheApplicationsSetting
     // A session whose server.json did not load holds the empty record.
     add_session(state, 5, "fire");
 
-    (void)app_update(state, message::AutomationsWindowOpened{SharedText("ice"), window_id(8), 4});
-    (void)app_update(state, message::AutomationsWindowOpened{SharedText("fire"), window_id(9), 5});
+    (void)app_update(state,
+                     message::WindowOpened{window_id(8), automations::Open{SharedText("ice"), 4}});
+    (void)app_update(state,
+                     message::WindowOpened{window_id(9), automations::Open{SharedText("fire"), 5}});
 
     const automations::State& ice = testing::window_at<automations::State>(state, window_id(8));
     EXPECT_EQ(ice.server_host, "ice.example");
@@ -258,16 +265,19 @@ TEST(AppUpdate, TheDownloadPageOpensFromATaskWhoseFailureIsLogged) {
 TEST(AppUpdate, OpeningAWindowCarriesItsValuesToTheOpenedMessage) {
     AppState state = app_state();
     auto mapper = std::make_shared<RecordingMapper>();
-    const AppTask open = app_update(state, message::OpenMapEditorWindow{mapper, SharedText("ice")});
+    const AppTask open =
+        app_update(state, message::OpenWindow{map_editor::Open{mapper, SharedText("ice")}});
     ASSERT_EQ(open.names(), std::vector<std::string>{"open_window"});
     const auto& request = std::get<tarvex_toolkit::task::OpenWindow>(open.actions()[0].operation);
-    EXPECT_EQ(request.settings, map_editor::map_editor_settings());
+    EXPECT_EQ(request.settings, map_editor::Window::settings());
     const auto opened = std::any_cast<AppMessage>(request.on_opened(request.id));
-    const auto* editor = as<message::MapEditorWindowOpened>(opened);
+    const auto* window = as<message::WindowOpened>(opened);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->id, request.id);
+    const auto* editor = std::get_if<map_editor::Open>(&window->open);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->mapper, mapper);
     EXPECT_EQ(editor->server_name, "ice");
-    EXPECT_EQ(editor->id, request.id);
 }
 
 TEST(AppUpdate, AnOpenedMapEditorHandsTheMapperTheUsersChoices) {
@@ -319,14 +329,14 @@ TEST(AppUpdate, WindowEventsKeepGeometryFocusOrderAndTheDragsCursor) {
 
 TEST(AppUpdate, TheSettingsWindowOpensOnceAndIsFocusedAfterwards) {
     AppState state = app_state();
-    const AppTask open = app_update(state, message::OpenSettingsWindow{});
+    const AppTask open = app_update(state, message::OpenWindow{settings_window::Open{}});
     ASSERT_THAT(open.names(), ElementsAre("open_window"));
     const auto& request = std::get<tarvex_toolkit::task::OpenWindow>(open.actions()[0].operation);
     EXPECT_EQ(request.settings.min_size, (Size{640, 480}));
     (void)app_update(state, std::any_cast<AppMessage>(request.on_opened(request.id)));
     ASSERT_TRUE(testing::has_window<settings_window::State>(state, request.id));
 
-    const AppTask again = app_update(state, message::OpenSettingsWindow{});
+    const AppTask again = app_update(state, message::OpenWindow{settings_window::Open{}});
     ASSERT_THAT(again.names(), ElementsAre("gain_focus"));
     EXPECT_EQ(std::get<tarvex_toolkit::task::GainFocus>(again.actions()[0].operation).id,
               request.id);
@@ -425,7 +435,7 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
     state.windows.emplace(window_id(5),
                           automations::make_state({.id = window_id(5), .server_name = "ice"}));
     const AppTask reload =
-        app_update(state, message::Window{window_id(5), automations::ReloadAll{}});
+        app_update(state, message::Window{window_id(5), boxed(automations::ReloadAll{})});
     std::vector<SessionId> reloaded;
     for (const AppMessage& sent : reload.ready_messages()) {
         if (!as<message::SessionRecordUpdate>(sent)) continue;
@@ -450,12 +460,12 @@ TEST(AppUpdate, AMapEditorAsksForTheAccountSection) {
     AppState state = app_state();
     add_map_editor(state, 2);
     const auto sign_in = [&] {
-        return app_update(state, message::Window{window_id(2), map_editor::SignInPressed{}})
+        return app_update(state, message::Window{window_id(2), boxed(map_editor::SignInPressed{})})
             .ready_messages();
     };
     auto messages = sign_in();
     ASSERT_EQ(messages.size(), 1U);
-    EXPECT_NE(as<message::OpenSettingsWindow>(messages[0]), nullptr);
+    EXPECT_NE(testing::window_open_of<settings_window::Open>(messages[0]), nullptr);
 
     auto settings = settings_window::make_state(window_id(7), state.cloud.handle, {});
     settings.section = settings_window::Section::Security;
@@ -463,7 +473,7 @@ TEST(AppUpdate, AMapEditorAsksForTheAccountSection) {
     messages = sign_in();
     ASSERT_EQ(messages.size(), 2U);
     ASSERT_NE(testing::window_message_of<settings_window::Message>(messages[0]), nullptr);
-    EXPECT_NE(as<message::OpenSettingsWindow>(messages[1]), nullptr);
+    EXPECT_NE(testing::window_open_of<settings_window::Open>(messages[1]), nullptr);
     (void)app_update(state, messages[0]);
     EXPECT_EQ(testing::window_at<settings_window::State>(state, window_id(7)).section,
               settings_window::Section::Account);
@@ -614,7 +624,7 @@ TEST(AppUpdate, ADismissedSigninBannerIsRememberedInTheSettingsAndSaved) {
     add_map_editor(state, 2);
 
     const AppTask task =
-        app_update(state, message::Window{window_id(2), map_editor::DismissSigninBanner{}});
+        app_update(state, message::Window{window_id(2), boxed(map_editor::DismissSigninBanner{})});
 
     EXPECT_TRUE(testing::window_at<map_editor::State>(state, window_id(2)).signin_banner_dismissed);
     EXPECT_EQ(state.settings.dismissed_signin_banner_version, "0.4.1");

@@ -20,7 +20,8 @@ template <typename T> const T* as(const std::optional<AppMessage>& message) {
 }
 
 void open_map_editor_window(AppState& state, std::uint64_t id) {
-    (void)app_update(state, message::MapEditorWindowOpened{{}, SharedText("ice"), window_id(id)});
+    (void)app_update(state,
+                     message::WindowOpened{window_id(id), map_editor::Open{{}, SharedText("ice")}});
 }
 
 TEST(AppView, AWindowTheStateDoesNotKnowShowsOnlyAText) {
@@ -39,7 +40,7 @@ TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
     const auto* close = as<message::Window>(close_message);
     ASSERT_NE(close, nullptr);
     EXPECT_EQ(close->id, window_id(4));
-    const auto* closing = std::get_if<main_window::Message>(&close->message);
+    const auto* closing = testing::kind_message<main_window::Envelope>(close->message);
     ASSERT_NE(closing, nullptr);
     const auto* pressed = std::get_if<main_window::TitleBar>(closing);
     ASSERT_NE(pressed, nullptr);
@@ -47,7 +48,7 @@ TEST(AppView, MainWindowControlsSendTheirMessagesToTheirWindow) {
     const auto drag_message = element::find_by_id(tree, "title-drag-area").message();
     const auto* drag = as<message::Window>(drag_message);
     ASSERT_NE(drag, nullptr);
-    const auto* dragging = std::get_if<main_window::Message>(&drag->message);
+    const auto* dragging = testing::kind_message<main_window::Envelope>(drag->message);
     ASSERT_NE(dragging, nullptr);
     const auto* dragged = std::get_if<main_window::TitleBar>(dragging);
     ASSERT_NE(dragged, nullptr);
@@ -62,7 +63,7 @@ TEST(AppView, AMapEditorOpenedByTheApplicationSendsItsMessagesToItsWindow) {
     const auto* routed = as<message::Window>(pressed);
     ASSERT_NE(routed, nullptr);
     EXPECT_EQ(routed->id, window_id(5));
-    const auto* inner = std::get_if<map_editor::Message>(&routed->message);
+    const auto* inner = testing::kind_message<map_editor::Envelope>(routed->message);
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(std::holds_alternative<map_editor::SignInPressed>(*inner));
 }
@@ -77,7 +78,7 @@ TEST(AppView, SettingsSectionsSendTheirSelection) {
     ASSERT_NE(picked, nullptr);
     EXPECT_EQ(picked->id, window_id(9));
     EXPECT_EQ(std::get<settings_window::SelectSection>(
-                  std::get<settings_window::Message>(picked->message))
+                  *testing::kind_message<settings_window::Envelope>(picked->message))
                   .section,
               settings_window::Section::Security);
 }

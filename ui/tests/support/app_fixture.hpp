@@ -1,31 +1,34 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "support/cloud_handle.hpp"
+#include "windows/automations/message.hpp"
+#include "windows/automations/state.hpp"
+#include "windows/automations/update.hpp"
+#include "windows/automations/view.hpp"
+#include "windows/main_window/message.hpp"
+#include "windows/main_window/state.hpp"
+#include "windows/main_window/update.hpp"
+#include "windows/main_window/view.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/state.hpp"
+#include "windows/map_editor/tasks.hpp"
+#include "windows/map_editor/update.hpp"
+#include "windows/map_editor/view.hpp"
+#include "windows/settings/message.hpp"
+#include "windows/settings/state.hpp"
+#include "windows/settings/update.hpp"
+#include "windows/settings/view.hpp"
 
 #include <chrono>
 #include <cstddef>
 #include <optional>
 #include <ranges>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace tarvex_ui::testing {
-
-namespace cloud_account = tarvex_cloud::account::client;
-namespace cloud_records = tarvex_cloud::account::records;
-
-/// A cloud account handle, signed in or not, on an address where nothing answers.
-inline cloud_account::CloudAccountHandle cloud_handle(bool signed_in = false) {
-    cloud_account::CredentialSlot slot(
-        signed_in ? std::optional(cloud_account::CloudCredential{"token"}) : std::nullopt);
-    tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
-    snapshot.signed_in = signed_in;
-    return cloud_account::cloud_account_handle(
-        "http://127.0.0.1:9", std::move(slot),
-        tarvex_cloud::account::records::AccountCell(snapshot));
-}
-
-/// The time the test clock shows.
-inline constexpr std::chrono::system_clock::time_point kTestNow{std::chrono::hours(480'000)};
 
 /// An application state as after boot, with no home folder: nothing is read or written, and
 /// the clock shows `kTestNow`.
@@ -55,16 +58,16 @@ inline void add_main_window(app::AppState& state, std::uint64_t id,
 /// Every pane the main window's layout holds, column by column.
 inline std::vector<app::SessionPaneId> leaves(const app::AppState& state, std::uint64_t id) {
     return windows::main_window::collect_leaves(
-        std::get<windows::main_window::State>(state.windows.at(window_id(id))));
+        std::get<windows::Box<windows::main_window::State>>(state.windows.at(window_id(id))).get());
 }
 
 /// Window `id`, of kind `S`; throws, failing the test, when there is no such window.
 template <typename S> S& window_at(app::AppState& state, tarvex_toolkit::window::WindowId id) {
-    return std::get<S>(state.windows.at(id));
+    return std::get<windows::Box<S>>(state.windows.at(id)).get();
 }
 template <typename S>
 const S& window_at(const app::AppState& state, tarvex_toolkit::window::WindowId id) {
-    return std::get<S>(state.windows.at(id));
+    return std::get<windows::Box<S>>(state.windows.at(id)).get();
 }
 
 /// Whether window `id` is open and of kind `S`.
@@ -78,10 +81,40 @@ template <typename S> std::size_t window_count(const app::AppState& state) {
     return static_cast<std::size_t>(std::ranges::distance(app::windows_of<S>(state)));
 }
 
-/// The message of kind `M` that `message` carries to a window; none for any other message.
+template <typename M, typename Variant> constexpr bool kOneOf = false;
+template <typename M, typename... Ts>
+constexpr bool kOneOf<M, std::variant<Ts...>> = (std::is_same_v<M, Ts> || ...);
+
+/// The message of kind `M` (one message of a window, or a window's whole `Message`) that
+/// `message` carries to a window; none for any other message.
 template <typename M> const M* window_message_of(const app::AppMessage& message) {
     const auto* routed = std::get_if<app::message::Window>(&message);
-    return routed ? std::get_if<M>(&routed->message) : nullptr;
+    if (!routed) return nullptr;
+    return std::visit(
+        []<typename Box>(const Box& boxed) -> const M* {
+            using Message = decltype(Box::Value::message);
+            if constexpr (std::is_same_v<M, Message>) {
+                return &boxed->message;
+            } else if constexpr (kOneOf<M, Message>) {
+                return std::get_if<M>(&boxed->message);
+            } else {
+                return nullptr;
+            }
+        },
+        routed->message);
+}
+
+/// The message of the window kind whose envelope is `E` that `message` carries; none for a
+/// message of another kind.
+template <typename E> const decltype(E::message)* kind_message(const app::WindowMessage& message) {
+    const auto* box = std::get_if<windows::Box<E>>(&message);
+    return box ? &(*box)->message : nullptr;
+}
+
+/// The opening of kind `O` that `message` asks for; none for any other message.
+template <typename O> const O* window_open_of(const app::AppMessage& message) {
+    const auto* open = std::get_if<app::message::OpenWindow>(&message);
+    return open ? std::get_if<O>(&open->open) : nullptr;
 }
 
 inline void add_session(app::AppState& state, app::SessionId id, std::string server) {

@@ -24,9 +24,9 @@ namespace tarvex_widgets::render {
 struct LinkAction {
     std::string token;
     /// Called with the destination; without one the click does nothing, unless...
-    extension::SharedCallback on_link;
+    extension::SharedCallback on_link{};
     /// ...the links are the default handler's: then the destinations shown under another label.
-    std::shared_ptr<const std::set<std::string>> default_relabelled;
+    std::shared_ptr<const std::set<std::string>> default_relabelled{};
 };
 
 /// Draws `document` at base size `base` in the current palette: links as monospace command

@@ -182,7 +182,7 @@ TEST_F(WidgetApiTest, ButtonsAndModalsCallBackIntoTheirIsolate) {
             const auto id = std::get<WidgetMessage::Callback>(message->value).callback->id();
             v8::Local<v8::Function> function;
             ASSERT_TRUE(main.callbacks->get(isolate, id).ToLocal(&function));
-            (void)function->Call(context, v8::Undefined(isolate), 0, nullptr);
+            EXPECT_FALSE(function->Call(context, v8::Undefined(isolate), 0, nullptr).IsEmpty());
         }
     }
     EXPECT_EQ(eval(main, "pressed"), "11");

@@ -13,15 +13,15 @@ using tarvex_records::settings::AccountInfo;
 
 /// What the views and tasks know of the cloud account; replaced as a whole, never in place.
 struct CloudAccountSnapshot {
-    std::optional<AccountInfo> account;
-    std::optional<std::string> dismissed_upgrade_version;
-    std::optional<std::string> offered_upgrade_version;
+    std::optional<AccountInfo> account{};
+    std::optional<std::string> dismissed_upgrade_version{};
+    std::optional<std::string> offered_upgrade_version{};
     bool signed_in = false;
     bool refreshing = false;
     bool email_verified = false;
     bool needs_nickname = false;
     bool out_of_date = false;
-    std::optional<std::string> status;
+    std::optional<std::string> status{};
 
     bool operator==(const CloudAccountSnapshot&) const = default;
 };

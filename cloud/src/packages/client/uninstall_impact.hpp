@@ -24,13 +24,13 @@ namespace tarvex_cloud::packages::client {
 struct UninstallImpact {
     /// The entries that require the target, directly or through other entries; never the
     /// target itself.
-    std::vector<std::string> dependents;
+    std::vector<std::string> dependents{};
     /// The entries installed only as requirements that nothing remaining would need. Empty
     /// while `unknown` is not: a requirement of an entry not learned may be among them.
-    std::vector<std::string> orphans;
+    std::vector<std::string> orphans{};
     /// The entries whose requirements could not be learned (the registry failed, or the
     /// resolved manifest did not read).
-    std::vector<std::string> unknown;
+    std::vector<std::string> unknown{};
 
     bool operator==(const UninstallImpact&) const = default;
 };

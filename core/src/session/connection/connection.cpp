@@ -3,6 +3,7 @@
 #include "channel/oneshot.hpp"
 #include "channel/unbounded.hpp"
 #include "logging/log.hpp"
+#include "session/connection/limits.hpp"
 #include "session/connection/raw_log.hpp"
 #include "session/connection/telnet.hpp"
 #include "session/connection/vt_processor.hpp"
@@ -38,9 +39,6 @@ using namespace asio::experimental::awaitable_operators;
 namespace {
 
 constexpr logging::Target kLog{"tarvex_core::session::connection"};
-// Under a flood a chunk's lines are all built before the runtime takes the first: at 64 KiB they
-// no longer fit the cache, and the line pool runs dry while the GUI still holds the last chunk.
-constexpr std::size_t kReadBufferBytes = 32768;
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
 
 ConnectionGeneration new_generation() {
@@ -133,6 +131,8 @@ private:
     asio::awaitable<std::optional<tcp::socket>> connect();
     bool announce_connected();
     asio::awaitable<Ending> serve();
+    void note_whether_still_quiet();
+    [[nodiscard]] bool socket_is_empty();
     asio::awaitable<boost::system::error_code> wait_readable();
     asio::awaitable<std::optional<Ending>> receive_chunk();
     asio::awaitable<std::optional<Ending>> write(std::shared_ptr<const std::string> bytes);
@@ -162,6 +162,11 @@ private:
     std::optional<tcp::socket> socket_;
     // The last read found text: the server is likely sending more at once.
     bool socket_had_text_ = false;
+    // The last read took everything the server had sent, and nothing followed until the runtime
+    // had taken it in or sent a command: the server waits, so the text that read left open is a
+    // prompt. Otherwise it is the start of a line still arriving.
+    bool server_quiet_ = false;
+    bool wrote_since_read_ = false;
     std::optional<RawLog> raw_log_;
 };
 
@@ -285,6 +290,7 @@ asio::awaitable<Ending> ConnectionTask::serve() {
         // server pauses. Without a budget there is no telling when the runtime is done.
         if (socket_had_text_ && start_.budget) {
             co_await start_.budget->wait_until_processed();
+            note_whether_still_quiet();
         }
         // Under a flood the socket is readable at every turn and could win every race: what is
         // queued to send goes out first, so a typed command never waits for the server to pause.
@@ -321,6 +327,18 @@ asio::awaitable<Ending> ConnectionTask::serve() {
     }
 }
 
+void ConnectionTask::note_whether_still_quiet() {
+    // A server that sent nothing more while the runtime took in the last read waits for the
+    // player; one whose write merely came in pieces has sent the rest by now. Once a command has
+    // gone out, what comes may be its answer.
+    if (server_quiet_ && !wrote_since_read_) server_quiet_ = socket_is_empty();
+}
+
+bool ConnectionTask::socket_is_empty() {
+    boost::system::error_code error;
+    return socket_->available(error) == 0 && !error;
+}
+
 asio::awaitable<boost::system::error_code> ConnectionTask::wait_readable() {
     // A runtime holding too much unprocessed text gets no more until it has caught up; the
     // server's further text waits in the socket meanwhile, while commands still go out. The
@@ -341,11 +359,14 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
         co_return std::nullopt;
     }
     if (error || size == 0) co_return Ending::Lost;
+    const bool held_prompt = std::exchange(server_quiet_, socket_is_empty());
+    wrote_since_read_ = false;
     const std::string_view chunk(read_buffer_.data(), size);
     write_raw_log(chunk);
     // The runtime asked for the line so far to end (a command went out after it, an echo or a
-    // clear closed its row), so what follows starts a new one.
-    if (start_.line_ends && start_.line_ends->take()) vt_.drop_held_line();
+    // clear closed its row), so what follows starts a new one: when that line is a prompt. A
+    // line the server was still sending goes on whole, and the answer follows its end.
+    if (start_.line_ends && start_.line_ends->take() && held_prompt) vt_.drop_held_line();
     keeping_line_starts_ = start_.line_ends && start_.line_ends->pending() != 0;
     const std::uint64_t lines_before = vt_.lines_ended();
     replies_.clear();
@@ -377,6 +398,8 @@ ConnectionTask::write(std::shared_ptr<const std::string> bytes) {
 // buffer's worth: a turn whose triggers send many commands costs one system call, not one each.
 asio::awaitable<std::optional<Ending>>
 ConnectionTask::write_with_queued(std::shared_ptr<const std::string> first) {
+    note_whether_still_quiet();
+    wrote_since_read_ = true;
     auto next = outbound_rx_.try_receive();
     if (!next) co_return co_await write(std::move(first));
     std::string joined = first ? *first : std::string();

@@ -41,6 +41,11 @@ constexpr std::size_t kMaxLinkTargetBytes = 8192;
 /// beyond it the connection stops reading until the runtime has caught up.
 constexpr std::size_t kMaxUnprocessedReceivedBytes = 8 * 1024 * 1024;
 
+/// Most bytes one read from the socket takes. Under a flood a chunk's lines are all built before
+/// the runtime takes the first: at 64 KiB they no longer fit the cache, and the line pool runs
+/// dry while the GUI still holds the last chunk.
+constexpr std::size_t kReadBufferBytes = 32768;
+
 /// Deepest nesting of MSDP tables and arrays read; deeper ones are skipped.
 constexpr std::size_t kMaxMsdpNestingDepth = 64;
 

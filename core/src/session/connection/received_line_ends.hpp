@@ -12,9 +12,13 @@ namespace tarvex_core::session::connection {
 /// Where the received text of a session's connection ends its lines besides the server's own
 /// line ends. The runtime's output owns the main pane's open row: it asks for an end whenever a
 /// command goes out, whoever sent it, and whenever its own output closes a row of received text
-/// that may go on; the connection, each time before it takes in what it read, ends the line it
-/// holds for one request (reporting that in order with its lines), so the answer to a command
-/// starts a row of its own. A prompt mark answers every request made before it.
+/// that may go on; the connection, each time before it takes in what it read, takes one request
+/// and ends the line it holds for it (reporting that in order with its lines), so the answer to a
+/// command starts a row of its own. It ends that line only when it is a prompt, the server having
+/// sent nothing after it until the runtime had taken it in or a command went out: otherwise it is
+/// the start of a line the server was still sending before the command reached it, which goes on
+/// whole and is matched whole, the answer coming after its end. A prompt mark answers every
+/// request made before it.
 ///
 /// Requests made together (an alias's `a;b;c`) are answered one answer at a time: once a read
 /// took one, the next waits until a line of that answer ended, so an answer whose first line the

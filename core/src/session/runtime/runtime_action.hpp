@@ -257,7 +257,7 @@ struct PaneCreated {
     /// 0 when the reference name names no pane.
     PaneId reference_pane = kMainPaneId;
     SplitDirection direction = SplitDirection::Right;
-    PaneSize size;
+    PaneSize size{};
 };
 struct PaneClosed {
     PaneId pane = kMainPaneId;
@@ -273,7 +273,7 @@ struct RemotePaneSplit {
     std::optional<TitleBarSpec> title_bar;
     SharedText reference_pane;
     SplitDirection direction = SplitDirection::Right;
-    PaneSize size;
+    PaneSize size{};
 };
 struct RemotePaneClose {
     SharedText name;

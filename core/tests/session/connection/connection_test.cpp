@@ -2,6 +2,7 @@
 
 #include "build/build_info.hpp"
 #include "channel/unbounded.hpp"
+#include "session/connection/limits.hpp"
 #include "session/connection/protocol_numbers.hpp"
 #include "session/styled_line_printers.hpp"
 #include "testing/log_transcript.hpp"
@@ -18,6 +19,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/write.hpp>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -545,6 +547,65 @@ TEST_F(ConnectionTest, AnswersInOneReadLeaveNoRequestToCutALineALaterReadSplits)
                             "line:24H 100M 76V > You are level 1.",
                             "line:24H 100M 75V > You have 3 coins.",
                             "line:24H 100M 75V > A rat arrives.", "line:A dog barks."));
+}
+
+// A command goes out while the runtime takes in a read that ends inside a line. The held text
+// is cut only where the server went quiet on it, a prompt: a line whose rest came with the read,
+// or came before the command went out, goes on whole.
+TEST_F(ConnectionTest, ARequestEndsTheHeldLineOnlyWhereTheServerWentQuietOnIt) {
+    const auto line_ends = std::make_shared<ReceivedLineEnds>();
+    const auto budget =
+        ReceiveBudget::make(session_.io().get_executor(), kMaxUnprocessedReceivedBytes);
+    connect_to_server({.line_ends = line_ends, .budget = budget});
+    std::string long_answer;
+    std::vector<std::string> long_lines;
+    while (long_answer.size() < kReadBufferBytes + kReadBufferBytes / 4) {
+        long_lines.push_back(fmt::format("line:Line {:05} of a long answer.", long_lines.size()));
+        long_answer += long_lines.back().substr(5) + "\r\n";
+    }
+    struct Case {
+        std::string read;
+        // Sent while the runtime still takes in `read`, before the command goes out.
+        std::string while_busy;
+        std::string answer;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"P> ",
+         "",
+         "The Temple Of Midgaard\r\n",
+         {"end-partial:ended", "line:The Temple Of Midgaard"}},
+        {"A bird si", "ngs.\r\n", "", {"line:A bird sings."}},
+        {long_answer, "", "", long_lines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.read.substr(0, 16));
+        const std::size_t shown_before = lines_and_ends().size();
+        const std::size_t commands_before = server_.lines().size();
+        std::optional<ReceiveBudget::Hold> busy = budget->take(1);
+        ASSERT_TRUE(read(c.read));
+        if (!c.while_busy.empty()) {
+            server_.send(c.while_busy);
+            ASSERT_TRUE(session_.run_until([&] { return server_.script_done(); }));
+        }
+        server_.await_line("look");
+        if (!c.answer.empty()) server_.send(c.answer);
+        // As the runtime sends a command.
+        line_ends->request();
+        ASSERT_THAT(connection_socket_send(session_.handle(), OutboundData::command("look")),
+                    IsOk());
+        budget->nudge();
+        ASSERT_TRUE(
+            session_.run_until([&] { return server_.lines().size() == commands_before + 1; }));
+        busy.reset();
+        ASSERT_TRUE(session_.run_until(
+            [&] { return lines_and_ends().size() >= shown_before + c.shown.size(); }));
+        const std::vector<std::string> shown = lines_and_ends();
+        EXPECT_THAT(
+            std::vector(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
+            ElementsAreArray(c.shown));
+    }
+    EXPECT_EQ(line_ends->pending(), 0u);
 }
 
 // A read's answers after prompts are its lines that begin with the prompt it ends with, numbers

@@ -6,6 +6,7 @@
 #include "testing/process_memory.hpp"
 #include "testing/temp_dir.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +36,8 @@ constexpr std::string_view kProbe = "probe";
 constexpr std::chrono::seconds kCommandBound{1};
 // Generous: a sanitizer build on a loaded machine handles a few hundred thousand lines a second.
 constexpr std::chrono::minutes kFloodDeadline{4};
+// For the commands a flood's last lines sent, once those lines are shown.
+constexpr std::chrono::seconds kCommandsDeadline{10};
 // The heap the session may take beyond the receive budget: the output batches on their way to
 // the GUI, the recent lines the scripts can read, the read buffer and the allocator's slack.
 constexpr std::uint64_t kHeapSlackBytes = 48ULL * 1024 * 1024;
@@ -82,6 +86,12 @@ public:
     [[nodiscard]] std::size_t next() const { return next_; }
     [[nodiscard]] bool all_arrived() const { return next_ == lines_; }
     [[nodiscard]] const std::vector<std::string>& other_rows() const { return other_rows_; }
+    /// For each of `other_rows`, how many flood lines came before it.
+    [[nodiscard]] const std::vector<std::size_t>& other_rows_after() const {
+        return other_rows_after_;
+    }
+    /// Flood lines shown over more than one row (the command's echo split aside).
+    [[nodiscard]] std::size_t split_lines() const { return split_lines_; }
     [[nodiscard]] const std::vector<std::string>& faults() const { return faults_; }
 
 private:
@@ -95,12 +105,23 @@ private:
             carried_ = std::move(row_);
             echo_split_ = true;
             other_rows_.emplace_back(kProbe);
+            other_rows_after_.push_back(next_);
             return;
         }
+        const bool continues = !carried_.empty();
         std::string row = std::exchange(carried_, {}) + row_;
-        if (next_ < lines_ && row == FloodServer::line_text(next_)) {
-            ++next_;
-            return;
+        if (next_ < lines_) {
+            const std::string expected = FloodServer::line_text(next_);
+            if (row == expected) {
+                ++next_;
+                return;
+            }
+            // The line's start ended as a row of its own: counted, and the rest joined to it.
+            if (!row.empty() && row.size() < expected.size() && expected.starts_with(row)) {
+                if (!continues) ++split_lines_;
+                carried_ = std::move(row);
+                return;
+            }
         }
         if (row.starts_with(kFloodPrefix) && faults_.size() < kMaxFaults) {
             faults_.push_back("expected \"" + FloodServer::line_text(next_) + "\", got \"" + row +
@@ -108,6 +129,7 @@ private:
             return;
         }
         other_rows_.push_back(std::move(row));
+        other_rows_after_.push_back(next_);
     }
 
     static constexpr std::string_view kFloodPrefix = "Flood line";
@@ -120,7 +142,9 @@ private:
     std::string carried_;
     bool open_ = true;
     bool echo_split_ = false;
+    std::size_t split_lines_ = 0;
     std::vector<std::string> other_rows_;
+    std::vector<std::size_t> other_rows_after_;
     std::vector<std::string> faults_;
 };
 
@@ -128,7 +152,8 @@ private:
 // thread plays the GUI, draining the output channel or leaving it full.
 class RuntimeThreadFloodTest : public ::testing::Test {
 protected:
-    void start(std::size_t lines) {
+    /// `first` goes to the runtime before it connects.
+    void start(std::size_t lines, std::vector<RuntimeAction> first = {}) {
         server_.emplace(lines);
         checker_.emplace(lines);
         auto [output_tx, output_rx] =
@@ -146,6 +171,8 @@ protected:
             .home = home_.path(),
         });
         ASSERT_TRUE(drain_until([&] { return ready_; }));
+        for (RuntimeAction& action : first)
+            send(std::move(action));
         heap_at_start_ = tarvex_testing::heap_bytes_in_use();
         send(action::Connect{.host = SharedText("127.0.0.1"),
                              .masks = {},
@@ -165,9 +192,10 @@ protected:
     void send(RuntimeAction action) { ASSERT_TRUE(runtime_tx_->send(std::move(action))); }
 
     /// Takes in what the session sends until `done` holds; false at the deadline.
-    template <typename Done> bool drain_until(Done done) {
+    template <typename Done>
+    bool drain_until(Done done, std::chrono::seconds timeout = kFloodDeadline) {
         constexpr std::chrono::microseconds kIdlePoll{200};
-        const Clock::time_point deadline = Clock::now() + kFloodDeadline;
+        const Clock::time_point deadline = Clock::now() + timeout;
         while (!done()) {
             if (Clock::now() >= deadline) return false;
             auto output = output_rx_->try_receive();
@@ -224,6 +252,7 @@ TEST_F(RuntimeThreadFloodTest, EveryLineArrivesOnceInOrderWithinTheBudgetAndComm
         << "the flood stopped at line " << checker_->next();
     EXPECT_THAT(checker_->faults(), ElementsAre());
     EXPECT_TRUE(checker_->all_arrived());
+    EXPECT_EQ(checker_->split_lines(), 0u);
     EXPECT_THAT(checker_->other_rows(),
                 ElementsAre("Loading session...", StartsWith("Connecting to 127.0.0.1:"),
                             "Connected.", std::string(kProbe)));
@@ -269,8 +298,77 @@ TEST_F(RuntimeThreadFloodTest, AGuiThatStopsReadingHoldsTheServerBackAndNothingI
     ASSERT_TRUE(drain_until([&] { return checker_->all_arrived() || !checker_->faults().empty(); }))
         << "the flood stopped at line " << checker_->next();
     EXPECT_THAT(checker_->faults(), ElementsAre());
+    EXPECT_EQ(checker_->split_lines(), 0u);
     EXPECT_TRUE(drain_until([&] { return server_->received_at(kProbe).has_value(); }));
 }
+
+// One flood line in a hundred fires one of `triggers` triggers (a power of ten up to 10,000),
+// whose template sends the line's number back: trigger j takes the lines numbered
+// (m * triggers + j) * 100.
+std::vector<RuntimeAction> flood_triggers(std::size_t triggers) {
+    const std::size_t digits = std::to_string(triggers).size() - 1;
+    std::vector<RuntimeAction> actions;
+    actions.reserve(triggers);
+    for (std::size_t j = 0; j < triggers; ++j) {
+        // The trigger's own digits lead the literal part, which the matcher looks for first.
+        const std::string own = fmt::format("{:0{}}00", j, digits);
+        const std::string pattern = fmt::format("line (\\d{{{}}}){} of the storm", 5 - digits, own);
+        actions.emplace_back(
+            action::CreateTrigger{.definition = {.patterns = std::vector<std::string>{pattern},
+                                                 .script = "fired $1" + own},
+                                  .creator = {},
+                                  .name = SharedText(fmt::format("flood{}", j)),
+                                  .isolate = std::nullopt});
+    }
+    return actions;
+}
+
+class RuntimeThreadFloodTriggerTest : public RuntimeThreadFloodTest,
+                                      public ::testing::WithParamInterface<std::size_t> {};
+
+// Reads end inside lines, and a trigger's command goes out while the line the read ended in is
+// still arriving: that line stays one row and fires its own trigger, and each command's echo
+// shows on a row of its own right below the line that fired it.
+TEST_P(RuntimeThreadFloodTriggerTest, EveryLineIsOneRowAndEveryFiringFires) {
+    constexpr std::size_t kLines = 200'000;
+    constexpr std::size_t kFiringEvery = 100;
+    constexpr std::size_t kNotices = 3;
+    start(kLines, flood_triggers(GetParam()));
+    ASSERT_TRUE(drain_until([&] { return checker_->all_arrived() || !checker_->faults().empty(); }))
+        << "the flood stopped at line " << checker_->next();
+    EXPECT_THAT(checker_->faults(), ElementsAre());
+    EXPECT_EQ(checker_->split_lines(), 0u);
+
+    // Each echo row, with the flood lines shown before it.
+    const auto& rows = checker_->other_rows();
+    ASSERT_GE(rows.size(), kNotices);
+    EXPECT_THAT(
+        std::vector(rows.begin(), rows.begin() + kNotices),
+        ElementsAre("Loading session...", StartsWith("Connecting to 127.0.0.1:"), "Connected."));
+    std::map<std::string, std::size_t> echoes;
+    for (std::size_t row = kNotices; row < rows.size(); ++row)
+        echoes.emplace(rows[row], checker_->other_rows_after()[row]);
+
+    const std::size_t firings = kLines / kFiringEvery;
+    // The last command may still be on its way.
+    EXPECT_TRUE(
+        drain_until([&] { return server_->lines_received() >= firings; }, kCommandsDeadline));
+    std::size_t below_its_line = 0;
+    std::size_t heard = 0;
+    for (std::size_t line = 0; line < kLines; line += kFiringEvery) {
+        const std::string command = fmt::format("fired {:07}", line);
+        const auto echo = echoes.find(command);
+        below_its_line += echo != echoes.end() && echo->second == line + 1 ? 1 : 0;
+        heard += server_->received_at(command).has_value() ? 1 : 0;
+    }
+    EXPECT_EQ(rows.size() - kNotices, firings);
+    EXPECT_EQ(below_its_line, firings);
+    EXPECT_EQ(heard, firings);
+    EXPECT_EQ(server_->lines_received(), firings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, RuntimeThreadFloodTriggerTest,
+                         ::testing::Values(std::size_t{100}, std::size_t{10'000}));
 
 } // namespace
 } // namespace tarvex_core::session::runtime

@@ -3,6 +3,8 @@
 #include "url/web_link.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
+#include "windows/automations/request.hpp"
+#include "windows/automations/window.hpp"
 
 namespace tarvex_ui::app::requests {
 namespace {
@@ -25,7 +27,7 @@ AppTask open_link(WindowId source, const std::string& url) {
     auto link = tarvex_platform::url::check_web_link(url);
     if (!link) return {};
     return app::open_web_link(std::move(*link)).map([source](const std::optional<std::string>&) {
-        return window_message(source, automations::LinkOpened{});
+        return window_message(source, automations::link_opened());
     });
 }
 
@@ -44,6 +46,24 @@ AppTask handle_request(AppState& state, WindowId source, automations::Request as
                           },
                       },
                       asked);
+}
+
+// One automations window per server: asking again raises it, bound to the asking session.
+AppTask open_window(AppState& state, automations::Open open) {
+    for (auto [id, window] : windows_of<automations::State>(state)) {
+        if (automations::window_server_name(window) != open.server_name.view()) continue;
+        automations::bind_session(window, open.session);
+        return tarvex_toolkit::window::gain_focus(id);
+    }
+    return open_desktop_window(std::move(open));
+}
+
+AppTask window_opened(AppState&, WindowId id, const automations::Open&) {
+    std::vector<AppTask> messages;
+    for (auto& startup : automations::boxed_startup_messages()) {
+        messages.push_back(task::done(window_message(id, std::move(startup))));
+    }
+    return task::batch(std::move(messages));
 }
 
 } // namespace tarvex_ui::app::requests

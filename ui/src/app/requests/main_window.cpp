@@ -6,18 +6,22 @@
 #include "app/requests/settings_window.hpp"
 #include "sessions/open_session.hpp"
 #include "variant/overloaded.hpp"
+#include "window/operations.hpp"
+#include "windows/main_window/request.hpp"
+#include "windows/main_window/window.hpp"
 
 namespace tarvex_ui::app::requests {
 namespace {
 
 namespace task = tarvex_toolkit::task;
 namespace main_window = windows::main_window;
+namespace window = tarvex_toolkit::window;
 
 // Opens the session with the window's session services and shows it in that window.
 AppTask open_session(AppState& state, WindowId source, main_window::request::OpenSession open) {
     auto* window = window_state<main_window::State>(state, source);
     if (!window) return {};
-    sessions::SessionServices& services = *window->services;
+    sessions::SessionServices& services = main_window::session_services(*window);
     const sessions::OpenedSession opened = sessions::open_session(
         sessions::SessionOpening{.sessions = state.sessions,
                                  .next_session_id = services.next_session_id,
@@ -27,8 +31,10 @@ AppTask open_session(AppState& state, WindowId source, main_window::request::Ope
                                  .cloud_credential = services.cloud_credential,
                                  .upgrade_notice = services.upgrade_notice},
         std::move(open.prepared));
-    return app_update(state, message::Window{source, main_window::SessionOpened{opened.id}});
+    return app_update(state, message::Window{source, main_window::session_opened(opened.id)});
 }
+
+AppTask send(AppMessage message) { return task::done(std::move(message)); }
 
 } // namespace
 
@@ -37,12 +43,12 @@ AppTask handle_request(AppState& state, WindowId source, main_window::Request as
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [](request::OpenAutomations open) {
-                return task::done<AppMessage>(
-                    message::OpenAutomationsWindow{std::move(open.server_name), open.session});
+                return send(message::OpenWindow{windows::automations::Open{
+                    .server_name = std::move(open.server_name), .session = open.session}});
             },
             [](request::OpenMapEditor open) {
-                return task::done<AppMessage>(message::OpenMapEditorWindow{
-                    std::move(open.mapper), std::move(open.server_name)});
+                return send(message::OpenWindow{windows::map_editor::Open{
+                    .mapper = std::move(open.mapper), .server_name = std::move(open.server_name)}});
             },
             [](request::MapLocation location) {
                 return task::done<AppMessage>(
@@ -64,7 +70,7 @@ AppTask handle_request(AppState& state, WindowId source, main_window::Request as
                 return pane_received(state, source, received.received);
             },
             [](request::OpenSettings) {
-                return task::done<AppMessage>(message::OpenSettingsWindow{});
+                return send(message::OpenWindow{windows::settings::Open{}});
             },
             [](request::OpenDownloadPage) { return open_download_page(); },
             [&](request::RemindUpgradeLater) {
@@ -83,6 +89,30 @@ AppTask handle_request(AppState& state, WindowId source, main_window::Request as
             },
         },
         std::move(asked));
+}
+
+AppTask open_window(AppState&, main_window::Open open) { return open_desktop_window(open); }
+
+// The window's handle goes to the program entry; where the desktop put it and how large it
+// is, with what scale, the pane drags need to know.
+AppTask window_opened(AppState&, WindowId id, const main_window::Open&) {
+    return task::batch<AppMessage>({
+        send(message::WindowHandleReady{id}),
+        window::position(
+            id,
+            [id](std::optional<Point> at) {
+                return AppMessage(message::WindowEvent{id, window_event::Position{at}});
+            }),
+        window::size(id,
+                     [id](Size size) {
+                         return AppMessage(message::WindowEvent{id, window_event::Resized{size}});
+                     }),
+        window::scale_factor(
+            id,
+            [id](float scale) {
+                return AppMessage(message::WindowEvent{id, window_event::Rescaled{scale}});
+            }),
+    });
 }
 
 } // namespace tarvex_ui::app::requests

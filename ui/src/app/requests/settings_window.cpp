@@ -8,6 +8,10 @@
 #include "cloud_api/account_records.hpp"
 #include "settings/settings.hpp"
 #include "variant/overloaded.hpp"
+#include "window/operations.hpp"
+#include "windows/map_editor/window.hpp"
+#include "windows/settings/request.hpp"
+#include "windows/settings/window.hpp"
 
 namespace tarvex_ui::app::requests {
 namespace {
@@ -53,8 +57,7 @@ AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
                                          state.cloud.current_session)
                          .map([window](SignOutReport report) {
                              return AppMessage(message::Window{
-                                 window, settings_window::Message(settings_window::Account{
-                                             settings_window::account::SignOutFinished{report}})});
+                                 window, settings_window::sign_out_finished(report)});
                          });
     AppTask local = sign_out_locally(state, "signed out by the user");
     return task::batch<AppMessage>({std::move(remote), std::move(local)});
@@ -123,7 +126,9 @@ AppTask forward_settings_to_sessions(const AppState& state,
 void notify_mappers_account_changed(const AppState& state) {
     wake_session_mappers(state.sessions);
     for (const auto& [id, editor] : windows_of<windows::map_editor::State>(state)) {
-        if (editor.mapper) editor.mapper->account_changed();
+        if (const auto& mapper = windows::map_editor::editor_mapper(editor)) {
+            mapper->account_changed();
+        }
     }
 }
 
@@ -140,5 +145,15 @@ AppTask save_settings(AppState& state) {
         return tarvex_records::settings::settings_save(home, settings);
     });
 }
+
+// One settings window: asking again raises it.
+AppTask open_window(AppState& state, settings_window::Open open) {
+    if (auto settings = windows_of<settings_window::State>(state); !settings.empty()) {
+        return tarvex_toolkit::window::gain_focus((*settings.begin()).first);
+    }
+    return open_desktop_window(open);
+}
+
+AppTask window_opened(AppState&, WindowId, const settings_window::Open&) { return {}; }
 
 } // namespace tarvex_ui::app::requests

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compiler/warnings.hpp"
 #include "components/connect_dialog/message.hpp"
 #include "components/connect_dialog/services.hpp"
 #include "error/error.hpp"
@@ -13,6 +14,7 @@ namespace tarvex_ui::components::connect_dialog {
 
 using Task = tarvex_toolkit::task::Task<Message>;
 
+TARVEX_BOGUS_UNINITIALIZED_BEGIN
 /// A file task on the blocking pool: `work(home)` once the home folder is found (its error
 /// passes through otherwise), the outcome turned into a message by `to_message`.
 template <typename T, typename Work, typename ToMessage>
@@ -30,6 +32,7 @@ template <typename T, typename Work, typename ToMessage>
         },
         tarvex_toolkit::task::Pool::Blocking);
 }
+TARVEX_BOGUS_UNINITIALIZED_END
 
 /// Lists the servers below the home folder and the first one's profiles in the background,
 /// answering `ServersLoaded`.

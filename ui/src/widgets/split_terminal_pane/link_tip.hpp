@@ -29,7 +29,7 @@ struct LinkTip {
     /// Where the pointer came onto the link; the tip stays there.
     tarvex_toolkit::element::Point at;
     /// Laid out at the first draw, again when the room for it changes.
-    std::shared_ptr<terminal_pane::TerminalParagraph> paragraph;
+    std::shared_ptr<terminal_pane::TerminalParagraph> paragraph{};
 };
 
 /// Draws `tip` below its point (above it where there is no room), inside `bounds`.

@@ -41,7 +41,7 @@ struct SplitPaneInput {
 struct RowLineEstimates {
     /// Index of the row the first estimate is for.
     std::uint64_t first = 0;
-    std::deque<std::uint64_t> lines;
+    std::deque<std::uint64_t> lines{};
     std::uint64_t sum = 0;
     float width = -1;
     std::uint64_t generation = 0;

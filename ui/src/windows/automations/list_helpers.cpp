@@ -109,9 +109,10 @@ ParamRow param_values_from_specs(std::span<const PackageParameter> columns) {
 
 std::optional<std::pair<std::string, LoadedAutomation>>
 loaded_automations_iter_next(LoadedAutomationsIter& automations) {
-    if (auto alias = take_first(automations.aliases)) return alias;
-    if (auto hotkey = take_first(automations.hotkeys)) return hotkey;
-    return take_first(automations.triggers);
+    auto next = take_first(automations.aliases);
+    if (!next) next = take_first(automations.hotkeys);
+    if (!next) next = take_first(automations.triggers);
+    return next;
 }
 
 } // namespace tarvex_ui::windows::automations

@@ -11,6 +11,7 @@
 #include "windows/automations/request.hpp"
 #include "windows/automations/session/message.hpp"
 #include "windows/automations/sidebar/message.hpp"
+#include "windows/box.hpp"
 
 #include <string>
 #include <utility>
@@ -68,5 +69,14 @@ using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Mo
 template <typename Wrapper> auto wrapped_in() {
     return [](auto message) { return Message(Wrapper{std::move(message)}); };
 }
+
+/// The window's message under a name of its own, which the application's box of it declares
+/// ahead.
+struct Envelope {
+    Message message;
+};
+
+/// `message` boxed, for a send from outside the window.
+[[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::automations

@@ -223,9 +223,9 @@ struct WindowOpening {
     WindowId id{};
     std::string server_name;
     app::SessionId session = 0;
-    std::optional<std::filesystem::path> home;
-    tarvex_cloud::account::client::CloudAccountHandle cloud;
-    std::optional<std::string> server_host;
+    std::optional<std::filesystem::path> home{};
+    tarvex_cloud::account::client::CloudAccountHandle cloud{};
+    std::optional<std::string> server_host{};
     bool advanced_scripting = false;
 };
 

@@ -1,7 +1,20 @@
 #include "windows/automations/window.hpp"
 
 #include "event/event.hpp"
+#include "windows/automations/message.hpp"
 #include "windows/automations/session_streams.hpp"
+#include "windows/automations/state.hpp"
+#include "windows/automations/update.hpp"
+#include "windows/automations/view.hpp"
+#include "windows/box_impl.hpp"
+
+#include <optional>
+#include <variant>
+
+namespace tarvex_ui::windows {
+template class Box<automations::State>;
+template class Box<automations::Envelope>;
+} // namespace tarvex_ui::windows
 
 namespace tarvex_ui::windows::automations {
 namespace {
@@ -31,18 +44,28 @@ std::optional<Message> window_key(const event::Event& happened, event::Status st
     return std::nullopt;
 }
 
+// The host the session connects to, when its `server.json` could be read.
+std::optional<std::string> session_server_host(const app::SessionRecords& sessions,
+                                               app::SessionId session) {
+    const auto found = sessions.find(session);
+    if (found == sessions.end() || !found->second.data.server_config) return std::nullopt;
+    const auto& config = *found->second.data.server_config;
+    if (config.host.empty()) return std::nullopt;
+    return config.host;
+}
+
 } // namespace
 
-tarvex_toolkit::window::Settings automations_window_settings() {
+tarvex_toolkit::window::Settings Window::settings() {
     // Closing asks the window first, so unsaved edits are held like any navigation.
     return {.min_size = kAutomationsWindowMinSize, .close_on_request = false};
 }
 
-std::string automations_window_title(const State& state) {
+std::string Window::title(const State& state) {
     return "tarvex automations - " + state.server_name;
 }
 
-subscription::Subscription<Message> automations_window_subscription(const State& state) {
+subscription::Subscription<Box<Envelope>> Window::subscription(const State& state) {
     const WindowId own = state.id;
     std::vector<subscription::Subscription<Message>> all;
     all.push_back(subscription::listen([own](const event::Event& happened, event::Status status,
@@ -54,7 +77,42 @@ subscription::Subscription<Message> automations_window_subscription(const State&
     if (std::holds_alternative<SessionStorePage>(state.page)) {
         all.push_back(store_snapshot_stream(state.session));
     }
-    return subscription::batch(std::move(all));
+    return subscription::batch(std::move(all)).map(boxing<Envelope>());
 }
+
+WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> message) {
+    return boxed_update<Envelope>(automations_window_update(state, std::move(message->message)));
+}
+
+tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
+                                                             const app::SessionRecords& sessions) {
+    return automations_window_view(state, sessions).map(boxing<Envelope>());
+}
+
+Box<State> Window::open(const Open& open, const AppContext& context) {
+    return make_state({.id = context.id,
+                       .server_name = open.server_name.str(),
+                       .session = open.session,
+                       .home = context.home,
+                       .cloud = context.cloud,
+                       .server_host = session_server_host(context.sessions, open.session),
+                       .advanced_scripting = context.settings.advanced_scripting_features});
+}
+
+Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
+
+const std::string& window_server_name(const State& window) { return window.server_name; }
+
+void bind_session(State& window, app::SessionId session) { window.session = session; }
+
+std::vector<Box<Envelope>> boxed_startup_messages() {
+    std::vector<Box<Envelope>> boxes;
+    for (Message& message : startup_messages()) {
+        boxes.push_back(boxed(std::move(message)));
+    }
+    return boxes;
+}
+
+Box<Envelope> link_opened() { return boxed(LinkOpened{}); }
 
 } // namespace tarvex_ui::windows::automations

@@ -1,23 +1,64 @@
 #pragma once
 
+#include "app/session_records.hpp"
+#include "element/element.hpp"
 #include "subscription/subscription.hpp"
 #include "window/settings.hpp"
-#include "windows/automations/state.hpp"
-#include "windows/automations/update.hpp"
-#include "windows/automations/view.hpp"
+#include "windows/app_context.hpp"
+#include "windows/automations/request.hpp"
+#include "windows/box.hpp"
+#include "windows/window_update.hpp"
 
 #include <string>
+#include <vector>
 
+/// An automations window as the application holds it: its state and messages boxed, so that
+/// only the window's own sources compile them.
 namespace tarvex_ui::windows::automations {
 
-/// The window closes only when its update says so: unsaved edits hold the close button back.
-[[nodiscard]] tarvex_toolkit::window::Settings automations_window_settings();
+struct State;
+/// One message of the window, as a type the box can name before it is complete.
+struct Envelope;
 
-[[nodiscard]] std::string automations_window_title(const State& state);
+/// What opening an automations window asks: the server whose automations it edits, and the
+/// session it runs beside.
+struct Open {
+    app::SharedText server_name;
+    app::SessionId session = 0;
+};
 
-/// The window's own keys and close button, the runtime automations of its session, and the
-/// session's store snapshots while the store page is shown.
-[[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
-automations_window_subscription(const State& state);
+/// The window's row of the application's window table.
+struct Window {
+    using StateBox = Box<State>;
+    using MessageBox = Box<Envelope>;
+    using Request = automations::Request;
+    using Open = automations::Open;
+
+    /// The window closes only when its update says so: unsaved edits hold the close button
+    /// back.
+    [[nodiscard]] static tarvex_toolkit::window::Settings settings();
+    [[nodiscard]] static std::string title(const State& state);
+    /// The window's own keys and close button, the runtime automations of its session, and
+    /// the session's store snapshots while the store page is shown.
+    [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
+    subscription(const State& state);
+    [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message);
+    /// The overview's dot follows the window's session among `sessions`.
+    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
+    view(const State& state, const app::SessionRecords& sessions);
+    /// A window on the overview with nothing loaded yet; the host is the one the session
+    /// connects to, when its server's settings could be read.
+    [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
+};
+
+/// The server whose automations the window edits.
+[[nodiscard]] const std::string& window_server_name(const State& window);
+/// Binds the window to `session`, which it then runs beside.
+void bind_session(State& window, app::SessionId session);
+
+/// The messages a window is opened with, in order, boxed.
+[[nodiscard]] std::vector<Box<Envelope>> boxed_startup_messages();
+/// The message that the browser was asked for a link.
+[[nodiscard]] Box<Envelope> link_opened();
 
 } // namespace tarvex_ui::windows::automations

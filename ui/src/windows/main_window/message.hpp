@@ -8,6 +8,7 @@
 #include "sessions/session_message.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
+#include "windows/box.hpp"
 #include "windows/main_window/request.hpp"
 
 #include <cstdint>
@@ -20,9 +21,6 @@ namespace tarvex_ui::windows::main_window {
 using tarvex_toolkit::window::WindowId;
 
 namespace connect = components::connect_dialog;
-
-/// The download page the update card and the out-of-date notice point to.
-inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
 
 /// The buttons and drag area of the title bar.
 enum class TitleBarMessage : std::uint8_t {
@@ -123,5 +121,14 @@ using Message =
                  MaximizedChanged, FocusSession, Session, GridResized, PaneClicked, PaneDragged,
                  PaneResized, TogglePaneHidden, PaneReceived, OpenSettings, OpenDownloadPage,
                  RemindUpgradeLater, SkipUpgradeVersion, SessionPrepared, SessionOpened>;
+
+/// The window's message under a name of its own, which the application's box of it declares
+/// ahead.
+struct Envelope {
+    Message message;
+};
+
+/// `message` boxed, for a send from outside the window.
+[[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::main_window

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 namespace tarvex_ui::windows::map_editor {
@@ -15,6 +16,9 @@ class MapperHandle;
 }
 
 namespace tarvex_ui::windows::main_window {
+
+/// The download page the update card and the out-of-date notice point to.
+inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/download";
 
 /// What a main window asks of the application, which alone can act on other windows and
 /// on the application state as a whole.

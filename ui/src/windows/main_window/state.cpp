@@ -11,8 +11,4 @@ State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle 
     return state;
 }
 
-std::vector<app::SessionPaneId> collect_leaves(const State& state) {
-    return pane_layout::collect_leaves(state.layout.columns);
-}
-
 } // namespace tarvex_ui::windows::main_window

@@ -40,7 +40,4 @@ enum class MenuMode { On, Off };
 [[nodiscard]] State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
                                MenuMode menu = MenuMode::On);
 
-/// Every (session, pane) the window's layout holds, column by column.
-[[nodiscard]] std::vector<app::SessionPaneId> collect_leaves(const State& state);
-
 } // namespace tarvex_ui::windows::main_window

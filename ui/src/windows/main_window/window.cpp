@@ -1,9 +1,19 @@
 #include "windows/main_window/window.hpp"
 
 #include "event/event.hpp"
+#include "windows/box_impl.hpp"
+#include "windows/main_window/message.hpp"
+#include "windows/main_window/state.hpp"
+#include "windows/main_window/update.hpp"
+#include "windows/main_window/view.hpp"
 
 #include <optional>
 #include <variant>
+
+namespace tarvex_ui::windows {
+template class Box<main_window::State>;
+template class Box<main_window::Envelope>;
+} // namespace tarvex_ui::windows
 
 namespace tarvex_ui::windows::main_window {
 namespace {
@@ -25,15 +35,6 @@ std::optional<Message> dialog_key(const event::Event& happened, event::Status st
     return Message(FocusNext{window});
 }
 
-} // namespace
-
-tarvex_toolkit::window::Settings main_window_settings() {
-    return {.min_size = kMainWindowMinSize,
-            .decorations = tarvex_toolkit::window::Decorations::None};
-}
-
-std::string main_window_title(const State&) { return "tarvex"; }
-
 subscription::Subscription<Message> main_window_subscription(const State& state) {
     auto all = subscription::listen(
         [](const event::Event& happened, event::Status, WindowId window) -> std::optional<Message> {
@@ -43,5 +44,55 @@ subscription::Subscription<Message> main_window_subscription(const State& state)
     if (state.connect_dialog) all.append(subscription::listen(dialog_key));
     return all;
 }
+
+} // namespace
+
+tarvex_toolkit::window::Settings Window::settings() {
+    return {.min_size = kMainWindowMinSize,
+            .decorations = tarvex_toolkit::window::Decorations::None};
+}
+
+std::string Window::title(const State&) { return "tarvex"; }
+
+subscription::Subscription<Box<Envelope>> Window::subscription(const State& state) {
+    return main_window_subscription(state).map(boxing<Envelope>());
+}
+
+WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> message,
+                                                    app::SessionRecords& sessions) {
+    return boxed_update<Envelope>(main_window_update(state, std::move(message->message), sessions));
+}
+
+tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
+                                                             const app::SessionRecords& sessions) {
+    return main_window_view(state, sessions).map(boxing<Envelope>());
+}
+
+Box<State> Window::open(const Open&, const AppContext& context) {
+    return make_state(context.id, context.cloud);
+}
+
+Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
+
+pane_layout::PaneLayout& window_layout(State& window) { return window.layout; }
+const pane_layout::PaneLayout& window_layout(const State& window) { return window.layout; }
+
+std::vector<app::SessionPaneId> collect_leaves(const State& window) {
+    return pane_layout::collect_leaves(window.layout.columns);
+}
+
+sessions::SessionServices& session_services(State& window) { return *window.services; }
+
+Box<State> detached_window(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
+                           app::SessionPaneId pane) {
+    State window = make_state(id, std::move(cloud), MenuMode::Off);
+    window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1.0f});
+    pane_layout::rebuild_pane_grid(window.layout);
+    return Box<State>(std::move(window));
+}
+
+Box<Envelope> focus_session(app::SessionId session) { return boxed(FocusSession{session}); }
+
+Box<Envelope> session_opened(app::SessionId session) { return boxed(SessionOpened{session}); }
 
 } // namespace tarvex_ui::windows::main_window

@@ -1,22 +1,80 @@
 #pragma once
 
+#include "account/client/account_handle.hpp"
+#include "app/session_records.hpp"
+#include "element/element.hpp"
 #include "subscription/subscription.hpp"
 #include "window/settings.hpp"
-#include "windows/main_window/update.hpp"
-#include "windows/main_window/view.hpp"
+#include "window/window_id.hpp"
+#include "windows/app_context.hpp"
+#include "windows/box.hpp"
+#include "windows/main_window/request.hpp"
+#include "windows/window_update.hpp"
 
 #include <string>
+#include <vector>
 
+namespace tarvex_ui::pane_layout {
+struct PaneLayout;
+}
+namespace tarvex_ui::sessions {
+struct SessionServices;
+}
+
+/// A main window as the application holds it: its state and messages boxed, so that only the
+/// window's own sources compile them.
 namespace tarvex_ui::windows::main_window {
 
-/// A frameless window: the view draws its title bar and resize grips.
-[[nodiscard]] tarvex_toolkit::window::Settings main_window_settings();
+using tarvex_toolkit::window::WindowId;
 
-[[nodiscard]] std::string main_window_title(const State& state);
+struct State;
+/// One message of the window, as a type the box can name before it is complete.
+struct Envelope;
 
-/// The window's background sources: its resize events and, while its dialog is open, the
-/// Escape, Tab and Shift+Tab keys that no widget used.
-[[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
-main_window_subscription(const State& state);
+/// Opening a main window asks for nothing: every one starts alike.
+struct Open {};
+
+/// The window's row of the application's window table.
+struct Window {
+    using StateBox = Box<State>;
+    using MessageBox = Box<Envelope>;
+    using Request = main_window::Request;
+    using Open = main_window::Open;
+
+    /// A frameless window: the view draws its title bar and resize grips.
+    [[nodiscard]] static tarvex_toolkit::window::Settings settings();
+    [[nodiscard]] static std::string title(const State& state);
+    /// The window's resize events and, while its dialog is open, the Escape, Tab and
+    /// Shift+Tab keys that no widget used.
+    [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
+    subscription(const State& state);
+    [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message,
+                                                                  app::SessionRecords& sessions);
+    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
+    view(const State& state, const app::SessionRecords& sessions);
+    /// A window with no panes, in menu mode.
+    [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
+};
+
+/// The window's columns of session panes and what its grid shows of them.
+[[nodiscard]] pane_layout::PaneLayout& window_layout(State& window);
+[[nodiscard]] const pane_layout::PaneLayout& window_layout(const State& window);
+
+/// Every (session, pane) the window's layout holds, column by column.
+[[nodiscard]] std::vector<app::SessionPaneId> collect_leaves(const State& window);
+
+/// How the window opens sessions: the id counter, settings and credential store all windows
+/// share.
+[[nodiscard]] sessions::SessionServices& session_services(State& window);
+
+/// A window for a pane dragged out of another: out of menu mode, showing `pane` alone.
+[[nodiscard]] Box<State> detached_window(WindowId id,
+                                         tarvex_cloud::account::client::CloudAccountHandle cloud,
+                                         app::SessionPaneId pane);
+
+/// The message that makes `session` the window's active one.
+[[nodiscard]] Box<Envelope> focus_session(app::SessionId session);
+/// The message that the session the window asked for is open.
+[[nodiscard]] Box<Envelope> session_opened(app::SessionId session);
 
 } // namespace tarvex_ui::windows::main_window

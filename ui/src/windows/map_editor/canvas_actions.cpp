@@ -7,11 +7,66 @@
 #include "windows/map_editor/commands/delete_selection.hpp"
 #include "windows/map_editor/edits.hpp"
 
+#include <array>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
+
+namespace input = tarvex_toolkit::event;
+
+struct NamedKey {
+    std::string_view name;
+    CanvasAction action;
+};
+
+const std::array kNamedKeys{
+    NamedKey{"ArrowLeft", canvas_action::Nudge{-1, 0}},
+    NamedKey{"ArrowRight", canvas_action::Nudge{1, 0}},
+    NamedKey{"ArrowUp", canvas_action::Nudge{0, -1}},
+    NamedKey{"ArrowDown", canvas_action::Nudge{0, 1}},
+    NamedKey{"Backspace", canvas_action::DeleteSelection{}},
+    NamedKey{"Delete", canvas_action::DeleteSelection{}},
+    NamedKey{"Escape", canvas_action::Escape{}},
+};
+
+std::optional<CanvasAction> named_key_action(const input::KeyPressed& pressed) {
+    const bool control = pressed.modifiers.control;
+    if (pressed.key.is_named("PageUp")) {
+        return control ? CanvasAction(canvas_action::MoveSelectionUp{})
+                       : CanvasAction(canvas_action::LevelUp{});
+    }
+    if (pressed.key.is_named("PageDown")) {
+        return control ? CanvasAction(canvas_action::MoveSelectionDown{})
+                       : CanvasAction(canvas_action::LevelDown{});
+    }
+    for (const NamedKey& named : kNamedKeys) {
+        if (pressed.key.is_named(named.name)) return named.action;
+    }
+    return std::nullopt;
+}
+
+std::optional<CanvasAction> control_key_action(const input::KeyPressed& pressed) {
+    const std::string& text = pressed.key.value;
+    if (!pressed.modifiers.control || text.size() != 1) return std::nullopt;
+    switch (text[0] | 0x20) {
+    case 'z':
+        if (pressed.modifiers.shift) return canvas_action::Redo{};
+        return canvas_action::Undo{};
+    case 'y':
+        return canvas_action::Redo{};
+    case 'c':
+        return canvas_action::Copy{};
+    case 'x':
+        return canvas_action::Cut{};
+    case 'v':
+        return canvas_action::Paste{};
+    default:
+        return std::nullopt;
+    }
+}
 
 namespace logging = tarvex_platform::logging;
 namespace view = tarvex_mapview::view;
@@ -257,6 +312,21 @@ Update map_editor_canvas_action(State& state, const CanvasAction& action) {
             [&](canvas_action::MoveSelectionDown) { return moved_between_levels(state, -1); },
         },
         action);
+}
+
+std::optional<CanvasAction> keyboard_shortcut_action(const input::Event& happened,
+                                                     input::Status status) {
+    const auto* pressed = std::get_if<input::KeyPressed>(&happened);
+    if (pressed == nullptr || status == input::Status::Captured) return std::nullopt;
+    switch (pressed->key.kind) {
+    case tarvex_toolkit::keyboard::Key::Kind::Named:
+        return named_key_action(*pressed);
+    case tarvex_toolkit::keyboard::Key::Kind::Character:
+        return control_key_action(*pressed);
+    case tarvex_toolkit::keyboard::Key::Kind::Unidentified:
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace tarvex_ui::windows::map_editor

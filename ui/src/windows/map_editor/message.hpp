@@ -8,6 +8,7 @@
 #include "shares/records/secret_entity.hpp"
 #include "view/map_item.hpp"
 #include "window/window_id.hpp"
+#include "windows/box.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
 #include "windows/map_editor/dialogs/sharing_state.hpp"
@@ -161,8 +162,8 @@ struct ConfirmDeleteArea {};
 /// The folders of the mapper's storage, as a task listed them, or the failure's text.
 struct AtlasListLoaded {
     std::optional<std::vector<tarvex_cloud::map::AtlasListItem>> folders;
-    std::set<AtlasId> cloud_atlas_ids;
-    std::string error;
+    std::set<AtlasId> cloud_atlas_ids{};
+    std::string error{};
     /// The failure only says the user is not signed in (or not verified): nothing to report.
     bool signed_out = false;
 };
@@ -449,5 +450,14 @@ using Message = std::variant<
     Transfer, OpenShareAtlas, ShareAtlas, OpenAreaShare, AreaShare, AreaListLoaded,
     OpenCopyToMyMaps, OpenDuplicate, CopyNameChanged, CopySubmit, CopyWholeAtlas, CopyFinished,
     AtlasCopyFinished, OpenSecrets, SecretsLoaded, RevealSecret, UnmarkSecret, SecretUnmarked>;
+
+/// The window's message under a name of its own, which the application's box of it declares
+/// ahead.
+struct Envelope {
+    Message message;
+};
+
+/// `message` boxed, for a send from outside the window.
+[[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::map_editor

@@ -1,10 +1,24 @@
 #include "windows/map_editor/window.hpp"
 
+#include "event/event.hpp"
 #include "view/editor_state.hpp"
+#include "windows/box_impl.hpp"
+#include "windows/map_editor/canvas_actions.hpp"
+#include "windows/map_editor/commands/clipboard.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/state.hpp"
+#include "windows/map_editor/tasks.hpp"
+#include "windows/map_editor/update.hpp"
+#include "windows/map_editor/view.hpp"
 
 #include <array>
 #include <chrono>
 #include <string_view>
+
+namespace tarvex_ui::windows {
+template class Box<map_editor::State>;
+template class Box<map_editor::Envelope>;
+} // namespace tarvex_ui::windows
 
 namespace tarvex_ui::windows::map_editor {
 namespace {
@@ -15,62 +29,11 @@ namespace subscription = tarvex_toolkit::subscription;
 constexpr tarvex_toolkit::element::Size kMapEditorMinSize{600, 400};
 constexpr std::chrono::milliseconds kTickPeriod{500};
 
-struct NamedKey {
-    std::string_view name;
-    CanvasAction action;
-};
-
-const std::array kNamedKeys{
-    NamedKey{"ArrowLeft", canvas_action::Nudge{-1, 0}},
-    NamedKey{"ArrowRight", canvas_action::Nudge{1, 0}},
-    NamedKey{"ArrowUp", canvas_action::Nudge{0, -1}},
-    NamedKey{"ArrowDown", canvas_action::Nudge{0, 1}},
-    NamedKey{"Backspace", canvas_action::DeleteSelection{}},
-    NamedKey{"Delete", canvas_action::DeleteSelection{}},
-    NamedKey{"Escape", canvas_action::Escape{}},
-};
-
-std::optional<CanvasAction> named_key_action(const event::KeyPressed& pressed) {
-    const bool control = pressed.modifiers.control;
-    if (pressed.key.is_named("PageUp")) {
-        return control ? CanvasAction(canvas_action::MoveSelectionUp{})
-                       : CanvasAction(canvas_action::LevelUp{});
-    }
-    if (pressed.key.is_named("PageDown")) {
-        return control ? CanvasAction(canvas_action::MoveSelectionDown{})
-                       : CanvasAction(canvas_action::LevelDown{});
-    }
-    for (const NamedKey& named : kNamedKeys) {
-        if (pressed.key.is_named(named.name)) return named.action;
-    }
-    return std::nullopt;
-}
-
-std::optional<CanvasAction> control_key_action(const event::KeyPressed& pressed) {
-    const std::string& text = pressed.key.value;
-    if (!pressed.modifiers.control || text.size() != 1) return std::nullopt;
-    switch (text[0] | 0x20) {
-    case 'z':
-        if (pressed.modifiers.shift) return canvas_action::Redo{};
-        return canvas_action::Undo{};
-    case 'y':
-        return canvas_action::Redo{};
-    case 'c':
-        return canvas_action::Copy{};
-    case 'x':
-        return canvas_action::Cut{};
-    case 'v':
-        return canvas_action::Paste{};
-    default:
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
-tarvex_toolkit::window::Settings map_editor_settings() { return {.min_size = kMapEditorMinSize}; }
+tarvex_toolkit::window::Settings Window::settings() { return {.min_size = kMapEditorMinSize}; }
 
-std::string map_editor_title(const State& state) {
+std::string Window::title(const State& state) {
     constexpr std::string_view kTitle = "tarvex map editor";
     if (!state.view) return std::string(kTitle);
     const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
@@ -79,22 +42,7 @@ std::string map_editor_title(const State& state) {
     return std::string(kTitle) + " - " + area->name;
 }
 
-std::optional<CanvasAction> keyboard_shortcut_action(const event::Event& happened,
-                                                     event::Status status) {
-    const auto* pressed = std::get_if<event::KeyPressed>(&happened);
-    if (pressed == nullptr || status == event::Status::Captured) return std::nullopt;
-    switch (pressed->key.kind) {
-    case tarvex_toolkit::keyboard::Key::Kind::Named:
-        return named_key_action(*pressed);
-    case tarvex_toolkit::keyboard::Key::Kind::Character:
-        return control_key_action(*pressed);
-    case tarvex_toolkit::keyboard::Key::Kind::Unidentified:
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-subscription::Subscription<Message> map_editor_subscription(const State&) {
+subscription::Subscription<Box<Envelope>> Window::subscription(const State&) {
     auto keys = subscription::listen([](const event::Event& happened, event::Status status,
                                         WindowId window) -> std::optional<Message> {
         auto action = keyboard_shortcut_action(happened, status);
@@ -104,7 +52,48 @@ subscription::Subscription<Message> map_editor_subscription(const State&) {
     keys.append(subscription::every(kTickPeriod).map([](subscription::Tick beat) {
         return Message(Tick{beat.at});
     }));
-    return keys;
+    return std::move(keys).map(boxing<Envelope>());
+}
+
+WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> message) {
+    return boxed_update<Envelope>(map_editor_update(state, std::move(message->message)));
+}
+
+tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state) {
+    return map_editor_view(state).map(boxing<Envelope>());
+}
+
+Box<State> Window::open(const Open& open, const AppContext& context) {
+    std::shared_ptr<SecretMarksClient> secret_marks;
+    if (context.cloud.client) secret_marks = cloud_secret_marks_client(*context.cloud.client);
+    const std::optional<std::string>& dismissed = context.settings.dismissed_signin_banner_version;
+    return make_state({.id = context.id,
+                       .mapper = open.mapper,
+                       .cloud = context.cloud,
+                       .server_name = open.server_name.str(),
+                       .map_scopes = context.map_scopes,
+                       .signin_banner_dismissed = dismissed == context.program_version,
+                       .clipboard = context.map_clipboard,
+                       .secret_marks = std::move(secret_marks),
+                       .home = context.home});
+}
+
+Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
+
+const SharedMapperHandle& editor_mapper(const State& editor) { return editor.mapper; }
+
+const std::string& editor_server_name(const State& editor) { return editor.server_name; }
+
+void set_editor_map_scopes(State& editor, const tarvex_records::map_keys::MapScopes& scopes) {
+    editor.map_scopes = scopes;
+}
+
+std::shared_ptr<commands::ClipboardCell> shared_clipboard() {
+    return std::make_shared<commands::ClipboardCell>();
+}
+
+Box<Envelope> current_location(std::optional<std::int32_t> room_number, AreaId area) {
+    return boxed(CurrentLocation{room_number, area});
 }
 
 } // namespace tarvex_ui::windows::map_editor

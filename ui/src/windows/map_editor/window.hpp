@@ -1,32 +1,71 @@
 #pragma once
 
-#include "event/event.hpp"
+#include "element/element.hpp"
+#include "map_keys/map_scopes.hpp"
 #include "subscription/subscription.hpp"
+#include "terminal_text/shared_text.hpp"
 #include "window/settings.hpp"
-// The application gives every editor the cloud's secret-marks client.
-#include "windows/map_editor/tasks.hpp"
-#include "windows/map_editor/update.hpp"
-#include "windows/map_editor/view.hpp"
+#include "windows/app_context.hpp"
+#include "windows/box.hpp"
+#include "windows/map_editor/mapper_handle.hpp"
+#include "windows/map_editor/request.hpp"
+#include "windows/window_update.hpp"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+/// A map editor as the application holds it: its state and messages boxed, so that only the
+/// window's own sources compile them.
 namespace tarvex_ui::windows::map_editor {
 
-[[nodiscard]] tarvex_toolkit::window::Settings map_editor_settings();
+struct State;
+/// One message of the window, as a type the box can name before it is complete.
+struct Envelope;
 
-/// "tarvex map editor - " and the shown area's name; without one, "tarvex map editor".
-[[nodiscard]] std::string map_editor_title(const State& state);
+namespace commands {
+class ClipboardCell;
+}
 
-/// The canvas's keys (as `Shortcut`, with the window they went to) and a tick every 500 ms.
-[[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
-map_editor_subscription(const State& state);
+/// What opening a map editor asks: the maps it shows and the server they are scoped to.
+struct Open {
+    SharedMapperHandle mapper;
+    tarvex_records::terminal_text::SharedText server_name;
+};
 
-/// The canvas action a key press no widget took stands for: arrows nudge, Page Up and Down
-/// change the level (with Ctrl they move the selection there), Backspace and Delete delete,
-/// Escape; with Ctrl, Z undoes (Shift+Z and Y redo), C copies, X cuts and V pastes.
-[[nodiscard]] std::optional<CanvasAction>
-keyboard_shortcut_action(const tarvex_toolkit::event::Event& happened,
-                         tarvex_toolkit::event::Status status);
+/// The window's row of the application's window table.
+struct Window {
+    using StateBox = Box<State>;
+    using MessageBox = Box<Envelope>;
+    using Request = map_editor::Request;
+    using Open = map_editor::Open;
+
+    [[nodiscard]] static tarvex_toolkit::window::Settings settings();
+    /// "tarvex map editor - " and the shown area's name; without one, "tarvex map editor".
+    [[nodiscard]] static std::string title(const State& state);
+    /// The canvas's keys (as `Shortcut`, with the window they went to) and a tick every 500 ms.
+    [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
+    subscription(const State& state);
+    [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message);
+    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox> view(const State& state);
+    /// An editor on `open.mapper`'s maps with the application's map scopes, clipboard and
+    /// cloud; the sign-in banner stays closed when this version's was dismissed.
+    [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
+};
+
+/// The mapper whose maps the editor shows; none for an editor without one.
+[[nodiscard]] const SharedMapperHandle& editor_mapper(const State& editor);
+
+/// The server whose map scopes the editor follows.
+[[nodiscard]] const std::string& editor_server_name(const State& editor);
+/// The editor shows its maps as `scopes` tie them to servers, from its next view on.
+void set_editor_map_scopes(State& editor, const tarvex_records::map_keys::MapScopes& scopes);
+
+/// A clipboard for every editor the application opens to share.
+[[nodiscard]] std::shared_ptr<commands::ClipboardCell> shared_clipboard();
+
+/// The message that the player of the editor's session is now in `room_number` of `area`.
+[[nodiscard]] Box<Envelope> current_location(std::optional<std::int32_t> room_number, AreaId area);
 
 } // namespace tarvex_ui::windows::map_editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/box.hpp"
 #include "windows/settings/account/message.hpp"
 #include "windows/settings/licenses/message.hpp"
 #include "windows/settings/preferences/message.hpp"
@@ -39,5 +40,14 @@ using Message = std::variant<SelectSection, Account, Preferences, Security, Soci
 template <typename Wrapper> auto wrapped_in() {
     return [](auto message) { return Message(Wrapper{std::move(message)}); };
 }
+
+/// The window's message under a name of its own, which the application's box of it declares
+/// ahead.
+struct Envelope {
+    Message message;
+};
+
+/// `message` boxed, for a send from outside the window.
+[[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::settings

@@ -1,8 +1,19 @@
 #include "windows/settings/window.hpp"
 
+#include "windows/box_impl.hpp"
+#include "windows/settings/message.hpp"
+#include "windows/settings/state.hpp"
+#include "windows/settings/update.hpp"
+#include "windows/settings/view.hpp"
+
+namespace tarvex_ui::windows {
+template class Box<settings::State>;
+template class Box<settings::Envelope>;
+} // namespace tarvex_ui::windows
+
 namespace tarvex_ui::windows::settings {
 
-tarvex_toolkit::window::Settings settings_window_settings() {
+tarvex_toolkit::window::Settings Window::settings() {
     tarvex_toolkit::window::Settings settings;
     settings.size = {1024, 768};
     settings.min_size = tarvex_toolkit::element::Size{640, 480};
@@ -10,10 +21,30 @@ tarvex_toolkit::window::Settings settings_window_settings() {
     return settings;
 }
 
-std::string settings_window_title(const State&) { return "tarvex settings"; }
+std::string Window::title(const State&) { return "tarvex settings"; }
 
-tarvex_toolkit::subscription::Subscription<Message> settings_window_subscription(const State&) {
-    return tarvex_toolkit::subscription::none<Message>();
+tarvex_toolkit::subscription::Subscription<Box<Envelope>> Window::subscription(const State&) {
+    return tarvex_toolkit::subscription::none<Box<Envelope>>();
+}
+
+WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> message) {
+    return boxed_update<Envelope>(settings_window_update(state, std::move(message->message)));
+}
+
+tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state) {
+    return settings_window_view(state).map(boxing<Envelope>());
+}
+
+Box<State> Window::open(const Open&, const AppContext& context) {
+    return make_state(context.id, context.cloud, context.settings);
+}
+
+Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
+
+Box<Envelope> select_account_section() { return boxed(SelectSection{Section::Account}); }
+
+Box<Envelope> sign_out_finished(tarvex_cloud::cloud_api::SignOutEverywhereReport report) {
+    return boxed(Account{account::SignOutFinished{report}});
 }
 
 } // namespace tarvex_ui::windows::settings

@@ -23,7 +23,7 @@ using testing::window_id;
 
 AppState with_settings_window(bool signed_in) {
     AppState state = testing::app_state(signed_in);
-    (void)app_update(state, message::SettingsWindowOpened{window_id(4)});
+    (void)app_update(state, message::WindowOpened{window_id(4), settings_window::Open{}});
     return state;
 }
 
@@ -47,7 +47,7 @@ std::shared_ptr<AccountWatchingMapper> add_watching_map_editor(AppState& state) 
 }
 
 AppTask send(AppState& state, settings_window::Message message) {
-    return app_update(state, message::Window{window_id(4), std::move(message)});
+    return app_update(state, message::Window{window_id(4), settings_window::boxed(std::move(message))});
 }
 
 TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem) {
@@ -242,7 +242,7 @@ TEST(SettingsOutcome, SigningOutEverywhereEndsTheOtherSessionsFirstAndItsOwnLast
         state.cloud.handle = cloud_account::cloud_account_handle(
             server.url(""), cloud_account::CredentialSlot(cloud_account::CloudCredential{own}),
             state.cloud.handle.account);
-        (void)app_update(state, message::SettingsWindowOpened{window_id(4)});
+        (void)app_update(state, message::WindowOpened{window_id(4), settings_window::Open{}});
 
         const AppTask refresh = app_update(state, message::RefreshSessionTick{});
         (void)app_update(state, std::move(*refresh.run_work(0)));

@@ -1,5 +1,6 @@
 #include "components/connect_dialog/update.hpp"
 
+#include "compiler/warnings.hpp"
 #include "components/connect_dialog/connect_fixture.hpp"
 #include "components/connect_dialog/view.hpp"
 #include "element/inspect.hpp"
@@ -66,6 +67,7 @@ TEST_F(ConnectUpdateTest, OpeningReadsNoFileAndShowsTheListsWhenTheyArrive) {
     EXPECT_TRUE(find_by_text(connect_dialog_view(modal), "hero"));
 }
 
+TARVEX_BOGUS_UNINITIALIZED_BEGIN
 TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
     using ::testing::ElementsAre;
     (void)testing::take_log_lines();
@@ -95,6 +97,7 @@ TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
     EXPECT_FALSE(adding.selected_server);
     EXPECT_EQ(adding.servers.size(), 1U);
 }
+TARVEX_BOGUS_UNINITIALIZED_END
 
 TEST_F(ConnectUpdateTest, SelectingLoadsOnlyServersNotCachedYet) {
     State modal;

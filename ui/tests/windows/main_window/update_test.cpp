@@ -22,7 +22,7 @@ using ::testing::HasSubstr;
 State& add_window(app::AppState& app) {
     const WindowId id = testing::window_id(7);
     const auto added = app.windows.emplace(id, make_state(id, testing::cloud_handle())).first;
-    return std::get<State>(added->second);
+    return std::get<Box<State>>(added->second).get();
 }
 
 // A main window of an application, with its own session services below a temporary home. The

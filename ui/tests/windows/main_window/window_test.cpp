@@ -16,12 +16,13 @@ namespace {
 std::vector<std::string> heard(const State& state, const tarvex_toolkit::event::Event& happened,
                                tarvex_toolkit::event::Status status, std::uint64_t from) {
     std::vector<std::string> heard;
-    for (const auto& recipe : main_window_subscription(state).recipes()) {
+    for (const auto& recipe : main_window::Window::subscription(state).recipes()) {
         const auto* listen = std::get_if<tarvex_toolkit::subscription::Listen>(&recipe.source);
         if (!listen) continue;
         auto message = listen->filter(happened, status, testing::window_id(from));
         if (!message) continue;
-        const auto window = std::any_cast<Message>(recipe.deliver(std::move(*message)));
+        const Message window =
+            std::any_cast<Box<Envelope>>(recipe.deliver(std::move(*message)))->message;
         heard.push_back(std::visit(
             tarvex_platform::variant::Overloaded{
                 [](const CancelDialog& m) { return "cancel " + std::to_string(m.window.value); },

@@ -62,7 +62,7 @@ struct CanvasFixture : EditorFixture {
 TEST(MapEditorCanvasActions, TheDefaultAreaIsTheFirstOwnMapByName) {
     EditorFixture f(two_maps());
     EXPECT_EQ(f.state.view->area, kFields);
-    EXPECT_EQ(map_editor_title(f.state), "tarvex map editor - Fields");
+    EXPECT_EQ(map_editor::Window::title(f.state), "tarvex map editor - Fields");
 }
 
 TEST(MapEditorCanvasActions, ArrowsNudgeTheSelectionByOneUnitAsOneUndoStep) {
@@ -334,7 +334,7 @@ TEST(MapEditorKeys, NamedKeysWorkWithAnyModifierAndLettersOnlyWithCtrl) {
 
 TEST(MapEditorWindow, TheSubscriptionIsAKeyListenerAndAHalfSecondTick) {
     CanvasFixture f;
-    EXPECT_EQ(map_editor_subscription(f.state).recipes().size(), 2U);
+    EXPECT_EQ(map_editor::Window::subscription(f.state).recipes().size(), 2U);
 }
 
 TEST(MapEditorCanvasActions, ThePressOfTheCanvasProgramReachesTheWindow) {

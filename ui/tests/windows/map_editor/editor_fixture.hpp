@@ -5,7 +5,7 @@
 #include "mapper/sync_status.hpp"
 #include "sessions/session_maps.hpp"
 #include "storage/local_backend.hpp"
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
 #include "support/log_lines.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"

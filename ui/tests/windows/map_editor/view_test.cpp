@@ -1,7 +1,8 @@
 #include "windows/map_editor/view.hpp"
 
 #include "element/inspect.hpp"
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
+#include "window/window_id.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 namespace element = tarvex_toolkit::element;
 
 State editor_state(bool signed_in) {
-    return make_state({.id = tarvex_ui::testing::window_id(5),
+    return make_state({.id = tarvex_toolkit::window::WindowId{5},
                        .mapper = nullptr,
                        .cloud = tarvex_ui::testing::cloud_handle(signed_in),
                        .server_name = "ice"});

@@ -1,6 +1,8 @@
 #include "windows/settings/update.hpp"
+#include "windows/settings/view.hpp"
 
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
+#include "window/window_id.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -34,7 +36,8 @@ TEST(SettingsWindow, TheFirstVisitOfASectionLoadsWhatItShows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(section_title(c.section));
-        State state = make_state(tarvex_ui::testing::window_id(5), verified_account(), Settings{});
+        State state =
+            make_state(tarvex_toolkit::window::WindowId{5}, verified_account(), Settings{});
         const Update update = settings_window_update(state, SelectSection{c.section});
         EXPECT_EQ(state.section, c.section);
         EXPECT_THAT(update.task.names(), ElementsAreArray(c.tasks));
@@ -44,7 +47,7 @@ TEST(SettingsWindow, TheFirstVisitOfASectionLoadsWhatItShows) {
 }
 
 TEST(SettingsWindow, SigningInOrOutForgetsTheKeysSessionsAndFriendsOfTheAccountBefore) {
-    State state = make_state(tarvex_ui::testing::window_id(5), verified_account(), Settings{});
+    State state = make_state(tarvex_toolkit::window::WindowId{5}, verified_account(), Settings{});
     const auto listed = [&state] {
         state.security.api_keys.emplace();
         state.security.sessions.emplace();

@@ -1,7 +1,8 @@
 #include "windows/settings/view.hpp"
 
 #include "element/inspect.hpp"
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
+#include "window/window_id.hpp"
 #include "windows/settings/account/view.hpp"
 #include "windows/settings/preferences/update.hpp"
 #include "windows/settings/preferences/view.hpp"
@@ -101,7 +102,7 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
         }
     }
 
-    State window = make_state(tarvex_ui::testing::window_id(5), signed_in_account(), Settings{});
+    State window = make_state(tarvex_toolkit::window::WindowId{5}, signed_in_account(), Settings{});
     EXPECT_THAT(control_ids(settings_window_view(window)),
                 ElementsAre("section-Account", "section-Preferences", "section-Security",
                             "section-Friends", "section-Licenses", "settings-account-edit-nickname",
@@ -125,7 +126,7 @@ TEST(SettingsWindow, FriendsAsksForAVerifiedEmailAndLeadsToAccount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State window = make_state(tarvex_ui::testing::window_id(5), c.cloud, Settings{});
+        State window = make_state(tarvex_toolkit::window::WindowId{5}, c.cloud, Settings{});
         window.section = Section::Friends;
         window.social.email_verification_needed = c.refused;
         const auto view = settings_window_view(window);

@@ -143,9 +143,9 @@ TEST_F(PaneArmsTest, EchoesGoOnlyToLiveTerminalPanesOfThisSession) {
 TEST_F(PaneArmsTest, ClearFlushesAtOnceAndAnOpenPromptCountsAsFinished) {
     (void)dispatch(action::CommitPartialLine{line("HP 10>")});
     const std::uint64_t before = state_.output.line_counter();
-    (void)dispatch(action::PaneClear{{PaneNameId{0}}});
-    (void)dispatch(action::PaneClear{{SharedText("map")}});
-    (void)dispatch(action::PaneClear{{SharedText("chat")}});
+    (void)dispatch(action::PaneClear{{PaneNameId{0}}, IsolateId{}});
+    (void)dispatch(action::PaneClear{{SharedText("map")}, IsolateId{}});
+    (void)dispatch(action::PaneClear{{SharedText("chat")}, IsolateId{}});
     // A package's name means its own pane.
     (void)dispatch(action::PaneClear{{SharedText("CHAT")}, kPackage});
     EXPECT_EQ(state_.output.line_counter(), before + 1);

@@ -17,7 +17,8 @@ namespace json = tarvex_platform::json;
 StoreNode parsed(std::string_view text) {
     auto value = json::parse(text, {.duplicate_keys = json::DuplicateKeys::KeepLast});
     EXPECT_TRUE(value.has_value());
-    return store_node_from_json_value(value.value_or(json::Value())).node;
+    const json::Value null;
+    return store_node_from_json_value(value ? *value : null).node;
 }
 
 TEST(StoreNode, SetPathBuildsReplacesAndKeepsFootprints) {

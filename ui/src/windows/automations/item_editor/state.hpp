@@ -69,15 +69,15 @@ struct PatternChecks {
 /// The alias, trigger or hotkey being edited, new or stored.
 struct ItemEditorPage {
     /// The name field as typed.
-    std::string name;
+    std::string name{};
     /// The record the page edits, as stored when it was opened or last saved; none while new.
-    std::optional<ItemRef> stored;
-    std::optional<std::string> error;
+    std::optional<ItemRef> stored{};
+    std::optional<std::string> error{};
     ItemFields fields;
-    std::optional<std::string> folder;
+    std::optional<std::string> folder{};
     bool enabled = true;
     ScriptLang language = ScriptLang::Plaintext;
-    PatternChecks checks;
+    PatternChecks checks{};
 
     [[nodiscard]] bool existing() const { return stored.has_value(); }
     [[nodiscard]] ItemKind kind() const;

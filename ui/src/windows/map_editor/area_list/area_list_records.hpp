@@ -28,9 +28,9 @@ struct ScopeTarget {
 struct AreaListEntry {
     std::string name;
     /// The owner's nickname, for a shared map whose owner is not the sharer.
-    std::optional<std::string> owner;
+    std::optional<std::string> owner{};
     /// For a shared map: the sharer's nickname or "a friend".
-    std::optional<std::string> sharer;
+    std::optional<std::string> sharer{};
     AreaId id{};
     bool has_secrets = false;
     /// The user's own map (or a session map), not a shared one.
@@ -42,7 +42,7 @@ struct AreaListEntry {
     /// One of several copies of the same map.
     bool is_copy = false;
     /// Present when the row offers "Servers…".
-    std::optional<ScopeTarget> servers_target;
+    std::optional<ScopeTarget> servers_target{};
 
     friend bool operator==(const AreaListEntry&, const AreaListEntry&) = default;
 };

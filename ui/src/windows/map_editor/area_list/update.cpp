@@ -19,7 +19,7 @@ const tarvex_platform::logging::Target kAreaListLog{"tarvex_ui::windows::map_edi
 
 // The user's own map: no access record, or one that says so. Others' maps are not renamed
 // or deleted from here.
-const tarvex_maps::model::AreaIndex* owned_area(const State& state, const AreaId& area,
+const tarvex_maps::model::AreaIndex* owned_area(const AreaId& area,
                                                 const tarvex_maps::model::MapperSnapshot& now) {
     const auto found = now.areas.find(area);
     if (found == now.areas.end()) return nullptr;
@@ -38,7 +38,7 @@ void start_rename_area(State& state, const AreaId& area) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return;
     const auto snapshot = maps->snapshot();
-    if (const auto* owned = owned_area(state, area, *snapshot)) {
+    if (const auto* owned = owned_area(area, *snapshot)) {
         state.area_list.rename = AreaRename{.area = area, .text = owned->name};
     }
 }
@@ -52,7 +52,7 @@ void commit_rename_area(State& state) {
     mapper::Mapper* maps = editor_maps(state);
     if (!rename || maps == nullptr) return;
     const std::string_view name = tarvex_platform::text::trim_white_space(rename->text);
-    if (name.empty() || owned_area(state, rename->area, *maps->snapshot()) == nullptr) return;
+    if (name.empty() || owned_area(rename->area, *maps->snapshot()) == nullptr) return;
     mapper::mapper_rename_area(*maps, rename->area, std::string(name));
     state.inspector_area_rev = shown_area_revision(state);
 }
@@ -61,7 +61,7 @@ void request_delete_area(State& state, const AreaId& area) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return;
     const auto snapshot = maps->snapshot();
-    const auto* owned = owned_area(state, area, *snapshot);
+    const auto* owned = owned_area(area, *snapshot);
     if (owned == nullptr) return;
     state.dialog = dialogs::DeleteAreaDialog{
         .area_name = owned->name, .room_count = owned->rooms.size(), .area_id = area};
@@ -72,7 +72,7 @@ void confirm_delete_area(State& state) {
     const auto* asked = dialog ? std::get_if<dialogs::DeleteAreaDialog>(&*dialog) : nullptr;
     mapper::Mapper* maps = editor_maps(state);
     if (asked == nullptr || maps == nullptr) return;
-    if (owned_area(state, asked->area_id, *maps->snapshot()) == nullptr) return;
+    if (owned_area(asked->area_id, *maps->snapshot()) == nullptr) return;
     mapper::mapper_delete_area(*maps, asked->area_id);
     commands::edit_history_clear(state.history);
     if (state.view) {

@@ -26,21 +26,21 @@ struct Exit {
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
     /// The object the slot named before, which the new one brings back.
-    std::optional<ObjectId> replaces;
+    std::optional<ObjectId> replaces{};
 };
 struct Label {
     AreaId area;
     map::NewLabel label;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
-    std::optional<ObjectId> replaces;
+    std::optional<ObjectId> replaces{};
 };
 struct Shape {
     AreaId area;
     map::NewShape shape;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
-    std::optional<ObjectId> replaces;
+    std::optional<ObjectId> replaces{};
 };
 } // namespace creation
 
@@ -56,19 +56,19 @@ struct Exit {
     map::RoomKey location;
     /// The creation's `replaces`: kept so the new id is known for it even when the command
     /// has left the history meanwhile.
-    std::optional<ObjectId> replaces;
+    std::optional<ObjectId> replaces{};
 };
 struct Label {
     CreatedId result;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
-    std::optional<ObjectId> replaces;
+    std::optional<ObjectId> replaces{};
 };
 struct Shape {
     CreatedId result;
     std::uint64_t command_id = 0;
     std::size_t slot = 0;
-    std::optional<ObjectId> replaces;
+    std::optional<ObjectId> replaces{};
 };
 } // namespace created
 

@@ -20,9 +20,9 @@ struct ServerScopesDialog {
     /// The map's or folder's name; empty when unknown.
     std::string name;
     /// The user's server folders, in the listing's order.
-    std::vector<std::string> servers;
-    std::set<std::string> shown_on;
-    tarvex_records::map_keys::ScopeTarget target;
+    std::vector<std::string> servers{};
+    std::set<std::string> shown_on{};
+    tarvex_records::map_keys::ScopeTarget target{};
 };
 
 /// The question before a map and its rooms are deleted.
@@ -38,14 +38,14 @@ using tarvex_cloud::map::AtlasId;
 struct NewAreaDialog {
     std::string name;
     /// Why the last try failed.
-    std::optional<std::string> error;
-    std::optional<AtlasId> folder;
+    std::optional<std::string> error{};
+    std::optional<AtlasId> folder{};
 };
 
 /// The name of a new folder and where it is kept.
 struct NewFolderDialog {
-    std::string name;
-    std::optional<std::string> error;
+    std::string name{};
+    std::optional<std::string> error{};
     /// On this device only; always so for a user who is not signed in.
     bool save_local = true;
     /// The user was signed in when the dialog opened: the cloud may keep the folder.

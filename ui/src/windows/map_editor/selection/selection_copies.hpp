@@ -22,8 +22,8 @@ using tarvex_mapview::view::Selection;
 /// kept, so that pasting a secret label does not make it public.
 struct LabelCopy {
     std::string text;
-    std::string color;
-    std::string background_color;
+    std::string color{};
+    std::string background_color{};
     std::int32_t level = 0;
     float x = 0;
     float y = 0;

@@ -66,7 +66,9 @@ std::optional<float> font_size_value(std::string_view text) {
 
 std::optional<std::optional<std::uint16_t>> line_length_value(std::string_view text) {
     text = trim_white_space(text);
-    if (text.empty()) return std::optional<std::uint16_t>();
+    // Made in place: copying an empty inner optional in copies its unset value, which GCC
+    // reports as a read of it.
+    if (text.empty()) return std::optional<std::optional<std::uint16_t>>(std::in_place);
     const auto length = in_range(digits_value(text), kMinLineLength, kMaxLineLength);
     if (!length) return std::nullopt;
     return std::optional(static_cast<std::uint16_t>(*length));

@@ -3,6 +3,7 @@
 #include "blocks/form_row.hpp"
 #include "blocks/page_header.hpp"
 #include "blocks/text_button.hpp"
+#include "compiler/warnings.hpp"
 #include "look/metrics.hpp"
 #include "look/theme.hpp"
 #include "prefs/terminal_themes.hpp"
@@ -255,6 +256,7 @@ Element colors_tab(const State& state, const prefs::TerminalPalette& palette,
     return tab;
 }
 
+TARVEX_BOGUS_UNINITIALIZED_BEGIN
 Element preview(const prefs::TerminalPalette& palette) {
     auto squares = element::row<Message>().spacing(2);
     for (std::size_t i = 0; i < kAnsiSlots; ++i) {
@@ -278,6 +280,7 @@ Element preview(const prefs::TerminalPalette& palette) {
         .width(element::fill)
         .style(std::move(style));
 }
+TARVEX_BOGUS_UNINITIALIZED_END
 
 // The current theme's adjustments and colour overrides, with a preview of the outcome.
 Element theme_editor(const State& state) {

@@ -1,6 +1,6 @@
 #include "windows/settings/account/update.hpp"
 
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
 #include "windows/settings/cloud_fixture.hpp"
 
 #include <fmt/format.h>

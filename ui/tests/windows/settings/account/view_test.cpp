@@ -1,7 +1,7 @@
 #include "windows/settings/account/view.hpp"
 
 #include "element/inspect.hpp"
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>

@@ -1,6 +1,6 @@
 #include "windows/settings/security/update.hpp"
 
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/settings/cloud_fixture.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "date_time/utc_time.hpp"
 #include "element/inspect.hpp"
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

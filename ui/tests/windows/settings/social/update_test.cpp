@@ -1,7 +1,7 @@
 #include "windows/settings/social/update.hpp"
 
 #include "element/inspect.hpp"
-#include "support/app_fixture.hpp"
+#include "support/cloud_handle.hpp"
 #include "windows/settings/cloud_fixture.hpp"
 #include "windows/settings/social/view.hpp"
 
