@@ -127,15 +127,17 @@ void report(benchmark::State& bench, const std::vector<double>& ms) {
 void bm_automations_window_frame_script_keystroke(benchmark::State& bench) {
     automations::State state = loaded_window();
     (void)automations::automations_window_update(
-        state, automations::SelectItem{"alias-0001", std::nullopt});
+        state, automations::Navigate{automations::SelectItem{"alias-0001", std::nullopt}});
     if (!std::holds_alternative<automations::ItemEditorPage>(state.page)) {
-        (void)automations::automations_window_update(state, automations::NewAlias{});
+        (void)automations::automations_window_update(
+            state, automations::Navigate{automations::NewAlias{}});
     }
     state.script_content = tarvex_toolkit::editor::Content(long_script());
     WindowFrames frames(std::move(state));
     std::vector<double> ms;
     for (auto _ : bench) {
-        ms.push_back(frames.frame(automations::EditorAction{tarvex_toolkit::editor::Insert{"x"}}));
+        ms.push_back(frames.frame(
+            automations::Editing{automations::EditorAction{tarvex_toolkit::editor::Insert{"x"}}}));
     }
     report(bench, ms);
 }
@@ -152,7 +154,8 @@ void bm_automations_window_frame_search_keystroke(benchmark::State& bench) {
     std::size_t typed = 0;
     for (auto _ : bench) {
         typed = typed % query.size() + 1;
-        ms.push_back(frames.frame(automations::FilterChanged{query.substr(0, typed)}));
+        ms.push_back(
+            frames.frame(automations::Sidebar{automations::FilterChanged{query.substr(0, typed)}}));
         (typed == 1 ? restarts : narrowing).push_back(ms.back());
     }
     report(bench, ms);
@@ -166,7 +169,7 @@ void bm_automations_window_frame_fold(benchmark::State& bench) {
     const std::string folder = frames.state().folder_tree.begin()->first;
     std::vector<double> ms;
     for (auto _ : bench) {
-        ms.push_back(frames.frame(automations::ToggleSidebarGroup{folder}));
+        ms.push_back(frames.frame(automations::Sidebar{automations::ToggleSidebarGroup{folder}}));
     }
     report(bench, ms);
 }
@@ -254,8 +257,8 @@ void bm_automations_palette(benchmark::State& bench) {
             ms.push_back(opening.back());
         }
         ++typed;
-        keystrokes.push_back(
-            frames.frame(automations::PaletteQueryChanged{query.substr(0, typed)}));
+        keystrokes.push_back(frames.frame(
+            automations::Palette{automations::PaletteQueryChanged{query.substr(0, typed)}}));
         ms.push_back(keystrokes.back());
     }
     report(bench, ms);

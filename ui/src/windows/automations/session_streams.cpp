@@ -63,11 +63,11 @@ std::uint64_t now_ms() {
 }
 
 Message notices_message(catalogue::CatalogueNoticeBatch batch) {
-    return Message(RuntimeAutomations{std::move(batch)});
+    return Message(Session{RuntimeAutomations{std::move(batch)}});
 }
 
 Message snapshot_message(catalogue::SharedCatalogueSnapshot snapshot) {
-    return Message(SessionSnapshot{std::move(snapshot), now_ms()});
+    return Message(Session{SessionSnapshot{std::move(snapshot), now_ms()}});
 }
 
 } // namespace

@@ -7,13 +7,15 @@
 #include "editor/content.hpp"
 #include "lists/row_list.hpp"
 #include "script_packages/package_lock.hpp"
+#include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "window/window_id.hpp"
 #include "windows/automations/files/file_change.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/folder_tree/tree_load.hpp"
+#include "windows/automations/item_editor/message.hpp"
 #include "windows/automations/item_editor/state.hpp"
 #include "windows/automations/look.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/navigation/message.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,6 +9,17 @@ void reset_editor_state(State& state) {
     state.folder_delete_confirm = false;
 }
 
+Update show_page(State& state, SidebarSelection selection, AutomationsPage page) {
+    reset_editor_state(state);
+    state.selection = std::move(selection);
+    state.page = std::move(page);
+    return {};
+}
+
+void toggle_key(std::set<std::string>& keys, const std::string& key) {
+    if (!keys.erase(key)) keys.insert(key);
+}
+
 Task show_status(State& state, std::string text) {
     return components::status_message::set_status(
         state.status, std::move(text), [](StatusExpired expired) { return Message(expired); });

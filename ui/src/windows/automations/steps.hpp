@@ -4,6 +4,7 @@
 #include "windows/automations/state.hpp"
 #include "windows/window_update.hpp"
 
+#include <set>
 #include <string>
 
 // Steps the window's handlers share.
@@ -12,6 +13,12 @@ namespace tarvex_ui::windows::automations {
 
 using Update = WindowUpdate<Message, Request>;
 using Task = tarvex_toolkit::task::Task<Message>;
+
+/// Opens `page` with `selection` marked in the sidebar.
+[[nodiscard]] Update show_page(State& state, SidebarSelection selection, AutomationsPage page);
+
+/// Adds `key` to `keys`, or takes it out when it is there.
+void toggle_key(std::set<std::string>& keys, const std::string& key);
 
 /// Closes the menus and confirmations of the page being left. Leaves the unsaved flag, the
 /// held navigation, the page and the selection to the caller.

@@ -36,7 +36,7 @@ Task load_automations(Home home, std::string server) {
                 folder_tree::read_automation_files(*held, server));
         },
         [](folder_tree::LoadedAutomations loaded) {
-            return Message(AutomationsLoaded{std::move(loaded)});
+            return Message(Loading{AutomationsLoaded{std::move(loaded)}});
         },
         task::Pool::Blocking);
 }
@@ -52,7 +52,7 @@ Task list_modules(Home home, std::string server) {
             return std::move(*listed);
         },
         [](std::vector<tarvex_records::automations::ServerModuleFile> modules) {
-            return Message(ModulesLoaded{std::move(modules)});
+            return Message(Loading{ModulesLoaded{std::move(modules)}});
         },
         task::Pool::Blocking);
 }
@@ -65,7 +65,8 @@ Task read_settings(Home home) {
             if (!held) return false;
             return tarvex_records::settings::settings_load(*held).advanced_scripting_features;
         },
-        [](bool advanced) { return Message(SettingsRead{advanced}); }, task::Pool::Blocking);
+        [](bool advanced) { return Message(Loading{SettingsRead{advanced}}); },
+        task::Pool::Blocking);
 }
 
 Task launch_inspector(app::SessionId session) {
@@ -77,7 +78,8 @@ Task launch_inspector(app::SessionId session) {
             main_window::launch_inspector(*address);
             return true;
         },
-        [](bool launched) { return Message(InspectorLookedUp{launched}); }, task::Pool::Blocking);
+        [](bool launched) { return Message(Session{InspectorLookedUp{launched}}); },
+        task::Pool::Blocking);
 }
 
 Task change_files(Home home, std::string server, files::FileChange change) {
@@ -87,7 +89,7 @@ Task change_files(Home home, std::string server, files::FileChange change) {
             files::ChangeOutcome outcome = files::apply_file_change(home, server, change);
             return FilesChanged{change, std::move(outcome)};
         },
-        [](FilesChanged changed) { return Message(std::move(changed)); }, task::Pool::Blocking);
+        wrapped_in<Loading>(), task::Pool::Blocking);
 }
 
 Task read_module(std::string name, std::filesystem::path file) {
@@ -105,7 +107,7 @@ Task read_module(std::string name, std::filesystem::path file) {
             }
             return read;
         },
-        [](ModuleRead read) { return Message(std::move(read)); }, task::Pool::Blocking);
+        wrapped_in<Modules>(), task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::windows::automations::tasks

@@ -89,7 +89,7 @@ Element breadcrumb(const State& state) {
                                           .id("automations-header-title")
                                           .padding(2)
                                           .style(look.styles.tab)
-                                          .on_press(GoHome{})})
+                                          .on_press(Navigate{GoHome{}})})
                    .spacing(kCrumbSpacing)
                    .align_y(element::Alignment::Center);
     const std::vector<std::string> pieces = crumbs(state.selection);
@@ -118,7 +118,7 @@ Element toolbar_button(const State& state, char32_t glyph, std::string label, st
 
 Element inspect_button(const State& state) {
     Element button = toolbar_button(state, icons::kCrosshair, "Inspect",
-                                    "automations-toolbar-inspect", Inspect{}, false);
+                                    "automations-toolbar-inspect", Session{Inspect{}}, false);
     return element::tooltip<Message>(
                button, element::text("Open the script inspector for this server's active session "
                                      "(requires a connected, debug-enabled session)"))
@@ -145,12 +145,13 @@ Element palette_button(const State& state) {
 Element toolbar(const State& state) {
     auto row = element::row<Message>().spacing(kToolbarSpacing).align_y(element::Alignment::Center);
     row.push(toolbar_button(state, icons::kCloudCheck, "Discover", "automations-toolbar-discover",
-                            OpenDiscover{}, std::holds_alternative<DiscoverPage>(state.page)));
+                            Navigate{OpenDiscover{}},
+                            std::holds_alternative<DiscoverPage>(state.page)));
     row.push(toolbar_button(state, icons::kPersonDash, "Private & Shared",
-                            "automations-toolbar-private-shared", OpenPrivateShared{},
+                            "automations-toolbar-private-shared", Navigate{OpenPrivateShared{}},
                             std::holds_alternative<PrivateSharedPage>(state.page)));
     row.push(toolbar_button(state, icons::kDatabase, "Store", "automations-toolbar-store",
-                            ShowSessionStore{},
+                            Navigate{ShowSessionStore{}},
                             std::holds_alternative<SessionStorePage>(state.page)));
     row.push(toolbar_button(state, icons::kArrowRepeat, "Reload", "automations-toolbar-reload",
                             ReloadAll{}, false));
@@ -176,13 +177,13 @@ Element unsaved_bar(const State& state) {
     if (!state.pending_navigation) return element::space(element::shrink, element::fixed(0));
     const blocks::BlockLook& look = state.look->blocks;
     constexpr double kDotSize = 10;
-    auto row = element::row<Message>({body_text("\u25cf", look.theme.danger, kDotSize),
-                                      body_text("You have unsaved changes.", look.text),
-                                      element::horizontal_space(),
-                                      action_button("Discard", "automations-bar-discard",
-                                                    DiscardAndContinue{}, look.styles.secondary),
-                                      action_button("Keep editing", "automations-bar-keep",
-                                                    KeepEditing{}, look.styles.primary)})
+    auto row = element::row<Message>(
+                   {body_text("\u25cf", look.theme.danger, kDotSize),
+                    body_text("You have unsaved changes.", look.text), element::horizontal_space(),
+                    action_button("Discard", "automations-bar-discard",
+                                  Editing{DiscardAndContinue{}}, look.styles.secondary),
+                    action_button("Keep editing", "automations-bar-keep", Editing{KeepEditing{}},
+                                  look.styles.primary)})
                    .spacing(10)
                    .align_y(element::Alignment::Center);
     return element::container<Message>(row)

@@ -61,17 +61,17 @@ TEST_F(AutomationsUpdateTest, OpeningReadsTheFilesAndShowsTheLoadErrorsWithTheir
 
 TEST_F(AutomationsUpdateTest, ANewTriggerIsCreatedFromItsFormAndTheSessionsReload) {
     State state = open_window();
-    (void)drive(state, NewTrigger{});
+    (void)drive(state, Navigate{NewTrigger{}});
     EXPECT_FALSE(state.unsaved_changes);
-    (void)drive(state, EditName{"  bleed "});
-    (void)drive(state, EditPattern{"bleeding", 0});
-    (void)drive(state, AddPattern{});
-    (void)drive(state, EditPattern{"healed", 1});
-    (void)drive(state, SetPatternKind{1, PatternKind::AntiMatch});
-    (void)drive(state, EditorAction{tarvex_toolkit::editor::Insert{"quaff\n\n"}});
+    (void)drive(state, ItemEditor{EditName{"  bleed "}});
+    (void)drive(state, ItemEditor{EditPattern{"bleeding", 0}});
+    (void)drive(state, ItemEditor{AddPattern{}});
+    (void)drive(state, ItemEditor{EditPattern{"healed", 1}});
+    (void)drive(state, ItemEditor{SetPatternKind{1, PatternKind::AntiMatch}});
+    (void)drive(state, Editing{EditorAction{tarvex_toolkit::editor::Insert{"quaff\n\n"}}});
     EXPECT_TRUE(state.unsaved_changes);
 
-    const std::vector<Request> requests = drive(state, SaveItem{});
+    const std::vector<Request> requests = drive(state, ItemEditor{SaveItem{}});
     EXPECT_TRUE(asks_reload(requests));
     EXPECT_FALSE(state.unsaved_changes);
     EXPECT_EQ(state.status.text, "Saved bleed.");
@@ -102,13 +102,13 @@ TEST_F(AutomationsUpdateTest, NamesAndPlacesTheTreeCannotTakeAreRefusedWithTheir
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        (void)drive(state, NewAlias{});
-        (void)drive(state, EditName{c.name});
-        (void)drive(state, SetItemFolder{c.folder});
-        (void)drive(state, SaveItem{});
+        (void)drive(state, Navigate{NewAlias{}});
+        (void)drive(state, ItemEditor{EditName{c.name}});
+        (void)drive(state, ItemEditor{SetItemFolder{c.folder}});
+        (void)drive(state, ItemEditor{SaveItem{}});
         EXPECT_EQ(editor(state).error, c.error);
         EXPECT_TRUE(state.unsaved_changes);
-        (void)drive(state, DiscardEdits{});
+        (void)drive(state, Editing{DiscardEdits{}});
     }
     EXPECT_EQ(aliases().size(), 2U);
 }
@@ -116,10 +116,10 @@ TEST_F(AutomationsUpdateTest, NamesAndPlacesTheTreeCannotTakeAreRefusedWithTheir
 TEST_F(AutomationsUpdateTest, AFailedWriteKeepsTheFormsEditsAndOtherFilesStillSave) {
     home_.write("triggers/triggers.json", "{not json");
     State state = open_window();
-    (void)drive(state, NewTrigger{});
-    (void)drive(state, EditName{"hp"});
-    (void)drive(state, EditPattern{"hurt", 0});
-    (void)drive(state, SaveItem{});
+    (void)drive(state, Navigate{NewTrigger{}});
+    (void)drive(state, ItemEditor{EditName{"hp"}});
+    (void)drive(state, ItemEditor{EditPattern{"hurt", 0}});
+    (void)drive(state, ItemEditor{SaveItem{}});
     EXPECT_EQ(editor(state).error,
               "Failed to save: Failed to parse triggers.json for server 'ice'");
     EXPECT_TRUE(state.unsaved_changes);
@@ -127,14 +127,14 @@ TEST_F(AutomationsUpdateTest, AFailedWriteKeepsTheFormsEditsAndOtherFilesStillSa
     EXPECT_EQ(home_.read("triggers/triggers.json"), "{not json");
 
     // Discarding the never-saved form leaves nothing unsaved: closing is not held.
-    (void)drive(state, DiscardEdits{});
+    (void)drive(state, Editing{DiscardEdits{}});
     EXPECT_FALSE(state.unsaved_changes);
     const std::vector<Request> closing = drive(state, CloseRequested{});
     ASSERT_EQ(closing.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<request::CloseWindow>(closing.front()));
-    (void)drive(state, NewAlias{});
-    (void)drive(state, EditName{"kill"});
-    (void)drive(state, SaveItem{});
+    (void)drive(state, Navigate{NewAlias{}});
+    (void)drive(state, ItemEditor{EditName{"kill"}});
+    (void)drive(state, ItemEditor{SaveItem{}});
     EXPECT_EQ(editor(state).error, std::nullopt);
     EXPECT_TRUE(aliases().contains("kill"));
 }
@@ -143,28 +143,28 @@ TEST_F(AutomationsUpdateTest, NavigationWaitsBehindUnsavedEditsUntilDiscardOrKee
     home_.write("aliases/aliases.json",
                 R"({"kill": {"pattern": "^k$"}, "slay": {"pattern": "^s$", "package": "combat"}})");
     State state = open_window();
-    (void)drive(state, SelectItem{"kill", std::nullopt});
-    (void)drive(state, EditAliasPattern{"^kk$"});
-    (void)drive(state, OpenDiscover{});
-    (void)drive(state, SelectItem{"slay", std::string("combat")});
+    (void)drive(state, Navigate{SelectItem{"kill", std::nullopt}});
+    (void)drive(state, ItemEditor{EditAliasPattern{"^kk$"}});
+    (void)drive(state, Navigate{OpenDiscover{}});
+    (void)drive(state, Navigate{SelectItem{"slay", std::string("combat")}});
     ASSERT_TRUE(state.pending_navigation);
     EXPECT_TRUE(std::holds_alternative<SelectItem>(*state.pending_navigation));
     EXPECT_EQ(editor(state).name, "kill");
 
-    (void)drive(state, KeepEditing{});
+    (void)drive(state, Editing{KeepEditing{}});
     EXPECT_FALSE(state.pending_navigation);
-    (void)drive(state, GoHome{});
+    (void)drive(state, Navigate{GoHome{}});
     EXPECT_TRUE(state.pending_navigation);
-    (void)drive(state, SelectItem{"slay", std::string("combat")});
-    (void)drive(state, DiscardAndContinue{});
+    (void)drive(state, Navigate{SelectItem{"slay", std::string("combat")}});
+    (void)drive(state, Editing{DiscardAndContinue{}});
     EXPECT_FALSE(state.unsaved_changes);
     EXPECT_EQ(editor(state).name, "slay");
     EXPECT_EQ(aliases().at("kill").pattern, "^k$");
 
     // Closing is held the same way; "Discard" then closes and nothing was written.
-    (void)drive(state, EditAliasPattern{"changed"});
+    (void)drive(state, ItemEditor{EditAliasPattern{"changed"}});
     EXPECT_TRUE(drive(state, CloseRequested{}).empty());
-    const std::vector<Request> closing = drive(state, DiscardAndContinue{});
+    const std::vector<Request> closing = drive(state, Editing{DiscardAndContinue{}});
     ASSERT_EQ(closing.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<request::CloseWindow>(closing.front()));
     EXPECT_EQ(aliases().at("slay").pattern, "^s$");
@@ -174,18 +174,18 @@ TEST_F(AutomationsUpdateTest, SwitchingOrMovingAStoredItemWritesOnlyThatFieldAnd
     home_.write("aliases/aliases.json",
                 R"({"kill": {"pattern": "^k$"}, "combat": {"pattern": "c"}})");
     State state = open_window();
-    (void)drive(state, SelectItem{"kill", std::nullopt});
-    (void)drive(state, EditAliasPattern{"^unsaved$"});
-    EXPECT_TRUE(asks_reload(drive(state, ToggleEnabled{})));
+    (void)drive(state, Navigate{SelectItem{"kill", std::nullopt}});
+    (void)drive(state, ItemEditor{EditAliasPattern{"^unsaved$"}});
+    EXPECT_TRUE(asks_reload(drive(state, Editing{ToggleEnabled{}})));
     EXPECT_FALSE(aliases().at("kill").enabled);
     EXPECT_EQ(aliases().at("kill").pattern, "^k$");
     EXPECT_TRUE(state.unsaved_changes);
 
-    (void)drive(state, SetItemFolder{std::string("combat/inner")});
+    (void)drive(state, ItemEditor{SetItemFolder{std::string("combat/inner")}});
     EXPECT_EQ(editor(state).error,
               "Failed to load a script which belongs in 'combat', which is not a folder");
     EXPECT_EQ(aliases().at("kill").package, std::nullopt);
-    (void)drive(state, SetItemFolder{std::string("fight/close")});
+    (void)drive(state, ItemEditor{SetItemFolder{std::string("fight/close")}});
     EXPECT_EQ(aliases().at("kill").package, "fight/close");
     EXPECT_EQ(state.selection,
               SidebarSelection(selection::Item{"kill", std::string("fight/close")}));
@@ -193,9 +193,9 @@ TEST_F(AutomationsUpdateTest, SwitchingOrMovingAStoredItemWritesOnlyThatFieldAnd
 
     // A new item's switch and folder change the form only.
     state.unsaved_changes = false;
-    (void)drive(state, NewAlias{});
-    (void)drive(state, ToggleEnabled{});
-    (void)drive(state, SetItemFolder{std::string("combat")});
+    (void)drive(state, Navigate{NewAlias{}});
+    (void)drive(state, Editing{ToggleEnabled{}});
+    (void)drive(state, ItemEditor{SetItemFolder{std::string("combat")}});
     EXPECT_FALSE(editor(state).enabled);
     EXPECT_EQ(editor(state).folder, "combat");
     EXPECT_EQ(aliases().size(), 2U);
@@ -205,18 +205,18 @@ TEST_F(AutomationsUpdateTest, AHotkeysStoredKeysStayByteForByteUnlessAChordIsRec
     home_.write("hotkeys/hotkeys.json",
                 R"json({"go": {"key": "Code(KeyA)", "modifiers": ["CTRL", "Shift"]}})json");
     State state = open_window();
-    (void)drive(state, SelectItem{"go", std::nullopt});
+    (void)drive(state, Navigate{SelectItem{"go", std::nullopt}});
     // "Shift" is not a name the window writes: only Control is shown.
     EXPECT_EQ(state.hotkey_capture.size(), 2U);
-    (void)drive(state, EditName{"go"});
-    (void)drive(state, SaveItem{});
+    (void)drive(state, ItemEditor{EditName{"go"}});
+    (void)drive(state, ItemEditor{SaveItem{}});
     auto stored = records::load_server_hotkeys(home_.home(), "ice").value().at("go");
     EXPECT_EQ(stored.modifiers, (std::vector<std::string>{"CTRL", "Shift"}));
 
     using tarvex_toolkit::keyboard::Key;
-    (void)drive(state,
-                SetHotkeyChord{{Key::named("Alt"), widgets::hotkey_input::PhysicalCode{"KeyQ"}}});
-    (void)drive(state, SaveItem{});
+    (void)drive(state, ItemEditor{SetHotkeyChord{
+                           {Key::named("Alt"), widgets::hotkey_input::PhysicalCode{"KeyQ"}}}});
+    (void)drive(state, ItemEditor{SaveItem{}});
     stored = records::load_server_hotkeys(home_.home(), "ice").value().at("go");
     EXPECT_EQ(stored.key, "Code(KeyQ)");
     EXPECT_EQ(stored.modifiers, std::vector<std::string>{"ALT"});
@@ -226,8 +226,8 @@ TEST_F(AutomationsUpdateTest, DeletingAnItemRemovesExactlyItsRecord) {
     home_.write("aliases/aliases.json", R"({"x": {"pattern": "1"}, "y": {"pattern": "2"}})");
     home_.write("triggers/triggers.json", R"({"x": {"pattern": "3", "package": "f"}})");
     State state = open_window();
-    (void)drive(state, SelectItem{"x", std::string("f")});
-    EXPECT_TRUE(asks_reload(drive(state, DeleteItem{})));
+    (void)drive(state, Navigate{SelectItem{"x", std::string("f")}});
+    EXPECT_TRUE(asks_reload(drive(state, ItemEditor{DeleteItem{}})));
     EXPECT_TRUE(triggers().empty());
     EXPECT_EQ(aliases().size(), 2U);
     EXPECT_EQ(state.status.text, "Deleted x.");
@@ -250,9 +250,9 @@ TEST_F(AutomationsUpdateTest, FolderPathsAreCheckedBeforeAFolderIsRecorded) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.typed);
-        (void)drive(state, NewFolder{});
-        (void)drive(state, FolderNameChanged{c.typed});
-        (void)drive(state, CreateFolder{});
+        (void)drive(state, Navigate{NewFolder{}});
+        (void)drive(state, Folders{FolderNameChanged{c.typed}});
+        (void)drive(state, Folders{CreateFolder{}});
         if (c.error) {
             EXPECT_EQ(std::get<FolderPage>(state.page).error, c.error);
         } else {
@@ -267,21 +267,21 @@ TEST_F(AutomationsUpdateTest, FolderPathsAreCheckedBeforeAFolderIsRecorded) {
 TEST_F(AutomationsUpdateTest, AFolderIsRenamedSwitchedOffAndDeletedWithItsItems) {
     home_.write("triggers/triggers.json", R"({"heal": {"pattern": "hurt", "package": "combat"}})");
     State state = open_window();
-    (void)drive(state, SelectFolder{"combat"});
-    (void)drive(state, FolderNameChanged{"combat/healing"});
-    EXPECT_TRUE(asks_reload(drive(state, CreateFolder{})));
+    (void)drive(state, Navigate{SelectFolder{"combat"}});
+    (void)drive(state, Folders{FolderNameChanged{"combat/healing"}});
+    EXPECT_TRUE(asks_reload(drive(state, Folders{CreateFolder{}})));
     EXPECT_EQ(triggers().at("heal").package, "combat/healing");
     EXPECT_EQ(state.selection, SidebarSelection(selection::Folder{"combat/healing"}));
 
-    EXPECT_TRUE(asks_reload(drive(state, ToggleEnabled{})));
+    EXPECT_TRUE(asks_reload(drive(state, Editing{ToggleEnabled{}})));
     EXPECT_FALSE(std::get<FolderPage>(state.page).enabled);
     EXPECT_EQ(folder_tree::find_item(state.folder_tree, "heal", std::string("combat/healing"))
                   ->facts.status,
               blocks::StatusKind::Inactive);
 
-    (void)drive(state, AskDeleteFolder{});
+    (void)drive(state, Folders{AskDeleteFolder{}});
     EXPECT_TRUE(state.folder_delete_confirm);
-    (void)drive(state, DeleteFolder{FolderDeleteMode::MoveToParent});
+    (void)drive(state, Folders{DeleteFolder{FolderDeleteMode::MoveToParent}});
     EXPECT_EQ(triggers().at("heal").package, "combat");
     EXPECT_FALSE(state.folder_delete_confirm);
 }
@@ -296,32 +296,33 @@ TEST_F(AutomationsUpdateTest, ModulesAreCheckedCreatedAndSaved) {
     };
     for (const auto& [name, error] : kRefused) {
         SCOPED_TRACE(name);
-        (void)drive(state, NewModule{});
-        (void)drive(state, ModuleNameChanged{name});
-        (void)drive(state, CreateModule{});
+        (void)drive(state, Navigate{NewModule{}});
+        (void)drive(state, Modules{ModuleNameChanged{name}});
+        (void)drive(state, Modules{CreateModule{}});
         EXPECT_EQ(std::get<ModulePage>(state.page).error, error);
     }
-    (void)drive(state, NewModule{});
+    (void)drive(state, Navigate{NewModule{}});
     EXPECT_EQ(state.script_content.text(),
               "// A local module: shared helpers, private to this profile.\n");
-    (void)drive(state, ModuleNameChanged{"lib/util.ts"});
-    EXPECT_TRUE(asks_reload(drive(state, CreateModule{})));
+    (void)drive(state, Modules{ModuleNameChanged{"lib/util.ts"}});
+    EXPECT_TRUE(asks_reload(drive(state, Modules{CreateModule{}})));
     EXPECT_EQ(state.status.text, "Created module lib/util.ts.");
     ASSERT_EQ(state.modules.size(), 1U);
     EXPECT_EQ(state.modules[0].relative_path, "lib/util.ts");
 
-    (void)drive(state, SelectModule{"lib/util.ts"});
+    (void)drive(state, Navigate{SelectModule{"lib/util.ts"}});
     ASSERT_TRUE(std::holds_alternative<ModulePage>(state.page));
-    (void)drive(state, EditorAction{tarvex_toolkit::editor::Insert{"export const x = 1;\n"}});
+    (void)drive(state,
+                Editing{EditorAction{tarvex_toolkit::editor::Insert{"export const x = 1;\n"}}});
     EXPECT_TRUE(state.unsaved_changes);
-    (void)drive(state, SaveModule{});
+    (void)drive(state, Modules{SaveModule{}});
     EXPECT_FALSE(state.unsaved_changes);
     EXPECT_EQ(home_.read("modules/lib/util.ts"),
               "export const x = 1;\n// A local module: shared helpers, private to this profile.\n");
 
-    (void)drive(state, NewModule{});
-    (void)drive(state, ModuleNameChanged{"lib/util.ts"});
-    (void)drive(state, CreateModule{});
+    (void)drive(state, Navigate{NewModule{}});
+    (void)drive(state, Modules{ModuleNameChanged{"lib/util.ts"}});
+    (void)drive(state, Modules{CreateModule{}});
     EXPECT_EQ(std::get<ModulePage>(state.page).error,
               "A module named 'lib/util.ts' already exists");
 }
@@ -336,20 +337,20 @@ TEST_F(AutomationsUpdateTest, ThePaletteWrapsRunsTheChosenEntryAndHonoursTheGuar
     (void)drive(state, PaletteMove{1});
     EXPECT_EQ(state.palette_selected, 0U);
 
-    (void)drive(state, PaletteQueryChanged{"kill"});
+    (void)drive(state, Palette{PaletteQueryChanged{"kill"}});
     (void)drive(state, PaletteSubmit{});
     EXPECT_FALSE(state.palette_open);
     EXPECT_EQ(editor(state).name, "kill");
 
     // A click runs what the entry showed, even when the list changed since.
-    (void)drive(state, EditAliasPattern{"x"});
+    (void)drive(state, ItemEditor{EditAliasPattern{"x"}});
     (void)drive(state, OpenPalette{});
-    (void)drive(state, PaletteActivate{5, NewModule{}});
+    (void)drive(state, Palette{PaletteActivate{5, NewModule{}}});
     ASSERT_TRUE(state.pending_navigation);
     EXPECT_TRUE(std::holds_alternative<NewModule>(*state.pending_navigation));
 
     (void)drive(state, OpenPalette{});
-    (void)drive(state, PaletteQueryChanged{"nothing matches this"});
+    (void)drive(state, Palette{PaletteQueryChanged{"nothing matches this"}});
     (void)drive(state, PaletteMove{1});
     EXPECT_EQ(state.palette_selected, 0U);
     (void)drive(state, PaletteSubmit{});
@@ -358,10 +359,10 @@ TEST_F(AutomationsUpdateTest, ThePaletteWrapsRunsTheChosenEntryAndHonoursTheGuar
 
 TEST(AutomationsStatus, OnlyTheLatestTextsTimerClearsIt) {
     State state = make_state({.id = {}, .server_name = "ice"});
-    Update first = automations_window_update(state, InspectorLookedUp{false});
+    Update first = automations_window_update(state, Session{InspectorLookedUp{false}});
     EXPECT_EQ(first.task.name(), "after");
     const std::uint64_t first_serial = state.status.serial;
-    (void)automations_window_update(state, InspectorLookedUp{false});
+    (void)automations_window_update(state, Session{InspectorLookedUp{false}});
     (void)automations_window_update(state, StatusExpired{first_serial});
     EXPECT_TRUE(state.status.text.has_value());
     (void)automations_window_update(state, StatusExpired{state.status.serial});

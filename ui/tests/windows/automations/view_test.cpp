@@ -78,8 +78,8 @@ TEST(AutomationsView, AHeldNavigationShowsTheBarAndAStatusTheToast) {
     const auto view = automations_window_view(state, {});
     EXPECT_TRUE(shows(view, "You have unsaved changes."));
     EXPECT_TRUE(element::find_by_id(view, "automations-bar-discard").message());
-    EXPECT_TRUE(std::holds_alternative<KeepEditing>(
-        *element::find_by_id(view, "automations-bar-keep").message()));
+    EXPECT_TRUE((testing::section_message<Editing, KeepEditing>(
+        *element::find_by_id(view, "automations-bar-keep").message())));
     EXPECT_TRUE(shows(view, "Saved kill."));
 }
 
@@ -162,11 +162,11 @@ TEST(AutomationsSidebar, OfTenThousandItemsBuildsTheRowsInViewAndScrollsToTheSel
     EXPECT_LT(item_rows(first), 100u);
 
     constexpr float kRoom = 460;
-    (void)testing::drive(state,
-                         SidebarScrolled{tarvex_toolkit::lists::list_event::Resized{{258, kRoom}}});
+    (void)testing::drive(
+        state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Resized{{258, kRoom}}}});
     EXPECT_LE(item_rows(automations_window_view(state, {})),
               static_cast<std::size_t>(kRoom / sidebar::kListRowHeight) + 1);
-    (void)testing::drive(state, SelectItem{"alias-09999", std::nullopt});
+    (void)testing::drive(state, Navigate{SelectItem{"alias-09999", std::nullopt}});
     const auto jumped = automations_window_view(state, {});
     EXPECT_TRUE(element::find_by_id(jumped, "automations-sidebar-item-/alias-09999"));
     EXPECT_FALSE(element::find_by_id(jumped, "automations-sidebar-item-/alias-00000"));
@@ -177,8 +177,8 @@ TEST(AutomationsSidebar, OfTenThousandItemsBuildsTheRowsInViewAndScrollsToTheSel
     EXPECT_EQ(state.selection, SidebarSelection(selection::Item{"alias-09999", std::nullopt}));
 
     // The wheel scrolls back to the top, where the first row shows again.
-    (void)testing::drive(state, SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
-                                    {element::ScrollDelta::Unit::Pixels, 0, 1e9f}}});
+    (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
+                                    {element::ScrollDelta::Unit::Pixels, 0, 1e9f}}}});
     EXPECT_EQ(state.sidebar_scroll.offset, 0);
     EXPECT_TRUE(element::find_by_id(automations_window_view(state, {}),
                                     "automations-sidebar-item-/alias-00000"));
@@ -220,8 +220,8 @@ TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
     };
     frame();
     ASSERT_GT(state.sidebar_scroll.room, 300);
-    (void)testing::drive(state, SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
-                                    {element::ScrollDelta::Unit::Lines, 0, -40}}});
+    (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
+                                    {element::ScrollDelta::Unit::Lines, 0, -40}}}});
     frame();
     EXPECT_GT(state.sidebar_scroll.offset, 0);
 
@@ -353,7 +353,7 @@ TEST(AutomationsPalette, OfTenThousandEntriesBuildsTheLinesAroundTheHighlight) {
     EXPECT_EQ(last.back(), "automations-palette-entry-10009");
 
     // Typing narrows the list; the highlight goes back to its first entry.
-    (void)testing::drive(state, PaletteQueryChanged{"alias-0999"});
+    (void)testing::drive(state, Palette{PaletteQueryChanged{"alias-0999"}});
     EXPECT_EQ(palette::palette_entries(state)->size(), 10u);
     EXPECT_EQ(entry_ids(automations_window_view(state, {})).size(), 10u);
 }
@@ -362,7 +362,7 @@ TEST(AutomationsPalette, OfTenThousandEntriesBuildsTheLinesAroundTheHighlight) {
 TEST(AutomationsSidebar, IsTheSameElementWhileWhatItShowsIsUnchanged) {
     State state = window_with({{"kill", records::AliasDefinition{.pattern = "k"}}});
     const element::NodePtr before = sidebar::automations_sidebar_view(state).shared_node();
-    (void)testing::drive(state, EditorAction{tarvex_toolkit::editor::Insert{"x"}});
+    (void)testing::drive(state, Editing{EditorAction{tarvex_toolkit::editor::Insert{"x"}}});
     EXPECT_EQ(sidebar::automations_sidebar_view(state).shared_node(), before);
     // A copy of the window shows the same; a change to either shows the change.
     State copy = state;
@@ -429,7 +429,7 @@ TEST(AutomationsView, TheOverviewCountsAndOpensTheFirstFailingItem) {
     const auto errors = element::find_by_id(view, "automations-overview-errors");
     const std::optional<Message> press = errors.message();
     ASSERT_TRUE(press);
-    const auto* open = std::get_if<SelectItem>(&*press);
+    const auto* open = testing::section_message<Navigate, SelectItem>(*press);
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(open->name, "b");
     EXPECT_TRUE(shows(view, "Profile \u00b7 ice (\u2014)"));

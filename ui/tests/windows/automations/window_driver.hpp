@@ -23,4 +23,11 @@ inline std::vector<Request> drive(State& state, Message message) {
     return requests;
 }
 
+/// The `T` a section's message carries in `message`, wrapped in the section's `Wrapper`; none
+/// when it is another message.
+template <typename Wrapper, typename T> const T* section_message(const Message& message) {
+    const auto* section = std::get_if<Wrapper>(&message);
+    return section ? std::get_if<T>(&section->message) : nullptr;
+}
+
 } // namespace tarvex_ui::windows::automations::testing

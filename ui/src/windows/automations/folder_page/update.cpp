@@ -191,4 +191,9 @@ Update folder_switched(State& state, const files::change::SetFolderEnabled& togg
     return reloading_sessions(state, {});
 }
 
+Update folder_page_update(State& state, Message message) {
+    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
+                      message);
+}
+
 } // namespace tarvex_ui::windows::automations::folder_page

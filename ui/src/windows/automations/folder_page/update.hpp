@@ -7,8 +7,14 @@
 
 namespace tarvex_ui::windows::automations::folder_page {
 
+/// Handles one message of the page.
+[[nodiscard]] Update folder_page_update(State& state, Message message);
+
+// The navigations that open the page.
+
 [[nodiscard]] Update handle(State& state, SelectFolder open);
 [[nodiscard]] Update handle(State& state, NewFolder);
+
 [[nodiscard]] Update handle(State& state, FolderNameChanged edit);
 [[nodiscard]] Update handle(State& state, CreateFolder);
 [[nodiscard]] Update handle(State& state, AskDeleteFolder);

@@ -23,35 +23,39 @@ std::string folder_title(const std::string& path) {
 
 Element content_rows(const State& state, const std::vector<FolderContentRow>& rows) {
     const blocks::BlockLook& look = state.look->blocks;
-    auto column = element::column<Message>({blocks::small_text(look, "Contents")}).spacing(4);
+    auto column =
+        element::column<automations::Message>({blocks::small_text(look, "Contents")}).spacing(4);
     for (const FolderContentRow& row : rows) {
-        column.push(element::button<Message>(
-                        element::row<Message>(
-                            {blocks::status_dot<Message>(look, row.status), icon(row.glyph, 14),
-                             element::text(row.label).size(metrics::kBodyTextSize)})
-                            .spacing(8)
-                            .align_y(element::Alignment::Center))
-                        .id("automations-folder-row-" + row.label)
-                        .width(element::fill)
-                        .padding(element::Padding::axes(5, 10))
-                        .style(look.styles.list_row)
-                        .on_press(row.press));
+        column.push(
+            element::button<automations::Message>(
+                element::row<automations::Message>(
+                    {blocks::status_dot<automations::Message>(look, row.status),
+                     icon(row.glyph, 14), element::text(row.label).size(metrics::kBodyTextSize)})
+                    .spacing(8)
+                    .align_y(element::Alignment::Center))
+                .id("automations-folder-row-" + row.label)
+                .width(element::fill)
+                .padding(element::Padding::axes(5, 10))
+                .style(look.styles.list_row)
+                .on_press(row.press));
     }
     return column;
 }
 
 Element delete_confirmation(const State& state) {
     const blocks::BlockLook& look = state.look->blocks;
-    return blocks::card<Message>(
+    return blocks::card<automations::Message>(
         look,
-        element::row<Message>(
+        element::row<automations::Message>(
             {element::text("Delete this folder?").size(metrics::kBodyTextSize),
              element::horizontal_space(),
              action_button("Move scripts to parent", "automations-folder-move-to-parent",
-                           DeleteFolder{FolderDeleteMode::MoveToParent}, look.styles.secondary),
+                           Folders{DeleteFolder{FolderDeleteMode::MoveToParent}},
+                           look.styles.secondary),
              action_button("Delete scripts too", "automations-folder-delete-scripts",
-                           DeleteFolder{FolderDeleteMode::DeleteScripts}, look.styles.secondary),
-             action_button("Cancel", "automations-folder-cancel", CancelDeleteFolder{},
+                           Folders{DeleteFolder{FolderDeleteMode::DeleteScripts}},
+                           look.styles.secondary),
+             action_button("Cancel", "automations-folder-cancel", Folders{CancelDeleteFolder{}},
                            look.styles.secondary)})
             .spacing(10)
             .align_y(element::Alignment::Center),
@@ -60,19 +64,19 @@ Element delete_confirmation(const State& state) {
 
 Element action_row(const State& state, const FolderPage& page) {
     const blocks::BlockLook& look = state.look->blocks;
-    auto row = element::row<Message>()
+    auto row = element::row<automations::Message>()
                    .spacing(12)
                    .padding(element::Padding::sides(12, 0, 4, 0))
                    .align_y(element::Alignment::Center);
     if (page.existing) {
-        row.push(action_button("Delete", "automations-folder-delete", AskDeleteFolder{},
+        row.push(action_button("Delete", "automations-folder-delete", Folders{AskDeleteFolder{}},
                                look.styles.secondary));
     }
     row.push(element::horizontal_space());
-    row.push(action_button("Discard", "automations-folder-discard", DiscardEdits{},
+    row.push(action_button("Discard", "automations-folder-discard", Editing{DiscardEdits{}},
                            look.styles.secondary));
     row.push(action_button(page.existing ? "Save" : "Create folder", "automations-folder-save",
-                           CreateFolder{}, look.styles.primary));
+                           Folders{CreateFolder{}}, look.styles.primary));
     return row;
 }
 
@@ -85,11 +89,11 @@ std::vector<FolderContentRow> folder_contents_rows(const State& state, std::stri
     for (const auto& [name, node] : *folder) {
         if (folder_tree::is_folder(node)) {
             const std::string full = fmt::format("{}/{}", path, name);
-            rows.push_back({name, kFolderGlyph, node.facts.status, SelectFolder{full}});
+            rows.push_back({name, kFolderGlyph, node.facts.status, Navigate{SelectFolder{full}}});
             continue;
         }
         rows.push_back({name, kind_glyph(*folder_tree::kind_of(node)), node.facts.status,
-                        SelectItem{name, folder_tree::item_folder(node)}});
+                        Navigate{SelectItem{name, folder_tree::item_folder(node)}}});
     }
     return rows;
 }
@@ -99,31 +103,32 @@ Element folder_view(const State& state, const FolderPage& page) {
     const std::vector<FolderContentRow> rows = page.opened_path
                                                    ? folder_contents_rows(state, *page.opened_path)
                                                    : std::vector<FolderContentRow>{};
-    blocks::PageHeading<Message> heading{.status = StatusKind::Ok,
-                                         .title = "New folder",
-                                         .caption = std::string("Folder"),
-                                         .trailing = std::nullopt,
-                                         .action = std::nullopt};
+    blocks::PageHeading<automations::Message> heading{.status = StatusKind::Ok,
+                                                      .title = "New folder",
+                                                      .caption = std::string("Folder"),
+                                                      .trailing = std::nullopt,
+                                                      .action = std::nullopt};
     if (page.existing) {
         heading.status = page.enabled ? StatusKind::Ok : StatusKind::Inactive;
         heading.title = page.opened_path ? folder_title(*page.opened_path) : "Folder";
         heading.caption = fmt::format("Folder \u00b7 {} items", rows.size());
-        heading.trailing =
-            blocks::enabled_switch<Message>(look, page.enabled, blocks::SwitchLock::Unlocked,
-                                            Message(ToggleEnabled{}), "automations-folder-enabled");
+        heading.trailing = blocks::enabled_switch<automations::Message>(
+            look, page.enabled, blocks::SwitchLock::Unlocked,
+            automations::Message(Editing{ToggleEnabled{}}), "automations-folder-enabled");
     }
-    auto column =
-        element::column<Message>({blocks::page_heading<Message>(look, std::move(heading))})
-            .spacing(metrics::kBlockSpacing);
-    if (page.error) column.push(blocks::error_banner<Message>(look, *page.error));
-    column.push(blocks::labeled_field_row<Message>(
+    auto column = element::column<automations::Message>(
+                      {blocks::page_heading<automations::Message>(look, std::move(heading))})
+                      .spacing(metrics::kBlockSpacing);
+    if (page.error) column.push(blocks::error_banner<automations::Message>(look, *page.error));
+    column.push(blocks::labeled_field_row<automations::Message>(
         look, "Path",
-        element::text_input<Message>("e.g. combat/healing", page.path_text)
+        element::text_input<automations::Message>("e.g. combat/healing", page.path_text)
             .id("automations-folder-path")
             .size(14)
             .padding(5)
-            .on_input(
-                [](std::string text) { return Message(FolderNameChanged{std::move(text)}); })));
+            .on_input([](std::string text) {
+                return automations::Message(Folders{FolderNameChanged{std::move(text)}});
+            })));
     column.push(body_text(page.existing && !page.enabled
                               ? "Disabled \u2014 scripts in this folder won't run. Use \"/\" to "
                                 "nest folders."

@@ -14,7 +14,7 @@ struct FolderContentRow {
     std::string label;
     char32_t glyph = 0;
     blocks::StatusKind status = blocks::StatusKind::Ok;
-    Message press;
+    automations::Message press;
 };
 
 /// The direct entries of the folder at `path`, in name order; nothing when the path names no
@@ -24,7 +24,7 @@ struct FolderContentRow {
 
 /// The folder page: header with switch, path field, hint, contents and its buttons or the
 /// delete confirmation.
-[[nodiscard]] tarvex_toolkit::element::Element<Message> folder_view(const State& state,
-                                                                    const FolderPage& page);
+[[nodiscard]] tarvex_toolkit::element::Element<automations::Message>
+folder_view(const State& state, const FolderPage& page);
 
 } // namespace tarvex_ui::windows::automations::folder_page

@@ -4,7 +4,7 @@
 #include "blocks/status_dot.hpp"
 #include "session/runtime/matcher/regex.hpp"
 #include "windows/automations/folder_tree/folder_tree.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/item_editor/message.hpp"
 
 #include <optional>
 #include <string>

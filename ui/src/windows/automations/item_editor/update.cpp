@@ -401,4 +401,28 @@ Update items_deleted(State& state, const files::change::DeleteItems& removal,
     return reloading_sessions(state, show_status(state, fmt::format("Deleted {}.", removed.name)));
 }
 
+Update item_editor_update(State& state, Message message) {
+    // Every alternative has its `handle` overload: a new message without one does not compile.
+    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
+                      message);
+}
+
+bool marks_unsaved(const Message& message) {
+    return std::visit(Overloaded{
+                          [](const EditName&) { return true; },
+                          [](const EditAliasPattern&) { return true; },
+                          [](const SetItemFolder&) { return false; },
+                          [](const SetItemLanguage&) { return true; },
+                          [](const TestInputChanged&) { return false; },
+                          [](const SetHotkeyChord&) { return true; },
+                          [](const AddPattern&) { return true; },
+                          [](const RemovePattern&) { return true; },
+                          [](const SetPatternKind&) { return true; },
+                          [](const EditPattern&) { return true; },
+                          [](const SaveItem&) { return false; },
+                          [](const DeleteItem&) { return false; },
+                      },
+                      message);
+}
+
 } // namespace tarvex_ui::windows::automations::item_editor

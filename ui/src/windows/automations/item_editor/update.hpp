@@ -7,10 +7,19 @@
 
 namespace tarvex_ui::windows::automations::item_editor {
 
+/// Handles one message of the form.
+[[nodiscard]] Update item_editor_update(State& state, Message message);
+
+/// Whether `message` edits the form, which then has unsaved edits whatever it changes.
+[[nodiscard]] bool marks_unsaved(const Message& message);
+
+// The navigations that open the editor.
+
 [[nodiscard]] Update handle(State& state, SelectItem open);
 [[nodiscard]] Update handle(State& state, NewAlias);
 [[nodiscard]] Update handle(State& state, NewTrigger);
 [[nodiscard]] Update handle(State& state, NewHotkey);
+
 [[nodiscard]] Update handle(State& state, EditName edit);
 [[nodiscard]] Update handle(State& state, EditAliasPattern edit);
 [[nodiscard]] Update handle(State& state, SetItemLanguage edit);

@@ -72,8 +72,9 @@ std::string location_label(const ItemEditorPage& page, std::string_view word) {
     return std::string(word) + " \u00b7 top level";
 }
 
-element::TextInput<Message> field(std::string placeholder, std::string value, std::string id) {
-    return element::text_input<Message>(std::move(placeholder), std::move(value))
+element::TextInput<automations::Message> field(std::string placeholder, std::string value,
+                                               std::string id) {
+    return element::text_input<automations::Message>(std::move(placeholder), std::move(value))
         .id(std::move(id))
         .size(kFieldTextSize)
         .padding(kFieldPadding);
@@ -81,11 +82,12 @@ element::TextInput<Message> field(std::string placeholder, std::string value, st
 
 Element chip_row(const blocks::BlockLook& look, const ItemEditorPage& page) {
     constexpr double kSpacing = 14;
-    return element::row<Message>(
-               {blocks::caption_text<Message>(look, behaviour_chip_text(page.language)),
-                blocks::enabled_switch<Message>(look, page.enabled, blocks::SwitchLock::Unlocked,
-                                                Message(ToggleEnabled{}),
-                                                "automations-editor-enabled")})
+    return element::row<automations::Message>(
+               {blocks::caption_text<automations::Message>(look,
+                                                           behaviour_chip_text(page.language)),
+                blocks::enabled_switch<automations::Message>(
+                    look, page.enabled, blocks::SwitchLock::Unlocked,
+                    automations::Message(Editing{ToggleEnabled{}}), "automations-editor-enabled")})
         .spacing(kSpacing)
         .align_y(element::Alignment::Center);
 }
@@ -93,16 +95,18 @@ Element chip_row(const blocks::BlockLook& look, const ItemEditorPage& page) {
 Element folder_picker_row(const State& state, const ItemEditorPage& page) {
     const blocks::BlockLook& look = state.look->blocks;
     const std::string selected = page.folder.value_or(std::string(kTopLevelOption));
-    return element::row<Message>(
+    return element::row<automations::Message>(
                {body_text("Folder", look.muted),
-                element::pick_list<Message>(folder_options(state, page.folder), selected)
+                element::pick_list<automations::Message>(folder_options(state, page.folder),
+                                                         selected)
                     .id("automations-editor-folder")
                     .text_size(metrics::kBodyTextSize)
                     .padding(element::Padding::sides(3, 6, 3, 8))
                     .style(look.styles.pick_list)
                     .on_select([](std::string picked) {
-                        if (picked == kTopLevelOption) return Message(SetItemFolder{std::nullopt});
-                        return Message(SetItemFolder{std::move(picked)});
+                        if (picked == kTopLevelOption)
+                            return automations::Message(ItemEditor{SetItemFolder{std::nullopt}});
+                        return automations::Message(ItemEditor{SetItemFolder{std::move(picked)}});
                     })})
         .spacing(8)
         .align_y(element::Alignment::Center);
@@ -118,7 +122,7 @@ PatternKind kind_named(std::string_view name) {
 
 Element pattern_rows(const State& state, const ItemEditorPage& page, const TriggerFields& trigger) {
     const blocks::BlockLook& look = state.look->blocks;
-    auto column = element::column<Message>().spacing(6);
+    auto column = element::column<automations::Message>().spacing(6);
     const std::vector<std::string> kinds(kPatternKindNames.begin(), kPatternKindNames.end());
     for (std::size_t i = 0; i < trigger.rows.size(); ++i) {
         const PatternRow& row = trigger.rows[i];
@@ -126,40 +130,42 @@ Element pattern_rows(const State& state, const ItemEditorPage& page, const Trigg
         const StatusKind dot =
             i < page.checks.row_status.size() ? page.checks.row_status[i] : StatusKind::Inactive;
         column.push(
-            element::row<Message>(
-                {element::pick_list<Message>(
+            element::row<automations::Message>(
+                {element::pick_list<automations::Message>(
                      kinds, std::string(kPatternKindNames[static_cast<std::size_t>(row.kind)]))
                      .id("automations-editor-pattern-kind-" + index)
                      .padding(element::Padding::axes(5, 10))
                      .style(look.styles.pick_list)
                      .on_select([i](std::string picked) {
-                         return Message(SetPatternKind{i, kind_named(picked)});
+                         return automations::Message(
+                             ItemEditor{SetPatternKind{i, kind_named(picked)}});
                      }),
                  field("\\bpattern\\b", row.text, "automations-editor-pattern-" + index)
                      .on_input([i](std::string text) {
-                         return Message(EditPattern{std::move(text), i});
+                         return automations::Message(ItemEditor{EditPattern{std::move(text), i}});
                      }),
-                 element::container<Message>(blocks::status_dot<Message>(look, dot))
+                 element::container<automations::Message>(
+                     blocks::status_dot<automations::Message>(look, dot))
                      .id("automations-editor-pattern-dot-" + index)
                      .padding(element::Padding::axes(0, 4)),
-                 element::button<Message>(icon(icons::kTrash3, 14))
+                 element::button<automations::Message>(icon(icons::kTrash3, 14))
                      .id("automations-editor-pattern-remove-" + index)
                      .padding(8)
                      .style(look.styles.secondary)
-                     .on_press(RemovePattern{i})})
+                     .on_press(ItemEditor{RemovePattern{i}})})
                 .spacing(8)
                 .align_y(element::Alignment::Center));
     }
-    column.push(
-        element::button<Message>(
-            element::row<Message>({icon(icons::kPlusLg, 12),
-                                   element::text("Add pattern").size(metrics::kBodyTextSize)})
-                .spacing(6)
-                .align_y(element::Alignment::Center))
-            .id("automations-editor-add-pattern")
-            .padding(element::Padding::axes(5, 10))
-            .style(look.styles.secondary)
-            .on_press(AddPattern{}));
+    column.push(element::button<automations::Message>(
+                    element::row<automations::Message>(
+                        {icon(icons::kPlusLg, 12),
+                         element::text("Add pattern").size(metrics::kBodyTextSize)})
+                        .spacing(6)
+                        .align_y(element::Alignment::Center))
+                    .id("automations-editor-add-pattern")
+                    .padding(element::Padding::axes(5, 10))
+                    .style(look.styles.secondary)
+                    .on_press(ItemEditor{AddPattern{}}));
     return column;
 }
 
@@ -183,59 +189,63 @@ Element pattern_test_view(const State& state, const ItemEditorPage& page, std::s
     constexpr double kTitleSize = 10;
     constexpr double kVerdictSize = 12;
     const TestVerdict& verdict = page.checks.verdict;
-    auto card = blocks::card<Message>(
+    auto card = blocks::card<automations::Message>(
         look,
-        element::column<Message>(
+        element::column<automations::Message>(
             {body_text(std::move(title), look.faint, kTitleSize),
-             element::text_input<Message>(std::move(placeholder), state.test_sample)
+             element::text_input<automations::Message>(std::move(placeholder), state.test_sample)
                  .id("automations-test-sample")
                  .size(metrics::kBodyTextSize)
                  .padding(5)
-                 .on_input(
-                     [](std::string text) { return Message(TestInputChanged{std::move(text)}); }),
-             element::row<Message>(
-                 {blocks::status_dot<Message>(look, verdict.kind),
+                 .on_input([](std::string text) {
+                     return automations::Message(ItemEditor{TestInputChanged{std::move(text)}});
+                 }),
+             element::row<automations::Message>(
+                 {blocks::status_dot<automations::Message>(look, verdict.kind),
                   body_text(verdict.text, verdict_color(look, verdict.kind), kVerdictSize)
                       .id("automations-test-verdict")})
                  .spacing(6)
                  .align_y(element::Alignment::Center)})
             .spacing(8),
         blocks::CardTone::Tinted);
-    return blocks::labeled_field_row<Message>(look, "", card);
+    return blocks::labeled_field_row<automations::Message>(look, "", card);
 }
 
 std::vector<Element> kind_rows(const State& state, const ItemEditorPage& page) {
     const blocks::BlockLook& look = state.look->blocks;
     const KindWords words = words_of(page.kind());
-    Element name =
-        field(std::string(words.name_placeholder), page.name, "automations-editor-name")
-            .on_input([](std::string text) { return Message(EditName{std::move(text)}); });
-    std::vector<Element> rows{blocks::labeled_field_row<Message>(look, "Name", name)};
+    Element name = field(std::string(words.name_placeholder), page.name, "automations-editor-name")
+                       .on_input([](std::string text) {
+                           return automations::Message(ItemEditor{EditName{std::move(text)}});
+                       });
+    std::vector<Element> rows{blocks::labeled_field_row<automations::Message>(look, "Name", name)};
     std::visit(Overloaded{
                    [&](const AliasFields& alias) {
-                       rows.push_back(blocks::labeled_field_row<Message>(
+                       rows.push_back(blocks::labeled_field_row<automations::Message>(
                            look, "Pattern",
                            field("e.g. ^k (.+)$", alias.pattern, "automations-editor-pattern")
                                .on_input([](std::string text) {
-                                   return Message(EditAliasPattern{std::move(text)});
+                                   return automations::Message(
+                                       ItemEditor{EditAliasPattern{std::move(text)}});
                                })));
                        rows.push_back(
                            pattern_test_view(state, page, "Test against a command", "k goblin"));
                    },
                    [&](const TriggerFields& trigger) {
-                       rows.push_back(blocks::labeled_field_row<Message>(
+                       rows.push_back(blocks::labeled_field_row<automations::Message>(
                            look, "Patterns", pattern_rows(state, page, trigger)));
                        rows.push_back(pattern_test_view(state, page, "Test against a line",
                                                         "You are badly hurt and bleeding."));
                    },
                    [&](const HotkeyFields&) {
-                       rows.push_back(blocks::labeled_field_row<Message>(
+                       rows.push_back(blocks::labeled_field_row<automations::Message>(
                            look, "Shortcut",
-                           element::container<Message>(
-                               widgets::hotkey_input::hotkey_input<Message>(
+                           element::container<automations::Message>(
+                               widgets::hotkey_input::hotkey_input<automations::Message>(
                                    34, state.hotkey_capture,
                                    [](std::vector<ChordKey> chord) {
-                                       return Message(SetHotkeyChord{std::move(chord)});
+                                       return automations::Message(
+                                           ItemEditor{SetHotkeyChord{std::move(chord)}});
                                    },
                                    widgets::hotkey_input::MainKeyForm::Physical, look.text))
                                .id("automations-editor-shortcut")));
@@ -247,12 +257,15 @@ std::vector<Element> kind_rows(const State& state, const ItemEditorPage& page) {
 
 Element behavior_row(const blocks::BlockLook& look, ScriptLang language) {
     const std::optional<ScriptLang> selected = language;
-    const auto choose = [](ScriptLang picked) { return Message(SetItemLanguage{picked}); };
-    return element::row<Message>(
-               {element::radio<Message>("Send as text", ScriptLang::Plaintext, selected, choose)
+    const auto choose = [](ScriptLang picked) {
+        return automations::Message(ItemEditor{SetItemLanguage{picked}});
+    };
+    return element::row<automations::Message>(
+               {element::radio<automations::Message>("Send as text", ScriptLang::Plaintext,
+                                                     selected, choose)
                     .id("automations-editor-behavior-text")
                     .style(look.styles.radio),
-                element::radio<Message>("JavaScript", ScriptLang::JS, selected, choose)
+                element::radio<automations::Message>("JavaScript", ScriptLang::JS, selected, choose)
                     .id("automations-editor-behavior-js")
                     .style(look.styles.radio)})
         .spacing(24)
@@ -260,10 +273,10 @@ Element behavior_row(const blocks::BlockLook& look, ScriptLang language) {
 }
 
 Element script_block(const State& state, ScriptLang language) {
-    return element::column<Message>(
+    return element::column<automations::Message>(
                {blocks::small_text(state.look->blocks, "Script"),
-                element::container<Message>(
-                    element::text_editor<Message>(state.script_content)
+                element::container<automations::Message>(
+                    element::text_editor<automations::Message>(state.script_content)
                         .id("automations-editor-script")
                         .font(element::Font::with_family(std::string(metrics::kMonoFontFamily)))
                         .height(element::fixed(kScriptHeight))
@@ -271,7 +284,7 @@ Element script_block(const State& state, ScriptLang language) {
                         .highlight(std::string(highlight_token(language)))
                         .style(state.look->blocks.styles.text_editor)
                         .on_action([](tarvex_toolkit::editor::Action action) {
-                            return Message(EditorAction{std::move(action)});
+                            return automations::Message(Editing{EditorAction{std::move(action)}});
                         }))
                     .width(element::fill)
                     .style(state.look->editor_frame)})
@@ -280,12 +293,12 @@ Element script_block(const State& state, ScriptLang language) {
 
 Element action_bar(const State& state, const ItemEditorPage& page, std::string_view create) {
     const blocks::BlockLook& look = state.look->blocks;
-    auto row = element::row<Message>()
+    auto row = element::row<automations::Message>()
                    .spacing(12)
                    .padding(element::Padding::sides(12, 0, 4, 0))
                    .align_y(element::Alignment::Center);
     if (page.existing()) {
-        row.push(action_button("Delete", "automations-editor-delete", DeleteItem{},
+        row.push(action_button("Delete", "automations-editor-delete", ItemEditor{DeleteItem{}},
                                look.styles.secondary));
     }
     if (state.unsaved_changes) {
@@ -295,12 +308,13 @@ Element action_bar(const State& state, const ItemEditorPage& page, std::string_v
         row.push(body_text("\u25cf", marker, kMarkerSize));
         row.push(body_text("Unsaved changes", look.muted));
         row.push(element::horizontal_space());
-        row.push(action_button("Discard", "automations-editor-discard", DiscardEdits{},
+        row.push(action_button("Discard", "automations-editor-discard", Editing{DiscardEdits{}},
                                look.styles.secondary));
         row.push(action_button(page.existing() ? "Save" : std::string(create),
-                               "automations-editor-save", SaveItem{}, look.styles.primary));
+                               "automations-editor-save", ItemEditor{SaveItem{}},
+                               look.styles.primary));
     }
-    return element::container<Message>(row).width(element::fill);
+    return element::container<automations::Message>(row).width(element::fill);
 }
 
 StatusKind header_status(const ItemEditorPage& page) {
@@ -335,21 +349,21 @@ std::vector<std::string> folder_options(const State& state,
 Element item_editor_view(const State& state, const ItemEditorPage& page) {
     const blocks::BlockLook& look = state.look->blocks;
     const KindWords words = words_of(page.kind());
-    auto column = element::column<Message>().spacing(metrics::kBlockSpacing);
-    column.push(blocks::page_heading<Message>(
+    auto column = element::column<automations::Message>().spacing(metrics::kBlockSpacing);
+    column.push(blocks::page_heading<automations::Message>(
         look, {.status = header_status(page),
                .title = page.existing() ? page.name : std::string(words.title),
                .caption = location_label(page, words.word),
                .trailing = chip_row(look, page),
                .action = folder_picker_row(state, page)}));
     if (auto banner = banner_text(page)) {
-        column.push(blocks::error_banner<Message>(look, std::move(*banner)));
+        column.push(blocks::error_banner<automations::Message>(look, std::move(*banner)));
     }
     for (Element& row : kind_rows(state, page)) {
         column.push(std::move(row));
     }
-    column.push(
-        blocks::labeled_field_row<Message>(look, "Behavior", behavior_row(look, page.language)));
+    column.push(blocks::labeled_field_row<automations::Message>(look, "Behavior",
+                                                                behavior_row(look, page.language)));
     column.push(script_block(state, page.language));
     column.push(action_bar(state, page, words.create));
     return blocks::page_container(column);

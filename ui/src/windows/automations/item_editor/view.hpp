@@ -7,7 +7,7 @@ namespace tarvex_ui::windows::automations::item_editor {
 
 /// The alias, trigger or hotkey editor page: header with chip row and folder picker, the
 /// kind's fields, the pattern test pane, the behaviour, the script and the action bar.
-[[nodiscard]] tarvex_toolkit::element::Element<Message>
+[[nodiscard]] tarvex_toolkit::element::Element<automations::Message>
 item_editor_view(const State& state, const ItemEditorPage& page);
 
 /// The options of the folder picker: the top level, every folder in byte order, then

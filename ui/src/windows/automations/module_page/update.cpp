@@ -110,7 +110,7 @@ Update module_created(State& state, const files::change::CreateModule& create,
         state.selection = selection::Overview{};
         state.page = OverviewPage{};
     }
-    Task reload = task::done(Message(ReloadModules{}));
+    Task reload = task::done(automations::Message(Loading{ReloadModules{}}));
     reload.append(show_status(state, fmt::format("Created module {}.", create.name)));
     return reloading_sessions(state, std::move(reload));
 }
@@ -129,6 +129,11 @@ Update module_saved(State& state, const files::change::SaveModule& save,
         state.pending_navigation.reset();
     }
     return reloading_sessions(state, show_status(state, "Saved module."));
+}
+
+Update module_page_update(State& state, Message message) {
+    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
+                      message);
 }
 
 } // namespace tarvex_ui::windows::automations::module_page

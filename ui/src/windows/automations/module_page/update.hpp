@@ -14,9 +14,14 @@ namespace tarvex_ui::windows::automations::module_page {
 inline constexpr std::string_view kNewModuleTemplate =
     "// A local module: shared helpers, private to this profile.\n";
 
+/// Handles one message of the page.
+[[nodiscard]] Update module_page_update(State& state, Message message);
+
+// The navigations that open the page.
 [[nodiscard]] Update handle(State& state, SelectModule open);
-[[nodiscard]] Update handle(State& state, ModuleRead read);
 [[nodiscard]] Update handle(State& state, NewModule);
+
+[[nodiscard]] Update handle(State& state, ModuleRead read);
 [[nodiscard]] Update handle(State& state, ModuleNameChanged edit);
 [[nodiscard]] Update handle(State& state, CreateModule);
 [[nodiscard]] Update handle(State& state, SaveModule);

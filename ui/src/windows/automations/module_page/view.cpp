@@ -28,8 +28,8 @@ std::string module_syntax(const ModulePage& page) {
 Element module_view(const State& state, const ModulePage& page) {
     const blocks::BlockLook& look = state.look->blocks;
     auto column =
-        element::column<Message>(
-            {blocks::page_heading<Message>(
+        element::column<automations::Message>(
+            {blocks::page_heading<automations::Message>(
                 look, {.status = blocks::StatusKind::Ok,
                        .title = page.is_new ? "New module" : page.module_name,
                        .caption = std::string("Local modules are loaded similar to packages, "
@@ -37,22 +37,23 @@ Element module_view(const State& state, const ModulePage& page) {
                        .trailing = std::nullopt,
                        .action = std::nullopt})})
             .spacing(metrics::kBlockSpacing);
-    if (page.error) column.push(blocks::error_banner<Message>(look, *page.error));
+    if (page.error) column.push(blocks::error_banner<automations::Message>(look, *page.error));
     if (page.is_new) {
-        column.push(blocks::labeled_field_row<Message>(
+        column.push(blocks::labeled_field_row<automations::Message>(
             look, "Name",
-            element::text_input<Message>("e.g. lib/util.ts", page.name_text)
+            element::text_input<automations::Message>("e.g. lib/util.ts", page.name_text)
                 .id("automations-module-name")
                 .size(14)
                 .padding(5)
-                .on_input(
-                    [](std::string text) { return Message(ModuleNameChanged{std::move(text)}); })));
+                .on_input([](std::string text) {
+                    return automations::Message(Modules{ModuleNameChanged{std::move(text)}});
+                })));
     }
     column.push(
-        element::column<Message>(
+        element::column<automations::Message>(
             {blocks::small_text(look, "Source"),
-             element::container<Message>(
-                 element::text_editor<Message>(state.script_content)
+             element::container<automations::Message>(
+                 element::text_editor<automations::Message>(state.script_content)
                      .id("automations-module-source")
                      .font(element::Font::with_family(std::string(metrics::kMonoFontFamily)))
                      .height(element::fixed(kSourceHeight))
@@ -60,19 +61,19 @@ Element module_view(const State& state, const ModulePage& page) {
                      .highlight(module_syntax(page))
                      .style(look.styles.text_editor)
                      .on_action([](tarvex_toolkit::editor::Action action) {
-                         return Message(EditorAction{std::move(action)});
+                         return automations::Message(Editing{EditorAction{std::move(action)}});
                      }))
                  .width(element::fill)
                  .style(look.card)})
             .spacing(6));
-    column.push(element::row<Message>(
+    column.push(element::row<automations::Message>(
                     {element::horizontal_space(),
-                     action_button("Discard", "automations-module-discard", DiscardEdits{},
+                     action_button("Discard", "automations-module-discard", Editing{DiscardEdits{}},
                                    look.styles.secondary),
                      page.is_new ? action_button("Create module", "automations-module-save",
-                                                 CreateModule{}, look.styles.primary)
-                                 : action_button("Save", "automations-module-save", SaveModule{},
-                                                 look.styles.primary)})
+                                                 Modules{CreateModule{}}, look.styles.primary)
+                                 : action_button("Save", "automations-module-save",
+                                                 Modules{SaveModule{}}, look.styles.primary)})
                     .spacing(12)
                     .padding(element::Padding::sides(12, 0, 4, 0))
                     .align_y(element::Alignment::Center));

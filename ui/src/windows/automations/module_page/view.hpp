@@ -8,8 +8,8 @@
 namespace tarvex_ui::windows::automations::module_page {
 
 /// The local module page: header, the name of a new module, the source editor and its buttons.
-[[nodiscard]] tarvex_toolkit::element::Element<Message> module_view(const State& state,
-                                                                    const ModulePage& page);
+[[nodiscard]] tarvex_toolkit::element::Element<automations::Message>
+module_view(const State& state, const ModulePage& page);
 
 /// The highlighting the source gets: the extension of the module's file (or of the typed name
 /// while new), "ts" when it has none.

@@ -68,22 +68,24 @@ Element stat_tile(const State& state, std::string label, std::uint64_t count, St
 
 Element stat_tiles(const State& state) {
     const folder_tree::TreeSummary& summary = state.summary;
-    Message errors_press = GoHome{};
+    Message errors_press = Navigate{GoHome{}};
     if (summary.first_failing) {
-        errors_press = SelectItem{summary.first_failing->name, summary.first_failing->folder};
+        errors_press =
+            Navigate{SelectItem{summary.first_failing->name, summary.first_failing->folder}};
     }
     return element::row<Message>(
-               {stat_tile(state, "Active", summary.active, StatusKind::Ok, GoHome{},
+               {stat_tile(state, "Active", summary.active, StatusKind::Ok, Navigate{GoHome{}},
                           "automations-overview-active"),
                 stat_tile(state, "Errors", summary.errors,
                           summary.errors > 0 ? StatusKind::Error : StatusKind::Inactive,
                           std::move(errors_press), "automations-overview-errors"),
-                stat_tile(state, "Disabled", summary.disabled, StatusKind::Inactive, GoHome{},
-                          "automations-overview-disabled"),
+                stat_tile(state, "Disabled", summary.disabled, StatusKind::Inactive,
+                          Navigate{GoHome{}}, "automations-overview-disabled"),
                 stat_tile(state, "Packages",
                           state.local_packages.size() + state.installed_packages.size(),
                           StatusKind::Ok,
-                          SelectSidebarSection{static_cast<std::uint8_t>(SidebarFilter::Packages)},
+                          Sidebar{SelectSidebarSection{
+                              static_cast<std::uint8_t>(SidebarFilter::Packages)}},
                           "automations-overview-packages")})
         .spacing(12);
 }
@@ -108,15 +110,20 @@ Element create_block(const State& state) {
     const AutomationsLook& look = *state.look;
     return element::column<Message>(
                {blocks::small_text(look.blocks, "Create"),
-                element::flow<Message>(
-                    {create_tile(state, kAliasGlyph, "Alias", NewAlias{}, look.create_tile),
-                     create_tile(state, kTriggerGlyph, "Trigger", NewTrigger{}, look.create_tile),
-                     create_tile(state, kHotkeyGlyph, "Hotkey", NewHotkey{}, look.create_tile),
-                     create_tile(state, kFolderGlyph, "Folder", NewFolder{}, look.create_tile),
-                     create_tile(state, kModuleGlyph, "Module", NewModule{}, look.create_tile),
-                     create_tile(state, kPackageGlyph, "Package", NewPackage{}, look.create_tile),
-                     create_tile(state, icons::kSearch, "Ctrl+P", OpenPalette{},
-                                 look.create_tile_quiet)})
+                element::flow<Message>({create_tile(state, kAliasGlyph, "Alias",
+                                                    Navigate{NewAlias{}}, look.create_tile),
+                                        create_tile(state, kTriggerGlyph, "Trigger",
+                                                    Navigate{NewTrigger{}}, look.create_tile),
+                                        create_tile(state, kHotkeyGlyph, "Hotkey",
+                                                    Navigate{NewHotkey{}}, look.create_tile),
+                                        create_tile(state, kFolderGlyph, "Folder",
+                                                    Navigate{NewFolder{}}, look.create_tile),
+                                        create_tile(state, kModuleGlyph, "Module",
+                                                    Navigate{NewModule{}}, look.create_tile),
+                                        create_tile(state, kPackageGlyph, "Package",
+                                                    Navigate{NewPackage{}}, look.create_tile),
+                                        create_tile(state, icons::kSearch, "Ctrl+P", OpenPalette{},
+                                                    look.create_tile_quiet)})
                     .spacing(10)
                     .line_spacing(10)})
         .spacing(8);
@@ -130,7 +137,7 @@ Element discover_block(const State& state) {
                 element::row<Message>(
                     {element::horizontal_space(),
                      action_button("See more \u2192", "automations-overview-see-more",
-                                   OpenDiscover{}, look.styles.secondary)})
+                                   Navigate{OpenDiscover{}}, look.styles.secondary)})
                     .align_y(element::Alignment::Center)})
         .spacing(8);
 }

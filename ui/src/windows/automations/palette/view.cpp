@@ -20,20 +20,20 @@ constexpr double kCardTop = 80;
 
 Element entry_row(const State& state, const PaletteEntry& entry, std::size_t index) {
     const blocks::BlockLook& look = state.look->blocks;
-    auto row = element::row<Message>().spacing(8).align_y(element::Alignment::Center);
-    if (entry.status) row.push(blocks::status_dot<Message>(look, *entry.status));
+    auto row = element::row<automations::Message>().spacing(8).align_y(element::Alignment::Center);
+    if (entry.status) row.push(blocks::status_dot<automations::Message>(look, *entry.status));
     row.push(
         element::text(entry.title).size(metrics::kBodyTextSize).wrapping(element::Wrapping::None));
     row.push(element::horizontal_space());
     if (entry.badge)
         row.push(body_text(std::string(*entry.badge), look.faint, metrics::kSmallTextSize));
-    return element::button<Message>(row)
+    return element::button<automations::Message>(row)
         .id("automations-palette-entry-" + std::to_string(index))
         .width(element::fill)
         .padding(element::Padding::axes(6, 8))
         .style(index == state.palette_selected ? look.styles.list_row_selected
                                                : look.styles.list_row)
-        .on_press(PaletteActivate{index, entry.command});
+        .on_press(Palette{PaletteActivate{index, entry.command}});
 }
 
 // The highlighted entry stands in the middle of the list, unless the list starts or ends
@@ -65,12 +65,12 @@ Element entry_list(const State& state, const PaletteEntries& entries) {
     const blocks::BlockLook& look = state.look->blocks;
     const std::size_t selected = state.palette_selected;
     const std::size_t count = entries.size();
-    auto list = tarvex_toolkit::lists::row_list<Message>(
+    auto list = tarvex_toolkit::lists::row_list<automations::Message>(
         entries.layout, list_scroll(entries, selected),
         [&](std::size_t index) -> Element {
             const PaletteLine& line = entries.lines[index];
             if (line.heading) {
-                return element::container<Message>(
+                return element::container<automations::Message>(
                            blocks::small_text(look, entries[line.entry].group))
                     .padding(element::Padding::sides(8, 6, 2, 6));
             }
@@ -80,7 +80,7 @@ Element entry_list(const State& state, const PaletteEntries& entries) {
             const auto* wheel = std::get_if<tarvex_toolkit::lists::list_event::Wheel>(&event);
             return PaletteMove{wheel ? wheel_steps(wheel->delta, selected, count) : 0};
         });
-    return element::container<Message>(list).height(element::fixed(kListHeight));
+    return element::container<automations::Message>(list).height(element::fixed(kListHeight));
 }
 
 } // namespace
@@ -89,42 +89,46 @@ Element palette_overlay(const State& state) {
     const blocks::BlockLook& look = state.look->blocks;
     const std::shared_ptr<const PaletteEntries> entries = palette_entries(state);
     auto input_row =
-        element::row<Message>(
+        element::row<automations::Message>(
             {icon(icons::kCursor, metrics::kBodyTextSize).color(look.faint),
-             element::text_input<Message>("Type a command or search\u2026", state.palette_query)
+             element::text_input<automations::Message>("Type a command or search\u2026",
+                                                       state.palette_query)
                  .id("automations-palette-input")
                  .size(15)
                  .style(look.styles.text_input)
-                 .on_input(
-                     [](std::string text) { return Message(PaletteQueryChanged{std::move(text)}); })
+                 .on_input([](std::string text) {
+                     return automations::Message(Palette{PaletteQueryChanged{std::move(text)}});
+                 })
                  .on_submit(PaletteSubmit{}),
              body_text("Esc", look.faint, metrics::kSmallTextSize)})
             .spacing(8)
             .align_y(element::Alignment::Center);
-    auto card = element::container<Message>(
-                    element::column<Message>({input_row,
-                                              element::horizontal_rule(1).style(look.styles.rule),
-                                              entry_list(state, *entries)})
+    auto card = element::container<automations::Message>(
+                    element::column<automations::Message>(
+                        {input_row, element::horizontal_rule(1).style(look.styles.rule),
+                         entry_list(state, *entries)})
                         .spacing(10))
                     .id("automations-palette-card")
                     .width(element::fixed(kCardWidth))
                     .padding(14)
                     .style(look.styles.floating_panel);
     // Opaque, so the wheel over the backdrop does not scroll the page behind it.
-    auto backdrop = element::opaque<Message>(
-        element::mouse_area<Message>(element::container<Message>(element::text(""))
-                                         .width(element::fill)
-                                         .height(element::fill)
-                                         .style(look.styles.backdrop))
+    auto backdrop = element::opaque<automations::Message>(
+        element::mouse_area<automations::Message>(
+            element::container<automations::Message>(element::text(""))
+                .width(element::fill)
+                .height(element::fill)
+                .style(look.styles.backdrop))
             .id("automations-palette-backdrop")
             .on_press(ClosePalette{}));
-    auto placed = element::container<Message>(element::opaque<Message>(card))
-                      .width(element::fill)
-                      .height(element::fill)
-                      .padding(element::Padding::sides(kCardTop, 0, 0, 0))
-                      .align_x(element::Alignment::Center)
-                      .align_y(element::Alignment::Start);
-    return element::stack<Message>({backdrop, placed});
+    auto placed =
+        element::container<automations::Message>(element::opaque<automations::Message>(card))
+            .width(element::fill)
+            .height(element::fill)
+            .padding(element::Padding::sides(kCardTop, 0, 0, 0))
+            .align_x(element::Alignment::Center)
+            .align_y(element::Alignment::Start);
+    return element::stack<automations::Message>({backdrop, placed});
 }
 
 } // namespace tarvex_ui::windows::automations::palette

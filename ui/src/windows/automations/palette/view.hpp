@@ -10,6 +10,7 @@ namespace tarvex_ui::windows::automations::palette {
 
 /// The palette layer: a backdrop that closes it and the card with the query input over the
 /// entry list, which builds only the lines in view around the highlighted entry.
-[[nodiscard]] tarvex_toolkit::element::Element<Message> palette_overlay(const State& state);
+[[nodiscard]] tarvex_toolkit::element::Element<automations::Message>
+palette_overlay(const State& state);
 
 } // namespace tarvex_ui::windows::automations::palette

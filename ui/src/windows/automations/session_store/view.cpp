@@ -65,7 +65,7 @@ Element published_section(const State& state, const catalogue::CatalogueSnapshot
     }
     const blocks::ValueTreeRows<Message> tree{
         .look = look, .toggled = state.toggled_value_nodes, .toggle = [](std::string key) {
-            return Message(ToggleParamNode{std::move(key)});
+            return Message(Session{ToggleParamNode{std::move(key)}});
         }};
     for (const catalogue::StoreRootSummary& root : snapshot.published) {
         section.push(
@@ -163,9 +163,10 @@ std::string source_text(std::string_view owner) {
 std::optional<Message> open_owner(std::string_view owner) {
     constexpr std::string_view kModule = "module:";
     constexpr std::string_view kPackage = "package:";
-    if (owner.starts_with(kModule)) return SelectModule{std::string(owner.substr(kModule.size()))};
+    if (owner.starts_with(kModule))
+        return Navigate{SelectModule{std::string(owner.substr(kModule.size()))}};
     if (owner.starts_with(kPackage)) {
-        return OpenInstalledPackage{std::string(owner.substr(kPackage.size()))};
+        return Navigate{OpenInstalledPackage{std::string(owner.substr(kPackage.size()))}};
     }
     return std::nullopt;
 }

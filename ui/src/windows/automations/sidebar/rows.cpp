@@ -313,20 +313,20 @@ SidebarSelection row_selection(const ListRow& row) {
     return selection::Nothing{};
 }
 
-std::optional<Message> row_press(const ListRow& row) {
+std::optional<automations::Message> row_press(const ListRow& row) {
     switch (row.kind) {
     case ListRow::Kind::Folder:
-        return SelectFolder{row.path};
+        return Navigate{SelectFolder{row.path}};
     case ListRow::Kind::Item:
-        return SelectItem{row.name, row.folder};
+        return Navigate{SelectItem{row.name, row.folder}};
     case ListRow::Kind::Module:
-        return SelectModule{row.name};
+        return Navigate{SelectModule{row.name}};
     case ListRow::Kind::ScriptAutomation:
-        return SelectScriptAutomation{row.path, row.name, row.automation_kind};
+        return Sidebar{SelectScriptAutomation{row.path, row.name, row.automation_kind}};
     case ListRow::Kind::OwnerCount:
-        return ToggleScriptGroup{row.path};
+        return Sidebar{ToggleScriptGroup{row.path}};
     case ListRow::Kind::ShowMore:
-        return ToggleScriptSubgroup{row.path};
+        return Sidebar{ToggleScriptSubgroup{row.path}};
     case ListRow::Kind::Section:
         return std::nullopt;
     }

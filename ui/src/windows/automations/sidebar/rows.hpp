@@ -80,7 +80,7 @@ struct SidebarRows {
 /// Whether `row_selection(row)` is `selection`, without making it; never for `Nothing`.
 [[nodiscard]] bool row_selects(const ListRow& row, const SidebarSelection& selection);
 /// What pressing the row sends.
-[[nodiscard]] std::optional<Message> row_press(const ListRow& row);
+[[nodiscard]] std::optional<automations::Message> row_press(const ListRow& row);
 
 /// The row `selection` marks, if one is listed.
 [[nodiscard]] std::optional<std::size_t> selected_row(const SidebarRows& rows,

@@ -28,18 +28,18 @@ struct FilterChip {
     std::string_view label;
     std::optional<char32_t> glyph;
     std::string_view singular;
-    std::optional<Message> create;
+    std::optional<automations::Message> create;
 };
 
 const std::array<FilterChip, 7>& filter_chips() {
     static const std::array<FilterChip, 7> kChips{{
         {SidebarFilter::All, "All", std::nullopt, "", std::nullopt},
-        {SidebarFilter::Aliases, "Aliases", kAliasGlyph, "Alias", NewAlias{}},
-        {SidebarFilter::Triggers, "Triggers", kTriggerGlyph, "Trigger", NewTrigger{}},
-        {SidebarFilter::Hotkeys, "Hotkeys", kHotkeyGlyph, "Hotkey", NewHotkey{}},
-        {SidebarFilter::Folders, "Folders", kFolderGlyph, "Folder", NewFolder{}},
-        {SidebarFilter::Modules, "Modules", kModuleGlyph, "Module", NewModule{}},
-        {SidebarFilter::Packages, "Packages", kPackageGlyph, "Package", NewPackage{}},
+        {SidebarFilter::Aliases, "Aliases", kAliasGlyph, "Alias", Navigate{NewAlias{}}},
+        {SidebarFilter::Triggers, "Triggers", kTriggerGlyph, "Trigger", Navigate{NewTrigger{}}},
+        {SidebarFilter::Hotkeys, "Hotkeys", kHotkeyGlyph, "Hotkey", Navigate{NewHotkey{}}},
+        {SidebarFilter::Folders, "Folders", kFolderGlyph, "Folder", Navigate{NewFolder{}}},
+        {SidebarFilter::Modules, "Modules", kModuleGlyph, "Module", Navigate{NewModule{}}},
+        {SidebarFilter::Packages, "Packages", kPackageGlyph, "Package", Navigate{NewPackage{}}},
     }};
     return kChips;
 }
@@ -54,11 +54,11 @@ Element front_slot(const blocks::BlockLook& look, const ListRow& row) {
     if (!row.chevron) return element::space(element::fixed(kFrontSlotWidth), element::shrink);
     constexpr double kChevronSize = 10;
     const char32_t chevron = row.collapsed ? icons::kChevronRight : icons::kChevronDown;
-    return element::button<Message>(icon(chevron, kChevronSize).color(look.muted))
+    return element::button<automations::Message>(icon(chevron, kChevronSize).color(look.muted))
         .id("automations-sidebar-chevron-" + row.path)
         .padding(element::Padding::axes(0, 2))
         .style(look.styles.tab)
-        .on_press(ToggleSidebarGroup{row.path});
+        .on_press(Sidebar{ToggleSidebarGroup{row.path}});
 }
 
 std::string row_id(const ListRow& row) {
@@ -85,14 +85,14 @@ std::string row_id(const ListRow& row) {
 Element tree_row(const blocks::BlockLook& look, const ListRow& row, bool selected) {
     const bool off = row.status == StatusKind::Inactive;
     auto line =
-        element::row<Message>(
-            {front_slot(look, row), blocks::status_dot<Message>(look, row.status),
+        element::row<automations::Message>(
+            {front_slot(look, row), blocks::status_dot<automations::Message>(look, row.status),
              icon(row.glyph, metrics::kBodyTextSize).color(off ? look.faint : look.muted),
              body_text(row.name, off ? look.muted : look.text).wrapping(element::Wrapping::None)})
             .spacing(kRowSpacing)
             .align_y(element::Alignment::Center);
     const double left = kRowPadLeft + kDepthIndent * static_cast<double>(row.depth);
-    return element::button<Message>(line)
+    return element::button<automations::Message>(line)
         .id(row_id(row))
         .width(element::fill)
         .padding(element::Padding::sides(3, 6, 3, left))
@@ -101,7 +101,7 @@ Element tree_row(const blocks::BlockLook& look, const ListRow& row, bool selecte
 }
 
 Element ghost_row(const blocks::BlockLook& look, const ListRow& row, Element content, double left) {
-    return element::button<Message>(content)
+    return element::button<automations::Message>(content)
         .id(row_id(row))
         .width(element::fill)
         .padding(element::Padding::sides(3, 6, 3, left))
@@ -110,7 +110,7 @@ Element ghost_row(const blocks::BlockLook& look, const ListRow& row, Element con
 }
 
 Element section_label(const blocks::BlockLook& look, std::string_view title) {
-    return element::container<Message>(blocks::small_text(look, title))
+    return element::container<automations::Message>(blocks::small_text(look, title))
         .padding(element::Padding::sides(10, 0, 2, 4));
 }
 
@@ -127,7 +127,7 @@ Element list_row(const blocks::BlockLook& look, const SidebarSelection& selected
     case ListRow::Kind::OwnerCount:
         return ghost_row(
             look, row,
-            element::row<Message>(
+            element::row<automations::Message>(
                 {icon(row.expanded ? icons::kChevronDown : icons::kChevronRight, kChevronSize)
                      .color(look.muted),
                  body_text(fmt::format("{} automation{}", row.count, row.count == 1 ? "" : "s"),
@@ -149,10 +149,10 @@ Element list_row(const blocks::BlockLook& look, const SidebarSelection& selected
     return Element();
 }
 
-Element new_menu_entry(const Context& context, char32_t glyph, std::string label, Message press,
-                       std::string id) {
-    return element::button<Message>(
-               element::row<Message>(
+Element new_menu_entry(const Context& context, char32_t glyph, std::string label,
+                       automations::Message press, std::string id) {
+    return element::button<automations::Message>(
+               element::row<automations::Message>(
                    {icon(glyph, 14), element::text(std::move(label)).size(metrics::kBodyTextSize)})
                    .spacing(10)
                    .align_y(element::Alignment::Center))
@@ -164,37 +164,38 @@ Element new_menu_entry(const Context& context, char32_t glyph, std::string label
 }
 
 Element new_menu(const Context& context) {
-    auto menu = element::column<Message>().spacing(2);
+    auto menu = element::column<automations::Message>().spacing(2);
     for (const FilterChip& chip : filter_chips()) {
         if (!chip.create) continue;
         menu.push(new_menu_entry(context, *chip.glyph, std::string(chip.singular), *chip.create,
                                  "automations-sidebar-new-" + std::string(chip.label)));
     }
-    return element::container<Message>(menu).padding(6).style(context.look.menu);
+    return element::container<automations::Message>(menu).padding(6).style(context.look.menu);
 }
 
 Element search_box(const Context& context) {
     const blocks::BlockLook& look = context.look;
     constexpr double kGlyphSize = 12;
-    auto row = element::row<Message>({icon(icons::kSearch, kGlyphSize).color(look.faint),
-                                      element::text_input<Message>("Search automations\u2026",
-                                                                   context.state.search_query)
-                                          .id("automations-sidebar-search")
-                                          .size(metrics::kBodyTextSize)
-                                          .style(look.styles.text_input)
-                                          .on_input([](std::string text) {
-                                              return Message(FilterChanged{std::move(text)});
-                                          })})
+    auto row = element::row<automations::Message>(
+                   {icon(icons::kSearch, kGlyphSize).color(look.faint),
+                    element::text_input<automations::Message>("Search automations\u2026",
+                                                              context.state.search_query)
+                        .id("automations-sidebar-search")
+                        .size(metrics::kBodyTextSize)
+                        .style(look.styles.text_input)
+                        .on_input([](std::string text) {
+                            return automations::Message(Sidebar{FilterChanged{std::move(text)}});
+                        })})
                    .spacing(6)
                    .align_y(element::Alignment::Center);
     if (!context.state.search_query.empty()) {
-        row.push(element::button<Message>(body_text("\u2715", look.muted, kGlyphSize))
+        row.push(element::button<automations::Message>(body_text("\u2715", look.muted, kGlyphSize))
                      .id("automations-sidebar-clear")
                      .padding(2)
                      .style(look.styles.tab)
-                     .on_press(ClearFilter{}));
+                     .on_press(Sidebar{ClearFilter{}}));
     }
-    return element::container<Message>(row)
+    return element::container<automations::Message>(row)
         .padding(element::Padding::sides(6, 8, 6, 10))
         .style(look.card);
 }
@@ -223,9 +224,10 @@ Element chips(const Context& context) {
     const AutomationsLook& window_look = *context.state.look;
     constexpr double kChipText = metrics::kSmallTextSize;
     constexpr double kGlyphSize = 10;
-    auto flow = element::flow<Message>().spacing(6).line_spacing(6);
+    auto flow = element::flow<automations::Message>().spacing(6).line_spacing(6);
     for (const FilterChip& chip : filter_chips()) {
-        auto content = element::row<Message>().spacing(6).align_y(element::Alignment::Center);
+        auto content =
+            element::row<automations::Message>().spacing(6).align_y(element::Alignment::Center);
         if (chip.glyph) content.push(icon(*chip.glyph, kGlyphSize).color(context.look.muted));
         content.push(element::text(std::string(chip.label)).size(kChipText));
         if (chip.filter != SidebarFilter::All) {
@@ -235,11 +237,12 @@ Element chips(const Context& context) {
                                    kChipText));
         }
         const bool selected = context.state.sidebar_filter == chip.filter;
-        flow.push(element::button<Message>(content)
-                      .id("automations-sidebar-chip-" + std::string(chip.label))
-                      .padding(element::Padding::axes(4, 9))
-                      .style(selected ? window_look.chip_selected : window_look.chip)
-                      .on_press(SelectSidebarSection{static_cast<std::uint8_t>(chip.filter)}));
+        flow.push(
+            element::button<automations::Message>(content)
+                .id("automations-sidebar-chip-" + std::string(chip.label))
+                .padding(element::Padding::axes(4, 9))
+                .style(selected ? window_look.chip_selected : window_look.chip)
+                .on_press(Sidebar{SelectSidebarSection{static_cast<std::uint8_t>(chip.filter)}}));
     }
     return flow;
 }
@@ -248,10 +251,11 @@ std::optional<Element> create_button(const Context& context) {
     const FilterChip& chip = filter_chips()[static_cast<std::size_t>(context.state.sidebar_filter)];
     if (!chip.create) return std::nullopt;
     constexpr double kGlyphSize = 10;
-    return element::button<Message>(
-               element::row<Message>({icon(icons::kPlusLg, kGlyphSize).color(context.look.muted),
-                                      element::text("Create new " + std::string(chip.singular))
-                                          .size(metrics::kSmallTextSize)})
+    return element::button<automations::Message>(
+               element::row<automations::Message>(
+                   {icon(icons::kPlusLg, kGlyphSize).color(context.look.muted),
+                    element::text("Create new " + std::string(chip.singular))
+                        .size(metrics::kSmallTextSize)})
                    .spacing(6)
                    .align_y(element::Alignment::Center))
         .id("automations-sidebar-create")
@@ -262,19 +266,19 @@ std::optional<Element> create_button(const Context& context) {
 
 Element head(const Context& context) {
     const blocks::BlockLook& look = context.look;
-    auto column = element::column<Message>().spacing(8);
+    auto column = element::column<automations::Message>().spacing(8);
     column.push(
-        element::button<Message>(
-            element::row<Message>({icon(icons::kPlusLg, metrics::kBodyTextSize),
-                                   element::text("New").size(14), element::horizontal_space(),
-                                   icon(icons::kChevronDown, 11)})
+        element::button<automations::Message>(
+            element::row<automations::Message>(
+                {icon(icons::kPlusLg, metrics::kBodyTextSize), element::text("New").size(14),
+                 element::horizontal_space(), icon(icons::kChevronDown, 11)})
                 .spacing(8)
                 .align_y(element::Alignment::Center))
             .id("automations-sidebar-new")
             .width(element::fill)
             .padding(element::Padding::axes(8, 12))
             .style(look.styles.primary)
-            .on_press(ToggleCreateMenu{}));
+            .on_press(Sidebar{ToggleCreateMenu{}}));
     if (context.state.new_menu_open) column.push(new_menu(context));
     column.push(search_box(context));
     column.push(chips(context));
@@ -284,11 +288,13 @@ Element head(const Context& context) {
 
 Element list(const State& state, const SidebarRows& rows) {
     const blocks::BlockLook& look = state.look->blocks;
-    auto built = tarvex_toolkit::lists::row_list<Message>(
+    auto built = tarvex_toolkit::lists::row_list<automations::Message>(
         rows.layout, state.sidebar_scroll,
         [&](std::size_t index) { return list_row(look, state.selection, rows.row(index)); },
-        [](tarvex_toolkit::lists::ListEvent event) { return SidebarScrolled{std::move(event)}; });
-    return element::container<Message>(built)
+        [](tarvex_toolkit::lists::ListEvent event) {
+            return Sidebar{SidebarScrolled{std::move(event)}};
+        });
+    return element::container<automations::Message>(built)
         .padding(element::Padding::axes(6, 0))
         .height(element::fill);
 }
@@ -297,20 +303,21 @@ Element footer(const Context& context) {
     const blocks::BlockLook& look = context.look;
     const std::uint64_t errors = context.state.summary.errors;
     Element notice =
-        errors == 0 ? Element(element::row<Message>())
+        errors == 0 ? Element(element::row<automations::Message>())
                     : Element(body_text(fmt::format("{} error{}", errors, errors == 1 ? "" : "s"),
                                         look.theme.danger, metrics::kSmallTextSize)
                                   .id("automations-sidebar-errors"));
-    return element::container<Message>(
-               element::row<Message>({blocks::status_dot<Message>(look, StatusKind::Ok),
-                                      element::text(context.state.server_name).size(12),
-                                      element::horizontal_space(), notice,
-                                      element::button<Message>(
-                                          body_text("Ctrl+P", look.muted, metrics::kSmallTextSize))
-                                          .id("automations-sidebar-palette")
-                                          .padding(element::Padding::axes(2, 6))
-                                          .style(look.styles.subtle)
-                                          .on_press(OpenPalette{})})
+    return element::container<automations::Message>(
+               element::row<automations::Message>(
+                   {blocks::status_dot<automations::Message>(look, StatusKind::Ok),
+                    element::text(context.state.server_name).size(12), element::horizontal_space(),
+                    notice,
+                    element::button<automations::Message>(
+                        body_text("Ctrl+P", look.muted, metrics::kSmallTextSize))
+                        .id("automations-sidebar-palette")
+                        .padding(element::Padding::axes(2, 6))
+                        .style(look.styles.subtle)
+                        .on_press(OpenPalette{})})
                    .spacing(8)
                    .align_y(element::Alignment::Center))
         .padding(element::Padding::sides(8, 0, 2, 4));
@@ -336,15 +343,15 @@ Element automations_sidebar_view(const State& state) {
     SidebarMemo& memo = *state.sidebar_memo;
     if (memo.view && memo.view_key == key) return Element(memo.view);
     const Context context{.state = state, .look = state.look->blocks};
-    Element built =
-        element::container<Message>(
-            element::column<Message>({head(context), list(state, *rows), footer(context)})
-                .spacing(10)
-                .height(element::fill))
-            .width(element::fixed(kSidebarWidth))
-            .height(element::fill)
-            .padding(12)
-            .style(state.look->sidebar);
+    Element built = element::container<automations::Message>(
+                        element::column<automations::Message>(
+                            {head(context), list(state, *rows), footer(context)})
+                            .spacing(10)
+                            .height(element::fill))
+                        .width(element::fixed(kSidebarWidth))
+                        .height(element::fill)
+                        .padding(12)
+                        .style(state.look->sidebar);
     memo.view = built.shared_node();
     memo.view_key = std::move(key);
     return built;

@@ -19,7 +19,7 @@ inline constexpr double kListSpacing = 3;
 /// The sidebar: the New button and menu, the search box, the filter chips with their counts,
 /// the create button of the chosen kind, the Scripts and Modules sections and the footer with
 /// the server and its error count.
-[[nodiscard]] tarvex_toolkit::element::Element<Message>
+[[nodiscard]] tarvex_toolkit::element::Element<automations::Message>
 automations_sidebar_view(const State& state);
 
 /// Whether `folded_name` (a name in lower case) holds the lower-cased query; an empty query

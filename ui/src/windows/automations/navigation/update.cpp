@@ -1,0 +1,56 @@
+#include "windows/automations/navigation/update.hpp"
+
+#include "windows/automations/folder_page/update.hpp"
+#include "windows/automations/item_editor/update.hpp"
+#include "windows/automations/module_page/update.hpp"
+
+namespace tarvex_ui::windows::automations::navigation {
+namespace {
+
+Update handle(State& state, GoHome) {
+    return show_page(state, selection::Overview{}, OverviewPage{});
+}
+
+Update handle(State& state, SelectPackage open) {
+    return show_page(state, selection::LocalPackage{open.name}, PackageEditorPage{open.name});
+}
+
+Update handle(State& state, OpenInstalledPackage open) {
+    return show_page(state, selection::InstalledPackage{open.reference},
+                     PackageDetailPage{open.reference});
+}
+
+Update handle(State& state, NewPackage) {
+    return show_page(state, selection::Nothing{}, NewPackagePage{});
+}
+
+Update handle(State& state, OpenDiscover) {
+    return show_page(state, selection::Discover{}, DiscoverPage{});
+}
+
+Update handle(State& state, OpenPrivateShared) {
+    return show_page(state, selection::PrivateShared{}, PrivateSharedPage{});
+}
+
+Update handle(State& state, ShowSessionStore) {
+    return show_page(state, selection::SessionStore{}, SessionStorePage{});
+}
+
+Update handle(State&, CloseRequested) {
+    return {.task = {}, .request = Request(request::CloseWindow{})};
+}
+
+// The editing pages open themselves.
+using folder_page::handle;
+using item_editor::handle;
+using module_page::handle;
+
+} // namespace
+
+Update navigation_update(State& state, Message message) {
+    // Every alternative has its `handle` overload: a new message without one does not compile.
+    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
+                      message);
+}
+
+} // namespace tarvex_ui::windows::automations::navigation
