@@ -103,6 +103,7 @@ function(tarvex_unity_groups target size)
     set(members 0)
     set(load 0)
     set(folder "")
+    set(window "")
     math(EXPR half "(${size} + 1) / 2")
     foreach(path IN LISTS grouped)
         # A source marked TARVEX_UNITY_WEIGHT n fills n places of its group (one that alone
@@ -112,14 +113,23 @@ function(tarvex_unity_groups target size)
             set(weight 1)
         endif()
         # A group is closed when full, or at a new folder once half full, so a source added
-        # to one folder moves few others into new groups (and out of the compile cache).
+        # to one folder moves few others into new groups (and out of the compile cache). A
+        # group never holds two windows' sources, so a change to one window recompiles none of
+        # another's.
         cmake_path(GET path PARENT_PATH path_folder)
+        set(path_window "")
+        file(RELATIVE_PATH target_relative "${source_dir}" "${path}")
+        if(target_relative MATCHES "(^|/)windows/([^/]+)/")
+            set(path_window "${CMAKE_MATCH_2}")
+        endif()
         math(EXPR next_load "${load} + ${weight}")
         if((members GREATER 0 AND next_load GREATER size)
-           OR (load GREATER_EQUAL half AND NOT path_folder STREQUAL folder))
+           OR (load GREATER_EQUAL half AND NOT path_folder STREQUAL folder)
+           OR (members GREATER 0 AND NOT path_window STREQUAL window))
             tarvex_unity_write_group()
         endif()
         set(folder "${path_folder}")
+        set(window "${path_window}")
         if(members EQUAL 0)
             set(first_member "${path}")
         endif()

@@ -40,3 +40,10 @@ private:
 };
 
 } // namespace tarvex_ui::windows
+
+/// Declares, at global scope, that the boxes of window `ns`'s `State` and `Envelope` are
+/// compiled once, in its window.cpp: a source that includes the members' definitions for a box
+/// of its own does not compile these again (nor needs their types complete).
+#define TARVEX_BOXES_COMPILED_APART(ns)                                                            \
+    extern template class ::tarvex_ui::windows::Box<ns::State>;                                    \
+    extern template class ::tarvex_ui::windows::Box<ns::Envelope>

@@ -5,6 +5,7 @@
 #include "support/app_fixture.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
+#include "windows/main_window/message.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,9 @@
 #include "support/app_fixture.hpp"
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
+#include "windows/main_window/request.hpp"
 #include "windows/map_editor/session_mapper_handle.hpp"
+#include "windows/map_editor/state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

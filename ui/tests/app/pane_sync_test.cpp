@@ -2,6 +2,7 @@
 
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
+#include "windows/main_window/message.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,7 +67,9 @@ std::vector<std::string> focused_sessions(const AppTask& task) {
     for (const AppMessage& sent : task.ready_messages()) {
         const auto* routed = std::get_if<message::Window>(&sent);
         if (!routed) continue;
-        if (const auto* focus = testing::window_message_of<main_window::FocusSession>(sent)) {
+        if (const auto* focus =
+                testing::window_message_of<main_window::Envelope, main_window::FocusSession>(
+                    sent)) {
             focused.push_back(std::to_string(routed->id.value) + ":" +
                               std::to_string(focus->session));
         }

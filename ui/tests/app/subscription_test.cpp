@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 #include "event/event.hpp"
 #include "support/app_fixture.hpp"
+#include "windows/main_window/message.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
 #include "app/app.hpp"
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
+#include "windows/main_window/message.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/settings/message.hpp"
+#include "windows/settings/state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
 #include "windows/box_impl.hpp"
+#include "windows/main_window/message.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

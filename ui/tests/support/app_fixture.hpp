@@ -2,23 +2,8 @@
 
 #include "app/app.hpp"
 #include "support/cloud_handle.hpp"
-#include "windows/automations/message.hpp"
-#include "windows/automations/state.hpp"
-#include "windows/automations/update.hpp"
-#include "windows/automations/view.hpp"
-#include "windows/main_window/message.hpp"
 #include "windows/main_window/state.hpp"
-#include "windows/main_window/update.hpp"
-#include "windows/main_window/view.hpp"
-#include "windows/map_editor/message.hpp"
-#include "windows/map_editor/state.hpp"
-#include "windows/map_editor/tasks.hpp"
-#include "windows/map_editor/update.hpp"
-#include "windows/map_editor/view.hpp"
-#include "windows/settings/message.hpp"
-#include "windows/settings/state.hpp"
-#include "windows/settings/update.hpp"
-#include "windows/settings/view.hpp"
+#include "windows/main_window/window.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -81,27 +66,19 @@ template <typename S> std::size_t window_count(const app::AppState& state) {
     return static_cast<std::size_t>(std::ranges::distance(app::windows_of<S>(state)));
 }
 
-template <typename M, typename Variant> constexpr bool kOneOf = false;
-template <typename M, typename... Ts>
-constexpr bool kOneOf<M, std::variant<Ts...>> = (std::is_same_v<M, Ts> || ...);
-
-/// The message of kind `M` (one message of a window, or a window's whole `Message`) that
-/// `message` carries to a window; none for any other message.
-template <typename M> const M* window_message_of(const app::AppMessage& message) {
+/// The message of kind `M` that `message` carries to a window of the kind whose envelope is `E`
+/// (by default that window's whole `Message`); none for any other message.
+template <typename E, typename M = decltype(E::message)>
+const M* window_message_of(const app::AppMessage& message) {
     const auto* routed = std::get_if<app::message::Window>(&message);
     if (!routed) return nullptr;
-    return std::visit(
-        []<typename Box>(const Box& boxed) -> const M* {
-            using Message = decltype(Box::Value::message);
-            if constexpr (std::is_same_v<M, Message>) {
-                return &boxed->message;
-            } else if constexpr (kOneOf<M, Message>) {
-                return std::get_if<M>(&boxed->message);
-            } else {
-                return nullptr;
-            }
-        },
-        routed->message);
+    const auto* box = std::get_if<windows::Box<E>>(&routed->message);
+    if (!box) return nullptr;
+    if constexpr (std::is_same_v<M, decltype(E::message)>) {
+        return &(*box)->message;
+    } else {
+        return std::get_if<M>(&(*box)->message);
+    }
 }
 
 /// The message of the window kind whose envelope is `E` that `message` carries; none for a

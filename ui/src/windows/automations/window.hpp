@@ -20,6 +20,12 @@ struct State;
 /// One message of the window, as a type the box can name before it is complete.
 struct Envelope;
 
+} // namespace tarvex_ui::windows::automations
+
+TARVEX_BOXES_COMPILED_APART(tarvex_ui::windows::automations);
+
+namespace tarvex_ui::windows::automations {
+
 /// What opening an automations window asks: the server whose automations it edits, and the
 /// session it runs beside.
 struct Open {

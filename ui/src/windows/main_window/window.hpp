@@ -31,6 +31,12 @@ struct State;
 /// One message of the window, as a type the box can name before it is complete.
 struct Envelope;
 
+} // namespace tarvex_ui::windows::main_window
+
+TARVEX_BOXES_COMPILED_APART(tarvex_ui::windows::main_window);
+
+namespace tarvex_ui::windows::main_window {
+
 /// Opening a main window asks for nothing: every one starts alike.
 struct Open {};
 

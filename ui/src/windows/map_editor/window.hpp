@@ -24,6 +24,12 @@ struct State;
 /// One message of the window, as a type the box can name before it is complete.
 struct Envelope;
 
+} // namespace tarvex_ui::windows::map_editor
+
+TARVEX_BOXES_COMPILED_APART(tarvex_ui::windows::map_editor);
+
+namespace tarvex_ui::windows::map_editor {
+
 namespace commands {
 class ClipboardCell;
 }

@@ -20,6 +20,12 @@ struct State;
 /// One message of the window, as a type the box can name before it is complete.
 struct Envelope;
 
+} // namespace tarvex_ui::windows::settings
+
+TARVEX_BOXES_COMPILED_APART(tarvex_ui::windows::settings);
+
+namespace tarvex_ui::windows::settings {
+
 /// Opening the settings window asks for nothing: it shows the application's settings.
 struct Open {};
 

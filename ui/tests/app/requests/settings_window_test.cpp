@@ -8,6 +8,9 @@
 #include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
 #include "uuid/uuid.hpp"
+#include "windows/map_editor/state.hpp"
+#include "windows/settings/message.hpp"
+#include "windows/settings/state.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,7 +50,8 @@ std::shared_ptr<AccountWatchingMapper> add_watching_map_editor(AppState& state) 
 }
 
 AppTask send(AppState& state, settings_window::Message message) {
-    return app_update(state, message::Window{window_id(4), settings_window::boxed(std::move(message))});
+    return app_update(state,
+                      message::Window{window_id(4), settings_window::boxed(std::move(message))});
 }
 
 TEST(SettingsOutcome, AnEditChangesOnlyItsFieldOfTheCurrentSettingsAndSavesThem) {
