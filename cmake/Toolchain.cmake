@@ -13,7 +13,7 @@ target_compile_options(tarvex_options INTERFACE -Wall -Wextra -fno-omit-frame-po
 # Every project target links this, so a new warning in our own code fails the build. Headers
 # of the libraries come in as system headers (imported targets and the compiler's own paths),
 # whose warnings never count.
-option(TARVEX_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" OFF)
+option(TARVEX_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" ON)
 if(TARVEX_WARNINGS_AS_ERRORS)
     target_compile_options(tarvex_options INTERFACE -Werror)
 endif()

@@ -1,5 +1,6 @@
 #include "windows/map_editor/inspector/fields.hpp"
 
+#include "compiler/warnings.hpp"
 #include "icons/icon_font.hpp"
 #include "look/metrics.hpp"
 #include "map/color.hpp"
@@ -113,6 +114,8 @@ InspectorElement inspector_heading_view(std::string text, Secrecy secrecy) {
     return heading;
 }
 
+// GCC 12 takes the optional background moved into the button for unset (its bug 80635).
+TARVEX_BOGUS_UNINITIALIZED_BEGIN
 InspectorElement color_swatch_button(const InspectorState& form, std::string_view color_text,
                                      const ColorTarget& target, std::string id) {
     const MapEditorLook& look = map_editor_look();
@@ -137,6 +140,7 @@ InspectorElement color_swatch_button(const InspectorState& form, std::string_vie
         .style(look.styles.toolbar)
         .on_press(inspect(im::ToggleColorPicker{target}));
 }
+TARVEX_BOGUS_UNINITIALIZED_END
 
 InspectorElement picker_under(const InspectorState& form, const ColorTarget& target) {
     if (!form.picker || form.picker->target != target) return {};
