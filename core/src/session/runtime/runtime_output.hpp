@@ -56,5 +56,10 @@ void session_log_open(SessionRuntimeState& state);
 void session_log_set_enabled(SessionRuntimeState& state, bool enabled);
 /// Makes the open line final text in the log; nothing without a log.
 void session_log_write_open_line(SessionRuntimeState& state);
+/// When the session log has text due in its file; none without a log or when it has none.
+[[nodiscard]] std::optional<SessionLog::Clock::time_point>
+session_log_flush_due(const SessionRuntimeState& state);
+/// Writes the session log's text to its file when it is due by `now`; a failure is logged.
+void session_log_flush_if_due(SessionRuntimeState& state, SessionLog::Clock::time_point now);
 
 } // namespace tarvex_core::session::runtime

@@ -79,6 +79,36 @@ TEST_F(SessionLogTest, OpenPromptIsProvisionalUntilItCompletesOrIsDropped) {
     EXPECT_EQ(read(log.path()), "a\nHP> look\n");
 }
 
+// Output that stops is due in the file a moment later, the open prompt with it, as far as it
+// has grown; the prompt's completed line then replaces what the file had of it.
+TEST_F(SessionLogTest, LoggedTextIsDueInTheFileShortlyAfterOutputStops) {
+    SessionLog log = open_log();
+    EXPECT_FALSE(log.flush_due());
+    const std::vector<BufferUpdate> first = {update(Kind::Append, "a"), update(Kind::EndLine),
+                                             update(Kind::Append, "HP")};
+    ASSERT_THAT(log.write_updates(first, t0_ + 100ms), IsOk());
+    ASSERT_TRUE(log.flush_due());
+    EXPECT_GT(*log.flush_due(), t0_ + 100ms);
+    EXPECT_LE(*log.flush_due(), t0_ + 1100ms);
+    EXPECT_EQ(read(log.path()), "");
+    ASSERT_THAT(log.flush(*log.flush_due()), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP");
+    EXPECT_FALSE(log.flush_due());
+
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, " 10> ")}, t0_ + 1200ms),
+                IsOk());
+    ASSERT_TRUE(log.flush_due());
+    ASSERT_THAT(log.flush(*log.flush_due()), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP 10> ");
+
+    const std::vector<BufferUpdate> answered = {update(Kind::Append, "look"),
+                                                update(Kind::EndLine)};
+    ASSERT_THAT(log.write_updates(answered, t0_ + 1500ms), IsOk());
+    ASSERT_TRUE(log.flush_due());
+    ASSERT_THAT(log.flush(*log.flush_due()), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP 10> look\n");
+}
+
 TEST_F(SessionLogTest, OpenLineWrittenOnDisconnectContinuesOnTheSameFileLine) {
     SessionLog log = open_log();
     ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, "Name: ")}, t0_), IsOk());
