@@ -115,6 +115,8 @@ void session_log_open(SessionRuntimeState& state) {
         return;
     }
     state.session_log = std::move(*log);
+    // The GUI's start-up row is the session's first line, so it is the log's too.
+    if (state.output.shows_start_up_line()) state.session_log->continue_open_line(kStartUpLine);
 }
 
 void session_log_set_enabled(SessionRuntimeState& state, bool enabled) {

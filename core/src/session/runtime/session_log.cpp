@@ -297,6 +297,11 @@ Result<void> SessionLog::flush(Clock::time_point now) {
     return {};
 }
 
+void SessionLog::continue_open_line(std::string_view shown) {
+    open_line_ = shown;
+    open_line_seen_ = true;
+}
+
 void SessionLog::write_open_line(Clock::time_point now) {
     if (auto cut = cut_provisional_line(); !cut) {
         logging::warn(kLog, "Failed to rewind the provisional log line: {}",

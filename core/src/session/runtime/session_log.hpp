@@ -45,14 +45,17 @@ public:
     ~SessionLog();
 
     /// Logs a flushed batch in order. Clearing the main pane ends its open line; ending a line
-    /// that shows nothing of this log (the start-up line) writes nothing. An error leaves the
-    /// log usable; the caller keeps the batch and hands it over again.
+    /// that shows nothing of this log (one open before the log was) writes nothing. An error leaves
+    /// the log usable; the caller keeps the batch and hands it over again.
     [[nodiscard]] Result<void> write_updates(std::span<const BufferUpdate> updates,
                                              Clock::time_point now);
     /// Makes the open line final text without a line end, so text completing it later continues
     /// the same file line; on disconnect, before a reload and when logging is switched off.
     /// Failures are logged as warnings.
     void write_open_line(Clock::time_point now);
+    /// The main pane's open line, shown before this log was opened, reads `shown`: the line the
+    /// log writes when it ends begins with it.
+    void continue_open_line(std::string_view shown);
 
     /// When logged text the file lacks, the open line's included, is due there; none when the
     /// file holds everything. Due a moment after the output that left it unwritten.
@@ -81,7 +84,8 @@ private:
     std::string buffer_;
     std::string open_line_;
     // The main pane's open line holds text seen by this log (in `open_line_` or already in the
-    // file). An open line without any, such as the GUI's start-up line, is no line of the log.
+    // file). An open line without any, such as a prompt shown before a reload opened this log,
+    // is no line of the log.
     bool open_line_seen_ = false;
     std::uint64_t committed_len_ = 0;
     // How much of the open line the file holds after its last final line, to be cut off before

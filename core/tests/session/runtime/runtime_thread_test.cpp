@@ -249,8 +249,9 @@ TEST_P(LineScenarioTest, EveryLineShowsOnceInOrderInThePaneTheLogAndTheTriggers)
 
     send(action::Close{});
     ASSERT_TRUE(joins_within_deadline());
+    // The log begins with the session's first line, as the pane does.
     std::string log;
-    for (const std::string& row : rows)
+    for (const std::string& row : expected)
         log += row + "\n";
     EXPECT_EQ(session_log(), log);
 }

@@ -147,18 +147,28 @@ TEST_F(SessionLogTest, AFloodOfBuffersReachesTheFileWholeAndInOrder) {
     EXPECT_EQ(read(log.path()), expected);
 }
 
-// A line of the log is a line the log saw text of: the GUI's start-up line, ended by the first
-// echo, is none; a cleared pane's open line is finished as it stood.
+// A line of the log is a line the log saw text of: a line open before the log opened, ended by
+// the first echo, is none unless the log was told what it shows; a cleared pane's open line is
+// finished as it stood.
 TEST_F(SessionLogTest, WritesOnlyLinesItSawAndEndsTheOpenLineWhenTheMainPaneIsCleared) {
     struct Case {
         std::string label;
         std::vector<BufferUpdate> batch;
         std::string file;
+        std::string shown_before{};
     };
     const Case cases[] = {
-        {"start-up line ended",
+        {"line open before the log ended",
          {update(Kind::EndLine), update(Kind::Append, "Connecting..."), update(Kind::EndLine)},
          "Connecting...\n"},
+        {"start-up line ended",
+         {update(Kind::EndLine), update(Kind::Append, "Connecting..."), update(Kind::EndLine)},
+         "Loading session...\nConnecting...\n",
+         "Loading session..."},
+        {"start-up line dropped",
+         {update(Kind::DropOpenLine), update(Kind::Append, "x"), update(Kind::EndLine)},
+         "x\n",
+         "Loading session..."},
         {"empty line", {update(Kind::Append, ""), update(Kind::EndLine)}, "\n"},
         {"main pane cleared",
          {update(Kind::Append, "HP> "), update(Kind::Clear), update(Kind::EndLine),
@@ -175,6 +185,7 @@ TEST_F(SessionLogTest, WritesOnlyLinesItSawAndEndsTheOpenLineWhenTheMainPaneIsCl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SessionLog log = open_log();
+        if (!c.shown_before.empty()) log.continue_open_line(c.shown_before);
         ASSERT_THAT(log.write_updates(c.batch, t0_), IsOk());
         log.write_open_line(t0_);
         EXPECT_EQ(read(log.path()), c.file);
