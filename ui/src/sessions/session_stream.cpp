@@ -6,6 +6,7 @@
 #include "program_engine.hpp"
 #include "session/registry/runtime_thread_list.hpp"
 #include "session/registry/session_registry.hpp"
+#include "session/runtime/output_buffer.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "session/styled_line.hpp"
 
@@ -55,7 +56,7 @@ tarvex_engine::EngineConfig engine_config(const SessionParams& params) {
 channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionParams& params) {
     auto [output_tx, output_rx] = channel::make_bounded<SessionOutput>(kSessionOutputCapacity);
     // The pane shows this open row until the runtime's first output continues or drops it.
-    if (auto sent = output_tx.try_send(echo_output(params->id, "Loading session...", false));
+    if (auto sent = output_tx.try_send(echo_output(params->id, runtime::kStartUpLine, false));
         !sent) {
         logging::error(kLog, "Failed to send initial buffer update: {}",
                        channel::to_text(sent.error().error));

@@ -151,8 +151,9 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
         std::ifstream in(entry.path(), std::ios::binary);
         log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
+    // The log begins with the session's first row, as the pane does.
     std::string expected_log;
-    for (const std::string& line : shown)
+    for (const std::string& line : rows)
         expected_log += line + "\n";
     EXPECT_EQ(log, expected_log);
 }

@@ -30,8 +30,9 @@ constexpr std::size_t kMaxIntermediateBytes = 4;
 /// Longest OSC payload kept; a longer one is dispatched flagged as truncated.
 constexpr std::size_t kMaxOscBytes = 16 * 1024;
 
-/// Longest OSC, DCS, SOS, PM or APC string followed; a longer one is dropped unprocessed where
-/// it passes this, as at a line feed, so a string that never ends cannot hide what follows.
+/// Longest OSC, DCS, SOS, PM or APC string followed; a longer one is dropped whole, up to its
+/// end or a line feed, so that none of it shows as text and a string that never ends cannot hide
+/// the lines after it.
 constexpr std::size_t kMaxControlStringBytes = 64 * 1024;
 
 /// Longest OSC 8 link target that makes a link.

@@ -676,17 +676,18 @@ std::size_t VtParser::read_whole_sgr(std::string_view bytes, std::size_t at, Sgr
 }
 
 // Takes an OSC or skipped string's payload up to the next control byte in one step. Where the
-// string grows past its limit it is dropped, and what follows is read as from the ground.
+// string grows past its limit it is dropped whole: the rest of it, up to its end, goes unread.
 std::size_t VtParser::feed_string(std::string_view bytes, std::size_t at) {
     const std::size_t end = first_control(bytes, at);
     if (end == at) {
         step(static_cast<std::uint8_t>(bytes[at]));
         return at + 1;
     }
-    const std::size_t allowed = kMaxControlStringBytes - string_bytes_;
-    if (end - at > allowed) {
-        enter(State::Ground);
-        return at + allowed;
+    if (string_dropped_) return end;
+    if (end - at > kMaxControlStringBytes - string_bytes_) {
+        string_dropped_ = true;
+        osc_.clear();
+        return end;
     }
     string_bytes_ += end - at;
     if (state_ == State::IgnoredString) return end;
@@ -848,9 +849,11 @@ void VtParser::enter(State state) {
         osc_.clear();
         osc_truncated_ = false;
         string_bytes_ = 0;
+        string_dropped_ = false;
         return;
     case State::IgnoredString:
         string_bytes_ = 0;
+        string_dropped_ = false;
         return;
     case State::Ground:
     case State::EscapeIntermediate:
@@ -951,6 +954,7 @@ void VtParser::split_osc(std::string_view payload) {
 }
 
 void VtParser::dispatch_osc() {
+    if (string_dropped_) return;
     dispatch_osc(osc_, osc_truncated_ ? Truncation::Truncated : Truncation::Complete);
 }
 

@@ -70,10 +70,10 @@ public:
 /// UTF-8 decoding of printable text (C1 controls are not recognised as 8-bit bytes, since
 /// those bytes are UTF-8 continuation bytes; decoded U+0080 to U+009F are dropped). CSI
 /// parameters keep ":" sub-parameters. DCS, SOS, PM and APC strings are skipped up to their
-/// end. A line feed inside an OSC or skipped string, or a string longer than
-/// `kMaxControlStringBytes`, ends it unprocessed: a server that never ends a string loses that
-/// string, not the lines after it. Input may be cut anywhere: state carries over from one `feed`
-/// to the next. Every buffer has a limit in limits.hpp.
+/// end. A string longer than `kMaxControlStringBytes` is dropped whole, up to its end. A line
+/// feed inside an OSC or skipped string ends it unprocessed: a server that never ends a string
+/// loses that string, not the lines after it. Input may be cut anywhere: state carries over from
+/// one `feed` to the next. Every buffer has a limit in limits.hpp.
 class VtParser {
 public:
     /// The most parameters an SGR sequence may have to go to `VtHandler::sgr_dispatch`.
@@ -162,6 +162,8 @@ private:
     bool osc_truncated_ = false;
     // Payload bytes of the current OSC or skipped string, kept or not.
     std::size_t string_bytes_ = 0;
+    // The current string grew past its limit: nothing more of it is kept or dispatched.
+    bool string_dropped_ = false;
     std::vector<std::string_view> osc_parts_;
 };
 
@@ -276,7 +278,7 @@ std::size_t VtParser::feed_whole_osc(Handler& handler, std::string_view bytes, s
     const std::size_t start = at + kIntroducerBytes;
     if (start >= bytes.size() || bytes[at + 1] != ']') return 0;
     const std::size_t end = whole_osc_end(bytes, start);
-    // One too long to follow is dropped by the machine, which gives up on it where it passes.
+    // One too long to follow is left to the machine, which drops it up to its end.
     if (end == 0 || end - start > kMaxControlStringBytes) return 0;
     const std::string_view payload = bytes.substr(start, end - start);
     constexpr std::string_view kLinkStart = "8;";

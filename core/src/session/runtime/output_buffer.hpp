@@ -28,6 +28,8 @@ using tarvex_records::terminal_text::Color;
 inline constexpr std::size_t kRecentLines = 1000;
 /// Pending updates at which the run loop flushes without waiting to go idle.
 inline constexpr std::size_t kFlushThreshold = 4096;
+/// The open row the GUI shows in the main pane before the session's runtime exists.
+inline constexpr std::string_view kStartUpLine = "Loading session...";
 
 struct RecentLine {
     std::uint64_t number = 0;
@@ -195,6 +197,8 @@ public:
     [[nodiscard]] SharedBufferUpdates take_pending();
 
     [[nodiscard]] bool is_main_line_open() const { return open_row_ != OpenRow::None; }
+    /// The main pane's open row is still the GUI's `kStartUpLine`.
+    [[nodiscard]] bool shows_start_up_line() const { return open_row_ == OpenRow::StartUp; }
     [[nodiscard]] std::uint64_t line_counter() const { return line_counter_; }
     [[nodiscard]] const RecentLines& recent_lines() const { return recent_lines_; }
     [[nodiscard]] const SharedLine& held_partial_line() const { return held_partial_line_; }

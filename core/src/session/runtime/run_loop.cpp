@@ -21,6 +21,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,6 +62,12 @@ private:
     asio::steady_timer timer_;
     Clock::time_point due_;
 };
+
+std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
+                                          std::optional<Clock::time_point> b) {
+    if (!a || !b) return a ? a : b;
+    return std::min(*a, *b);
+}
 
 asio::awaitable<void> sleep_until(std::optional<Clock::time_point> deadline) {
     asio::steady_timer timer(co_await asio::this_coro::executor);
@@ -141,14 +148,16 @@ void run_catalogue_notices(SessionRuntimeState& state) {
 }
 
 // The idle wait: an action from the runtime channel, or none when the scripts became ready,
-// the catalogue's deadline passed or the tick came.
+// the catalogue's or the session log's deadline passed or the tick came.
 asio::awaitable<std::optional<RuntimeAction>> session_run_select(SessionRuntimeState& state,
                                                                  Tick& tick) {
     using namespace asio::experimental::awaitable_operators;
     while (true) {
         // A named race: g++ 12 may destroy temporaries of a co_await operand twice.
+        const std::optional<Clock::time_point> deadline =
+            earliest(state.catalogue_notices.catalogue_deadline, session_log_flush_due(state));
         auto waking = state.inbox_wake->wait() || state.script_wake->wait() ||
-                      sleep_until(state.catalogue_notices.catalogue_deadline) || tick.wait();
+                      sleep_until(deadline) || tick.wait();
         auto woken = co_await std::move(waking);
         if (woken.index() == 0) {
             if (auto action = take_from_inbox(state)) co_return action;
@@ -223,6 +232,8 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
                 if (!state.script_actions.empty()) continue;
             }
             co_await flush_and_report(state, "Failed to flush buffered output before idle: ");
+            // Idle: what was shown goes to the log's file soon, whatever comes next.
+            session_log_flush_if_due(state, Clock::now());
             next = co_await session_run_select(state, tick);
             if (!next) continue;
         }

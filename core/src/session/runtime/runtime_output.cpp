@@ -115,6 +115,8 @@ void session_log_open(SessionRuntimeState& state) {
         return;
     }
     state.session_log = std::move(*log);
+    // The GUI's start-up row is the session's first line, so it is the log's too.
+    if (state.output.shows_start_up_line()) state.session_log->continue_open_line(kStartUpLine);
 }
 
 void session_log_set_enabled(SessionRuntimeState& state, bool enabled) {
@@ -130,6 +132,20 @@ void session_log_set_enabled(SessionRuntimeState& state, bool enabled) {
 
 void session_log_write_open_line(SessionRuntimeState& state) {
     if (state.session_log) state.session_log->write_open_line(SessionLog::Clock::now());
+}
+
+std::optional<SessionLog::Clock::time_point>
+session_log_flush_due(const SessionRuntimeState& state) {
+    if (!state.session_log) return std::nullopt;
+    return state.session_log->flush_due();
+}
+
+void session_log_flush_if_due(SessionRuntimeState& state, SessionLog::Clock::time_point now) {
+    const std::optional<SessionLog::Clock::time_point> due = session_log_flush_due(state);
+    if (!due || *due > now) return;
+    if (auto flushed = state.session_log->flush(now); !flushed) {
+        logging::warn(kLog, "Failed to flush session log: {}", flushed.error().full_text());
+    }
 }
 
 } // namespace tarvex_core::session::runtime

@@ -46,15 +46,21 @@ void runtime_echo_warning(SessionRuntimeState& state, std::string_view text);
 void runtime_send_line(SessionRuntimeState& state, std::string_view text,
                        std::span<const std::string> masks = {});
 
-/// Opens a new session log; a failure is logged and the session runs without one.
 /// Wakes a connection task waiting for the runtime to process what it received, as it has other
 /// work: text queued to send, a shutdown.
 void runtime_wake_connection(SessionRuntimeState& state);
 
+/// Opens a new session log; a failure is logged and the session runs without one. Opened while
+/// the GUI's start-up row is open, the log begins with that row.
 void session_log_open(SessionRuntimeState& state);
 /// Switches session logging; nothing when unchanged. Off writes the open line, then closes.
 void session_log_set_enabled(SessionRuntimeState& state, bool enabled);
 /// Makes the open line final text in the log; nothing without a log.
 void session_log_write_open_line(SessionRuntimeState& state);
+/// When the session log has text due in its file; none without a log or when it has none.
+[[nodiscard]] std::optional<SessionLog::Clock::time_point>
+session_log_flush_due(const SessionRuntimeState& state);
+/// Writes the session log's text to its file when it is due by `now`; a failure is logged.
+void session_log_flush_if_due(SessionRuntimeState& state, SessionLog::Clock::time_point now);
 
 } // namespace tarvex_core::session::runtime

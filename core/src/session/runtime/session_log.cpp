@@ -34,6 +34,10 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr std::size_t kMostQueuedBuffers = 4;
 constexpr mode_t kPrivateFileMode = 0600;
 constexpr std::chrono::seconds kProvisionalInterval{2};
+// How long logged text may wait for the file once output stops: a kill or a crash then loses
+// only this much of what was shown, while output that keeps coming is still written in large
+// pieces every `kProvisionalInterval`.
+constexpr std::chrono::milliseconds kQuietFlushDelay{250};
 // Logs opened in one second beyond this many are refused rather than searched for forever.
 constexpr int kMaxSameSecondLogs = 100;
 
@@ -218,8 +222,8 @@ Result<void> SessionLog::end_open_line() {
 }
 
 Result<void> SessionLog::cut_provisional_line() {
-    if (!line_provisional_) return {};
-    line_provisional_ = false;
+    if (provisional_bytes_ == 0) return {};
+    provisional_bytes_ = 0;
     if (auto flushed = flush_buffer(); !flushed) return flushed;
     const auto length = static_cast<off_t>(committed_len_);
     // The writer is idle after the flush: the file is this thread's until the next one.
@@ -268,14 +272,34 @@ Result<void> SessionLog::write_updates(std::span<const BufferUpdate> updates,
         }
         if (!step) return step;
     }
-    if (now - last_flush_ < kProvisionalInterval) return {};
-    if (!line_provisional_ && !open_line_.empty()) {
-        if (auto written = append(open_line_); !written) return written;
-        line_provisional_ = true;
+    if (now - last_flush_ >= kProvisionalInterval) return flush(now);
+    if (!flush_due_ && holds_unwritten_text()) flush_due_ = now + kQuietFlushDelay;
+    return {};
+}
+
+bool SessionLog::holds_unwritten_text() const {
+    return !buffer_.empty() || open_line_.size() > provisional_bytes_;
+}
+
+Result<void> SessionLog::flush(Clock::time_point now) {
+    // A failing disk is tried again at the pace of flowing output, not at every wake-up.
+    flush_due_ = now + kProvisionalInterval;
+    // The open line only grows until it ends, so the file's provisional text is its start.
+    if (open_line_.size() > provisional_bytes_) {
+        const std::string_view unwritten = std::string_view(open_line_).substr(provisional_bytes_);
+        // In the buffer even when handing a full one over fails: it is to be cut off in any case.
+        provisional_bytes_ = open_line_.size();
+        if (auto written = append(unwritten); !written) return written;
     }
     if (auto flushed = flush_buffer(); !flushed) return flushed;
     last_flush_ = now;
+    flush_due_.reset();
     return {};
+}
+
+void SessionLog::continue_open_line(std::string_view shown) {
+    open_line_ = shown;
+    open_line_seen_ = true;
 }
 
 void SessionLog::write_open_line(Clock::time_point now) {
@@ -296,6 +320,7 @@ void SessionLog::write_open_line(Clock::time_point now) {
         logging::warn(kLog, "Failed to flush session log: {}", flushed.error().full_text());
     }
     last_flush_ = now;
+    flush_due_.reset();
 }
 
 } // namespace tarvex_core::session::runtime

@@ -156,8 +156,31 @@ TEST(ReceivePath, BulkScansAgreeWithTheByteByByteMachine) {
     EXPECT_GT(lines, 500u);
 }
 
-// What a server that ends nothing can do: each piece loses itself, never the lines after it,
-// and says so in the log at most once.
+// Receiving `chunks` gives these lines, no other report, and this many warnings in the log.
+void expect_lines_and_warnings(const std::vector<std::string_view>& chunks,
+                               const std::vector<std::string>& expected_lines,
+                               std::size_t expected_warnings) {
+    const std::vector<std::string> transcript =
+        tarvex_testing::transcript_of([&](tarvex_testing::Transcript& notes) {
+            const Outcome outcome = receive(chunks, false);
+            for (const StyledLine& line : outcome.lines)
+                notes.note("line:" + line.text);
+            for (const std::size_t message : outcome.messages)
+                notes.note("message:" + std::to_string(message));
+        });
+    std::vector<std::string> lines;
+    std::size_t warnings = 0;
+    for (const std::string& entry : transcript) {
+        if (entry.starts_with("line:")) lines.push_back(entry.substr(5));
+        EXPECT_FALSE(entry.starts_with("message:")) << entry;
+        if (entry.starts_with("WARN ")) ++warnings;
+    }
+    EXPECT_EQ(lines, expected_lines);
+    EXPECT_EQ(warnings, expected_warnings);
+}
+
+// What a server that ends nothing, or sends too much, can do: each piece loses itself whole,
+// never the lines after it, however the bytes come, and says so in the log at most once.
 TEST(ReceivePath, HostileInputLosesOnlyItself) {
     struct Case {
         std::string name;
@@ -179,34 +202,28 @@ TEST(ReceivePath, HostileInputLosesOnlyItself) {
          "\x1BPq#0;2;0;0;0#0!20~\r\nAfter the picture\r\n",
          {"", "After the picture"},
          0},
-        {"osc longer than the string limit",
-         "\x1B]0;" + std::string(kMaxControlStringBytes - 2, 't') + "!\x07\r\nnext\r\n",
-         {"!", "next"},
+        {"megabyte osc 8 link",
+         "Exits: \x1B]8;;https://x.test/" + std::string(1024 * 1024, 'c') + "\x07north\r\nnext\r\n",
+         {"Exits: north", "next"},
+         0},
+        {"osc just past the string limit",
+         "\x1B]0;" + std::string(kMaxControlStringBytes - 1, 't') + "\x07\r\nnext\r\n",
+         {"", "next"},
          0},
         {"nameless gmcp frame", nameless_gmcp + "HP 100\r\n", {"HP 100"}, 1},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> transcript =
-            tarvex_testing::transcript_of([&](tarvex_testing::Transcript& notes) {
-                std::vector<std::string_view> chunks{c.bytes};
-                // The second read of a cut case carries the line end and the next line.
-                if (!c.bytes.ends_with("\n")) chunks.emplace_back("\r\nF24 south\r\n");
-                const Outcome outcome = receive(chunks, false);
-                for (const StyledLine& line : outcome.lines)
-                    notes.note("line:" + line.text);
-                for (const std::size_t message : outcome.messages)
-                    notes.note("message:" + std::to_string(message));
-            });
-        std::vector<std::string> lines;
-        std::size_t warnings = 0;
-        for (const std::string& entry : transcript) {
-            if (entry.starts_with("line:")) lines.push_back(entry.substr(5));
-            EXPECT_FALSE(entry.starts_with("message:")) << entry;
-            if (entry.starts_with("WARN ")) ++warnings;
+        std::string stream = c.bytes;
+        // The second read of a cut case carries the line end and the next line.
+        if (!c.bytes.ends_with("\n")) stream += "\r\nF24 south\r\n";
+        std::vector<std::string_view> reads{std::string_view(stream).substr(0, c.bytes.size())};
+        if (stream.size() > c.bytes.size())
+            reads.push_back(std::string_view(stream).substr(c.bytes.size()));
+        for (const std::vector<std::string_view>& chunks : {reads, byte_by_byte(stream)}) {
+            SCOPED_TRACE(chunks.size() == reads.size() ? "as read" : "byte by byte");
+            expect_lines_and_warnings(chunks, c.lines, c.warnings);
         }
-        EXPECT_EQ(lines, c.lines);
-        EXPECT_EQ(warnings, c.warnings);
     }
 }
 

@@ -143,6 +143,20 @@ TEST_F(RuntimeThreadTest, TypedLinesAreNeitherEchoedNorLoggedWhileTheServerEchoe
     EXPECT_THAT(log, HasSubstr("> who\n"));
 }
 
+// A kill or a crash once the session has gone quiet loses nothing it showed: the file holds
+// every shown line, and the open prompt, within a second, whatever the player does next.
+TEST_F(RuntimeThreadTest, WhatAQuietSessionShowedIsInTheLogFileWithinASecond) {
+    constexpr std::chrono::seconds kShownToFile{1};
+    start();
+    connect();
+    server_.send_line("You say 'hello'");
+    server_.send_prompt("HP 10> ");
+    ASSERT_TRUE(run_until([&] { return main_.open && main_.lines.back() == "HP 10> "; }));
+    EXPECT_TRUE(tarvex_testing::wait_until(kShownToFile, [&] {
+        return session_log().ends_with("Connected.\nYou say 'hello'\nHP 10> ");
+    })) << session_log();
+}
+
 // One step of a scripted exchange: bytes the server writes in one go, or a command the user
 // types once the open last row reads `after`, which the server waits for before going on.
 struct ExchangeStep {
@@ -235,8 +249,9 @@ TEST_P(LineScenarioTest, EveryLineShowsOnceInOrderInThePaneTheLogAndTheTriggers)
 
     send(action::Close{});
     ASSERT_TRUE(joins_within_deadline());
+    // The log begins with the session's first line, as the pane does.
     std::string log;
-    for (const std::string& row : rows)
+    for (const std::string& row : expected)
         log += row + "\n";
     EXPECT_EQ(session_log(), log);
 }

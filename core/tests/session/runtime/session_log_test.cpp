@@ -79,6 +79,36 @@ TEST_F(SessionLogTest, OpenPromptIsProvisionalUntilItCompletesOrIsDropped) {
     EXPECT_EQ(read(log.path()), "a\nHP> look\n");
 }
 
+// Output that stops is due in the file a moment later, the open prompt with it, as far as it
+// has grown; the prompt's completed line then replaces what the file had of it.
+TEST_F(SessionLogTest, LoggedTextIsDueInTheFileShortlyAfterOutputStops) {
+    SessionLog log = open_log();
+    EXPECT_FALSE(log.flush_due());
+    const std::vector<BufferUpdate> first = {update(Kind::Append, "a"), update(Kind::EndLine),
+                                             update(Kind::Append, "HP")};
+    ASSERT_THAT(log.write_updates(first, t0_ + 100ms), IsOk());
+    ASSERT_TRUE(log.flush_due());
+    EXPECT_GT(*log.flush_due(), t0_ + 100ms);
+    EXPECT_LE(*log.flush_due(), t0_ + 1100ms);
+    EXPECT_EQ(read(log.path()), "");
+    ASSERT_THAT(log.flush(*log.flush_due()), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP");
+    EXPECT_FALSE(log.flush_due());
+
+    ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, " 10> ")}, t0_ + 1200ms),
+                IsOk());
+    ASSERT_TRUE(log.flush_due());
+    ASSERT_THAT(log.flush(*log.flush_due()), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP 10> ");
+
+    const std::vector<BufferUpdate> answered = {update(Kind::Append, "look"),
+                                                update(Kind::EndLine)};
+    ASSERT_THAT(log.write_updates(answered, t0_ + 1500ms), IsOk());
+    ASSERT_TRUE(log.flush_due());
+    ASSERT_THAT(log.flush(*log.flush_due()), IsOk());
+    EXPECT_EQ(read(log.path()), "a\nHP 10> look\n");
+}
+
 TEST_F(SessionLogTest, OpenLineWrittenOnDisconnectContinuesOnTheSameFileLine) {
     SessionLog log = open_log();
     ASSERT_THAT(log.write_updates(std::vector{update(Kind::Append, "Name: ")}, t0_), IsOk());
@@ -117,18 +147,28 @@ TEST_F(SessionLogTest, AFloodOfBuffersReachesTheFileWholeAndInOrder) {
     EXPECT_EQ(read(log.path()), expected);
 }
 
-// A line of the log is a line the log saw text of: the GUI's start-up line, ended by the first
-// echo, is none; a cleared pane's open line is finished as it stood.
+// A line of the log is a line the log saw text of: a line open before the log opened, ended by
+// the first echo, is none unless the log was told what it shows; a cleared pane's open line is
+// finished as it stood.
 TEST_F(SessionLogTest, WritesOnlyLinesItSawAndEndsTheOpenLineWhenTheMainPaneIsCleared) {
     struct Case {
         std::string label;
         std::vector<BufferUpdate> batch;
         std::string file;
+        std::string shown_before{};
     };
     const Case cases[] = {
-        {"start-up line ended",
+        {"line open before the log ended",
          {update(Kind::EndLine), update(Kind::Append, "Connecting..."), update(Kind::EndLine)},
          "Connecting...\n"},
+        {"start-up line ended",
+         {update(Kind::EndLine), update(Kind::Append, "Connecting..."), update(Kind::EndLine)},
+         "Loading session...\nConnecting...\n",
+         "Loading session..."},
+        {"start-up line dropped",
+         {update(Kind::DropOpenLine), update(Kind::Append, "x"), update(Kind::EndLine)},
+         "x\n",
+         "Loading session..."},
         {"empty line", {update(Kind::Append, ""), update(Kind::EndLine)}, "\n"},
         {"main pane cleared",
          {update(Kind::Append, "HP> "), update(Kind::Clear), update(Kind::EndLine),
@@ -145,6 +185,7 @@ TEST_F(SessionLogTest, WritesOnlyLinesItSawAndEndsTheOpenLineWhenTheMainPaneIsCl
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         SessionLog log = open_log();
+        if (!c.shown_before.empty()) log.continue_open_line(c.shown_before);
         ASSERT_THAT(log.write_updates(c.batch, t0_), IsOk());
         log.write_open_line(t0_);
         EXPECT_EQ(read(log.path()), c.file);

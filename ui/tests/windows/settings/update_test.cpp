@@ -3,6 +3,7 @@
 
 #include "support/cloud_handle.hpp"
 #include "window/window_id.hpp"
+#include "windows/settings/view.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
