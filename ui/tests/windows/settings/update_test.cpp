@@ -1,5 +1,4 @@
 #include "windows/settings/update.hpp"
-#include "windows/settings/view.hpp"
 
 #include "support/cloud_handle.hpp"
 #include "window/window_id.hpp"
