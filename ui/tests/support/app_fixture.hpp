@@ -66,26 +66,24 @@ template <typename S> std::size_t window_count(const app::AppState& state) {
     return static_cast<std::size_t>(std::ranges::distance(app::windows_of<S>(state)));
 }
 
-/// The message of kind `M` that `message` carries to a window of the kind whose envelope is `E`
-/// (by default that window's whole `Message`); none for any other message.
-template <typename E, typename M = decltype(E::message)>
-const M* window_message_of(const app::AppMessage& message) {
-    const auto* routed = std::get_if<app::message::Window>(&message);
-    if (!routed) return nullptr;
-    const auto* box = std::get_if<windows::Box<E>>(&routed->message);
-    if (!box) return nullptr;
-    if constexpr (std::is_same_v<M, decltype(E::message)>) {
-        return &(*box)->message;
-    } else {
-        return std::get_if<M>(&(*box)->message);
-    }
-}
-
 /// The message of the window kind whose envelope is `E` that `message` carries; none for a
 /// message of another kind.
 template <typename E> const decltype(E::message)* kind_message(const app::WindowMessage& message) {
     const auto* box = std::get_if<windows::Box<E>>(&message);
     return box ? &(*box)->message : nullptr;
+}
+
+/// The message of kind `M` that `message` carries to a window of the kind whose envelope is `E`
+/// (by default that window's whole `Message`); none for any other message.
+template <typename E, typename M = decltype(E::message)>
+const M* window_message_of(const app::AppMessage& message) {
+    const auto* routed = std::get_if<app::message::Window>(&message);
+    const auto* whole = routed ? kind_message<E>(routed->message) : nullptr;
+    if constexpr (std::is_same_v<M, decltype(E::message)>) {
+        return whole;
+    } else {
+        return whole ? std::get_if<M>(whole) : nullptr;
+    }
 }
 
 /// The opening of kind `O` that `message` asks for; none for any other message.
