@@ -41,3 +41,11 @@ find_program(TARVEX_LLD ld.lld)
 if(TARVEX_USE_LLD AND TARVEX_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
+
+# Static libraries as thin archives: they name their objects instead of copying them, so a build
+# folder holds each object once (the user interface library alone was 1.2 GB of copies) and an
+# archive step writes kilobytes. The archives never leave the build folder.
+foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
