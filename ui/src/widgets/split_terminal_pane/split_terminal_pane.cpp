@@ -348,6 +348,28 @@ SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
     return {.capture = true, .redraw = true};
 }
 
+/// Offers `to` the long rows `from` laid out last, sharing their paragraphs: a row of
+/// megabytes in both views is then wrapped and kept once, not once a view. The views cut the
+/// same selection at the same width, so a shared paragraph suits both.
+void share_long_rows(const tb::TerminalBuffer& buffer, const terminal_pane::TerminalPaneState& from,
+                     terminal_pane::TerminalPaneState& to) {
+    for (std::size_t i = 0; i < from.rows.size() && i <= from.bottom_index; ++i) {
+        const terminal_pane::RowLayout& row = from.rows[i];
+        const tb::TerminalRow* kept = tb::find_row(buffer, from.bottom_index - i);
+        if (!row.paragraph || !kept || !kept->line ||
+            kept->line->text.size() < terminal_pane::kLongRowBytes) {
+            continue;
+        }
+        const auto same = [&](const terminal_pane::RowLayout& held) {
+            return held.paragraph == row.paragraph;
+        };
+        if (std::none_of(to.rows.begin(), to.rows.end(), same) &&
+            std::none_of(to.spare.begin(), to.spare.end(), same)) {
+            to.spare.push_back(row);
+        }
+    }
+}
+
 /// Lays out the scrollback view over the live strip. At the top of the buffer the view
 /// shows the oldest rows from its top, and the anchor rises to the last row that fits
 /// whole, so the wheel moves the view at once on the way back; with every kept row in the
@@ -355,6 +377,7 @@ SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
 void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) {
     const tb::TerminalBuffer& buffer = *input.buffer;
     const float back_height = scrollback_height(state.size.height);
+    share_long_rows(buffer, state.live, state.scrollback);
     terminal_pane::terminal_pane_layout(scrollback_view(input, state), state.scrollback,
                                         {width, back_height});
     const terminal_pane::TerminalPaneState& back = state.scrollback;
@@ -369,6 +392,7 @@ void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) 
         state.anchor_lines_below = back.lines_below;
     }
     const float live_top = back_height + kDividerHeight;
+    share_long_rows(buffer, state.scrollback, state.live);
     terminal_pane::terminal_pane_layout(live_view(input), state.live,
                                         {width, state.size.height - live_top});
     state.scrollback_bounds = {0, 0, width, back_height};

@@ -825,5 +825,32 @@ TEST_F(SplitTerminalPaneTest, TheThumbAndTheTrackScrollThroughARowTallerThanTheP
     }
 }
 
+// A long row in both views is wrapped once: the scrollback view and the live strip draw the same
+// layout of it, wherever the scroll position puts the scrollback view.
+TEST_F(SplitTerminalPaneTest, BothViewsDrawOneLayoutOfALongRowTheyShow) {
+    use(short_rows_around_a_tall_one(100u << 10, true));
+    const auto layout_of = [](const terminal_pane::TerminalPaneState& view, std::uint64_t row) {
+        const std::size_t i = view.bottom_index - row;
+        return i < view.rows.size() ? view.rows[i].paragraph.get() : nullptr;
+    };
+    for (const float notches : {30.0f, 500.0f}) {
+        SCOPED_TRACE(notches);
+        wheel(notches);
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        ASSERT_TRUE(state_.split);
+        ASSERT_EQ(state_.anchor, 4);
+        const terminal_pane::TerminalParagraph* back = layout_of(state_.scrollback, 4);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back, layout_of(state_.live, 4));
+    }
+    // At the top the scrollback view shows the oldest rows, then the long row's first lines.
+    wheel(100000);
+    split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+    ASSERT_TRUE(state_.scrollback.from_top);
+    ASSERT_NE(layout_of(state_.scrollback, 1), nullptr);
+    ASSERT_NE(layout_of(state_.scrollback, 4), nullptr);
+    EXPECT_EQ(layout_of(state_.scrollback, 4), layout_of(state_.live, 4));
+}
+
 } // namespace
 } // namespace tarvex_ui::widgets::split_terminal_pane
