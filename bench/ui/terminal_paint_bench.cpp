@@ -2,6 +2,7 @@
 #include "support/buffer_updates.hpp"
 #include "support/qt_application.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
+#include "testing/process_memory.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
 #include <QApplication>
@@ -72,10 +73,15 @@ struct PaintFixture {
         widget.resize(width, rows * static_cast<int>(look.line_height));
         widget.set_program(program());
     }
-    std::shared_ptr<const tarvex_toolkit::canvas::detail::ErasedProgram> program() {
+    /// The pane's program, `pages` Page Down presses less Page Up presses made so far.
+    std::shared_ptr<const tarvex_toolkit::canvas::detail::ErasedProgram>
+    program(std::int64_t pages = 0) {
         const element::Element<None> pane =
-            split::split_terminal_pane(split::SplitTerminalPane<None>{
-                .buffer = buffer, .selection = selection, .look = look, .on_link = {}});
+            split::split_terminal_pane(split::SplitTerminalPane<None>{.buffer = buffer,
+                                                                      .selection = selection,
+                                                                      .look = look,
+                                                                      .on_link = {},
+                                                                      .pages = pages});
         return std::get<element::CanvasProps>(pane.node().props).program;
     }
     void paint() {
@@ -244,6 +250,34 @@ BENCHMARK(bm_terminal_paint_long_line_scrolled_back)
     ->Arg(kPlain)
     ->Arg(kColoured)
     ->Unit(benchmark::kMillisecond);
+
+// Page Up, a frame a page, from the bottom of a 4 MiB row to its top and on to the rows above,
+// as a player reads it back. `heap_mb` is what the heap grew by on the way: a pane keeps the
+// drawing parts of the lines it shows, not of every line it passed.
+void bm_terminal_page_back_long_line(benchmark::State& state) {
+    constexpr std::size_t kBytes = 4 * kLongLineBytes;
+    PaintFixture fixture;
+    // Whole, as a script's echo or a pane's own line may be: the VT processor would cut it.
+    fixture.add_row(std::make_shared<const session::StyledLine>(
+        session::StyledLine{.text = tarvex_bench::plain_text(kBytes)}));
+    const std::uint64_t long_row = fixture.buffer->total;
+    fixture.paint();
+    const std::uint64_t heap_before = tarvex_testing::heap_bytes_in_use();
+    std::int64_t pages = 0;
+    for (auto _ : state) {
+        fixture.widget.set_program(fixture.program(--pages));
+        fixture.paint();
+    }
+    const std::uint64_t heap_after = tarvex_testing::heap_bytes_in_use();
+    constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
+    state.counters["heap_mb"] =
+        static_cast<double>(heap_after > heap_before ? heap_after - heap_before : 0) /
+        kBytesPerMegabyte;
+    state.counters["top_reached"] =
+        fixture.split_state().anchor < static_cast<float>(long_row) ? 1 : 0;
+}
+// 4 MiB at 1,200 pixels is about 30,000 lines: 400 pages of 89 reach the top.
+BENCHMARK(bm_terminal_page_back_long_line)->Iterations(400)->Unit(benchmark::kMillisecond);
 
 /// A full-screen pane: 1920x1080, 60 rows of 18.
 struct FrameFixture : PaintFixture {

@@ -364,6 +364,32 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         EXPECT_GT(static_cast<double>(dragged.anchor_lines_below), lines / 5);
         EXPECT_LT(static_cast<double>(dragged.anchor_lines_below), lines * 4 / 5);
 
+        // On to the top of the track: the oldest kept row shows at the top of the scrollback
+        // view; back to the bottom: the pane is live.
+        const auto thumb_middle = [&] {
+            const tarvex_toolkit::element::Rectangle& thumb = split_state().scrollbar.thumb;
+            return QPoint(area.right() - 6, static_cast<int>(thumb.y + thumb.height / 2));
+        };
+        gui.drag(*canvas, thumb_middle(), {area.right() - 6, area.top() - 40});
+        picture("10_long_line_thumb_top");
+        ASSERT_TRUE(split_state().split);
+        const auto& top = split_state().scrollback;
+        ASSERT_TRUE(top.from_top);
+        EXPECT_EQ(top.bottom_index + 1 - top.rows.size(), 1u);
+        gui.drag(*canvas, thumb_middle(), {area.right() - 6, area.bottom() + 40});
+        picture("11_long_line_thumb_back");
+        EXPECT_FALSE(split_state().split);
+        // A click on the track above the thumb pages back as Page Up does.
+        gui.click(*canvas, QPoint(area.right() - 6, area.top() + 10));
+        ASSERT_TRUE(split_state().split);
+        const float clicked_anchor = split_state().anchor;
+        const std::uint64_t clicked_lines = split_state().anchor_lines_below;
+        gui.wheel(*canvas, inside.center(), -100000);
+        gui.press(*input, Qt::Key_PageUp);
+        EXPECT_EQ(split_state().anchor, clicked_anchor);
+        EXPECT_EQ(split_state().anchor_lines_below, clicked_lines);
+        picture("12_long_line_track_page");
+
         close_main_window(gui);
     };
 

@@ -12,11 +12,16 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <deque>
 #include <span>
 
 namespace tarvex_toolkit::canvas {
 
 namespace {
+
+/// Visual lines that keep their pieces and glyphs at most: paging through a row of megabytes
+/// keeps those of the last lines asked for, not of every line passed on the way.
+constexpr std::size_t kMadeLinesKept = 1024;
 
 int utf16_length(const std::string& text) {
     return static_cast<int>(text_position::utf16_index(text, text.size()));
@@ -205,6 +210,8 @@ struct Paragraph::Layout {
     /// Each visual line's pieces and glyphs, made when first asked for; reset by each layout
     /// and change of spans.
     mutable std::vector<LineParts> lines;
+    /// The lines made, oldest first; past `kMadeLinesKept` the oldest gives its parts back.
+    mutable std::deque<std::size_t> made_order;
     bool right_to_left = false;
 
     void measure_spans(const std::vector<element::Span>& spans) {
@@ -335,6 +342,7 @@ void Paragraph::relayout(float wrap_width) {
     line_count_ = std::max<std::size_t>(static_cast<std::size_t>(lines), 1);
     layout_->find_line_starts(*spans_);
     layout_->lines.assign(static_cast<std::size_t>(lines), {});
+    layout_->made_order.clear();
 }
 
 void Paragraph::set_spans(Spans spans) {
@@ -347,6 +355,7 @@ void Paragraph::set_spans(Spans spans) {
         start.span = layout_->span_at_utf16(start.utf16);
     }
     layout_->lines.assign(layout_->lines.size(), {});
+    layout_->made_order.clear();
 }
 
 std::span<const Paragraph::Piece> Paragraph::line_pieces(std::size_t line) const {
@@ -354,6 +363,13 @@ std::span<const Paragraph::Piece> Paragraph::line_pieces(std::size_t line) const
     Layout::LineParts& parts = layout_->lines[line];
     if (parts.made) return parts.pieces;
     parts.made = true;
+    // A caller holds one line's pieces at a time, and a frame asks for far fewer lines.
+    std::deque<std::size_t>& order = layout_->made_order;
+    order.push_back(line);
+    if (order.size() > kMadeLinesKept) {
+        layout_->lines[order.front()] = {};
+        order.pop_front();
+    }
     const auto l = static_cast<int>(line);
     const float line_height = style_.line_height;
     const std::vector<int>& starts = layout_->utf16_starts;

@@ -338,6 +338,44 @@ TEST(Paragraph, NewSpansOverTheSameTextLayOutAsAParagraphMadeOfThem) {
     }
 }
 
+// Paging through a row of thousands of lines keeps the parts of the last lines asked for only
+// (at most 1,024 lines); a line given back is made again as it was.
+TEST(Paragraph, KeepsThePartsOfABoundedNumberOfLines) {
+    constexpr std::size_t kKept = 1024;
+    std::string text;
+    for (int word = 0; word < 20000; ++word)
+        text += "word ";
+    const Paragraph paragraph(spans_of({{text, std::nullopt}}), kStyle, 200);
+    const std::size_t lines = paragraph.line_count();
+    ASSERT_GT(lines, 3 * kKept);
+    const std::vector<Paragraph::Piece> first(paragraph.line_pieces(0).begin(),
+                                              paragraph.line_pieces(0).end());
+    std::vector<std::weak_ptr<const detail::LineGlyphs>> glyphs(lines);
+    const auto held = [&] {
+        return static_cast<std::size_t>(std::count_if(
+            glyphs.begin(), glyphs.end(), [](const auto& line) { return !line.expired(); }));
+    };
+    // From the bottom up, as Page Up goes, then down again.
+    for (std::size_t line = lines; line-- > 0;) {
+        glyphs[line] = paragraph.shared_line_glyphs(line);
+        if (line % 500 == 0) {
+            ASSERT_LE(held(), kKept);
+        }
+    }
+    for (std::size_t line = 0; line < lines; ++line)
+        glyphs[line] = paragraph.shared_line_glyphs(line);
+    EXPECT_EQ(held(), kKept);
+    EXPECT_FALSE(glyphs[lines - 1].expired());
+    EXPECT_TRUE(glyphs[0].expired());
+    const std::span<const Paragraph::Piece> again = paragraph.line_pieces(0);
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t p = 0; p < first.size(); ++p) {
+        EXPECT_EQ(again[p].bounds, first[p].bounds);
+        EXPECT_EQ(again[p].text, first[p].text);
+    }
+    EXPECT_FALSE(paragraph.line_glyphs(0).runs.empty());
+}
+
 TEST(Paragraph, FindsTheLinesThatShowAsEachLineIsAsked) {
     const Paragraph paragraph(spans_of({{"one two three four five six seven", std::nullopt}}),
                               kStyle, 60);

@@ -54,6 +54,8 @@ std::string link_command_lines(std::string_view command) {
         lines += '\n';
         if (at + 1 < command.size() && command[at + 1] == '\n') ++at;
     }
+    // A line end closing the text ends its last command; it does not start an empty one.
+    if (lines.ends_with('\n')) lines.pop_back();
     return lines;
 }
 
@@ -75,9 +77,10 @@ Task send_link_action(const LinkContext& context, const TerminalLinkClick& click
     }
     if (const auto* command = std::get_if<LinkTarget::ServerCommand>(&target)) {
         if (context.server_config.trust_all_links) {
-            return send_to_runtime(context,
-                                   runtime::action::CommandInput{.text = command->command,
-                                                                 .link_isolate = command->isolate});
+            return send_to_runtime(context, runtime::action::CommandInput{
+                                                .text = tarvex_records::terminal_text::SharedText(
+                                                    link_command_lines(command->command.view())),
+                                                .link_isolate = command->isolate});
         }
         context.pending_consent = LinkConsent{.prompt_text = command->command.str(),
                                               .host = std::nullopt,

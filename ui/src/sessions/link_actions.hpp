@@ -33,9 +33,10 @@ struct LinkContext {
 send_link_action(const LinkContext& context, const TerminalLinkClick& click);
 
 /// The text a server's command link sends once agreed to: each line end in `command` (CR LF,
-/// a lone CR or a lone LF) made one line feed, where the runtime cuts commands. A game reads a
+/// a lone CR or a lone LF) made one line feed, where the runtime cuts commands, except one that
+/// closes the text: it ends the last command rather than adding an empty one. A game reads a
 /// carriage return as a line end too, so one left inside a command would send a second one
-/// that the consent never showed.
+/// that the consent never showed. A trusted link sends the same text.
 [[nodiscard]] std::string link_command_lines(std::string_view command);
 
 /// The host a web link's trust is checked against: lower case, without user, port or IPv6

@@ -14,9 +14,9 @@
 namespace tarvex_ui::sessions {
 
 /// What a consent prompt shows of a server's command: each command that will be sent, cut at
-/// every line end (CR LF, CR or LF, see `link_command_lines`) and at the command separator
-/// (line ends alone when it is empty), with control and format characters made visible, so
-/// nothing the server sent can hide in the prompt or reorder what it shows.
+/// every line end but a closing one (CR LF, CR or LF, see `link_command_lines`) and at the command
+/// separator (line ends alone when it is empty), with control and format characters made visible,
+/// so nothing the server sent can hide in the prompt or reorder what it shows.
 [[nodiscard]] std::vector<std::string> consent_pieces(std::string_view command,
                                                       std::string_view separator);
 

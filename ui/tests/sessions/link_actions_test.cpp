@@ -89,10 +89,11 @@ TEST(SendLinkAction, ScriptCommandsGoAtOnceAndServerCommandsOnlyWhenTrusted) {
 
     clicks.consent.reset();
     clicks.config.trust_all_links = true;
-    clicks.click(LinkTarget::ServerCommand{SharedText("buy sword")});
+    clicks.click(LinkTarget::ServerCommand{SharedText("buy sword\rwield sword\r\n")});
     sent = clicks.sent();
     ASSERT_EQ(sent.size(), 1U);
-    EXPECT_EQ(command_of(sent[0]), "buy sword");
+    // The same commands as an agreed one sends.
+    EXPECT_EQ(command_of(sent[0]), "buy sword\nwield sword");
     EXPECT_FALSE(std::get<runtime::action::CommandInput>(sent[0]).link_isolate.has_value());
     EXPECT_FALSE(clicks.consent.has_value());
 

@@ -158,10 +158,11 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
     EXPECT_EQ(log, expected_log);
 }
 
-// A server's link whose command holds an encoded CR, LF and the separator: the consent lists
-// each command that will go, and agreeing sends those and nothing else.
+// A server's link whose command holds an encoded CR, LF and the separator, and ends with CR LF:
+// the consent lists each command that will go, and agreeing sends those and nothing else.
 TEST_F(SessionStreamTest, ASendLinksConsentListsEveryCommandAndTheServerGetsExactlyThose) {
-    server_.send_line("\x1b]8;;send:look%0Dsay one%0Asmile;wave%0D%0Abow\x1b\\greet\x1b]8;;\x1b\\");
+    server_.send_line(
+        "\x1b]8;;send:look%0Dsay one%0Asmile;wave%0D%0Abow%0D%0A\x1b\\greet\x1b]8;;\x1b\\");
     open(SessionStart::Connect);
     const tarvex_core::session::LinkSpan* link = nullptr;
     ASSERT_TRUE(run_until([&] {

@@ -405,6 +405,32 @@ TEST(SessionUpdatePasswordMode, TheServersEchoMasksTheLineUntilItStopsOrTheConne
     }
 }
 
+// A login that answers a question, then asks for the password: the answer left selected in the
+// line must not go out as the password.
+TEST(SessionUpdatePasswordMode, EchoOffAfterAnAnswerMasksAnEmptyLineAndSendsOnlyWhatIsTypedNext) {
+    Session session;
+    session.ready();
+    (void)session.sent();
+    session.apply(sm::Input{components::session_input::input_message::TextChanged{"y"}});
+    session.apply(sm::Input{components::session_input::input_message::Submit{}});
+    ASSERT_EQ(session.record.data.input.input_text, "y");
+    session.apply(sm::Runtime{runtime::event::PasswordModeChanged{true}});
+    const auto tree = session_content_view(session.record, app::Appearance{});
+    const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
+                            .props<tarvex_toolkit::element::TextInputProps>();
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(input->secure);
+    EXPECT_EQ(input->value, "");
+    session.apply(sm::Input{components::session_input::input_message::TextChanged{"hunter2"}});
+    session.apply(sm::Input{components::session_input::input_message::Submit{}});
+    std::vector<std::string> commands;
+    for (const RuntimeAction& action : session.sent()) {
+        if (const auto* command = std::get_if<runtime::action::CommandInput>(&action))
+            commands.push_back(command->text.str());
+    }
+    EXPECT_THAT(commands, ElementsAre("y", "hunter2"));
+}
+
 TEST(SessionUpdateFocus, TheInputLineTakesTheFocusUnlessTextIsBeingSelected) {
     using Selection = TerminalSelection;
     const tb::TextPosition a{1, 0};
@@ -599,7 +625,7 @@ TEST(SessionUpdateConsent, AcceptingSendsEveryRowTheConsentShowed) {
     const auto actions = session.sent();
     ASSERT_EQ(actions.size(), 1U);
     const std::string sent = std::get<runtime::action::CommandInput>(actions[0]).text.str();
-    EXPECT_EQ(sent, "look\nsay INJECTED\nsmile;wave\n");
+    EXPECT_EQ(sent, "look\nsay INJECTED\nsmile;wave");
     std::vector<std::string> commands;
     for (const std::string_view piece :
          tarvex_core::session::runtime::automation::split_input_commands(sent, ";"))

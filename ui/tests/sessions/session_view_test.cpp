@@ -33,9 +33,13 @@ TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
         {"line ends",
          "look\nsay hi\r\nquit\rsay again;sit\n",
          ";",
-         {"look", "say hi", "quit", "say again", "sit", ""}},
+         {"look", "say hi", "quit", "say again", "sit"}},
         {"line ends without a separator", "a;b\rc", "", {"a;b", "c"}},
-        {"blank lines", "\r\r\n\n", ";", {"", "", "", ""}},
+        // The closing line end ends the last command: it adds no empty one.
+        {"a closing CR LF", "look\r\n", ";", {"look"}},
+        {"a closing CR", "look\r", "", {"look"}},
+        {"blank lines", "\r\r\n\n", ";", {"", "", ""}},
+        {"a blank line, then the closing one", "look\r\n\r\n", ";", {"look", ""}},
         // A "send:say safe %E2%80%AEtiuq" link would otherwise read "say safe quit".
         {"bidi controls shown", "say safe \u202etiuq", ";", {"say safe <U+202E>tiuq"}},
         {"no separator set", "a;b", "", {"a;b"}},

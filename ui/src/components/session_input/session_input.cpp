@@ -45,6 +45,7 @@ Command send_or_queue(SessionInput& input, const InputContext& context, RuntimeA
 
 void clear_line(SessionInput& input) {
     input.input_text.clear();
+    input.kept_sent = false;
     input.completion.reset();
     input.history_cursor.reset();
 }
@@ -52,6 +53,7 @@ void clear_line(SessionInput& input) {
 Command show_history_entry(SessionInput& input, std::size_t cursor) {
     input.history_cursor = cursor;
     input.input_text = input.history[cursor];
+    input.kept_sent = false;
     input.completion.reset();
     return tarvex_toolkit::task::select_all(input.input_id);
 }
@@ -65,6 +67,7 @@ Command submit(SessionInput& input, const InputContext& context) {
         clear_line(input);
     } else {
         select = tarvex_toolkit::task::select_all(input.input_id);
+        input.kept_sent = true;
     }
     Command task = send_or_queue(input, context, action::CommandInput{std::move(command)});
     task.append(std::move(select));
@@ -92,6 +95,7 @@ Command history_next(SessionInput& input) {
     input.completion.reset();
     history_push(input, input.input_text);
     input.input_text = std::move(text_before);
+    input.kept_sent = false;
     return {};
 }
 
@@ -108,6 +112,7 @@ Command complete(SessionInput& input) {
         find_completion(*input.recent_lines, completion_query(completion.stem), completion.offered);
     if (!candidate) return {};
     completion.offered.insert(*candidate);
+    input.kept_sent = false;
     input.input_text.resize(start);
     input.input_text += *candidate;
     if (candidate->size() <= completion.stem.size()) return {};
@@ -130,6 +135,8 @@ void set_password_mode(SessionInput& input, PasswordMode mode) {
     if (input.password_mode == on) return;
     input.password_mode = on;
     if (on) {
+        if (input.kept_sent) input.input_text.clear();
+        input.kept_sent = false;
         input.completion.reset();
         input.history_cursor.reset();
         return;
@@ -152,6 +159,7 @@ Command session_input_update(SessionInput& input, InputMessage message,
     return std::visit(tarvex_platform::variant::Overloaded{
                           [&](message::TextChanged& changed) -> Command {
                               input.input_text = std::move(changed.text);
+                              input.kept_sent = false;
                               input.completion.reset();
                               input.history_cursor.reset();
                               return {};

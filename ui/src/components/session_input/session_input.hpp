@@ -57,6 +57,9 @@ struct SessionInput {
     /// The server asked for a password (it echoes nothing): the line is masked, what is typed
     /// stays out of the history and is not completed, and a submitted line is cleared.
     bool password_mode = false;
+    /// The line still holds the last sent command, selected so that Return sends it again;
+    /// typing or browsing the history makes it the player's text.
+    bool kept_sent = false;
     /// Actions made before the runtime was ready, in order, sent once it is.
     std::deque<RuntimeAction> queued{};
 };
@@ -113,7 +116,9 @@ void history_push(SessionInput& input, std::string text);
 enum class PasswordMode { Off, On };
 
 /// Enters or leaves password mode. Leaving it clears the line, so text typed while masked is
-/// never shown in the clear; entering it ends a completion and history browsing.
+/// never shown in the clear; entering it ends a completion and history browsing, and empties
+/// a line that only holds the last sent command, which Return would otherwise send as the
+/// password. What the player typed since stays.
 void set_password_mode(SessionInput& input, PasswordMode mode);
 
 /// The task that sends the actions queued before the runtime was ready, in order; they leave

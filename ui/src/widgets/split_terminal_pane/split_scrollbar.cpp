@@ -33,23 +33,30 @@ ScrollbarOutcome scrollbar_update(const SplitScrollbar& bar, ScrollbarState& sta
                                   PointerEvent event, Point origin, float track,
                                   std::optional<Point> cursor) {
     switch (event) {
-    case PointerEvent::Pressed:
-        if (!over_thumb(state, origin, cursor)) return {};
+    case PointerEvent::Pressed: {
+        if (!cursor) return {};
+        if (!over_thumb(state, origin, cursor)) {
+            const Rectangle rail{origin.x, origin.y, kScrollbarWidth, track};
+            if (!rail.contains(*cursor)) return {};
+            const bool above = cursor->y < origin.y + state.thumb.y;
+            return {.scroll_to = std::nullopt, .pages = above ? -1 : 1, .capture = true};
+        }
         state.dragging = true;
         state.grab_offset = cursor->y - (origin.y + state.thumb.y);
-        return {.scroll_to = std::nullopt, .capture = true};
+        return {.scroll_to = std::nullopt, .pages = 0, .capture = true};
+    }
     case PointerEvent::Moved: {
         if (!state.dragging || !cursor) return {};
         const float free = track - state.thumb.height;
         const float grabbed = std::max(cursor->y - state.grab_offset - origin.y, 0.0f);
         const float value =
             bar.start + (bar.end - bar.start) * std::min(grabbed, free) / std::max(free, 1.0f);
-        return {.scroll_to = value, .capture = true};
+        return {.scroll_to = value, .pages = 0, .capture = true};
     }
     case PointerEvent::Released:
         if (!state.dragging) return {};
         state.dragging = false;
-        return {.scroll_to = std::nullopt, .capture = true};
+        return {.scroll_to = std::nullopt, .pages = 0, .capture = true};
     }
     return {};
 }

@@ -35,13 +35,15 @@ void layout_scrollbar(const SplitScrollbar& bar, ScrollbarState& state, float tr
 struct ScrollbarOutcome {
     /// A row value to scroll to.
     std::optional<float> scroll_to;
+    /// Pages to scroll, as Page Up (-1) and Page Down (+1) do.
+    int pages = 0;
     bool capture = false;
 };
 
 enum class PointerEvent { Pressed, Moved, Released };
 
 /// Thumb dragging; `cursor` and `origin` in the same coordinates. A press on the track
-/// beside the thumb does nothing.
+/// above or below the thumb pages toward it.
 ScrollbarOutcome scrollbar_update(const SplitScrollbar& bar, ScrollbarState& state,
                                   PointerEvent event, tarvex_toolkit::element::Point origin,
                                   float track,

@@ -191,6 +191,27 @@ void refresh_estimates(const SplitPaneInput& input, SplitState& state) {
     }
 }
 
+/// The rows the views laid out count their real display lines: the estimate of one character
+/// a byte misses where words wrap early, by a few per cent, and on a row of thousands of lines
+/// the thumb could not reach the top of it.
+void count_laid_out_rows(SplitState& state) {
+    RowLineEstimates& e = state.estimates;
+    const auto count = [&e](const terminal_pane::TerminalPaneState& view) {
+        for (std::size_t i = 0; i < view.rows.size() && i <= view.bottom_index; ++i) {
+            const std::uint64_t index = view.bottom_index - i;
+            if (index < e.first || index - e.first >= e.lines.size()) continue;
+            const auto& paragraph = view.rows[i].paragraph;
+            const std::uint64_t lines =
+                std::max<std::uint64_t>(paragraph ? paragraph->line_count() : 1, 1);
+            std::uint64_t& counted = e.lines[index - e.first];
+            e.sum = e.sum - counted + lines;
+            counted = lines;
+        }
+    };
+    count(state.live);
+    if (state.split) count(state.scrollback);
+}
+
 /// Display rows, as estimated, under the scrollback view's bottom edge.
 std::uint64_t estimated_rows_below(const SplitPaneInput& input, const SplitState& state) {
     const Position at = current_position(*input.buffer, state);
@@ -327,6 +348,28 @@ SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
     return {.capture = true, .redraw = true};
 }
 
+/// Offers `to` the long rows `from` laid out last, sharing their paragraphs: a row of
+/// megabytes in both views is then wrapped and kept once, not once a view. The views cut the
+/// same selection at the same width, so a shared paragraph suits both.
+void share_long_rows(const tb::TerminalBuffer& buffer, const terminal_pane::TerminalPaneState& from,
+                     terminal_pane::TerminalPaneState& to) {
+    for (std::size_t i = 0; i < from.rows.size() && i <= from.bottom_index; ++i) {
+        const terminal_pane::RowLayout& row = from.rows[i];
+        const tb::TerminalRow* kept = tb::find_row(buffer, from.bottom_index - i);
+        if (!row.paragraph || !kept || !kept->line ||
+            kept->line->text.size() < terminal_pane::kLongRowBytes) {
+            continue;
+        }
+        const auto same = [&](const terminal_pane::RowLayout& held) {
+            return held.paragraph == row.paragraph;
+        };
+        if (std::none_of(to.rows.begin(), to.rows.end(), same) &&
+            std::none_of(to.spare.begin(), to.spare.end(), same)) {
+            to.spare.push_back(row);
+        }
+    }
+}
+
 /// Lays out the scrollback view over the live strip. At the top of the buffer the view
 /// shows the oldest rows from its top, and the anchor rises to the last row that fits
 /// whole, so the wheel moves the view at once on the way back; with every kept row in the
@@ -334,6 +377,7 @@ SplitOutcome wheel(const SplitPaneInput& input, SplitState& state,
 void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) {
     const tb::TerminalBuffer& buffer = *input.buffer;
     const float back_height = scrollback_height(state.size.height);
+    share_long_rows(buffer, state.live, state.scrollback);
     terminal_pane::terminal_pane_layout(scrollback_view(input, state), state.scrollback,
                                         {width, back_height});
     const terminal_pane::TerminalPaneState& back = state.scrollback;
@@ -348,6 +392,7 @@ void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) 
         state.anchor_lines_below = back.lines_below;
     }
     const float live_top = back_height + kDividerHeight;
+    share_long_rows(buffer, state.scrollback, state.live);
     terminal_pane::terminal_pane_layout(live_view(input), state.live,
                                         {width, state.size.height - live_top});
     state.scrollback_bounds = {0, 0, width, back_height};
@@ -387,8 +432,9 @@ SplitScrollbar split_pane_scrollbar(const SplitPaneInput& input, const SplitStat
 void split_pane_scroll_to(const tb::TerminalBuffer& buffer, SplitState& state, float value) {
     const RowLineEstimates& e = state.estimates;
     const auto rows = static_cast<float>(e.sum);
-    if (static_cast<float>(buffer.total) < state.visible_rows || state.every_row_fits ||
-        !(value < rows) || e.lines.empty()) {
+    // Whether the rows fit is counted in display rows: a few rows, one of them taller than the
+    // pane, still scroll.
+    if (state.every_row_fits || !(value < rows) || e.lines.empty()) {
         state.anchor = static_cast<float>(buffer.total);
         state.anchor_lines_below = 0;
         state.split = false;
@@ -421,6 +467,7 @@ void split_pane_layout(const SplitPaneInput& input, SplitState& state, element::
         state.scrollback_bounds = {};
         state.live_bounds = {0, 0, width, height};
     }
+    count_laid_out_rows(state);
     layout_scrollbar(split_pane_scrollbar(input, state), state.scrollbar, height);
     state.laid_out = true;
 }
@@ -459,6 +506,11 @@ SplitOutcome route(const SplitPaneInput& input, SplitState& state, const canvas:
                              state.size.height, cursor);
         if (scrolled.scroll_to) {
             split_pane_scroll_to(*input.buffer, state, *scrolled.scroll_to);
+            out.redraw = true;
+        }
+        if (scrolled.pages != 0) {
+            scroll_rows(input, state,
+                        -static_cast<float>(scrolled.pages) * page_rows(input, state));
             out.redraw = true;
         }
         out.capture = out.capture || scrolled.capture;

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,43 @@ TEST(SessionInputRuntime, LeavingPasswordModeClearsWhatWasTypedMasked) {
     set_password_mode(line.input, PasswordMode::On);
     EXPECT_EQ(line.input.input_text, "look secret");
     EXPECT_FALSE(line.input.completion.has_value());
+}
+
+// The last command is kept selected so that Return sends it again; once the server stops
+// echoing, Return would send it as the password.
+TEST(SessionInputRuntime, EchoGoingOffEmptiesALineThatOnlyHoldsTheLastCommand) {
+    struct Case {
+        const char* name;
+        CommandInputBehavior behavior;
+        std::function<void(Line&)> after_submit;
+        std::string masked_text;
+    };
+    const Case cases[] = {
+        {"kept selected", CommandInputBehavior::SelectAll, [](Line&) {}, ""},
+        {"kept, clear on blur", CommandInputBehavior::SelectAllClearOnBlur, [](Line&) {}, ""},
+        {"typed over it", CommandInputBehavior::SelectAll,
+         [](Line& line) { (void)line.send(message::TextChanged{"hun"}); }, "hun"},
+        {"recalled from the history", CommandInputBehavior::SelectAll,
+         [](Line& line) {
+             (void)line.send(message::HistoryPrevious{});
+             (void)line.send(message::HistoryPrevious{});
+         },
+         "north"},
+        {"completed from it", CommandInputBehavior::SelectAll,
+         [](Line& line) { (void)line.send(message::Complete{}); }, "yesterday"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line({"yesterday"});
+        (void)line.type_and_submit("north", c.behavior);
+        (void)line.type_and_submit("yes", c.behavior);
+        c.after_submit(line);
+        set_password_mode(line.input, PasswordMode::On);
+        EXPECT_EQ(line.input.input_text, c.masked_text);
+        (void)line.send(message::Submit{}, c.behavior);
+        EXPECT_EQ(line.received(),
+                  (std::vector<std::string>{"cmd:north", "cmd:yes", "cmd:" + c.masked_text}));
+    }
 }
 
 TEST(SessionInputComplete, CompletesFromNewestRowsAndWalksOnToFurtherCandidates) {

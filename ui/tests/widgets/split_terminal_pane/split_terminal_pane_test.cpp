@@ -704,5 +704,153 @@ TEST_F(SplitTerminalPaneTest, ALiveRowCutByTheStripShowsItsInsidePartOnly) {
     EXPECT_TRUE(has_red(picture, 200, 205)) << "the cut line is not shown";
 }
 
+// A red oldest row and two short ones, then a row far taller than the pane: a 4 MB line with
+// short lines after it, or a 100 KB prompt still open at the bottom.
+std::shared_ptr<tb::TerminalBuffer> short_rows_around_a_tall_one(std::size_t bytes, bool prompt) {
+    auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000, 0));
+    tb::terminal_buffer_push(*buffer, red_line("oldest"));
+    tb::end_line(*buffer);
+    for (const char* text : {"second", "third"}) {
+        tb::terminal_buffer_push(*buffer, testing::terminal_line(text));
+        tb::end_line(*buffer);
+    }
+    std::string tall;
+    tall.reserve(bytes + 5);
+    while (tall.size() < bytes)
+        tall += "word ";
+    tb::terminal_buffer_push(*buffer, testing::terminal_line(std::move(tall)));
+    if (prompt) return buffer;
+    tb::end_line(*buffer);
+    for (const char* text : {"after one", "after two"}) {
+        tb::terminal_buffer_push(*buffer, testing::terminal_line(text));
+        tb::end_line(*buffer);
+    }
+    return buffer;
+}
+
+// Fewer rows than the pane holds, one of them thousands of display rows tall: the thumb drags
+// through it and back, and a press on the track pages as Page Up and Page Down do. Real mouse
+// events on the shown widget.
+TEST_F(SplitTerminalPaneTest, TheThumbAndTheTrackScrollThroughARowTallerThanThePane) {
+    struct Case {
+        const char* name;
+        std::size_t bytes;
+        bool prompt;
+    };
+    constexpr float kTallRow = 4;
+    constexpr float kRail = 406;
+    for (const Case& c :
+         {Case{"a 4 MB line", 4u << 20, false}, Case{"a 100 KB prompt", 100u << 10, true}}) {
+        SCOPED_TRACE(c.name);
+        use(short_rows_around_a_tall_one(c.bytes, c.prompt));
+        ShownPane pane(input_);
+        pane.picture();
+        const auto position = [&] {
+            return std::pair{pane.state().anchor, pane.state().anchor_lines_below};
+        };
+        const auto thumb_y = [&] { return pane.state().scrollbar.thumb.y + 5; };
+        QWidget& widget = *pane.widget_;
+        ASSERT_FALSE(pane.state().split);
+        ASSERT_GT(pane.state().scrollbar.thumb.y, 300);
+
+        // Pressed, the thumb stays where it is; dragged to the top, the oldest row shows at the
+        // top of the scrollback view.
+        send_mouse(widget, QEvent::MouseButtonPress, {kRail, thumb_y()}, Qt::LeftButton);
+        pane.picture();
+        EXPECT_FALSE(pane.state().split);
+        send_mouse(widget, QEvent::MouseMove, {kRail, 0}, Qt::LeftButton);
+        QImage picture = pane.picture();
+        ASSERT_TRUE(pane.state().split);
+        EXPECT_EQ(terminal_pane::terminal_pane_hit_test(
+                      pane.state().scrollback, pane.state().scrollback_bounds.height, {1, 1}),
+                  (tb::TextPosition{1, 0}));
+        EXPECT_TRUE(has_red(picture, 0, 20));
+
+        // Halfway down the track is halfway through the tall row.
+        send_mouse(widget, QEvent::MouseMove, {kRail, 200}, Qt::LeftButton);
+        picture = pane.picture();
+        EXPECT_TRUE(pane.state().split);
+        EXPECT_EQ(pane.state().anchor, kTallRow);
+        const std::uint64_t lines = pane.state().scrollback.rows.front().paragraph->line_count();
+        EXPECT_GT(pane.state().anchor_lines_below, lines / 4);
+        EXPECT_LT(pane.state().anchor_lines_below, lines * 3 / 4);
+        EXPECT_FALSE(has_red(picture, 0, 200));
+
+        // Back down, the pane is live again.
+        send_mouse(widget, QEvent::MouseMove, {kRail, 400}, Qt::LeftButton);
+        send_mouse(widget, QEvent::MouseButtonRelease, {kRail, 400}, Qt::NoButton);
+        pane.picture();
+        EXPECT_FALSE(pane.state().split);
+
+        // A press above the thumb is a Page Up, two are two.
+        send_mouse(widget, QEvent::MouseButtonPress, {kRail, 10}, Qt::LeftButton);
+        send_mouse(widget, QEvent::MouseButtonRelease, {kRail, 10}, Qt::NoButton);
+        pane.picture();
+        ASSERT_TRUE(pane.state().split);
+        const auto one_page = position();
+        send_mouse(widget, QEvent::MouseButtonPress, {kRail, 10}, Qt::LeftButton);
+        send_mouse(widget, QEvent::MouseButtonRelease, {kRail, 10}, Qt::NoButton);
+        pane.picture();
+        const auto two_pages = position();
+        EXPECT_NE(two_pages, one_page);
+        input_.pages = 2; // two Page Downs: back to the bottom
+        pane.rebuild(input_);
+        pane.picture();
+        EXPECT_FALSE(pane.state().split);
+        input_.pages = 1;
+        pane.rebuild(input_);
+        pane.picture();
+        EXPECT_EQ(position(), one_page);
+        input_.pages = 0;
+        pane.rebuild(input_);
+        pane.picture();
+        EXPECT_EQ(position(), two_pages);
+
+        // From the middle, a press below the thumb is a Page Down: a Page Up undoes it.
+        send_mouse(widget, QEvent::MouseButtonPress, {kRail, thumb_y()}, Qt::LeftButton);
+        send_mouse(widget, QEvent::MouseMove, {kRail, 200}, Qt::LeftButton);
+        send_mouse(widget, QEvent::MouseButtonRelease, {kRail, 200}, Qt::NoButton);
+        pane.picture();
+        const auto middle = position();
+        send_mouse(widget, QEvent::MouseButtonPress, {kRail, 395}, Qt::LeftButton);
+        send_mouse(widget, QEvent::MouseButtonRelease, {kRail, 395}, Qt::NoButton);
+        pane.picture();
+        EXPECT_EQ(position().first, kTallRow);
+        EXPECT_EQ(position().second + 8, middle.second);
+        input_.pages = -1;
+        pane.rebuild(input_);
+        pane.picture();
+        EXPECT_EQ(position(), middle);
+        EXPECT_TRUE(pane.sent_.empty());
+    }
+}
+
+// A long row in both views is wrapped once: the scrollback view and the live strip draw the same
+// layout of it, wherever the scroll position puts the scrollback view.
+TEST_F(SplitTerminalPaneTest, BothViewsDrawOneLayoutOfALongRowTheyShow) {
+    use(short_rows_around_a_tall_one(100u << 10, true));
+    const auto layout_of = [](const terminal_pane::TerminalPaneState& view, std::uint64_t row) {
+        const std::size_t i = view.bottom_index - row;
+        return i < view.rows.size() ? view.rows[i].paragraph.get() : nullptr;
+    };
+    for (const float notches : {30.0f, 500.0f}) {
+        SCOPED_TRACE(notches);
+        wheel(notches);
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        ASSERT_TRUE(state_.split);
+        ASSERT_EQ(state_.anchor, 4);
+        const terminal_pane::TerminalParagraph* back = layout_of(state_.scrollback, 4);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back, layout_of(state_.live, 4));
+    }
+    // At the top the scrollback view shows the oldest rows, then the long row's first lines.
+    wheel(100000);
+    split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+    ASSERT_TRUE(state_.scrollback.from_top);
+    ASSERT_NE(layout_of(state_.scrollback, 1), nullptr);
+    ASSERT_NE(layout_of(state_.scrollback, 4), nullptr);
+    EXPECT_EQ(layout_of(state_.scrollback, 4), layout_of(state_.live, 4));
+}
+
 } // namespace
 } // namespace tarvex_ui::widgets::split_terminal_pane
