@@ -57,7 +57,7 @@ public:
     /// The widest visual line: wrapping at any width from here to `wrap_width` changes nothing.
     float min_width() const { return min_width_; }
     /// The pieces of visual line `line` in text order; none past the last line. Valid until
-    /// the next layout or change of spans.
+    /// the next layout or change of spans, or until 1,024 other lines have been asked for.
     std::span<const Piece> line_pieces(std::size_t line) const;
     /// The visual lines that show at least partly in `visible` (as `line_shows` says), the
     /// paragraph's top at `top`.
@@ -69,7 +69,8 @@ public:
     std::uint64_t line_end_offset(std::size_t line) const;
 
     /// The laid-out glyphs of visual line `line`, grouped for drawing; none past the last
-    /// line. Valid until the next layout or change of spans.
+    /// line. Valid until the next layout or change of spans, or until 1,024 other lines have
+    /// been asked for.
     const detail::LineGlyphs& line_glyphs(std::size_t line) const;
     /// The same glyphs, shared: a recorded frame keeps them past the next layout.
     std::shared_ptr<const detail::LineGlyphs> shared_line_glyphs(std::size_t line) const;
