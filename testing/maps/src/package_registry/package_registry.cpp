@@ -316,15 +316,8 @@ HttpReply PackageRegistry::answer_locked(const RecordedRequest& request,
     if (segments.size() == 2 && what == "comments") {
         if (request.method == "GET") {
             std::string items;
-            for (const Comment& comment : package->comments) {
-                json::Object member;
-                member.insert_or_assign("id", comment.id);
-                member.insert_or_assign("user_id", comment.user_id);
-                member.insert_or_assign("user_nickname", comment.author);
-                member.insert_or_assign("body", comment.body);
-                member.insert_or_assign("created_at", comment.created_at);
-                items += (items.empty() ? "" : ",") + text_of(json::Value(std::move(member)));
-            }
+            for (const Comment& comment : package->comments)
+                items += (items.empty() ? "" : ",") + comment_json(comment);
             return data_reply(200, "[" + items + "]");
         }
         if (request.method == "POST") {
@@ -339,13 +332,7 @@ HttpReply PackageRegistry::answer_locked(const RecordedRequest& request,
             comment.author = viewer->nickname;
             comment.body = *body->as_string();
             comment.created_at = next_time();
-            json::Object member;
-            member.insert_or_assign("id", comment.id);
-            member.insert_or_assign("user_id", comment.user_id);
-            member.insert_or_assign("user_nickname", comment.author);
-            member.insert_or_assign("body", comment.body);
-            member.insert_or_assign("created_at", comment.created_at);
-            return data_reply(201, text_of(json::Value(std::move(member))));
+            return data_reply(201, comment_json(comment));
         }
     }
     if (segments.size() == 2 && what == "rating" && request.method == "PUT") {
@@ -492,6 +479,16 @@ std::string PackageRegistry::detail_json(const Package& package,
                             listing.readme ? json::Value(*listing.readme) : json::Value(nullptr));
     detail.insert_or_assign("viewer_can_admin", viewer && viewer->nickname == listing.owner);
     return text_of(json::Value(std::move(detail)));
+}
+
+std::string PackageRegistry::comment_json(const Comment& comment) {
+    json::Object member;
+    member.insert_or_assign("id", comment.id);
+    member.insert_or_assign("user_id", comment.user_id);
+    member.insert_or_assign("user_nickname", comment.author);
+    member.insert_or_assign("body", comment.body);
+    member.insert_or_assign("created_at", comment.created_at);
+    return text_of(json::Value(std::move(member)));
 }
 
 std::string PackageRegistry::versions_json(const Package& package) const {

@@ -142,6 +142,7 @@ private:
     Package* find_visible(std::string_view id, const std::optional<Viewer>& viewer);
     static bool visible(const Package& package, const std::optional<Viewer>& viewer);
     std::string detail_json(const Package& package, const std::optional<Viewer>& viewer) const;
+    static std::string comment_json(const Comment& comment);
     std::string versions_json(const Package& package) const;
     std::string resolved_json(const Package& package, const RegistryVersion& version) const;
     std::string next_time();
