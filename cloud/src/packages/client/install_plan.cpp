@@ -1,11 +1,18 @@
 #include "packages/client/install_plan.hpp"
 
 #include "packages/client/registry_calls.hpp"
+#include "packages/client/uninstall_impact.hpp"
 #include "script_packages/dependency_spec.hpp"
 #include "script_packages/permission_rules.hpp"
 #include "semver/requirement.hpp"
 #include "text/utf8.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -226,6 +233,48 @@ boost::asio::awaitable<Choice> choose_version(PlanLookups& lookups, std::string 
     co_return co_await planned_from(lookups, std::move(*answer), false, entry != nullptr, program);
 }
 
+using InstalledKey = std::tuple<std::string, std::string, std::optional<std::string>>;
+
+// What each registry entry of the lock resolves to is asked for first, several at once: the
+// walk then reads the answers in lock order, as it would have asked for them one by one.
+struct Prefetch {
+    std::vector<InstalledKey> keys;
+    std::size_t next = 0;
+};
+
+boost::asio::awaitable<void> prefetch_worker(PlanLookups& lookups,
+                                             std::shared_ptr<Prefetch> prefetch) {
+    // The workers share one strand, so the lookups and the counter are touched by one at a time.
+    while (prefetch->next < prefetch->keys.size()) {
+        auto [owner, name, version] = prefetch->keys[prefetch->next++];
+        (void)co_await lookups.resolve(std::move(owner), std::move(name), std::move(version));
+    }
+}
+
+boost::asio::awaitable<void> prefetch_installed(PlanLookups& lookups,
+                                                const std::vector<LockedPackage>& lock) {
+    auto prefetch = std::make_shared<Prefetch>();
+    std::set<InstalledKey> seen;
+    for (const LockedPackage& entry : lock) {
+        auto parts = script_packages::parse_package_ref(entry.specifier);
+        if (!parts || parts->owner == kOwnerOfLocal) continue;
+        InstalledKey key{std::move(parts->owner), std::move(parts->name), pinned_version(entry)};
+        if (seen.insert(key).second) prefetch->keys.push_back(std::move(key));
+    }
+    if (prefetch->keys.empty()) co_return;
+    namespace asio = boost::asio;
+    const auto strand = asio::make_strand(co_await asio::this_coro::executor);
+    using Spawned =
+        decltype(asio::co_spawn(strand, prefetch_worker(lookups, prefetch), asio::deferred));
+    std::vector<Spawned> workers;
+    const std::size_t count = std::min(kMaxConcurrentResolves, prefetch->keys.size());
+    for (std::size_t worker = 0; worker < count; ++worker)
+        workers.push_back(
+            asio::co_spawn(strand, prefetch_worker(lookups, prefetch), asio::deferred));
+    (void)co_await asio::experimental::make_parallel_group(std::move(workers))
+        .async_wait(asio::experimental::wait_for_all(), asio::use_awaitable);
+}
+
 } // namespace
 
 boost::asio::awaitable<CloudResult<ResolvedPackageWire>>
@@ -288,6 +337,7 @@ plan_required_packages(PlanLookups& lookups, const ResolvedPackageWire& package,
             requirers[{spec.owner, spec.name}].push_back({label, spec.range});
     };
     // What the installed packages require holds as much as what the install asks for.
+    co_await prefetch_installed(lookups, lock);
     for (const LockedPackage& entry : lock) {
         auto parts = script_packages::parse_package_ref(entry.specifier);
         if (!parts) continue;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,32 @@ TEST_F(InstallPlanTest, MergesTheClosuresPermissionsAndGatesOnTheProgramVersion)
     EXPECT_EQ(preview->permission_problem, "invalid permission entry in net: *");
 
     EXPECT_EQ(outcome(plan("missing")), "Not found or no access");
+}
+
+TEST_F(InstallPlanTest, EveryInstalledPackageIsAskedForOnceAndItsRangeStillCounts) {
+    std::vector<LockedPackage> lock;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "tool" + std::to_string(i);
+        // The last one narrows the choice: a walk that lost an answer would pick 2.0.0.
+        registry_.publish("cy", name,
+                          needing("1.0.0", {i == 19 ? "tarvex://bo/lib@<2" : "tarvex://bo/lib"}));
+        lock.push_back({.specifier = "tarvex://cy/" + name});
+        lock.push_back({.specifier = "tarvex://cy/" + name});
+    }
+    registry_.publish("bo", "lib", {.version = "1.5.0"});
+    registry_.publish("bo", "lib", {.version = "2.0.0"});
+    registry_.publish("ann", "app", needing("1.0.0", {"tarvex://bo/lib"}));
+    auto preview = plan("app", lock);
+    ASSERT_TRUE(preview) << outcome(preview);
+    EXPECT_THAT(picks(*preview), ElementsAre("lib@1.5.0"));
+    std::map<std::string, int> asked;
+    for (const auto& request : server_.requests()) {
+        if (request.path == "/packages/resolve") ++asked[request.target];
+    }
+    for (const auto& [target, times] : asked)
+        EXPECT_EQ(times, 1) << target;
+    // app, the twenty tools, lib's latest and lib at 1.5.0.
+    EXPECT_EQ(asked.size(), 23U);
 }
 
 TEST_F(InstallPlanTest, LocalPackagesAreAnsweredByTheirFolderNotTheRegistry) {
