@@ -1,8 +1,10 @@
 #pragma once
 
 #include "components/status_message/status_message.hpp"
+#include "windows/automations/discover/message.hpp"
 #include "windows/automations/editing/message.hpp"
 #include "windows/automations/folder_page/message.hpp"
+#include "windows/automations/install/message.hpp"
 #include "windows/automations/item_editor/message.hpp"
 #include "windows/automations/loading/message.hpp"
 #include "windows/automations/module_page/message.hpp"
@@ -51,6 +53,12 @@ struct Session {
 struct Editing {
     editing::Message message;
 };
+struct Discover {
+    discover::Message message;
+};
+struct Install {
+    install::Message message;
+};
 
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
@@ -61,9 +69,10 @@ struct LinkOpened {};
 
 // `CloseRequested` and the palette's keys come from the window's subscription; the close button
 // is held like any navigation while there are unsaved edits.
-using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette,
-                             Session, Editing, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
-                             PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+using Message =
+    std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
+                 Editing, Discover, Install, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
+                 PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

@@ -9,9 +9,11 @@
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "window/window_id.hpp"
+#include "windows/automations/discover/state.hpp"
 #include "windows/automations/files/file_change.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/folder_tree/tree_load.hpp"
+#include "windows/automations/install/state.hpp"
 #include "windows/automations/item_editor/message.hpp"
 #include "windows/automations/item_editor/state.hpp"
 #include "windows/automations/look.hpp"
@@ -209,6 +211,8 @@ struct State {
     std::size_t palette_selected = 0;
 
     bool folder_delete_confirm = false;
+    discover::DiscoverState discover;
+    install::InstallState install;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;

@@ -1,8 +1,10 @@
 #include "windows/automations/update.hpp"
 
 #include "variant/overloaded.hpp"
+#include "windows/automations/discover/update.hpp"
 #include "windows/automations/editing/update.hpp"
 #include "windows/automations/folder_page/update.hpp"
+#include "windows/automations/install/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/loading/update.hpp"
 #include "windows/automations/module_page/update.hpp"
@@ -64,6 +66,12 @@ Update route(State& state, Message message) {
             },
             [&](Editing& wrapped) {
                 return editing::editing_update(state, std::move(wrapped.message));
+            },
+            [&](Discover& wrapped) {
+                return discover::discover_update(state, std::move(wrapped.message));
+            },
+            [&](Install& wrapped) {
+                return install::install_update(state, std::move(wrapped.message));
             },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },

@@ -3,6 +3,7 @@
 #include "blocks/page_heading.hpp"
 #include "blocks/page_parts.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/automations/discover/view.hpp"
 #include "windows/automations/folder_page/view.hpp"
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/module_page/view.hpp"
@@ -227,7 +228,7 @@ Element content(const State& state, overview::SessionLink link) {
             [&](const ScriptAutomationPage& page) {
                 return session_store::script_automation_view(state, page);
             },
-            [&](const DiscoverPage&) { return package_page_header(state, "Discover"); },
+            [&](const DiscoverPage&) { return discover::discover_view(state); },
             [&](const PrivateSharedPage&) {
                 return package_page_header(state, "Private & Shared");
             },

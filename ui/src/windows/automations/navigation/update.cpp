@@ -1,5 +1,6 @@
 #include "windows/automations/navigation/update.hpp"
 
+#include "windows/automations/discover/update.hpp"
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/module_page/update.hpp"
@@ -24,9 +25,7 @@ Update handle(State& state, NewPackage) {
     return show_page(state, selection::Nothing{}, NewPackagePage{});
 }
 
-Update handle(State& state, OpenDiscover) {
-    return show_page(state, selection::Discover{}, DiscoverPage{});
-}
+Update handle(State& state, OpenDiscover) { return discover::open_discover(state); }
 
 Update handle(State& state, OpenPrivateShared) {
     return show_page(state, selection::PrivateShared{}, PrivateSharedPage{});

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "windows/automations/steps.hpp"
+
+// The Discover page's searches, the package a card opened, its rating and its comments.
+
+namespace tarvex_ui::windows::automations::discover {
+
+/// Handles one message of the page.
+[[nodiscard]] Update discover_update(State& state, Message message);
+
+/// Opens the page afresh (nothing opened, the last results kept until new ones arrive) and
+/// searches with the page's text and scope.
+[[nodiscard]] Update open_discover(State& state);
+
+/// The search the page's text and scope make: busy set, the error cleared, the counter raised.
+/// Nothing without a cloud client.
+[[nodiscard]] Task start_search(State& state);
+
+/// The host and category `scope` searches with, for a window on `host`.
+struct SearchScope {
+    std::optional<std::string> host;
+    package_records::PackageSearchCategory category;
+    bool operator==(const SearchScope&) const = default;
+};
+[[nodiscard]] SearchScope search_scope(DiscoverScope scope, const std::optional<std::string>& host);
+
+} // namespace tarvex_ui::windows::automations::discover

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cloud_api/cloud_api_client.hpp"
+#include "task/task.hpp"
+#include "windows/automations/message.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvex_ui::windows::automations::install {
+
+using Task = tarvex_toolkit::task::Task<automations::Message>;
+
+/// Plans installing owner/name against a copy of the lock and the server's local packages;
+/// answers `InstallPreviewLoaded` with `request`.
+[[nodiscard]] Task
+plan_install_task(const tarvex_cloud::cloud_api::CloudApiClient& client, std::uint64_t request,
+                  std::string owner, std::string name,
+                  std::vector<tarvex_records::script_packages::LockedPackage> lock,
+                  std::optional<std::filesystem::path> home, std::string server,
+                  std::vector<std::string> local_packages);
+
+/// Writes the package, the required packages it brings and every consent in one lock change;
+/// answers `PackageInstalled`.
+[[nodiscard]] Task write_install(std::optional<std::filesystem::path> home, std::string server,
+                                 InstallPreview preview, bool enable);
+
+/// The lock after installing `preview`: the package (enabled as chosen, consenting to the
+/// merged permissions), each required package not already installed (new ones marked as
+/// installed for a requirement; a pinned one pinned to the planned version).
+void apply_install(tarvex_records::script_packages::SharedPackageLock& lock,
+                   const InstallPreview& preview, bool enable);
+
+} // namespace tarvex_ui::windows::automations::install

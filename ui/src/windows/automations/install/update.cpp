@@ -1,0 +1,103 @@
+#include "windows/automations/install/update.hpp"
+
+#include "windows/automations/install/tasks.hpp"
+
+#include <fmt/format.h>
+
+namespace tarvex_ui::windows::automations::install {
+namespace {
+
+using tarvex_cloud::cloud_api::cloud_error_text;
+
+std::string display_name(std::string_view specifier) {
+    const auto slash = specifier.rfind('/');
+    return std::string(slash == std::string_view::npos ? specifier : specifier.substr(slash + 1));
+}
+
+Update start_install(State& state, std::string owner, std::string name) {
+    if (!state.cloud.client || owner.empty()) return {};
+    if (!std::holds_alternative<DiscoverPage>(state.page) &&
+        !std::holds_alternative<PrivateSharedPage>(state.page)) {
+        (void)show_page(state, selection::Discover{}, DiscoverPage{});
+    }
+    InstallState& install = state.install;
+    ++install.request;
+    install.planning = true;
+    install.error.reset();
+    install.consent_error.reset();
+    return {.task = plan_install_task(*state.cloud.client, install.request, std::move(owner),
+                                      std::move(name), state.installed_packages, state.home,
+                                      state.server_name, state.local_packages),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, InstallCloudPackage install) {
+    return start_install(state, std::move(install.owner), std::move(install.name));
+}
+
+Update handle(State& state, InstallDiscoverPackage) {
+    const auto& opened = state.discover.opened;
+    if (!opened || !opened->detail) return {};
+    return start_install(state, opened->owner, opened->detail->package.name);
+}
+
+Update handle(State& state, InstallPreviewLoaded loaded) {
+    InstallState& install = state.install;
+    if (loaded.request != install.request) return {};
+    install.planning = false;
+    if (!loaded.result) {
+        install.error = cloud_error_text(loaded.result.error());
+        return {};
+    }
+    install.consent = std::move(*loaded.result);
+    install.consent_error.reset();
+    return {};
+}
+
+Update handle(State& state, CancelInstall) {
+    state.install.consent.reset();
+    state.install.consent_error.reset();
+    return {};
+}
+
+Update handle(State& state, InstallWithConsent confirm) {
+    InstallState& install = state.install;
+    if (!install.consent || install_blocked(*install.consent) || install.writing) return {};
+    install.writing = true;
+    install.consent_error.reset();
+    return {.task = write_install(state.home, state.server_name, *install.consent, confirm.enable),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageInstalled installed) {
+    InstallState& install = state.install;
+    install.writing = false;
+    if (!installed.lock) {
+        install.consent_error = fmt::format("Failed to install: {}", installed.lock.error());
+        return {};
+    }
+    state.installed_packages = std::move(*installed.lock);
+    if (install.consent && install.consent->specifier == installed.specifier) {
+        install.consent.reset();
+    }
+    const std::string name = display_name(installed.specifier);
+    Task status =
+        show_status(state, installed.enable ? fmt::format("Installed and enabled {}.", name)
+                                            : fmt::format("Installed {} \u2014 review it, then "
+                                                          "enable it to run.",
+                                                          name));
+    if (installed.enable) return reloading_sessions(state, std::move(status));
+    return {.task = std::move(status), .request = std::nullopt};
+}
+
+} // namespace
+
+bool install_blocked(const InstallPreview& preview) {
+    return preview.version_conflict || preview.min_version_problem || preview.permission_problem;
+}
+
+Update install_update(State& state, Message message) {
+    return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
+}
+
+} // namespace tarvex_ui::windows::automations::install

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "windows/automations/state.hpp"
+#include "windows/automations/view_parts.hpp"
+
+namespace tarvex_ui::windows::automations::install {
+
+/// What installing `preview` lets the package do and not do, what comes with it, what blocks
+/// it, and Cancel, "Install, don't enable" and "Install & enable".
+[[nodiscard]] Element install_consent_view(const State& state, const InstallPreview& preview);
+
+} // namespace tarvex_ui::windows::automations::install

@@ -1,0 +1,230 @@
+#include "account_service/account_service.hpp"
+#include "cloud_api/account_calls.hpp"
+#include "element/inspect.hpp"
+#include "package_registry/package_registry.hpp"
+#include "windows/automations/discover/update.hpp"
+#include "windows/automations/discover/view.hpp"
+#include "windows/automations/window_driver.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::windows::automations {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace cloud_account = tarvex_cloud::account::client;
+using package_records::PackageSearchCategory;
+using testing::drive;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A window on the registry and account stand-ins of one server, signed in as "ann".
+class DiscoverTest : public ::testing::Test {
+protected:
+    DiscoverTest() {
+        token_ = accounts_.sign_in_elsewhere("ann@example.org");
+        const cloud_account::CredentialSlot slot(cloud_account::CloudCredential{token_});
+        cloud_ = cloud_account::cloud_account_handle(
+            server_.url(""), slot,
+            tarvex_cloud::account::records::AccountCell(
+                tarvex_cloud::account::records::CloudAccountSnapshot{.signed_in = true}));
+        auto named = cloud_account::run_cloud_call(
+            tarvex_cloud::cloud_api::me_save_nickname(*cloud_.client, "ann"));
+        EXPECT_TRUE(named);
+        registry_.add({.owner = "bo",
+                       .name = "mapper",
+                       .description = "Maps for the keep",
+                       .aligned_hosts = {"keep.example"},
+                       .readme = "# Mapper\n\nSee [the wiki](https://wiki.example/mapper).\n"});
+        registry_.publish("bo", "mapper", {.version = "1.2.0"});
+        registry_.add({.owner = "cy", .name = "colors", .description = "Colour themes"});
+        registry_.add({.owner = "cy", .name = "elsewhere", .aligned_hosts = {"other.example"}});
+    }
+
+    State open_window(std::optional<std::string> host = "keep.example") {
+        return make_state({.id = {},
+                           .server_name = "ice",
+                           .session = 1,
+                           .home = std::nullopt,
+                           .cloud = cloud_,
+                           .server_host = std::move(host),
+                           .advanced_scripting = false});
+    }
+
+    static std::vector<std::string> names(const State& state) {
+        std::vector<std::string> listed;
+        for (const auto& result : state.discover.results)
+            listed.push_back(result.owner_nickname + "/" + result.name);
+        return listed;
+    }
+
+    tarvex_testing::HttpServer server_;
+    tarvex_testing::maps::AccountService accounts_{server_};
+    tarvex_testing::maps::PackageRegistry registry_{server_};
+    std::string token_;
+    cloud_account::CloudAccountHandle cloud_;
+};
+
+TEST(DiscoverScopes, MapToTheHostAndCategoryTheSearchSends) {
+    using discover::search_scope;
+    using discover::SearchScope;
+    const std::optional<std::string> host = "keep.example";
+    struct Case {
+        DiscoverScope scope;
+        std::optional<std::string> host;
+        SearchScope sent;
+    };
+    for (const Case& c : std::vector<Case>{
+             {DiscoverScope::Relevant, host, {host, PackageSearchCategory::Both}},
+             {DiscoverScope::Relevant, std::nullopt, {std::nullopt, PackageSearchCategory::Both}},
+             {DiscoverScope::HostOnly, host, {host, PackageSearchCategory::Mud}},
+             {DiscoverScope::UniversalOnly, host, {std::nullopt, PackageSearchCategory::Universal}},
+             {DiscoverScope::All, host, {std::nullopt, PackageSearchCategory::Both}}}) {
+        EXPECT_EQ(search_scope(c.scope, c.host), c.sent) << static_cast<int>(c.scope);
+    }
+}
+
+TEST_F(DiscoverTest, OpeningSearchesAndTheScopeAndTextNarrowTheResults) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    EXPECT_TRUE(std::holds_alternative<DiscoverPage>(state.page));
+    EXPECT_FALSE(state.discover.busy);
+    EXPECT_THAT(names(state), ElementsAre("bo/mapper", "cy/colors"));
+
+    (void)drive(state, Discover{DiscoverScopeChanged{DiscoverScope::HostOnly}});
+    EXPECT_THAT(names(state), ElementsAre("bo/mapper"));
+    (void)drive(state, Discover{DiscoverScopeChanged{DiscoverScope::All}});
+    (void)drive(state, Discover{DiscoverQueryChanged{"  colour  "}});
+    (void)drive(state, Discover{RunDiscoverSearch{}});
+    EXPECT_THAT(names(state), ElementsAre("cy/colors"));
+    const auto requests = server_.requests();
+    EXPECT_EQ(requests.back().target, "/packages/search?category=both&q=colour");
+
+    // A window without a host offers no host-only scope and takes none.
+    State hostless = open_window(std::nullopt);
+    (void)drive(hostless, Discover{DiscoverScopeChanged{DiscoverScope::HostOnly}});
+    EXPECT_EQ(hostless.discover.scope, DiscoverScope::Relevant);
+    const auto view = discover::discover_view(hostless);
+    EXPECT_FALSE(element::find_by_id(view, "automations-discover-scope-host"));
+    EXPECT_TRUE(
+        element::find_by_id(discover::discover_view(state), "automations-discover-scope-host"));
+}
+
+TEST_F(DiscoverTest, OnlyTheLatestSearchAndTheOpenPackagesAnswersAreTaken) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    const std::uint64_t current = state.discover.search;
+    (void)drive(state, Discover{SearchResultsLoaded{current - 1, {}}});
+    EXPECT_EQ(state.discover.results.size(), 2U);
+
+    const std::string mapper = registry_.id_of("bo", "mapper");
+    (void)drive(state, Discover{ViewCloudPackage{"bo", mapper}});
+    ASSERT_TRUE(state.discover.opened && state.discover.opened->detail);
+    const std::string colors = registry_.id_of("cy", "colors");
+    (void)drive(state, Discover{CommentsLoaded{colors, std::vector<package_records::CommentView>{
+                                                           {.id = {},
+                                                            .user_id = {},
+                                                            .user_nickname = "eve",
+                                                            .body = "stale",
+                                                            .created_at = {}}}}});
+    EXPECT_TRUE(state.discover.opened->comments.empty());
+    (void)drive(state, Discover{CloseDiscoverDetail{}});
+    (void)drive(state, Discover{CommentsLoaded{mapper, {}}});
+    EXPECT_FALSE(state.discover.opened);
+}
+
+TEST_F(DiscoverTest, APackageOpensWithItsReadmeAndIsRatedAndCommentedOn) {
+    State state = open_window();
+    (void)drive(state, Navigate{GoHome{}});
+    const std::string mapper = registry_.id_of("bo", "mapper");
+    // A card's View opens the Discover page from anywhere.
+    (void)drive(state, Discover{ViewCloudPackage{"bo", mapper}});
+    EXPECT_TRUE(std::holds_alternative<DiscoverPage>(state.page));
+    ASSERT_TRUE(state.discover.opened && state.discover.opened->detail);
+    EXPECT_EQ(state.discover.opened->detail->latest_version, "1.2.0");
+    ASSERT_TRUE(state.discover.opened->readme);
+
+    auto view = discover::discover_view(state);
+    const auto texts = element::texts(view);
+    EXPECT_THAT(texts, ::testing::Contains("mapper"));
+    EXPECT_THAT(texts, ::testing::Contains("No comments yet."));
+    const auto readme_link = element::find_first(view, [](const element::Node& node) {
+        const auto* rich = std::get_if<element::RichTextProps>(&node.props);
+        return rich && rich->on_link;
+    });
+    const auto followed = readme_link.follow("https://wiki.example/mapper");
+    ASSERT_TRUE(followed);
+    const auto opened = drive(state, *followed);
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(std::get<request::OpenWebLink>(opened[0]).url, "https://wiki.example/mapper");
+
+    const auto star = element::find_by_id(view, "automations-discover-star-4").message();
+    ASSERT_TRUE(star);
+    (void)drive(state, *star);
+    EXPECT_EQ(state.discover.opened->detail->avg_rating, 4.0);
+    EXPECT_EQ(registry_.ratings("bo", "mapper").at("ann"), 4);
+
+    // Blank text posts nothing; a comment appears under its author and clears the field.
+    (void)drive(state, Discover{CommentInputChanged{"   "}});
+    (void)drive(state, Discover{PostComment{}});
+    EXPECT_TRUE(registry_.comments("bo", "mapper").empty());
+    (void)drive(state, Discover{CommentInputChanged{"Works well"}});
+    (void)drive(state, Discover{PostComment{}});
+    ASSERT_EQ(state.discover.opened->comments.size(), 1U);
+    EXPECT_EQ(state.discover.opened->comments[0].user_nickname, "ann");
+    EXPECT_EQ(state.discover.comment_input, "");
+    EXPECT_EQ(registry_.comments("bo", "mapper").size(), 1U);
+    view = discover::discover_view(state);
+    EXPECT_THAT(element::texts(view), ::testing::Contains("Works well"));
+}
+
+TEST_F(DiscoverTest, WhilePostingThereIsNoSecondPostAndAFailureKeepsTheText) {
+    State state = open_window();
+    const std::string mapper = registry_.id_of("bo", "mapper");
+    (void)drive(state, Discover{ViewCloudPackage{"bo", mapper}});
+    (void)drive(state, Discover{CommentInputChanged{"first"}});
+    Update posting = automations_window_update(state, Discover{PostComment{}});
+    ASSERT_TRUE(state.discover.opened->posting);
+    const auto view = discover::discover_view(state);
+    EXPECT_FALSE(element::find_by_id(view, "automations-discover-post").message());
+    EXPECT_FALSE(element::find_by_id(view, "automations-discover-comment").submit());
+    Update again = automations_window_update(state, Discover{PostComment{}});
+    EXPECT_TRUE(again.task.actions().empty());
+
+    // The session ends elsewhere: the post fails, its text stays for another try.
+    (void)cloud_account::run_cloud_call(tarvex_cloud::cloud_api::auth_logout(*cloud_.client));
+    std::vector<Message> results;
+    posting.task.run_now([&](Message next) { results.push_back(std::move(next)); });
+    ASSERT_EQ(results.size(), 1U);
+    (void)drive(state, std::move(results[0]));
+    EXPECT_FALSE(state.discover.opened->posting);
+    EXPECT_EQ(state.discover.comment_input, "first");
+    EXPECT_THAT(state.discover.error.value_or(""), HasSubstr("Not signed in"));
+    EXPECT_TRUE(registry_.comments("bo", "mapper").empty());
+}
+
+TEST_F(DiscoverTest, CardsTellInstalledPackagesAndSignedOutPagesOfferNoRatingOrComment) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    state.installed_packages.push_back({.specifier = "tarvex://bo/mapper"});
+    const auto view = discover::discover_view(state);
+    EXPECT_TRUE(element::find_by_id(view, "automations-package-card-bo-mapper-manage").message());
+    EXPECT_FALSE(element::find_by_id(view, "automations-package-card-bo-mapper-view"));
+    EXPECT_TRUE(element::find_by_id(view, "automations-package-card-cy-colors-view").message());
+    const auto texts = element::texts(view);
+    EXPECT_THAT(texts, ::testing::Contains("Installed"));
+
+    const std::string colors = registry_.id_of("cy", "colors");
+    (void)drive(state, Discover{ViewCloudPackage{"cy", colors}});
+    cloud_.account.publish({.signed_in = false});
+    const auto signed_out = discover::discover_view(state);
+    EXPECT_FALSE(element::find_by_id(signed_out, "automations-discover-star-1"));
+    EXPECT_FALSE(element::find_by_id(signed_out, "automations-discover-comment"));
+    EXPECT_THAT(element::texts(signed_out), ::testing::Contains("No comments yet."));
+    (void)drive(state, Discover{RateDiscoverPackage{3}});
+    EXPECT_TRUE(registry_.ratings("cy", "colors").empty());
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::automations

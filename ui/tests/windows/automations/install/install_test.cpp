@@ -1,0 +1,196 @@
+#include "account_service/account_service.hpp"
+#include "element/inspect.hpp"
+#include "package_registry/package_registry.hpp"
+#include "script_packages/package_lock.hpp"
+#include "testing/temp_dir.hpp"
+#include "windows/automations/install/tasks.hpp"
+#include "windows/automations/install/update.hpp"
+#include "windows/automations/install/view.hpp"
+#include "windows/automations/window_driver.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace tarvex_ui::windows::automations {
+namespace {
+
+namespace element = tarvex_toolkit::element;
+namespace cloud_account = tarvex_cloud::account::client;
+namespace script_packages = tarvex_records::script_packages;
+using script_packages::LockedPackage;
+using script_packages::PinnedVersion;
+using ::testing::Contains;
+using testing::drive;
+using ::testing::HasSubstr;
+
+class InstallTest : public ::testing::Test {
+protected:
+    InstallTest() {
+        std::filesystem::create_directories(home_.path() / "ice");
+        cloud_ = cloud_account::cloud_account_handle(server_.url(""),
+                                                     cloud_account::CredentialSlot{std::nullopt});
+        registry_.publish("bo", "lib", {.version = "1.0.0"});
+        registry_.publish("bo", "lib", {.version = "1.2.0"});
+        registry_.publish("ann", "app",
+                          {.version = "1.0.0",
+                           .manifest_extra = R"(,"permissions":{"net":["a.example"],)"
+                                             R"("read":["$DATA/notes"]})",
+                           .required_packages = {"tarvex://bo/lib@^1"}});
+    }
+
+    State open_window() {
+        return make_state({.id = {},
+                           .server_name = "ice",
+                           .session = 1,
+                           .home = home_.path(),
+                           .cloud = cloud_,
+                           .server_host = std::nullopt,
+                           .advanced_scripting = false});
+    }
+    std::filesystem::path lock_file() const { return home_.path() / "ice" / "tarvex.lock.json"; }
+    std::vector<LockedPackage> lock() const {
+        auto loaded = script_packages::package_lock_load(home_.path(), "ice");
+        return loaded ? loaded->packages : std::vector<LockedPackage>{};
+    }
+
+    tarvex_testing::TempDir home_;
+    tarvex_testing::HttpServer server_;
+    tarvex_testing::maps::PackageRegistry registry_{server_};
+    cloud_account::CloudAccountHandle cloud_;
+};
+
+TEST_F(InstallTest, TheConsentShowsThePlanAndOnlyItsConfirmationWritesTheLock) {
+    State state = open_window();
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    ASSERT_TRUE(state.install.consent);
+    EXPECT_TRUE(std::holds_alternative<DiscoverPage>(state.page));
+    EXPECT_FALSE(std::filesystem::exists(lock_file()));
+
+    const auto view = install::install_consent_view(state, *state.install.consent);
+    const auto texts = element::texts(view);
+    for (const char* shown :
+         {"Install app v1.0.0", "Publisher: ann", "connect to", "a.example", "<data>/notes",
+          "This also installs:", "lib v1.2.0", "modify your files"}) {
+        EXPECT_THAT(texts, Contains(shown));
+    }
+    const auto confirm = element::find_by_id(view, "automations-install-enabled").message();
+    ASSERT_TRUE(confirm);
+    const auto requests = drive(state, *confirm);
+    EXPECT_FALSE(state.install.consent);
+    EXPECT_EQ(state.status.text, "Installed and enabled app.");
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<request::ReloadSessions>(requests[0]));
+
+    const auto written = lock();
+    ASSERT_EQ(written.size(), 2U);
+    EXPECT_EQ(written[0].specifier, "tarvex://ann/app");
+    EXPECT_TRUE(written[0].enabled);
+    EXPECT_FALSE(written[0].installed_as_requirement);
+    ASSERT_TRUE(written[0].consented_permissions);
+    EXPECT_EQ(written[0].consented_permissions->net, std::vector<std::string>{"a.example"});
+    EXPECT_EQ(written[1].specifier, "tarvex://bo/lib");
+    EXPECT_TRUE(written[1].installed_as_requirement);
+    EXPECT_EQ(state.installed_packages, written);
+}
+
+TEST_F(InstallTest, AFailedWriteKeepsTheDialogAndTheLockAsTheyWere) {
+    State state = open_window();
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    ASSERT_TRUE(state.install.consent);
+    // The home turns out to be a file: the write fails, nothing is left behind.
+    const std::filesystem::path blocked = home_.path() / "blocked";
+    std::ofstream(blocked) << "x";
+    state.home = blocked;
+    (void)drive(state, Install{InstallWithConsent{false}});
+    ASSERT_TRUE(state.install.consent);
+    EXPECT_THAT(state.install.consent_error.value_or(""), HasSubstr("Failed to install: "));
+    EXPECT_FALSE(state.install.writing);
+    EXPECT_TRUE(std::filesystem::is_regular_file(blocked));
+    EXPECT_FALSE(std::filesystem::exists(lock_file()));
+    const auto view = install::install_consent_view(state, *state.install.consent);
+    EXPECT_TRUE(element::find_by_id(view, "automations-install-error"));
+
+    (void)drive(state, Install{CancelInstall{}});
+    EXPECT_FALSE(state.install.consent);
+}
+
+TEST_F(InstallTest, ABlockedPlanOffersNoInstallAndAStalePlanIsDropped) {
+    registry_.publish("ann", "needy",
+                      {.version = "1.0.0", .required_packages = {"tarvex://bo/lib@^5"}});
+    State state = open_window();
+    (void)drive(state, Install{InstallCloudPackage{"ann", "needy"}});
+    ASSERT_TRUE(state.install.consent);
+    ASSERT_TRUE(state.install.consent->version_conflict);
+    const auto view = install::install_consent_view(state, *state.install.consent);
+    EXPECT_FALSE(element::find_by_id(view, "automations-install-enabled").message());
+    EXPECT_FALSE(element::find_by_id(view, "automations-install-disabled").message());
+    (void)drive(state, Install{InstallWithConsent{true}});
+    EXPECT_FALSE(std::filesystem::exists(lock_file()));
+
+    const std::uint64_t current = state.install.request;
+    (void)drive(state, Install{InstallPreviewLoaded{current - 1,
+                                                    InstallPreview{.specifier = "tarvex://x/old",
+                                                                   .publisher = "x",
+                                                                   .name = "old",
+                                                                   .version = "1.0.0"}}});
+    EXPECT_EQ(state.install.consent->name, "needy");
+
+    (void)drive(state, Install{InstallCloudPackage{"ann", "missing"}});
+    EXPECT_EQ(state.install.error, "Not found or no access");
+}
+
+TEST(InstallLock, EachRequiredPackageIsWrittenByWhatTheLockHeld) {
+    using tarvex_cloud::packages::client::PlannedPackage;
+    const script_packages::PackagePermissions granted{.net = {"b.example"}};
+    script_packages::SharedPackageLock lock{
+        .packages = {{.specifier = "tarvex://ann/app",
+                      .mode = PinnedVersion{"0.9.0"},
+                      .last_resolved_version = "0.9.0",
+                      .trusted = true,
+                      .enabled = false},
+                     {.specifier = "tarvex://bo/pinned", .mode = PinnedVersion{"1.0.0"}},
+                     {.specifier = "tarvex://bo/auto", .enabled = false},
+                     {.specifier = "tarvex://bo/listed", .enabled = false}}};
+    const InstallPreview preview{
+        .specifier = "tarvex://ann/app",
+        .publisher = "ann",
+        .name = "app",
+        .version = "1.0.0",
+        .permissions = {.net = {"a.example", "b.example"}},
+        .also_installs = {
+            {.specifier = "tarvex://bo/pinned",
+             .name = "pinned",
+             .version = "2.0.0",
+             .permissions = granted,
+             .upgrade = true},
+            {.specifier = "tarvex://bo/auto", .name = "auto", .version = "3.0.0", .upgrade = true},
+            {.specifier = "tarvex://bo/listed",
+             .name = "listed",
+             .version = "1.0.0",
+             .already_installed = true},
+            {.specifier = "tarvex://bo/fresh",
+             .name = "fresh",
+             .version = "1.0.0",
+             .permissions = granted}}};
+    install::apply_install(lock, preview, true);
+    ASSERT_EQ(lock.packages.size(), 5U);
+    const LockedPackage& app = lock.packages[0];
+    EXPECT_EQ(app.mode, script_packages::UpdateMode(script_packages::AutoUpdate{}));
+    EXPECT_TRUE(app.enabled && app.trusted);
+    EXPECT_EQ(app.last_resolved_version, "0.9.0");
+    EXPECT_EQ(app.consented_permissions, preview.permissions);
+    EXPECT_EQ(lock.packages[1].mode, script_packages::UpdateMode(PinnedVersion{"2.0.0"}));
+    EXPECT_FALSE(lock.packages[1].installed_as_requirement);
+    EXPECT_EQ(lock.packages[1].consented_permissions, granted);
+    EXPECT_EQ(lock.packages[2].mode, script_packages::UpdateMode(script_packages::AutoUpdate{}));
+    EXPECT_TRUE(lock.packages[2].enabled);
+    EXPECT_FALSE(lock.packages[3].enabled) << "an installed one that already fits is untouched";
+    EXPECT_EQ(lock.packages[4].specifier, "tarvex://bo/fresh");
+    EXPECT_TRUE(lock.packages[4].installed_as_requirement);
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::automations

@@ -1,0 +1,91 @@
+#include "windows/automations/install/permission_lines.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::windows::automations::install {
+namespace {
+
+using tarvex_records::script_packages::ImportMode;
+using tarvex_records::script_packages::PackagePermissions;
+using tarvex_records::script_packages::TarvexCapabilities;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+using Lines = std::vector<PermissionLine>;
+
+TEST(PermissionLines, ListWhatAPackageMayDoInTheirOrder) {
+    struct Case {
+        const char* name;
+        PackagePermissions permissions;
+        Lines lines;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", {}, {}},
+        {"one host in three spellings",
+         {.net = {"Mud.Example", " mud.example ", "MUD.EXAMPLE", "b.example"}},
+         {{"connect to", "Mud.Example"}, {"connect to", "b.example"}}},
+        {"file grants the sandbox honours",
+         {.read = {"$DATA", "$DATA/maps", "$DATA/../secrets", "C:/logs/../x"},
+          .write = {"$DATA/$DATA", "$DATA\\a\\.."}},
+         {{"read", "<data>"},
+          {"read", "<data>/maps"},
+          {"read", "C:/logs/../x"},
+          {"write", "<data>/<data>"}}},
+        {"imports and variables",
+         {.env = {"HOME", "HOME"}, .import = ImportMode::Registries},
+         {{"download & run code from public registries (npm, jsr)"},
+          {"read environment variable", "HOME"},
+          {"read environment variable", "HOME"}}},
+        {"sending straight only",
+         {.tarvex = {.send_direct = true}},
+         {{"Send commands straight to the game, bypassing your aliases"}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(capability_descriptions(c.permissions), c.lines) << c.name;
+    }
+}
+
+TEST(PermissionLines, EveryFlagGivesElevenLinesAndNoneGivesThirteenRefusals) {
+    TarvexCapabilities all;
+    for (bool* flag :
+         {&all.aliases, &all.triggers, &all.send, &all.send_direct, &all.echo, &all.reach_others,
+          &all.change_display, &all.mapper_read, &all.mapper_write, &all.widgets, &all.interop_read,
+          &all.interop_write, &all.panes, &all.gmcp_send}) {
+        *flag = true;
+    }
+    EXPECT_EQ(capability_descriptions({.tarvex = all}).size(), 11U);
+    EXPECT_THAT(denied_capability_texts(all), IsEmpty());
+    EXPECT_EQ(denied_capability_texts({}).size(), 13U);
+    EXPECT_THAT(denied_capability_texts({.send_direct = true}),
+                Not(Contains("send commands to the game")));
+}
+
+TEST(PermissionLines, TheRefusedListFollowsHostsImportsAndCountedGrants) {
+    const auto head = [](const PackagePermissions& permissions) {
+        auto texts = denied_texts(permissions);
+        texts.resize(texts.size() - 13 - 2);
+        return texts;
+    };
+    EXPECT_THAT(head({}),
+                ElementsAre("connect to the internet / any server",
+                            "download or run code from npm, jsr, or the web", "read your files",
+                            "modify your files", "read environment variables"));
+    EXPECT_THAT(head({.net = {"a.example"},
+                      .read = {"$DATA/../up"},
+                      .write = {"$DATA/out"},
+                      .env = {"HOME"},
+                      .import = ImportMode::Any}),
+                ElementsAre("read your files"));
+    EXPECT_THAT(head({.env = {"HOME"}, .import = ImportMode::Registries}),
+                ElementsAre("connect to or receive connections over the network (it can still "
+                            "download code to run, as noted above)",
+                            "read your files", "modify your files"));
+    const auto all = denied_texts({});
+    EXPECT_EQ(all.back(), "read or change the data of your other packages or scripts");
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::automations::install
