@@ -4,6 +4,7 @@
 // text reads.
 
 #include "element/color.hpp"
+#include "element/contrast.hpp"
 
 #include <QColor>
 #include <QHash>

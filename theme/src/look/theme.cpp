@@ -1,5 +1,6 @@
 #include "look/theme.hpp"
 
+#include "element/contrast.hpp"
 #include "palette/theme_palette.hpp"
 
 #include <algorithm>
@@ -54,12 +55,13 @@ Color readable_foreground(const palette::ThemePalette& palette, const Theme& the
     constexpr double kFurthest = 3;
     // The white wash of a chosen tab or list row at its strongest, while hovered.
     constexpr double kChosenWash = 0.20;
-    const Color surfaces[] = {theme.background,
-                              theme.surface,
-                              theme.input_background,
-                              std::get<Color>(theme.header_background),
-                              std::get<Color>(theme.panel_background),
-                              Color::white().scale_alpha(kChosenWash).over(theme.background)};
+    const Color surfaces[] = {
+        theme.background,
+        theme.surface,
+        theme.input_background,
+        std::get<Color>(theme.header_background),
+        std::get<Color>(theme.panel_background),
+        element::laid_over(Color::white().scale_alpha(kChosenWash), theme.background)};
     const auto worst = [&](Color text) {
         double least = element::contrast_ratio(text, surfaces[0]);
         for (const Color& surface : surfaces) {

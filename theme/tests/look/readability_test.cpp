@@ -1,3 +1,4 @@
+#include "element/contrast.hpp"
 #include "look/theme.hpp"
 #include "palette/theme_palette.hpp"
 #include "styles/style_set.hpp"
@@ -75,8 +76,8 @@ TEST(WindowTheme, EveryShippedThemeReadsInEveryWindow) {
             for (const Reading& reading : readings(theme)) {
                 for (const Color& shown : shown_colours(reading.surface)) {
                     // Washes and faded text are seen over the window's own background.
-                    const Color surface = shown.over(theme.background);
-                    const Color text = reading.text.over(surface);
+                    const Color surface = element::laid_over(shown, theme.background);
+                    const Color text = element::laid_over(reading.text, surface);
                     EXPECT_GE(element::contrast_ratio(text, surface), kReadableContrast)
                         << palette.name << (role == WindowRole::Main ? " main" : " other")
                         << " window: " << reading.what;
@@ -93,7 +94,7 @@ TEST(WindowTheme, TextKeepsThePalettesForegroundWhereItReads) {
     EXPECT_EQ(window_theme(WindowRole::Main, nord).text, nord.foreground);
     const palette::ThemePalette& solarized = palette::theme_find("Solarized Light");
     const Theme light = window_theme(WindowRole::Main, solarized);
-    EXPECT_LT(light.text.luminance(), solarized.foreground.luminance());
+    EXPECT_LT(element::luminance(light.text), element::luminance(solarized.foreground));
     EXPECT_GE(element::contrast_ratio(light.text, light.background), kReadableContrast);
     EXPECT_EQ(light.input_text, light.text);
     // Blue-grey still: the darker text keeps the foreground's hue.

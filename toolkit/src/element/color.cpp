@@ -35,24 +35,4 @@ Color Color::lighten(double amount) const {
     return lighter;
 }
 
-Color Color::over(const Color& base) const {
-    Color laid = base.mix(*this, a);
-    laid.a = base.a;
-    return laid;
-}
-
-double Color::luminance() const {
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
-}
-
-double contrast_ratio(const Color& one, const Color& other) {
-    constexpr double kFlare = 0.05;
-    const double a = one.luminance();
-    const double b = other.luminance();
-    return (std::max(a, b) + kFlare) / (std::min(a, b) + kFlare);
-}
-
 } // namespace tarvex_toolkit::element

@@ -24,17 +24,8 @@ struct Color {
     Color mix(const Color& other, double amount) const;
     /// `amount` of the way to white, alpha kept.
     Color lighten(double amount) const;
-    /// This colour laid over `base` (straight alpha), with `base`'s alpha.
-    Color over(const Color& base) const;
-    /// Relative luminance of the sRGB channels: 0 for black, 1 for white; alpha is ignored.
-    double luminance() const;
 
     bool operator==(const Color&) const = default;
 };
-
-/// How far apart two colours read, from 1 (the same) to 21 (black and white): the lighter
-/// luminance plus 0.05 over the darker plus 0.05. Lay translucent colours `over` their
-/// surface first.
-double contrast_ratio(const Color& one, const Color& other);
 
 } // namespace tarvex_toolkit::element

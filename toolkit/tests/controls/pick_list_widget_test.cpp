@@ -1,6 +1,7 @@
 #include "controls/pick_list_widget.hpp"
 
 #include "controls/painting.hpp"
+#include "element/contrast.hpp"
 #include "support/reconciled_host.hpp"
 #include "testing/picture_colours.hpp"
 
