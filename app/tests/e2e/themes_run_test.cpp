@@ -64,18 +64,6 @@ void click_pick_option(GuiDriver& gui, QComboBox& list, const QString& option) {
     gui.click(*rows->viewport(), row.center());
 }
 
-// The window that opened since `before`; null when none did.
-QWidget* window_opened_since(GuiDriver& gui, const std::vector<WindowHost*>& before) {
-    QWidget* opened = nullptr;
-    gui.wait_until([&] {
-        for (WindowHost* window : gui.windows()) {
-            if (std::ranges::find(before, window) == before.end()) opened = window;
-        }
-        return opened != nullptr;
-    });
-    return opened;
-}
-
 // How the widget `inside` window `window` reads, by the window's pixels.
 tarvex_testing::PictureColours pixels_of(QWidget& window, QWidget& inside) {
     const QRect area(inside.mapTo(&window, QPoint(0, 0)), inside.size());
