@@ -216,12 +216,8 @@ inline QWidget* open_settings_window(GuiDriver& gui, const char* section_id) {
     return section == nullptr ? nullptr : section->window();
 }
 
-/// Opens a map editor with the title bar's map editor button (behind the title menu when the
-/// bar is narrow or the menu is closed) and gives its window once shown; null when none came.
-inline QWidget* open_map_editor(GuiDriver& gui) {
-    const std::vector<WindowHost*> before = gui.windows();
-    if (gui.find("toolbar-map-editor") == nullptr) press_button(gui, "title-menu");
-    press_button(gui, "toolbar-map-editor");
+/// The window that opened since `before` was listed, once it shows; null when none came.
+inline QWidget* window_opened_since(GuiDriver& gui, const std::vector<WindowHost*>& before) {
     QWidget* opened = nullptr;
     gui.wait_until([&] {
         for (WindowHost* window : gui.windows()) {
@@ -230,6 +226,15 @@ inline QWidget* open_map_editor(GuiDriver& gui) {
         return opened != nullptr;
     });
     return opened;
+}
+
+/// Opens a map editor with the title bar's map editor button (behind the title menu when the
+/// bar is narrow or the menu is closed) and gives its window once shown; null when none came.
+inline QWidget* open_map_editor(GuiDriver& gui) {
+    const std::vector<WindowHost*> before = gui.windows();
+    if (gui.find("toolbar-map-editor") == nullptr) press_button(gui, "title-menu");
+    press_button(gui, "toolbar-map-editor");
+    return window_opened_since(gui, before);
 }
 
 /// The run ended as its script meant it to: the GUI without error, the script to its end, and

@@ -1,6 +1,9 @@
 #include "look/theme.hpp"
 
+#include "element/contrast.hpp"
 #include "palette/theme_palette.hpp"
+
+#include <algorithm>
 
 namespace tarvex_theme::look {
 
@@ -44,6 +47,36 @@ Color toward_foreground(const palette::ThemePalette& palette, double t) {
                        bg.a);
 }
 
+// The foreground, pushed on away from the background only as far as it takes to read on
+// every surface the interface lays text on: some palettes pick a soft foreground that reads
+// in a terminal's large blocks of text but not in the small type of a label.
+Color readable_foreground(const palette::ThemePalette& palette, const Theme& theme) {
+    constexpr double kStep = 0.05;
+    constexpr double kFurthest = 3;
+    // The white wash of a chosen tab or list row at its strongest, while hovered.
+    constexpr double kChosenWash = 0.20;
+    const Color surfaces[] = {
+        theme.background,
+        theme.surface,
+        theme.input_background,
+        std::get<Color>(theme.header_background),
+        std::get<Color>(theme.panel_background),
+        element::laid_over(Color::white().scale_alpha(kChosenWash), theme.background)};
+    const auto worst = [&](Color text) {
+        double least = element::contrast_ratio(text, surfaces[0]);
+        for (const Color& surface : surfaces) {
+            least = std::min(least, element::contrast_ratio(text, surface));
+        }
+        return least;
+    };
+    for (double t = 1; t <= kFurthest; t += kStep) {
+        Color text = toward_foreground(palette, t);
+        text.a = palette.foreground.a;
+        if (worst(text) >= kReadableContrast) return text;
+    }
+    return worst(Color::black()) > worst(Color::white()) ? Color::black() : Color::white();
+}
+
 void derive_from(Theme& theme, const palette::ThemePalette& palette) {
     const Color& fg = palette.foreground;
     const Color& bg = palette.background;
@@ -53,12 +86,13 @@ void derive_from(Theme& theme, const palette::ThemePalette& palette) {
     theme.divider = toward_foreground(palette, 0.14);
     theme.scrollback_divider = toward_foreground(palette, 0.4);
     theme.disabled_background = Color::rgba(bg.r, bg.g, bg.b, 0.9);
-    theme.input_text = fg;
-    theme.text = fg;
     theme.success = palette.ansi[2];
     theme.danger = palette.ansi[1];
     theme.header_background = toward_foreground(palette, 0.10);
     theme.panel_background = toward_foreground(palette, 0.04);
+    theme.text = readable_foreground(palette, theme);
+    theme.input_text = theme.text;
+    theme.accent_text = readable_on(theme.accent, fg);
 }
 
 } // namespace
@@ -89,6 +123,7 @@ Theme theme_default() {
             .toolbar_background = Color::from_hex(0x161616),
             .backdrop = Color::black().scale_alpha(kBackdropAlpha),
             .text = cream,
+            .accent_text = cream,
             .success = Color::from_hex(0x00ff00),
             .danger = Color::from_hex(0xff0000)};
 }
@@ -106,6 +141,14 @@ Theme window_theme(WindowRole role, const palette::ThemePalette& palette) {
     theme.input_background = palette.input_background;
     if (palette.derive_interface) derive_from(theme, palette);
     return theme;
+}
+
+Color readable_on(Color surface, Color preferred) {
+    if (element::contrast_ratio(preferred, surface) >= kReadableContrast) return preferred;
+    return element::contrast_ratio(Color::black(), surface) >=
+                   element::contrast_ratio(Color::white(), surface)
+               ? Color::black()
+               : Color::white();
 }
 
 tarvex_toolkit::window::WindowStyle window_style(const Theme& theme) {

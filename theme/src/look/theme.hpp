@@ -49,6 +49,7 @@ struct Theme {
     element::Color toolbar_background{}; ///< the strip of a pane's tools
     element::Color backdrop{};           ///< dims a window behind its dialog
     element::Color text{};
+    element::Color accent_text{}; ///< text and marks laid on the accent
     element::Color success{};
     element::Color danger{};
     bool operator==(const Theme&) const = default;
@@ -64,6 +65,12 @@ enum class WindowRole { Main, Other };
 /// The theme of a window in `role` while `palette` (the appearance's tweaked palette) is
 /// chosen. A window id that names no window at all is `WindowRole::Other`.
 [[nodiscard]] Theme window_theme(WindowRole role, const palette::ThemePalette& palette);
+
+/// The contrast text needs to read on its surface.
+inline constexpr double kReadableContrast = 4.5;
+
+/// `preferred` when it reads on `surface`, else black or white, whichever reads better there.
+[[nodiscard]] element::Color readable_on(element::Color surface, element::Color preferred);
 
 /// What a window paints under its content: the theme's background and base text colour.
 [[nodiscard]] tarvex_toolkit::window::WindowStyle window_style(const Theme& theme);

@@ -104,7 +104,7 @@ element::TextInputStyle text_input_style(const look::Theme& theme) {
     const element::TextInputLook active{.background = theme.background,
                                         .border = thin_border(theme.border, kRadius),
                                         .placeholder = theme.text.scale_alpha(kFadedTextAlpha),
-                                        .value = theme.primary_button.text,
+                                        .value = theme.text,
                                         .selection = theme.accent};
     element::TextInputLook focused = active;
     focused.border.color = theme.accent;
@@ -112,6 +112,16 @@ element::TextInputStyle text_input_style(const look::Theme& theme) {
     disabled.background = theme.disabled_background;
     disabled.value = theme.text.scale_alpha(kFadedTextAlpha);
     return {.active = active, .hovered = active, .focused = focused, .disabled = disabled};
+}
+
+element::TextInputStyle command_input_style(const look::Theme& theme) {
+    element::TextInputStyle style = text_input_style(theme);
+    for (element::TextInputLook* look : {&style.active, &style.hovered, &style.focused}) {
+        look->background = theme.input_background;
+        look->placeholder = theme.input_text.scale_alpha(kFadedTextAlpha);
+        look->value = theme.input_text;
+    }
+    return style;
 }
 
 element::TextInputStyle text_editor_style(const look::Theme& theme) {
@@ -125,9 +135,10 @@ element::TextInputStyle text_editor_style(const look::Theme& theme) {
 
 element::CheckboxStyle checkbox_style(const look::Theme& theme) {
     constexpr double kRadius = 2;
+    // The check mark lies on the accent.
     const auto looks = [&](Color box) {
         const element::CheckboxLook idle{.background = box,
-                                         .icon_color = theme.text,
+                                         .icon_color = theme.accent_text,
                                          .border = thin_border(theme.border, kRadius),
                                          .text_color = theme.text};
         element::CheckboxLook hovered = idle;
@@ -166,7 +177,7 @@ element::PickListStyle pick_list_style(const look::Theme& theme) {
             .menu = {.background = theme.surface,
                      .border = thin_border(theme.border, 0),
                      .text_color = theme.text,
-                     .selected_text_color = theme.text,
+                     .selected_text_color = theme.accent_text,
                      .selected_background = theme.accent}};
 }
 

@@ -36,6 +36,8 @@ namespace element = tarvex_toolkit::element;
 [[nodiscard]] element::RuleStyle rule_style(const look::Theme& theme);
 /// Single-line input; focused (hovered or not) takes the accent border.
 [[nodiscard]] element::TextInputStyle text_input_style(const look::Theme& theme);
+/// The session's command input line: the theme's input colours, the accent's border in focus.
+[[nodiscard]] element::TextInputStyle command_input_style(const look::Theme& theme);
 /// Multi-line editor; the same in every status.
 [[nodiscard]] element::TextInputStyle text_editor_style(const look::Theme& theme);
 /// A disabled checkbox looks like an idle one.

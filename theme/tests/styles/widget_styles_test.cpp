@@ -18,7 +18,7 @@ TEST(TextInputStyle, FocusTakesTheAccentBorderWhetherHoveredOrNot) {
     EXPECT_EQ(style.look(element::InputStatus::Hovered), style.active);
     EXPECT_EQ(style.active.border.color, theme.border);
     EXPECT_EQ(style.active.border.radius, element::Radius::all(2));
-    EXPECT_EQ(style.active.value, theme.primary_button.text);
+    EXPECT_EQ(style.active.value, theme.text);
     EXPECT_EQ(style.active.placeholder, theme.text.scale_alpha(0.4));
     EXPECT_EQ(style.active.selection, theme.accent);
 

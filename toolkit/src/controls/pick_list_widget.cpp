@@ -7,19 +7,47 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyledItemDelegate>
 
 #include <cmath>
+#include <variant>
 
 namespace tarvex_toolkit::controls {
 
 namespace {
 constexpr qreal kHandleWidth = 10;
 constexpr qreal kHandleGap = 8;
+
+// A gradient shows as its first stop: popup rows take one colour.
+QColor solid(const element::Background& background, const element::Color& fallback) {
+    if (const auto* colour = std::get_if<element::Color>(&background)) return to_qcolor(*colour);
+    const auto& stops = std::get<element::LinearGradient>(background).stops;
+    return to_qcolor(stops.empty() ? fallback : stops.front().color);
+}
+
+// Every role the popup's frame, list and rows read, so none falls back to the desktop's.
+QPalette menu_palette(QPalette colours, const element::MenuStyle& menu) {
+    const QColor background = solid(menu.background, element::Color::black());
+    const QColor text = to_qcolor(menu.text_color);
+    for (const QPalette::ColorRole role :
+         {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button}) {
+        colours.setColor(role, background);
+    }
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        colours.setColor(role, text);
+    }
+    colours.setColor(QPalette::Highlight, solid(menu.selected_background, menu.text_color));
+    colours.setColor(QPalette::HighlightedText, to_qcolor(menu.selected_text_color));
+    return colours;
+}
 } // namespace
 
 PickListWidget::PickListWidget(QWidget* parent) : QComboBox(parent) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
+    // The menu-style delegate of some desktop styles paints rows in the menu's own colours.
+    setItemDelegate(new QStyledItemDelegate(this));
     connect(this, &QComboBox::activated, this, [this](int index) {
         const QString option = itemText(index);
         show_selected();
@@ -110,18 +138,10 @@ void PickListWidget::paintEvent(QPaintEvent*) {
 
 void PickListWidget::showPopup() {
     open_ = true;
-    const element::MenuStyle& menu = props_.style->menu;
-    QPalette colours = view()->palette();
-    colours.setColor(QPalette::Base,
-                     to_qcolor(std::holds_alternative<element::Color>(menu.background)
-                                   ? std::get<element::Color>(menu.background)
-                                   : element::Color::black()));
-    colours.setColor(QPalette::Text, to_qcolor(menu.text_color));
-    colours.setColor(QPalette::HighlightedText, to_qcolor(menu.selected_text_color));
-    if (const auto* selected = std::get_if<element::Color>(&menu.selected_background)) {
-        colours.setColor(QPalette::Highlight, to_qcolor(*selected));
-    }
+    const QPalette colours = menu_palette(view()->palette(), props_.style->menu);
     view()->setPalette(colours);
+    // The popup is a window of its own and inherits nothing from the pick list.
+    if (QWidget* frame = view()->window(); frame != window()) frame->setPalette(colours);
     QComboBox::showPopup();
     update();
 }

@@ -1,7 +1,11 @@
 #include "controls/pick_list_widget.hpp"
 
+#include "controls/painting.hpp"
+#include "element/contrast.hpp"
 #include "support/reconciled_host.hpp"
+#include "testing/picture_colours.hpp"
 
+#include <QAbstractItemView>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +69,81 @@ TEST(PickListWidget, ItsSizeFollowsItsOptionsAndTextSize) {
     host.show(listed({"up", "in", "northwest and further up"}, 28));
     EXPECT_GT(list->sizeHint().width(), wide.width());
     EXPECT_GT(list->sizeHint().height(), wide.height()) << "a larger text grows it";
+}
+
+// The looks of a dark and of a light window: a pick list's popup is its own window, so
+// nothing but the style may colour it.
+struct PopupCase {
+    const char* name;
+    Color window;
+    Color text;
+    Color surface;
+    Color accent;
+};
+
+PickListStyle popup_style(const PopupCase& look) {
+    const PickListLook list{.text_color = look.text, .background = look.surface};
+    return {.idle = list,
+            .hovered = list,
+            .open = list,
+            .menu = {.background = look.surface,
+                     .text_color = look.text,
+                     .selected_text_color = Color::white(),
+                     .selected_background = look.accent}};
+}
+
+TEST(PickListWidget, ItsOpenPopupIsDrawnInTheStylesColours) {
+    const PopupCase cases[] = {
+        {"dark", Color::from_hex(0x0f0f0e), Color::from_hex(0xfffaef), Color::from_hex(0x070706),
+         Color::from_hex(0x371782)},
+        {"light", Color::from_hex(0xfdf6e3), Color::from_hex(0x44565d), Color::from_hex(0xf4eedc),
+         Color::from_hex(0x0b5c97)},
+    };
+    for (const PopupCase& look : cases) {
+        SCOPED_TRACE(look.name);
+        testing::ReconciledHost<PickListMessage> host;
+        // As a window's host colours the widgets in it.
+        QPalette window = host.host().palette();
+        window.setColor(QPalette::Window, to_qcolor(look.window));
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            window.setColor(role, to_qcolor(look.text));
+        host.host().setPalette(window);
+        const auto shared_style = Shared<PickListStyle>(popup_style(look));
+        const auto shown = [&](std::optional<std::string> selected) {
+            host.show(pick_list<PickListMessage>({"north", "east", "south", "west", "up"},
+                                                 std::move(selected))
+                          .id("dir")
+                          .style(shared_style)
+                          .on_select([](std::string option) { return Chosen{std::move(option)}; }));
+        };
+        shown(std::nullopt);
+        auto* list = static_cast<PickListWidget*>(host.reconciler().widget_by_id("dir"));
+        ASSERT_NE(list, nullptr);
+        QComboBox& combo = *list;
+        host.click(host.centre_of(*list));
+        QWidget* popup = list->view()->window();
+        ASSERT_TRUE(popup->isVisible());
+        const QImage picture = popup->grab().toImage();
+        const auto row_area = [&](int row) {
+            const QRect rect = list->view()->visualRect(list->model()->index(row, 0));
+            return QRect(list->view()->viewport()->mapTo(popup, rect.topLeft()), rect.size());
+        };
+        const auto rows = tarvex_testing::picture_colours(picture, row_area(2));
+        EXPECT_LT(contrast_ratio(rows.background, look.surface), 1.05)
+            << "rows lie on the style's surface";
+        EXPECT_GE(rows.contrast, 4.5) << "entries read on it";
+        EXPECT_LT(contrast_ratio(rows.ink, look.text), 1.2) << "in the style's text colour";
+        combo.hidePopup();
+
+        shown(std::string("east"));
+        host.click(host.centre_of(*list));
+        const auto current =
+            tarvex_testing::picture_colours(list->view()->window()->grab().toImage(), row_area(1));
+        EXPECT_LT(contrast_ratio(current.background, look.accent), 1.05)
+            << "the entry under the pointer lies on the accent";
+        EXPECT_GE(current.contrast, 4.5);
+        combo.hidePopup();
+    }
 }
 
 } // namespace

@@ -56,8 +56,8 @@ app_subscription(const AppState& state);
 /// The window's title.
 [[nodiscard]] std::string app_title(const AppState& state, WindowId id);
 
-/// The window's base colours: the current theme's background and text, so widgets that draw
-/// no background of their own sit on the theme.
+/// The window's base colours, so widgets that draw no background of their own sit on the
+/// window's theme: the chosen palette's in a main window, the default design's elsewhere.
 [[nodiscard]] tarvex_toolkit::window::WindowStyle app_style(const AppState& state, WindowId id);
 
 /// The application as the toolkit's runner drives it.

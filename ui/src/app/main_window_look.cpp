@@ -40,6 +40,7 @@ MainWindowLook build(look::Theme theme) {
                         .card = panel_with_radius(theme, kCardRadius),
                         .dialog = panel_with_radius(theme, kDialogRadius),
                         .dialog_body = dialog_body,
+                        .command_input = styles::command_input_style(theme),
                         .backdrop = backdrop};
     return made;
 }

@@ -24,6 +24,8 @@ struct MainWindowLook {
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> dialog;
     /// The dialog's content under its header: only the lower corners rounded.
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> dialog_body;
+    /// The sessions' command input lines.
+    tarvex_toolkit::element::Shared<tarvex_toolkit::element::TextInputStyle> command_input;
     /// Dims the whole window behind a dialog or card.
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> backdrop;
 };

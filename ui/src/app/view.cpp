@@ -1,5 +1,8 @@
 #include "app/app.hpp"
 #include "app/main_window_look.hpp"
+#include "look/theme.hpp"
+#include "palette/theme_palette.hpp"
+#include "windows/main_window/state.hpp"
 
 namespace tarvex_ui::app {
 namespace {
@@ -20,9 +23,16 @@ std::string app_title(const AppState& state, WindowId id) {
     return AppWindows::title(state.windows, id).value_or("tarvex");
 }
 
-tarvex_toolkit::window::WindowStyle app_style(const AppState&, WindowId) {
-    const auto look = main_window_look(*current_appearance());
-    return {.background = look->theme.background, .text = look->theme.text};
+tarvex_toolkit::window::WindowStyle app_style(const AppState& state, WindowId id) {
+    namespace look = tarvex_theme::look;
+    if (window_state<windows::main_window::State>(state, id)) {
+        return look::window_style(main_window_look(*current_appearance())->theme);
+    }
+    // The other windows are drawn in the default design whatever the palette: under them lies
+    // its background, not the palette's.
+    static const tarvex_toolkit::window::WindowStyle kOther = look::window_style(
+        look::window_theme(look::WindowRole::Other, tarvex_theme::palette::default_palette()));
+    return kOther;
 }
 
 } // namespace tarvex_ui::app

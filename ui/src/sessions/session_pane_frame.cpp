@@ -30,8 +30,6 @@ constexpr double kButtonTextSize = 12;
 constexpr double kButtonIconSize = 11;
 constexpr double kCoverIconSize = 24;
 constexpr double kControlSpacing = 8;
-// The titles keep a warm white of their own, whatever the palette.
-constexpr unsigned kTitleColor = 0xFFFAEF;
 
 element::Shared<element::ContainerStyle> background_of(Color color, element::Radius radius = {}) {
     element::ContainerStyle style;
@@ -126,7 +124,7 @@ TitleBar main_pane_title_bar(const app::SessionRecord& record, app::SessionPaneI
     auto tab = element::container<SessionMessage>(
                    element::text(title)
                        .size(kBodyTitleSize)
-                       .color(Color::from_hex(kTitleColor).scale_alpha(active ? 1.0 : 0.45)))
+                       .color(look.theme.text.scale_alpha(active ? 1.0 : 0.45)))
                    .id(pane_widget_id(pane, "title"))
                    .padding(Padding::sides(5, 12, 5, 12))
                    .style(background_of(Color::rgba(1, 1, 1, active ? 0.08 : 0.03),
@@ -153,15 +151,14 @@ TitleBar main_pane_title_bar(const app::SessionRecord& record, app::SessionPaneI
 }
 
 TitleBar other_pane_title_bar(const app::SessionRecord& record, app::SessionPaneId pane,
-                              Element<FrameMessage> hide) {
+                              Element<FrameMessage> hide, const app::MainWindowLook& look) {
     const PaneBuffer* entry = pane_entry(record, pane.pane);
     std::string name = entry ? entry->record.name.str() : fmt::format("pane#{}", pane.pane);
-    auto title =
-        element::container<FrameMessage>(element::text(std::move(name))
-                                             .size(kPaneTitleSize)
-                                             .color(Color::from_hex(kTitleColor).scale_alpha(0.6)))
-            .id(pane_widget_id(pane, "title"))
-            .padding(Padding::sides(4, 10, 4, 10));
+    auto title = element::container<FrameMessage>(element::text(std::move(name))
+                                                      .size(kPaneTitleSize)
+                                                      .color(look.theme.text.scale_alpha(0.6)))
+                     .id(pane_widget_id(pane, "title"))
+                     .padding(Padding::sides(4, 10, 4, 10));
     return TitleBar{.title = title,
                     .controls = element::row<FrameMessage>({std::move(hide)})
                                     .spacing(kControlSpacing)
@@ -197,7 +194,7 @@ pane_grid::Content<FrameMessage> session_pane_view(app::SessionPaneId pane,
 
     auto hide = hide_button(pane, hidden, *look);
     TitleBar bar = main ? main_pane_title_bar(record, pane, active, std::move(hide), *look)
-                        : other_pane_title_bar(record, pane, std::move(hide));
+                        : other_pane_title_bar(record, pane, std::move(hide), *look);
     content.title = std::move(bar.title);
     content.controls = element::container<FrameMessage>(std::move(bar.controls))
                            .padding(Padding::sides(3, 6, 0, 0))

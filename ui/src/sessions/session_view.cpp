@@ -1,5 +1,6 @@
 #include "sessions/session_view.hpp"
 
+#include "app/main_window_look.hpp"
 #include "components/session_input/view.hpp"
 #include "keyboard/key.hpp"
 #include "look/theme.hpp"
@@ -27,9 +28,9 @@ using widgets::terminal_pane::with_visible_controls;
 Message input_message(input::InputMessage message) { return sm::Input{std::move(message)}; }
 
 element::Shared<element::ContainerStyle>
-filled(Color background, Color border = Color::transparent(), float radius = 0) {
+filled(element::Background background, Color border = Color::transparent(), float radius = 0) {
     element::ContainerStyle style;
-    style.background = background;
+    style.background = std::move(background);
     style.border = element::Border{.color = border,
                                    .width = border.a > 0 ? 1.0F : 0.0F,
                                    .radius = element::Radius::all(radius)};
@@ -41,13 +42,18 @@ Element<Message> input_line(const SessionData& data, const app::Appearance& appe
     return input::session_input_view<Message>(
         data.input,
         {.font_family = appearance.terminal_font_family,
-         .font_size = appearance.terminal_font_size},
+         .font_size = appearance.terminal_font_size,
+         .style = app::main_window_look(appearance)->command_input},
         {.wrap = input_message,
          .keys = {{Key::named("PageUp"), sm::PageKeyPressed{sm::PageKey::Up}},
                   {Key::named("PageDown"), sm::PageKeyPressed{sm::PageKey::Down}}}});
 }
 
-Element<Message> notice_bar(const Notice& notice) {
+// Over the terminal, in the window's own colours so that its text reads in every theme.
+constexpr double kNoticeAlpha = 0.7;
+constexpr double kConsentTextAlpha = 0.35;
+
+Element<Message> notice_bar(const Notice& notice, const tarvex_theme::look::Theme& theme) {
     std::vector<Element<Message>> parts{element::text(notice.text).size(13)};
     if (notice.button) {
         parts.push_back(element::button<Message>(element::text(*notice.button).size(13))
@@ -59,7 +65,7 @@ Element<Message> notice_bar(const Notice& notice) {
         element::container<Message>(
             element::row<Message>(std::move(parts)).spacing(12).align_y(element::Alignment::Center))
             .padding(element::Padding{8, 16, 8, 16})
-            .style(filled(Color::rgba(0, 0, 0, 0.7), Color::transparent(), 6));
+            .style(filled(theme.background.scale_alpha(kNoticeAlpha), Color::transparent(), 6));
     return element::container<Message>(
                element::column<Message>(
                    {element::space(element::shrink, element::fill), std::move(bar)})
@@ -69,7 +75,8 @@ Element<Message> notice_bar(const Notice& notice) {
         .padding(20);
 }
 
-Element<Message> consent_prompt(const LinkConsent& consent, std::string_view separator) {
+Element<Message> consent_prompt(const LinkConsent& consent, std::string_view separator,
+                                const tarvex_theme::look::Theme& theme) {
     const bool is_url = std::holds_alternative<LinkTarget::Url>(consent.action.value);
     std::vector<Element<Message>> lines;
     // The whole text, every command that will be sent on a line of its own; nothing hidden.
@@ -86,7 +93,8 @@ Element<Message> consent_prompt(const LinkConsent& consent, std::string_view sep
             .width(element::fill)
             .max_height(240)
             .padding(8)
-            .style(filled(Color::rgba(0, 0, 0, 0.35), Color::transparent(), 4));
+            .style(
+                filled(theme.background.scale_alpha(kConsentTextAlpha), Color::transparent(), 4));
     std::vector<Element<Message>> card{
         element::text(is_url ? "The server wants to open a link in your browser"
                              : "The server wants to send a command as you")
@@ -126,7 +134,7 @@ Element<Message> consent_prompt(const LinkConsent& consent, std::string_view sep
             .id("consent-card")
             .padding(16)
             .max_width(560)
-            .style(filled(Color::from_hex(0x202026), Color::rgba(1, 1, 1, 0.12), 8));
+            .style(filled(theme.panel_background, theme.border, 8));
     auto backdrop = element::container<Message>(element::opaque<Message>(std::move(card_box)))
                         .center()
                         .style(filled(Color::rgba(0, 0, 0, 0.55)));
@@ -200,13 +208,14 @@ Element<Message> session_content_view(const app::SessionRecord& record,
          pane_widget_layer(record, tarvex_core::session::runtime::kMainPaneId, LayerPane::Main)});
     Element<Message> content =
         element::column<Message>({std::move(main_pane), input_line(data, appearance)}).spacing(10);
+    const tarvex_theme::look::Theme& theme = app::main_window_look(appearance)->theme;
     if (data.notice) {
-        content = element::stack<Message>({std::move(content), notice_bar(*data.notice)});
+        content = element::stack<Message>({std::move(content), notice_bar(*data.notice, theme)});
     }
     if (data.pending_consent && data.pending_consent->has_value()) {
         const std::string separator = data.settings ? data.settings->command_separator : ";";
         content = element::stack<Message>(
-            {std::move(content), consent_prompt(**data.pending_consent, separator)});
+            {std::move(content), consent_prompt(**data.pending_consent, separator, theme)});
     }
     return element::container<Message>(std::move(content))
         .width(element::fill)

@@ -1,5 +1,8 @@
 #include "app/app.hpp"
+#include "app/appearance.hpp"
+#include "element/contrast.hpp"
 #include "element/inspect.hpp"
+#include "look/theme.hpp"
 #include "support/app_fixture.hpp"
 #include "windows/main_window/message.hpp"
 #include "windows/map_editor/message.hpp"
@@ -85,6 +88,28 @@ TEST(AppView, SettingsSectionsSendTheirSelection) {
                   *testing::kind_message<settings_window::Envelope>(picked->message))
                   .section,
               settings_window::Section::Security);
+}
+
+TEST(AppStyle, OnlyMainWindowsSitOnTheChosenPalette) {
+    AppState state = app_state();
+    add_main_window(state, 3);
+    open_map_editor_window(state, 5);
+    state.windows.emplace(window_id(9),
+                          settings_window::make_state(window_id(9), state.cloud.handle, {}));
+    tarvex_records::settings::Settings settings;
+    settings.theme = "Solarized Light";
+    publish_appearance_prefs(settings);
+    const auto main = app_style(state, window_id(3));
+    EXPECT_EQ(main.background, element::Color::from_hex(0xfdf6e3));
+    EXPECT_LT(element::luminance(main.text), 0.2) << "dark text on the light palette";
+    const auto dark = tarvex_theme::look::theme_default();
+    for (const std::uint64_t other : {5, 9, 42}) {
+        SCOPED_TRACE(other);
+        const auto style = app_style(state, window_id(other));
+        EXPECT_EQ(style.background, dark.background);
+        EXPECT_EQ(style.text, dark.text);
+    }
+    publish_appearance_prefs({});
 }
 
 } // namespace

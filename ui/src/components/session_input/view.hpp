@@ -19,6 +19,7 @@ inline constexpr float kInputPadding = 5;
 struct InputLook {
     std::string font_family;
     float font_size = 0;
+    tarvex_toolkit::element::Shared<tarvex_toolkit::element::TextInputStyle> style{};
 };
 
 /// What the window showing the line adds to it: how the line's messages become the window's,
@@ -48,7 +49,8 @@ session_input_view(const SessionInput& input, const InputLook& look, const Input
                     .secure(input.password_mode)
                     .size(look.font_size)
                     .font(element::Font::with_family(look.font_family))
-                    .padding(kInputPadding);
+                    .padding(kInputPadding)
+                    .style(look.style);
     widgets::hotkey_input::HotkeyMatchingInput<M> matching(std::move(text), input.hotkeys);
     matching
         .on_hotkey([wrap](widgets::hotkey_input::HotkeyId id) {
