@@ -325,18 +325,25 @@ TEST_F(SandboxLimitsTest, TheUsersScriptsAndAPackagesTopLevelGetTheirOwnLimits) 
 TEST_F(SandboxLimitsTest, AMemoryBombStopsItsPackageAndTheSessionGoesOn) {
     // Small limits keep the sanitizer build quick; the defaults are 256 MiB each.
     limit(R"({"package_heap_mib": 64, "package_external_mib": 16})");
-    install({package("hoarder", "setTimeout(() => { const hoard = [];"
+    install({package("hoarder", "import { echo } from 'tarvex:core';\n"
+                                "setTimeout(() => { echo('hoarding'); const hoard = [];"
                                 " for (;;) hoard.push(new Array(1e5).fill(1.5)); }, 50);"),
              package("buffers", "setTimeout(() => { const kept = [];"
                                 " for (;;) { try { kept.push(new ArrayBuffer(1 << 20)); }"
                                 " catch { } } }, 50);")},
-            "{}");
+            R"({"session": ["echo"]})");
     start();
     connect();
     ASSERT_TRUE(run_until([&] {
         return main_.shows("[package] bob/hoarder stopped: out of memory") &&
                main_.shows("[package] bob/buffers stopped: out of memory");
     })) << shown();
+    // What the package echoed before it ran out shows before the notice.
+    const auto line_at = [&](std::string_view line) {
+        return std::find(main_.lines.begin(), main_.lines.end(), line) - main_.lines.begin();
+    };
+    EXPECT_LT(line_at("hoarding"), line_at("[package] bob/hoarder stopped: out of memory"))
+        << shown();
     expect_session_answers("the fight goes on", std::chrono::seconds(1));
     EXPECT_FALSE(server_.client_closed());
 }
