@@ -10,11 +10,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -55,8 +57,11 @@ void bm_input_under_timer_storm(benchmark::State& state) {
         auto [output_tx, output_rx] = channel::make_bounded<runtime::SessionOutput>(
             tarvex_ui::sessions::kSessionOutputCapacity);
         auto [runtime_tx, runtime_rx] = channel::make_unbounded<runtime::RuntimeAction>();
-        std::thread gui([output = std::move(output_rx)]() mutable {
-            while (output.blocking_receive()) {
+        std::atomic<bool> connected{false};
+        std::thread gui([output = std::move(output_rx), &connected]() mutable {
+            while (auto received = output.blocking_receive()) {
+                if (std::holds_alternative<runtime::event::Connected>(received->event))
+                    connected.store(true);
             }
         });
         auto thread = runtime::spawn_session_runtime_thread({
@@ -72,6 +77,9 @@ void bm_input_under_timer_storm(benchmark::State& state) {
         });
         (void)runtime_tx.send(runtime::action::Connect{
             .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = server.port()});
+        const Clock::time_point connect_deadline = Clock::now() + kArrivalDeadline;
+        while (!connected.load() && Clock::now() < connect_deadline)
+            std::this_thread::sleep_for(kPoll);
         (void)runtime_tx.send(runtime::action::CommandInput{SharedText("ready")});
         const bool ready = server.heard_within(1, kArrivalDeadline, kPoll);
         std::this_thread::sleep_for(kStormWarmUp);

@@ -267,6 +267,23 @@ TEST_F(SandboxLimitsTest, TypedCommandsReachTheServerAsSoonDuringATimerStormAsWi
         << shown();
 }
 
+// Every timer of the hog runs past the engine's poll slice, which so has no time left for the
+// other package in that poll; the other is polled first in the next, and both go on.
+TEST_F(SandboxLimitsTest, APackageWhoseTimersRunLongLeavesTheOthersTimersGoingOn) {
+    install(
+        {package("hog", "setInterval(() => { const end = Date.now() + 15;"
+                        " while (Date.now() < end) {} }, 0);"),
+         package("counter", "import { echo } from 'tarvex:core';\n"
+                            "let n = 0;\n"
+                            "setInterval(() => { if (++n % 20 === 0) echo('counter at ' + n); },"
+                            " 0);\n")},
+        R"({"session": ["echo"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("counter at 100"); })) << shown();
+    expect_session_answers("beside the hog", std::chrono::seconds(1));
+}
+
 TEST_F(SandboxLimitsTest, ASpinningTriggerIsStoppedWithinThreeSecondsAndTheThirdStopDisablesIt) {
     install({package("spinner", "import { createTrigger } from 'tarvex:core';\n"
                                 "createTrigger('^spin', () => { for (;;) {} });\n")},
