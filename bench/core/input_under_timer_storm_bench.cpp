@@ -3,7 +3,7 @@
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "sessions/session_stream.hpp"
-#include "support/package_engine.hpp"
+#include "support/bench_session.hpp"
 #include "support/percentile.hpp"
 #include "support/stream_server.hpp"
 #include "testing/temp_dir.hpp"
@@ -64,17 +64,9 @@ void bm_input_under_timer_storm(benchmark::State& state) {
                     connected.store(true);
             }
         });
-        auto thread = runtime::spawn_session_runtime_thread({
-            .output_tx = std::move(output_tx),
-            .server_name = SharedText("ice"),
-            .character_name = SharedText("Ayla"),
-            .runtime_rx = std::move(runtime_rx),
-            .runtime_tx = runtime_tx,
-            .id = 1,
-            .home = home.path(),
-            .catalogue_channels = runtime::catalogue::make_catalogue_channels(),
-            .build_scripts = tarvex_bench::one_package_engine("storm", std::string(kTimerStorm)),
-        });
+        auto thread = runtime::spawn_session_runtime_thread(tarvex_bench::bench_session_start(
+            std::move(output_tx), std::move(runtime_rx), runtime_tx, home.path(),
+            tarvex_bench::one_package_engine("storm", std::string(kTimerStorm))));
         (void)runtime_tx.send(runtime::action::Connect{
             .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = server.port()});
         const Clock::time_point connect_deadline = Clock::now() + kArrivalDeadline;

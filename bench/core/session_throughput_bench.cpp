@@ -4,8 +4,8 @@
 #include "session/runtime/runtime_thread.hpp"
 #include "sessions/session_stream.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/bench_session.hpp"
 #include "support/game_stream.hpp"
-#include "support/package_engine.hpp"
 #include "support/stream_server.hpp"
 #include "support/trigger_set.hpp"
 #include "testing/process_memory.hpp"
@@ -126,17 +126,9 @@ run_session(const std::shared_ptr<const std::string>& stream, std::size_t trigge
         channel::make_bounded<runtime::SessionOutput>(tarvex_ui::sessions::kSessionOutputCapacity);
     auto [runtime_tx, runtime_rx] = channel::make_unbounded<runtime::RuntimeAction>();
     GuiStandIn gui(std::move(output_rx));
-    auto thread = runtime::spawn_session_runtime_thread({
-        .output_tx = std::move(output_tx),
-        .server_name = SharedText("ice"),
-        .character_name = SharedText("Ayla"),
-        .runtime_rx = std::move(runtime_rx),
-        .runtime_tx = runtime_tx,
-        .id = 1,
-        .home = home.path(),
-        .catalogue_channels = runtime::catalogue::make_catalogue_channels(),
-        .build_scripts = std::move(build_scripts),
-    });
+    auto thread = runtime::spawn_session_runtime_thread(
+        tarvex_bench::bench_session_start(std::move(output_tx), std::move(runtime_rx), runtime_tx,
+                                          home.path(), std::move(build_scripts)));
     for (std::size_t n = 0; n < triggers; ++n)
         (void)runtime_tx.send(tarvex_bench::game_trigger_action(n));
     (void)runtime_tx.send(runtime::action::Connect{

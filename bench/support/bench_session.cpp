@@ -1,4 +1,4 @@
-#include "support/package_engine.hpp"
+#include "support/bench_session.hpp"
 
 #include "api_entry.hpp"
 #include "engine.hpp"
@@ -25,6 +25,26 @@ tarvex_core::session::runtime::ScriptEngineFactory one_package_engine(std::strin
         return tarvex_engine::IsolatePackages{.provider = provider};
     };
     return tarvex_engine::script_engine_factory(std::move(config));
+}
+
+tarvex_core::session::runtime::RuntimeThreadStart
+bench_session_start(tarvex_core::session::runtime::OutputSender output_tx,
+                    tarvex_core::session::runtime::RuntimeReceiver runtime_rx,
+                    tarvex_core::session::runtime::RuntimeSender runtime_tx,
+                    const std::filesystem::path& home,
+                    tarvex_core::session::runtime::ScriptEngineFactory build_scripts) {
+    using tarvex_records::terminal_text::SharedText;
+    return {
+        .output_tx = std::move(output_tx),
+        .server_name = SharedText("ice"),
+        .character_name = SharedText("Ayla"),
+        .runtime_rx = std::move(runtime_rx),
+        .runtime_tx = std::move(runtime_tx),
+        .id = 1,
+        .home = home,
+        .catalogue_channels = tarvex_core::session::runtime::catalogue::make_catalogue_channels(),
+        .build_scripts = std::move(build_scripts),
+    };
 }
 
 } // namespace tarvex_bench
