@@ -1,12 +1,10 @@
-#include "api_entry.hpp"
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
-#include "engine.hpp"
-#include "fake_provider.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "sessions/session_stream.hpp"
 #include "support/allocation_counter.hpp"
+#include "support/bench_session.hpp"
 #include "support/game_stream.hpp"
 #include "support/stream_server.hpp"
 #include "support/trigger_set.hpp"
@@ -102,18 +100,6 @@ private:
     std::thread thread_;
 };
 
-// Polls without competing for a core with the session's threads.
-bool heard_within(const tarvex_bench::StreamServer& server, std::size_t lines,
-                  std::chrono::seconds timeout) {
-    constexpr std::chrono::milliseconds kPoll{1};
-    const Clock::time_point deadline = Clock::now() + timeout;
-    while (server.lines_received() < lines) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(kPoll);
-    }
-    return true;
-}
-
 struct RunFigures {
     double seconds = 0;
     std::uint64_t allocations = 0;
@@ -140,24 +126,16 @@ run_session(const std::shared_ptr<const std::string>& stream, std::size_t trigge
         channel::make_bounded<runtime::SessionOutput>(tarvex_ui::sessions::kSessionOutputCapacity);
     auto [runtime_tx, runtime_rx] = channel::make_unbounded<runtime::RuntimeAction>();
     GuiStandIn gui(std::move(output_rx));
-    auto thread = runtime::spawn_session_runtime_thread({
-        .output_tx = std::move(output_tx),
-        .server_name = SharedText("ice"),
-        .character_name = SharedText("Ayla"),
-        .runtime_rx = std::move(runtime_rx),
-        .runtime_tx = runtime_tx,
-        .id = 1,
-        .home = home.path(),
-        .catalogue_channels = runtime::catalogue::make_catalogue_channels(),
-        .build_scripts = std::move(build_scripts),
-    });
+    auto thread = runtime::spawn_session_runtime_thread(
+        tarvex_bench::bench_session_start(std::move(output_tx), std::move(runtime_rx), runtime_tx,
+                                          home.path(), std::move(build_scripts)));
     for (std::size_t n = 0; n < triggers; ++n)
         (void)runtime_tx.send(tarvex_bench::game_trigger_action(n));
     (void)runtime_tx.send(runtime::action::Connect{
         .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = server.port()});
 
     const bool ended = gui.wait_for_end(kStreamDeadline);
-    const bool all_fired = ended && heard_within(server, firings, kFiringsDeadline);
+    const bool all_fired = ended && server.heard_within(firings, kFiringsDeadline);
     const std::size_t heard = server.lines_received();
     (void)runtime_tx.send(runtime::action::Close{});
     thread.thread.join();
@@ -230,23 +208,6 @@ constexpr std::string_view kWatchedPackage =
     "createTrigger(String.raw`(?:breathes fire at you!|tells you 'code \\d+ |buys a sword for "
     "\\d+ gold\\.)`, () => { fired += 1; send('counted ' + fired); });\n";
 
-runtime::ScriptEngineFactory watched_package_engine() {
-    namespace script_engine = tarvex_engine;
-    using tarvex_script::module_loader::PackageRef;
-    tarvex_script::package_provider::ProvidedPackage package{
-        .owner = "bench", .name = "watched", .version = "1.0.0"};
-    package.modules = {{"index.js", std::string(kWatchedPackage)}};
-    auto provider = std::make_shared<tarvex_script::testing::FakeProvider>();
-    provider->add(std::move(package));
-    auto main = std::make_shared<tarvex_script::testing::FakeProvider>();
-    script_engine::EngineConfig config{.entries = script_engine::api_entry_modules()};
-    config.provider_factory = [provider, main](const std::optional<PackageRef>& wanted) {
-        if (!wanted) return script_engine::IsolatePackages{.provider = main};
-        return script_engine::IsolatePackages{.provider = provider};
-    };
-    return script_engine::script_engine_factory(std::move(config));
-}
-
 bool lock_watched_package(const std::filesystem::path& home) {
     tarvex_records::script_packages::PackagePermissions consent;
     consent.tarvex.triggers = true;
@@ -269,7 +230,8 @@ void bm_session_throughput_watched(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const std::optional<RunFigures> run =
-            run_session(stream, kTriggers, 2 * lines.firing_lines, state, watched_package_engine(),
+            run_session(stream, kTriggers, 2 * lines.firing_lines, state,
+                        tarvex_bench::one_package_engine("watched", std::string(kWatchedPackage)),
                         lock_watched_package);
         if (!run) break;
         state.SetIterationTime(run->seconds);

@@ -5,7 +5,9 @@
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <string_view>
+#include <thread>
 
 namespace tarvex_bench {
 
@@ -33,6 +35,16 @@ StreamServer::~StreamServer() {
         if (client_) client_->close(ignored);
     });
     thread_.join();
+}
+
+bool StreamServer::heard_within(std::size_t lines, std::chrono::seconds timeout,
+                                std::chrono::microseconds poll) const {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (lines_received() < lines) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(poll);
+    }
+    return true;
 }
 
 void StreamServer::read() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,11 @@ public:
     [[nodiscard]] std::size_t lines_received() const {
         return lines_received_.load(std::memory_order_acquire);
     }
+    /// Waits until `lines` lines have arrived, looking every `poll` so as not to compete for a
+    /// core with the session's threads; false when they did not within `timeout`.
+    [[nodiscard]] bool
+    heard_within(std::size_t lines, std::chrono::seconds timeout,
+                 std::chrono::microseconds poll = std::chrono::milliseconds(1)) const;
 
 private:
     void read();

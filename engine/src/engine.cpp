@@ -335,7 +335,18 @@ void SessionScriptEngine::on_stop(const IsolateId& id, const jsrt::runtime::RunS
 
 EventLoopPoll SessionScriptEngine::poll_event_loop() {
     EventLoopPoll result;
-    for (const IsolateId& id : ready_->take()) {
+    std::vector<IsolateId> woken = ready_->take();
+    const auto began = std::chrono::steady_clock::now();
+    for (auto it = woken.begin(); it != woken.end(); ++it) {
+        if (it != woken.begin() && std::chrono::steady_clock::now() - began >= kEnginePollSlice) {
+            ready_->put_back_first(
+                {std::make_move_iterator(it), std::make_move_iterator(woken.end())});
+            parent_->wake();
+            // The loop's other work goes first; an error found so far is still reported.
+            if (!result.error) result.state = EventLoopPoll::State::Pending;
+            break;
+        }
+        const IsolateId& id = *it;
         EngineIsolate* isolate = find(id);
         if (!isolate) continue;
         isolate->waker.take();
@@ -706,6 +717,7 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
         .start_inspector = config.start_inspector,
         .console = console_sink(id_text(IsolateId{})),
         .limits = user_runtime_limits(limits),
+        .timer_slice = kIsolateTimerSlice,
         .tooling = config.tooling,
     });
     if (!runtime) {

@@ -39,7 +39,7 @@ namespace jsops = tarvex_jsrt::ops;
 using tarvex_jsrt::runtime::Extension;
 using tarvex_jsrt::runtime::OpDecl;
 
-constexpr std::array<std::string_view, 94> kOpsNames = {
+constexpr std::array<std::string_view, 95> kOpsNames = {
     "op_tarvex_get_current_session",
     "op_tarvex_get_session_character",
     "op_tarvex_get_sessions",
@@ -118,6 +118,7 @@ constexpr std::array<std::string_view, 94> kOpsNames = {
     "op_tarvex_interop_resolve_creator",
     "op_tarvex_interop_resolve_producer_root",
     "op_tarvex_interop_resolve_consumer_root",
+    "op_tarvex_interop_resolve_procedure_root",
     "op_tarvex_interop_resolve_previous_root",
     "op_tarvex_interop_resolve_event",
     "op_tarvex_store_set",

@@ -1,6 +1,7 @@
 #include "ready_set.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace tarvex_engine {
@@ -14,6 +15,16 @@ void ReadySet::insert(const tarvex_records::automations::IsolateId& isolate) {
 std::vector<tarvex_records::automations::IsolateId> ReadySet::take() {
     const std::scoped_lock lock(mutex_);
     return std::exchange(ids_, {});
+}
+
+void ReadySet::put_back_first(std::vector<tarvex_records::automations::IsolateId> isolates) {
+    const std::scoped_lock lock(mutex_);
+    std::erase_if(ids_, [&](const auto& id) {
+        return std::find(isolates.begin(), isolates.end(), id) != isolates.end();
+    });
+    isolates.insert(isolates.end(), std::make_move_iterator(ids_.begin()),
+                    std::make_move_iterator(ids_.end()));
+    ids_ = std::move(isolates);
 }
 
 void ParentSlot::set(std::function<void()> wake) {

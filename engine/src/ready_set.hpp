@@ -19,6 +19,9 @@ public:
     void insert(const tarvex_records::automations::IsolateId& isolate);
     /// Everything in the set, in insertion order, leaving it empty.
     [[nodiscard]] std::vector<tarvex_records::automations::IsolateId> take();
+    /// Puts `isolates` (taken and not polled) back ahead of the rest, in their order, so that
+    /// an isolate that keeps waking itself cannot hold them back.
+    void put_back_first(std::vector<tarvex_records::automations::IsolateId> isolates);
 
 private:
     std::mutex mutex_;

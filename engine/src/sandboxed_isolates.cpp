@@ -281,6 +281,7 @@ SandboxBuilder::build(const std::string& specifier) {
         .role = jsrt::runtime::RuntimeRole::SandboxedPackage,
         .console = throttled_console_sink(build_.shared.session, id),
         .limits = package_runtime_limits(build_.limits),
+        .timer_slice = kIsolateTimerSlice,
         .tooling = build_.config.tooling,
     });
     if (!runtime) {

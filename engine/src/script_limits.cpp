@@ -38,6 +38,17 @@ void tell(const ScriptSession& session, const std::string& text) {
     engine_echo_text(session, text);
 }
 
+// A package's stop shows after what the package queued before it (its echoes among them).
+void queue_notice(const ScriptSession& session, std::string text) {
+    session.script_actions.push_back(tarvex_core::session::runtime::action::Echo{
+        .text = tarvex_records::terminal_text::SharedText(std::move(text)), .notice = true});
+}
+
+void tell_after_queued(const ScriptSession& session, std::string text) {
+    logging::warn(kLog, "session {}: {}", session.id, text);
+    queue_notice(session, std::move(text));
+}
+
 StopVerdict report_user_stop(const ScriptSession& session, const jsrt::runtime::RunStop& stop) {
     const bool timed_out = stop.reason == jsrt::runtime::StopReason::TimeLimit;
     tell(session, fmt::format("[script] stopped: {}{}", script_stop_text(stop),
@@ -138,17 +149,18 @@ StopVerdict report_script_stop(const ScriptSession& session,
     const std::string label = package_label(isolate);
     if (label.empty()) return report_user_stop(session, stop);
     if (stop.reason == jsrt::runtime::StopReason::OutOfMemory) {
-        tell(session, fmt::format("[package] {} stopped: {}", label, script_stop_text(stop)));
+        tell_after_queued(session,
+                          fmt::format("[package] {} stopped: {}", label, script_stop_text(stop)));
         return StopVerdict::Unload;
     }
     logging::warn(kLog, "session {}: package {} ran past {}{}", session.id, label,
                   jsrt::runtime::seconds_text(stop.limit), where(stop));
-    engine_echo_text(session,
-                     fmt::format("[package] {} stopped: {}", label, script_stop_text(stop)));
+    queue_notice(session, fmt::format("[package] {} stopped: {}", label, script_stop_text(stop)));
     const std::uint32_t stops = ++session.package_stops[label];
     if (stops < limits.package_stops_before_disable) return StopVerdict::KeepRunning;
-    tell(session, fmt::format("[package] {} disabled for this session: it was stopped {} times",
-                              label, stops));
+    tell_after_queued(session,
+                      fmt::format("[package] {} disabled for this session: it was stopped {} times",
+                                  label, stops));
     return StopVerdict::Unload;
 }
 

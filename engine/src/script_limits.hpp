@@ -7,6 +7,7 @@
 #include "session/warning_throttle.hpp"
 #include "settings/settings.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,12 @@ namespace tarvex_engine {
 
 using tarvex_core::session::WarningThrottle;
 using tarvex_core::session::runtime::ScriptSession;
+
+/// How long one poll of an isolate runs its due timers before the rest wait for the next poll.
+inline constexpr std::chrono::microseconds kIsolateTimerSlice{4'000};
+/// How long one engine poll goes on polling woken isolates; the ones left are polled first
+/// next time. The run loop handles input and the connection between two polls.
+inline constexpr std::chrono::microseconds kEnginePollSlice{8'000};
 
 /// The runtime limits of a sandboxed package's isolate.
 [[nodiscard]] tarvex_jsrt::runtime::RuntimeLimits

@@ -65,7 +65,7 @@ ProvidedPackage package(std::string name, std::string code) {
 class SandboxLimitsTest
     : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
-    SandboxLimitsTest() : RuntimeThreadTest(kSandboxSession) {}
+    explicit SandboxLimitsTest(SessionId id = kSandboxSession) : RuntimeThreadTest(id) {}
 
     static void SetUpTestSuite() { testing_support::ToolingSuite::SetUpTestSuite(); }
     static void TearDownTestSuite() { testing_support::ToolingSuite::TearDownTestSuite(); }
@@ -149,6 +149,29 @@ protected:
                 lines.end()};
     }
 
+    // Types `count` commands, one every 50 ms, and gives for each the milliseconds from its
+    // send to its arrival on the server's clock, in order; fewer when some did not arrive.
+    std::vector<double> typed_command_delays(int count) {
+        constexpr auto kEvery = std::chrono::milliseconds(50);
+        const std::size_t before = server_.lines().size();
+        std::vector<Clock::time_point> sent;
+        for (int n = 0; n < count; ++n) {
+            sent.push_back(Clock::now());
+            send(action::CommandInput{SharedText(fmt::format("probe {}", n))});
+            (void)run_until([&] { return Clock::now() >= sent.back() + kEvery; });
+        }
+        (void)run_until(
+            [&] { return server_.lines().size() >= before + static_cast<std::size_t>(count); });
+        std::vector<double> delays;
+        for (std::size_t n = 0; n < sent.size() && before + n < server_.lines().size(); ++n) {
+            EXPECT_EQ(server_.lines()[before + n], fmt::format("probe {}", n));
+            delays.push_back(std::chrono::duration<double, std::milli>(
+                                 server_.line_arrivals()[before + n] - sent[n])
+                                 .count());
+        }
+        return delays;
+    }
+
     std::map<std::string, std::uint64_t> hotkeys_;
     std::vector<std::uint64_t> removed_hotkeys_;
     std::vector<LinkTarget::ScriptCommand> send_links_;
@@ -166,6 +189,100 @@ protected:
         EXPECT_LT(Clock::now() - typed, within) << command;
     }
 };
+
+// A session of a test's own, beside the test's; the suite's tooling serves both.
+class SideSession : public SandboxLimitsTest {
+public:
+    explicit SideSession(SessionId id) : SandboxLimitsTest(id) {}
+    void TestBody() override {}
+    using SandboxLimitsTest::connect;
+    using SandboxLimitsTest::connected_events_;
+    using SandboxLimitsTest::run_until;
+    using SandboxLimitsTest::start;
+    using SandboxLimitsTest::typed_command_delays;
+};
+
+// A package that keeps as many timers live as it may, each refilled as it fires, with promise
+// jobs between them; it tells how many have fired five times a second.
+constexpr std::string_view kTimerStorm =
+    "import { echo } from 'tarvex:core';\n"
+    "let fired = 0;\n"
+    "const tick = () => { fired++; queueMicrotask(() => { fired += 0; }); setTimeout(tick, 0); };\n"
+    "setInterval(() => echo('storm fired ' + fired), 200);\n"
+    "let live = 1;\n"
+    "for (;;) { try { setTimeout(tick, 0); live++; } catch { break; } }\n"
+    "echo('storm live ' + live);\n";
+
+// The highest count a storm line showed so far.
+std::uint64_t storm_fired(const std::vector<std::string>& lines) {
+    std::uint64_t fired = 0;
+    for (const std::string& line : lines)
+        if (line.starts_with("storm fired "))
+            fired = std::max<std::uint64_t>(fired, std::stoull(line.substr(12)));
+    return fired;
+}
+
+// The median and the worst of `delays`.
+std::pair<double, double> median_and_worst(std::vector<double> delays) {
+    std::ranges::sort(delays);
+    return {delays[delays.size() / 2], delays.back()};
+}
+
+TEST_F(SandboxLimitsTest, TypedCommandsReachTheServerAsSoonDuringATimerStormAsWithoutIt) {
+    constexpr int kCommands = 20;
+    std::vector<double> quiet;
+    {
+        SideSession without(kSandboxSession + 1);
+        without.start();
+        without.connect();
+        ASSERT_TRUE(without.run_until([&] { return without.connected_events_ == 1; }));
+        quiet = without.typed_command_delays(kCommands);
+    }
+    ASSERT_EQ(quiet.size(), std::size_t{kCommands});
+
+    install({package("storm", std::string(kTimerStorm))}, R"({"session": ["echo"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] {
+        return connected_events_ == 1 && main_.shows("storm live 10000") &&
+               storm_fired(main_.lines) > 10'000;
+    })) << shown();
+    const std::uint64_t fired_before = storm_fired(main_.lines);
+    const std::vector<double> stormy = typed_command_delays(kCommands);
+    ASSERT_EQ(stormy.size(), std::size_t{kCommands});
+    const auto [quiet_median, quiet_worst] = median_and_worst(quiet);
+    const auto [storm_median, storm_worst] = median_and_worst(stormy);
+    const std::string figures = fmt::format("without: median {} ms, worst {} ms; storm: {}",
+                                            quiet_median, quiet_worst, fmt::join(stormy, ", "));
+    RecordProperty("delays", figures);
+    EXPECT_LT(storm_median, quiet_median + 100.0) << figures;
+    EXPECT_LT(storm_worst, quiet_worst + 250.0) << figures;
+    // The storm went on meanwhile, a round of its timers many times over, and no poll of it
+    // ran into the time limit.
+    ASSERT_TRUE(run_until([&] { return storm_fired(main_.lines) > fired_before + 50'000; }))
+        << shown();
+    EXPECT_EQ(std::count_if(main_.lines.begin(), main_.lines.end(),
+                            [](const std::string& line) { return line.starts_with("[package]"); }),
+              0)
+        << shown();
+}
+
+// Every timer of the hog runs past the engine's poll slice, which so has no time left for the
+// other package in that poll; the other is polled first in the next, and both go on.
+TEST_F(SandboxLimitsTest, APackageWhoseTimersRunLongLeavesTheOthersTimersGoingOn) {
+    install(
+        {package("hog", "setInterval(() => { const end = Date.now() + 15;"
+                        " while (Date.now() < end) {} }, 0);"),
+         package("counter", "import { echo } from 'tarvex:core';\n"
+                            "let n = 0;\n"
+                            "setInterval(() => { if (++n % 20 === 0) echo('counter at ' + n); },"
+                            " 0);\n")},
+        R"({"session": ["echo"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("counter at 100"); })) << shown();
+    expect_session_answers("beside the hog", std::chrono::seconds(1));
+}
 
 TEST_F(SandboxLimitsTest, ASpinningTriggerIsStoppedWithinThreeSecondsAndTheThirdStopDisablesIt) {
     install({package("spinner", "import { createTrigger } from 'tarvex:core';\n"
@@ -225,18 +342,25 @@ TEST_F(SandboxLimitsTest, TheUsersScriptsAndAPackagesTopLevelGetTheirOwnLimits) 
 TEST_F(SandboxLimitsTest, AMemoryBombStopsItsPackageAndTheSessionGoesOn) {
     // Small limits keep the sanitizer build quick; the defaults are 256 MiB each.
     limit(R"({"package_heap_mib": 64, "package_external_mib": 16})");
-    install({package("hoarder", "setTimeout(() => { const hoard = [];"
+    install({package("hoarder", "import { echo } from 'tarvex:core';\n"
+                                "setTimeout(() => { echo('hoarding'); const hoard = [];"
                                 " for (;;) hoard.push(new Array(1e5).fill(1.5)); }, 50);"),
              package("buffers", "setTimeout(() => { const kept = [];"
                                 " for (;;) { try { kept.push(new ArrayBuffer(1 << 20)); }"
                                 " catch { } } }, 50);")},
-            "{}");
+            R"({"session": ["echo"]})");
     start();
     connect();
     ASSERT_TRUE(run_until([&] {
         return main_.shows("[package] bob/hoarder stopped: out of memory") &&
                main_.shows("[package] bob/buffers stopped: out of memory");
     })) << shown();
+    // What the package echoed before it ran out shows before the notice.
+    const auto line_at = [&](std::string_view line) {
+        return std::find(main_.lines.begin(), main_.lines.end(), line) - main_.lines.begin();
+    };
+    EXPECT_LT(line_at("hoarding"), line_at("[package] bob/hoarder stopped: out of memory"))
+        << shown();
     expect_session_answers("the fight goes on", std::chrono::seconds(1));
     EXPECT_FALSE(server_.client_closed());
 }

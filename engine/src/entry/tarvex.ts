@@ -40,6 +40,7 @@ import {
     op_tarvex_insert,
     op_tarvex_interop_declare,
     op_tarvex_interop_resolve_consumer_root,
+    op_tarvex_interop_resolve_procedure_root,
     op_tarvex_interop_resolve_creator,
     op_tarvex_interop_resolve_event,
     op_tarvex_interop_resolve_previous_root,
@@ -1096,9 +1097,11 @@ function eventConsumer(producer: string, name: string): Any {
 }
 
 function procedureConsumer(producer: string, name: string): Any {
+    let rootId: number | undefined;
     return Object.freeze({
         post(args?: unknown) {
-            op_tarvex_procedure_post(consumerRootId(producer, ""), name, jsonText(args));
+            rootId ??= op_tarvex_interop_resolve_procedure_root(producer, name) as number;
+            op_tarvex_procedure_post(rootId, name, jsonText(args));
         },
     });
 }

@@ -138,6 +138,23 @@ StoreResult<std::uint32_t> op_tarvex_interop_resolve_producer_root(OpCall& call,
                                  .previous = false});
 }
 
+// The consumer root of `producer` at `root_path`, once the caller may reach it.
+StoreResult<std::uint32_t> consumer_root(OpState& state, Origin producer,
+                                         std::string_view root_path) {
+    auto segments = parse_store_key_path(root_path);
+    if (!segments) return std::unexpected(std::move(segments.error()));
+    std::string text = origin_display(producer);
+    std::string key = "s";
+    append_key_part(key, text);
+    key = path_key(std::move(key), *segments);
+    return intern_root(state, std::move(key),
+                       RootEntry{.path = std::move(*segments),
+                                 .producer = std::move(producer),
+                                 .seat = std::nullopt,
+                                 .producer_text = SharedText(std::move(text)),
+                                 .previous = false});
+}
+
 StoreResult<std::uint32_t> op_tarvex_interop_resolve_consumer_root(OpCall& call, std::string spec,
                                                                    std::string root_path) {
     auto producer = parse_producer(spec);
@@ -146,18 +163,23 @@ StoreResult<std::uint32_t> op_tarvex_interop_resolve_consumer_root(OpCall& call,
         !reached) {
         return std::unexpected(std::move(reached.error()));
     }
-    auto segments = parse_store_key_path(root_path);
-    if (!segments) return std::unexpected(std::move(segments.error()));
-    std::string text = origin_display(*producer);
-    std::string key = "s";
-    append_key_part(key, text);
-    key = path_key(std::move(key), *segments);
-    return intern_root(op_state(call), std::move(key),
-                       RootEntry{.path = std::move(*segments),
-                                 .producer = std::move(*producer),
-                                 .seat = std::nullopt,
-                                 .producer_text = SharedText(std::move(text)),
-                                 .previous = false});
+    return consumer_root(op_state(call), std::move(*producer), root_path);
+}
+
+// The root a post to the procedure `name` goes through; a refusal names that procedure.
+StoreResult<std::uint32_t> op_tarvex_interop_resolve_procedure_root(OpCall& call, std::string spec,
+                                                                    std::string name) {
+    auto producer = parse_producer(spec);
+    if (!producer) return std::unexpected(std::move(producer.error()));
+    if (auto reached = check_producer_reach(op_state(call), *producer, InteropKind::Procedures);
+        !reached) {
+        constexpr std::string_view kPrefix = "tarvex: ";
+        std::string_view why = reached.error().message;
+        if (why.starts_with(kPrefix)) why.remove_prefix(kPrefix.size());
+        return std::unexpected(
+            fmt::format("tarvex: post to {}#{} refused: {}", origin_display(*producer), name, why));
+    }
+    return consumer_root(op_state(call), std::move(*producer), "");
 }
 
 StoreResult<std::uint32_t> op_tarvex_interop_resolve_previous_root(OpCall& call,
@@ -323,6 +345,8 @@ void bind_interop_ops(std::vector<tarvex_jsrt::runtime::OpDecl>& decls) {
                           "op_tarvex_interop_resolve_producer_root"));
     replace_op(decls, jsops::sync_op<&op_tarvex_interop_resolve_consumer_root>(
                           "op_tarvex_interop_resolve_consumer_root"));
+    replace_op(decls, jsops::sync_op<&op_tarvex_interop_resolve_procedure_root>(
+                          "op_tarvex_interop_resolve_procedure_root"));
     replace_op(decls, jsops::sync_op<&op_tarvex_interop_resolve_previous_root>(
                           "op_tarvex_interop_resolve_previous_root"));
     replace_op(decls,

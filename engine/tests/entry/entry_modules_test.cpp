@@ -503,9 +503,9 @@ TEST_F(EntryModules, DeliverToConsumersProceduresAndSnapshots) {
         {"api.createProcedure('roll')",
          "=> error: Uncaught TypeError: createProcedure() expects the implementation function: "
          "createProcedure((args, sender) => { ... })"},
-        {"answers.op_tarvex_interop_resolve_consumer_root = 60;"
+        {"answers.op_tarvex_interop_resolve_procedure_root = 60;"
          "__tarvex_interop_consumer('tarvex://a/b').procedure('roll').post()",
-         "op_tarvex_interop_resolve_consumer_root[\"tarvex://a/b\",\"\"]\n"
+         "op_tarvex_interop_resolve_procedure_root[\"tarvex://a/b\",\"roll\"]\n"
          "op_tarvex_procedure_post[60,\"roll\",\"null\"]\n=> undefined"},
         {"answers.op_tarvex_interop_resolve_producer_root = 21;"
          "answers.op_tarvex_interop_resolve_previous_root = 50;"

@@ -20,6 +20,7 @@ void TimerQueue::clear() {
     for (auto& [id, timer] : timers_)
         timer->timer.cancel();
     timers_.clear();
+    due_.clear();
 }
 
 std::uint32_t TimerQueue::start(v8::Isolate* isolate, v8::Local<v8::Function> callback,
@@ -60,7 +61,9 @@ void TimerQueue::arm(std::uint32_t id, Timer& timer) {
             TimerQueue& queue = **self;
             auto found = queue.timers_.find(id);
             if (found == queue.timers_.end()) return;
+            if (found->second->due) return;
             found->second->due = true;
+            queue.due_.insert(due_key(id, *found->second));
             queue.wake_->wake();
         });
 }
@@ -69,23 +72,15 @@ void TimerQueue::cancel(std::uint32_t id) {
     auto found = timers_.find(id);
     if (found == timers_.end()) return;
     found->second->timer.cancel();
+    if (found->second->due) due_.erase(due_key(id, *found->second));
     timers_.erase(found);
 }
 
-bool TimerQueue::has_due() const {
-    return std::any_of(timers_.begin(), timers_.end(),
-                       [](const auto& entry) { return entry.second->due; });
-}
-
 std::optional<TimerQueue::DueCall> TimerQueue::take_next_due(v8::Isolate* isolate) {
-    auto next = timers_.end();
-    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
-        if (!it->second->due) continue;
-        if (next == timers_.end() || std::tie(it->second->deadline, it->second->sequence) <
-                                         std::tie(next->second->deadline, next->second->sequence)) {
-            next = it;
-        }
-    }
+    if (due_.empty()) return std::nullopt;
+    const std::uint32_t id = std::get<2>(*due_.begin());
+    due_.erase(due_.begin());
+    auto next = timers_.find(id);
     if (next == timers_.end()) return std::nullopt;
     Timer& timer = *next->second;
     DueCall call{.callback = timer.callback.Get(isolate), .arguments = {}};

@@ -12,7 +12,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
+#include <tuple>
 #include <vector>
 
 namespace tarvex_jsrt::event_loop {
@@ -40,7 +42,7 @@ public:
     [[nodiscard]] bool empty() const { return timers_.empty(); }
     /// Timers started and not yet finished or cancelled.
     [[nodiscard]] std::size_t size() const { return timers_.size(); }
-    [[nodiscard]] bool has_due() const;
+    [[nodiscard]] bool has_due() const { return !due_.empty(); }
 
     /// A due timer's callback and arguments, ready to call.
     struct DueCall {
@@ -66,12 +68,19 @@ private:
         boost::asio::steady_timer timer;
     };
     void arm(std::uint32_t id, Timer& timer);
+    // Due timers in firing order: deadline, then creation order. Kept apart so that taking the
+    // next one stays cheap with thousands of timers live.
+    using DueKey = std::tuple<std::chrono::steady_clock::time_point, std::uint64_t, std::uint32_t>;
+    static DueKey due_key(std::uint32_t id, const Timer& timer) {
+        return {timer.deadline, timer.sequence, id};
+    }
 
     boost::asio::io_context& io_;
     std::shared_ptr<WakeSlot> wake_;
     // Handlers hold it weakly: a handler that outlives the queue finds it expired.
     std::shared_ptr<TimerQueue*> self_;
     std::map<std::uint32_t, std::unique_ptr<Timer>> timers_;
+    std::set<DueKey> due_;
     std::uint32_t next_id_ = 1;
     std::uint64_t next_sequence_ = 0;
 };

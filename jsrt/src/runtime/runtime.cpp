@@ -225,6 +225,7 @@ Result<void> Runtime::start(RuntimeOptions& options) {
     internals.cache_dir = std::move(options.cache_dir);
     internals.location = options.bootstrap.location;
     internals.timer_limit = options.limits.live_timers;
+    internals.timer_slice = options.timer_slice;
     internals.storage_quota = options.limits.storage_bytes;
 
     v8::Isolate::Scope isolate_scope(isolate_);
@@ -408,6 +409,8 @@ Runtime::execute_script(std::string_view name, std::string_view source) {
 
 std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
     v8::Local<v8::Context> context = this->context();
+    const auto began = std::chrono::steady_clock::now();
+    const std::optional<std::chrono::microseconds> slice = context_->timer_slice;
     while (auto due = context_->timers.take_next_due(isolate_)) {
         v8::TryCatch try_catch(isolate_);
         v8::MaybeLocal<v8::Value> result =
@@ -419,6 +422,12 @@ std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
         }
         isolate_->PerformMicrotaskCheckpoint();
         if (auto terminated = termination_error(*context_)) return terminated;
+        // The rest waits for the next poll, which the waker asks for now.
+        if (slice && context_->timers.has_due() &&
+            std::chrono::steady_clock::now() - began >= *slice) {
+            context_->wake->wake();
+            break;
+        }
     }
     return std::nullopt;
 }

@@ -13,6 +13,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -62,6 +63,10 @@ struct RuntimeOptions {
     RuntimeLimits limits = {};
     /// The global `location` and whether an inspector is attached; see `BootstrapInfo`.
     BootstrapInfo bootstrap = {};
+    /// How long one poll may go on running due timers (each with its promise jobs); the timers
+    /// still due then wait for the next poll and the waker is told at once. The owner's own
+    /// work (input, sockets) goes between. Absent: a poll runs every due timer.
+    std::optional<std::chrono::microseconds> timer_slice = {};
 };
 
 /// What a poll found.
@@ -120,8 +125,9 @@ public:
     /// One turn of the event loop: released handles, foreground platform tasks, answers of
     /// async ops (their promises settle), due timers, waiting `BroadcastChannel` messages, module
     /// loads and dynamic imports, with a microtask checkpoint after each callback, then the
-    /// unhandled-rejection check. The first script error ends the turn (the runtime stays
-    /// usable; `waker` is woken when work remains). `waker` is kept until the next poll.
+    /// unhandled-rejection check. Due timers run for at most `RuntimeOptions::timer_slice`. The
+    /// first script error ends the turn (the runtime stays usable; `waker` is woken when work
+    /// remains). `waker` is kept until the next poll.
     [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
     poll(const event_loop::Waker& waker);
 

@@ -22,6 +22,7 @@
 #include <v8-persistent-handle.h>
 #include <v8-script.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -80,6 +81,8 @@ struct RuntimeContext {
     std::optional<RunStop> last_stop;
     /// Timers alive at once; absent: no limit.
     std::optional<std::uint32_t> timer_limit;
+    /// How long one poll runs due timers; absent: until none is due.
+    std::optional<std::chrono::microseconds> timer_slice;
     /// Bytes `localStorage` may hold; absent: no quota.
     std::optional<std::size_t> storage_quota;
     /// Parsed source maps by module URL; empty for URLs that have none (or a broken one).

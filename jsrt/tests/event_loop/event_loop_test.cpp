@@ -70,6 +70,29 @@ TEST_F(EventLoopTest, APendingTimerKeepsThePollPending) {
     EXPECT_EQ(*polled, runtime::PollState::Ready);
 }
 
+// A timer storm gives its owner the thread back: a poll stops once its slice is spent, asks for
+// the next one at once, and the timers left run there in their order.
+TEST_F(EventLoopTest, APollRunsDueTimersForItsSliceAndLeavesTheRestInOrderForTheNext) {
+    auto sliced = testing::make_runtime(io_, {.timer_slice = 2ms});
+    ASSERT_TRUE(sliced);
+    testing::run(*sliced,
+                 "globalThis.log = [];"
+                 "setTimeout(() => { const end = Date.now() + 5; while (Date.now() < end) {}"
+                 " log.push(0); }, 0);"
+                 "for (let i = 1; i < 2000; i++) setTimeout(() => log.push(i), 0);");
+    // Every timer falls due; no script runs outside a poll.
+    io_.run_for(50ms);
+    int wakes = 0;
+    Waker waker([&wakes] { ++wakes; });
+    auto polled = sliced->poll(waker);
+    ASSERT_TRUE(polled);
+    EXPECT_EQ(*polled, runtime::PollState::Pending);
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(testing::run(*sliced, "log.length"), "1");
+    ASSERT_TRUE(runtime::run_event_loop(*sliced, io_, kTimeout));
+    EXPECT_EQ(testing::run(*sliced, "log.every((v, i) => v === i) && log.length"), "2000");
+}
+
 TEST_F(EventLoopTest, AFiringTimerWakesTheWakerFromTheLoop) {
     bool woken = false;
     Waker waker([&woken] { woken = true; });

@@ -156,6 +156,7 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
         // goes with the failure, so the flag never outlives a server that is not there.
         .bootstrap = {.location = std::string(kMainModuleUrl),
                       .inspector_attached = options.inspector_address.has_value()},
+        .timer_slice = options.timer_slice,
     });
     if (!worker) {
         return std::unexpected(

@@ -12,6 +12,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -85,6 +86,8 @@ struct ScriptRuntimeOptions {
     tarvex_jsrt::web::ConsoleSink console = {};
     /// Memory, time, timer and storage limits of the runtime; none by default.
     tarvex_jsrt::runtime::RuntimeLimits limits = {};
+    /// How long one event-loop poll may run due timers; absent: all of them.
+    std::optional<std::chrono::microseconds> timer_slice = {};
     /// The process's one TypeScript tooling (`tarvex_jsrt::typescript::Tooling::start`, kept
     /// by the caller for the life of the process and shared by every runtime it builds). The
     /// module loader transpiles `.ts`, `.tsx` and `.jsx` modules and injects handle names on

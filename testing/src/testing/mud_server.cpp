@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -57,6 +58,7 @@ public:
     std::vector<GmcpMessage> gmcp;
     std::vector<std::string> msdp;
     std::vector<std::string> lines;
+    std::vector<std::chrono::steady_clock::time_point> line_arrivals;
 
 private:
     enum class Where { Data, Iac, Option, SubOption, SubData, SubIac };
@@ -122,6 +124,7 @@ private:
         if (line_.ends_with("\r\n")) {
             line_.resize(line_.size() - 2);
             lines.push_back(std::move(line_));
+            line_arrivals.push_back(std::chrono::steady_clock::now());
             line_.clear();
         }
     }
@@ -333,5 +336,9 @@ bool MudServer::received_gmcp(std::string_view name) const {
 const std::vector<std::string>& MudServer::msdp_payloads() const { return state_->reader.msdp; }
 
 const std::vector<std::string>& MudServer::lines() const { return state_->reader.lines; }
+
+const std::vector<std::chrono::steady_clock::time_point>& MudServer::line_arrivals() const {
+    return state_->reader.line_arrivals;
+}
 
 } // namespace tarvex_testing

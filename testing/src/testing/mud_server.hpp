@@ -2,6 +2,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -95,6 +96,8 @@ public:
     [[nodiscard]] const std::vector<std::string>& msdp_payloads() const;
     /// Data lines the client sent, each ended by CR LF (not included), IAC IAC reduced.
     [[nodiscard]] const std::vector<std::string>& lines() const;
+    /// When each of `lines` was read, on the server's clock.
+    [[nodiscard]] const std::vector<std::chrono::steady_clock::time_point>& line_arrivals() const;
 
 private:
     struct State;

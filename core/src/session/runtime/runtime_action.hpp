@@ -143,6 +143,9 @@ struct Echo {
     /// Set for a connection's own status lines, which go with the rest of a replaced
     /// connection's actions.
     std::optional<ConnectionGeneration> generation{};
+    /// The engine's own notice, kept out of the session log, queued behind what a script
+    /// queued before it.
+    bool notice = false;
 };
 struct EchoStyled {
     SharedLines lines;

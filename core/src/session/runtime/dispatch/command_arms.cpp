@@ -3,6 +3,7 @@
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
 #include "session/runtime/runtime_output.hpp"
+#include "terminal_text/color.hpp"
 
 #include <span>
 #include <utility>
@@ -91,7 +92,11 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::Echo echo) {
-    runtime_echo_text(state, echo.text.view());
+    if (echo.notice) {
+        state.output.echo_notice(echo.text.view(), tarvex_records::terminal_text::Color::Echo{});
+    } else {
+        runtime_echo_text(state, echo.text.view());
+    }
     co_return DispatchOutcome{};
 }
 
