@@ -439,9 +439,13 @@ enum class Draw { Repaint, WholeWindow };
 // One whole pass of the window: the update of a pan, the views (a 20-exit room inspected), the
 // reconcile onto the widgets and the draw, at 1920x1080. The `_rebuilding_panes` cases build
 // the side panes every frame, as the window did before it kept them.
-void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, Draw draw) {
+// With `live`, the pan goes on while the pointer crosses a room every tenth frame, a tick comes
+// every thirtieth and the player steps every sixtieth.
+void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, Draw draw,
+                         bool live = false) {
     tarvex_bench::qt_application();
     editor::State state = window_on(shared_maps().big);
+    const std::vector<view::MapItem> walked = rooms_of(shared_maps().big, 2, 5);
     if (!keep_panes) state.pane_cache.reset();
     select(state, rooms_of(shared_maps().big, 1));
     state.view->zoom = zoom;
@@ -482,6 +486,20 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
         const float offset = static_cast<float>(step++ % 200) * (10.0F / zoom);
         (void)editor::map_editor_update(state, editor::map_canvas_message(view::editor_message::Pan{
                                                    {centre.x - offset, centre.y}}));
+        if (live) {
+            const map::AreaId& big = shared_maps().big;
+            if (step % 10 == 0) {
+                std::optional<map::RoomKey> under;
+                if (step % 20 == 0) under = map::RoomKey{big, walked[0].room_number};
+                (void)editor::map_editor_update(
+                    state, editor::map_canvas_message(view::editor_message::Hover{under}));
+            }
+            if (step % 30 == 0) (void)editor::map_editor_update(state, editor::Tick{Clock::now()});
+            if (step % 60 == 0) {
+                (void)editor::map_editor_update(
+                    state, editor::CurrentLocation{walked[(step / 60) % 2].room_number, big});
+            }
+        }
         reconciler.reconcile(editor::map_editor_view(state).shared_node());
         QCoreApplication::processEvents();
         // The application's loop deletes the widgets a pass dropped; outside it they would
@@ -513,6 +531,9 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
         damaged / static_cast<double>(frames.size()) / (canvas->width() * canvas->height());
     bench.counters["canvas_px"] = canvas->width() * canvas->height();
 }
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40_live, 40.0F, true, Draw::Repaint, true)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40, 40.0F, true, Draw::Repaint)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);
