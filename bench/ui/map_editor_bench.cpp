@@ -1,6 +1,7 @@
 // The map editor window on the published map with a 1,000-room and a 100,000-room area beside
 // it: a whole window pass while panning the big area, the GUI-thread time of its commands, and
 // how soon typed edits of a big local area are stored.
+#include "account/client/account_handle.hpp"
 #include "canvas/canvas_widget.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/mapper.hpp"
@@ -33,6 +34,8 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,22 +111,57 @@ private:
     std::shared_ptr<maps::mapper::Mapper> maps_;
 };
 
+// Storage that keeps nothing and, while `cloud` names them, calls some areas the cloud's (the
+// secret controls act on cloud maps only).
+class EphemeralCloud final : public maps::storage::EphemeralBackend {
+public:
+    std::set<map::AreaId> cloud_area_ids() const override {
+        const std::lock_guard lock(mutex_);
+        return cloud_;
+    }
+    void set_cloud(std::set<map::AreaId> cloud) {
+        const std::lock_guard lock(mutex_);
+        cloud_ = std::move(cloud);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::set<map::AreaId> cloud_;
+};
+
+// Fifty labels on a level nothing else uses, so that the frames never draw them.
+constexpr std::int32_t kLabelLevel = 77;
+void add_labels(map::AreaWithDetails& area) {
+    for (std::uint8_t n = 0; n < 50; ++n) {
+        map::Label label;
+        label.id.bytes[0] = 0x1a;
+        label.id.bytes[14] = area.area.id.bytes[15];
+        label.id.bytes[15] = n;
+        label.level = kLabelLevel;
+        label.text = "Label";
+        area.labels.push_back(label);
+    }
+}
+
 // The published map and the two areas in one snapshot of a mapper that stores nothing.
 struct Maps {
     tarvex_testing::TempDir cache;
+    std::shared_ptr<EphemeralCloud> storage = std::make_shared<EphemeralCloud>();
     std::shared_ptr<maps::mapper::Mapper> mapper;
     map::AreaId big;
     map::AreaId small;
 
     Maps()
-        : mapper(maps::mapper::mapper_new(std::make_shared<maps::storage::EphemeralBackend>(),
-                                          cache.path() / "cache", maps::mapper::mapper_strand())) {
+        : mapper(maps::mapper::mapper_new(storage, cache.path() / "cache",
+                                          maps::mapper::mapper_strand())) {
         auto areas = tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(),
                                                       kMapSeed);
         map::AreaWithDetails big_area = area_of(kBigRooms, 1, "Big");
         add_busy_room(big_area);
+        add_labels(big_area);
         big = big_area.area.id;
         map::AreaWithDetails small_area = area_of(kSmallRooms, 2, "Small");
+        add_labels(small_area);
         small = small_area.area.id;
         areas.push_back(std::move(big_area));
         areas.push_back(std::move(small_area));
@@ -255,9 +293,71 @@ std::vector<view::MapItem> doomed_rooms(const map::AreaId& area) {
     return items;
 }
 
+// The area's first 1,000 rooms and its 50 labels, the even ones marked secret.
+struct HalfSecret {
+    std::vector<view::MapItem> items;
+    maps::mapper::SecretMarks marked;
+    maps::mapper::SecretMarks all;
+};
+HalfSecret half_secret(const map::AreaId& area) {
+    HalfSecret half{.items = rooms_of(area, 1000),
+                    .marked = {.area_id = area, .secret = true},
+                    .all = {.area_id = area, .secret = false}};
+    for (std::size_t n = 0; n < half.items.size(); ++n) {
+        half.all.rooms.push_back(half.items[n].room_number);
+        if (n % 2 == 0) half.marked.rooms.push_back(half.items[n].room_number);
+    }
+    const auto snapshot = shared_maps().mapper->snapshot();
+    const auto& labels = snapshot->areas.at(area)->labels;
+    for (std::size_t n = 0; n < labels.size(); ++n) {
+        half.items.push_back(view::MapItem::label(labels[n].id));
+        half.all.labels.push_back(labels[n].id);
+        if (n % 2 == 0) half.marked.labels.push_back(labels[n].id);
+    }
+    return half;
+}
+
+// "Mark secret" on the selection through the update to its started task, then the cloud's
+// success and its summary; the marks are taken off again between rounds.
+double secret_marking_ms(benchmark::State& bench, editor::State& state, const HalfSecret& half) {
+    auto& maps = *shared_maps().mapper;
+    bench.PauseTiming();
+    maps::mapper::mapper_set_secret_marks(maps, half.marked);
+    select(state, half.items);
+    bench.ResumeTiming();
+    const auto start = Clock::now();
+    const editor::Update started =
+        editor::map_editor_update(state, editor::Inspector{im::SetSelectionSecret{true}});
+    const std::vector<std::string> names = started.task.names();
+    maps::mapper::SecretMarks sent = half.all;
+    sent.secret = true;
+    (void)editor::map_editor_update(
+        state,
+        editor::Inspector{im::SecretMarksSaved{
+            .marks = std::move(sent),
+            .result = tarvex_cloud::shares::records::SecretMarksResult{.rooms = 500, .labels = 25},
+            .report = true}});
+    const double took = millis_since(start);
+    bench.PauseTiming();
+    if (names.size() != 1 ||
+        state.inspector.secret_status != "500 rooms, 25 labels marked secret") {
+        bench.SkipWithError("the marking did not run as it should");
+    }
+    maps::mapper::mapper_set_secret_marks(maps, half.all);
+    bench.ResumeTiming();
+    return took;
+}
+
 void bm_map_editor_commands(benchmark::State& bench, bool big) {
     const map::AreaId area = big ? shared_maps().big : shared_maps().small;
     editor::State state = window_on(area);
+    // Signed in for the marks' task, which is started but never run here.
+    state.cloud = tarvex_cloud::account::client::cloud_account_handle(
+        "http://127.0.0.1:9", tarvex_cloud::account::client::CredentialSlot(
+                                  tarvex_cloud::account::client::CloudCredential{"token"}));
+    shared_maps().storage->set_cloud({area});
+    const HalfSecret half = half_secret(area);
+    std::vector<double> secret_marks;
     std::vector<double> keystrokes;
     std::vector<double> nudges;
     std::vector<double> pastes;
@@ -303,11 +403,15 @@ void bm_map_editor_commands(benchmark::State& bench, bool big) {
         finish(state, undone);
         bench.ResumeTiming();
         (void)paste;
+
+        secret_marks.push_back(secret_marking_ms(bench, state, half));
     }
+    shared_maps().storage->set_cloud({});
     bench.counters["keystroke_p99_us"] = tarvex_bench::percentile(keystrokes, 0.99);
     bench.counters["nudge_ms"] = tarvex_bench::percentile(nudges, 0.5);
     bench.counters["paste_ms"] = tarvex_bench::percentile(pastes, 0.5);
     bench.counters["delete_undo_ms"] = tarvex_bench::percentile(deletions, 0.5);
+    bench.counters["secret_mark_ms"] = tarvex_bench::percentile(secret_marks, 0.5);
 }
 BENCHMARK_CAPTURE(bm_map_editor_commands, area_1k, false)
     ->Iterations(5)
@@ -335,9 +439,13 @@ enum class Draw { Repaint, WholeWindow };
 // One whole pass of the window: the update of a pan, the views (a 20-exit room inspected), the
 // reconcile onto the widgets and the draw, at 1920x1080. The `_rebuilding_panes` cases build
 // the side panes every frame, as the window did before it kept them.
-void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, Draw draw) {
+// With `live`, the pan goes on while the pointer crosses a room every tenth frame, a tick comes
+// every thirtieth and the player steps every sixtieth.
+void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, Draw draw,
+                         bool live = false) {
     tarvex_bench::qt_application();
     editor::State state = window_on(shared_maps().big);
+    const std::vector<view::MapItem> walked = rooms_of(shared_maps().big, 2, 5);
     if (!keep_panes) state.pane_cache.reset();
     select(state, rooms_of(shared_maps().big, 1));
     state.view->zoom = zoom;
@@ -378,6 +486,20 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
         const float offset = static_cast<float>(step++ % 200) * (10.0F / zoom);
         (void)editor::map_editor_update(state, editor::map_canvas_message(view::editor_message::Pan{
                                                    {centre.x - offset, centre.y}}));
+        if (live) {
+            const map::AreaId& big = shared_maps().big;
+            if (step % 10 == 0) {
+                std::optional<map::RoomKey> under;
+                if (step % 20 == 0) under = map::RoomKey{big, walked[0].room_number};
+                (void)editor::map_editor_update(
+                    state, editor::map_canvas_message(view::editor_message::Hover{under}));
+            }
+            if (step % 30 == 0) (void)editor::map_editor_update(state, editor::Tick{Clock::now()});
+            if (step % 60 == 0) {
+                (void)editor::map_editor_update(
+                    state, editor::CurrentLocation{walked[(step / 60) % 2].room_number, big});
+            }
+        }
         reconciler.reconcile(editor::map_editor_view(state).shared_node());
         QCoreApplication::processEvents();
         // The application's loop deletes the widgets a pass dropped; outside it they would
@@ -409,6 +531,9 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
         damaged / static_cast<double>(frames.size()) / (canvas->width() * canvas->height());
     bench.counters["canvas_px"] = canvas->width() * canvas->height();
 }
+BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40_live, 40.0F, true, Draw::Repaint, true)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40, 40.0F, true, Draw::Repaint)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond);

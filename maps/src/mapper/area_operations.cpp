@@ -34,9 +34,19 @@ mapper_create_area(std::shared_ptr<Mapper> mapper, tarvex_cloud::map::NewArea re
     auto created = co_await mapper->backend()->create_area(std::move(request));
     if (!created) co_return std::unexpected(std::move(created.error()));
     const map::AreaId id = created->id;
-    publish_change(*mapper, [&](const model::MapperSnapshot& current) {
+    // An id the snapshot holds already is a loaded map: an empty one must not take its place
+    // (and, at the next sync, its content's in storage).
+    bool loaded = false;
+    publish_change(*mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
+        loaded = current.areas.contains(id);
+        if (loaded) return nullptr;
         return commit(current, id, model::area_index_build(map::AreaWithDetails{.area = *created}));
     });
+    if (loaded) {
+        co_return std::unexpected(
+            tarvex_cloud::cloud_api::CloudError{tarvex_cloud::cloud_api::CloudError::Internal{
+                "the new map's id is a loaded map's; nothing was replaced"}});
+    }
     co_return id;
 }
 

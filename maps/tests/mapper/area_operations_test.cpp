@@ -51,6 +51,18 @@ TEST(MapperAreaWrites, CreateStoresTheAreaAndLoadsItEmpty) {
     EXPECT_EQ(harness.queued(), 1U);
 }
 
+TEST(MapperAreaWrites, CreateNeverReplacesALoadedArea) {
+    MapperHarness harness;
+    harness.put(area_of(kArea, {room(1, {}, "Hall")}));
+    harness.backend().create_next_as(kArea);
+    auto created = await_now(mapper_create_area(harness.shared(), {.name = "New"}));
+    ASSERT_FALSE(created.has_value());
+    EXPECT_NE(tarvex_cloud::cloud_api::cloud_error_text(created.error()).find("loaded map"),
+              std::string::npos);
+    EXPECT_EQ(harness.area(kArea).name, "Area");
+    EXPECT_EQ(harness.area(kArea).rooms.size(), 1U) << "the loaded content stays";
+}
+
 TEST(MapperSessionSets, ReplaceOneSetAndKeepTheOthers) {
     MapperHarness harness;
     map::AreaWithDetails filed = area_of(kArea, {room(1, {}, "Hall")});

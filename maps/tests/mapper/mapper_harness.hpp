@@ -86,11 +86,14 @@ public:
         return calls_;
     }
     void refuse(const map::AreaId& area) { refused_ = area; }
+    /// The next area created gets `area` as its id, as a tier whose ids collide would give.
+    void create_next_as(const map::AreaId& area) { next_id_ = area; }
 
     Task<map::Area> create_area(tarvex_cloud::map::NewArea request) override {
         auto area = co_await inner_.create_area(std::move(request));
         if (area) {
             const std::lock_guard lock(mutex_);
+            if (next_id_) area->id = *std::exchange(next_id_, std::nullopt);
             session_.insert(area->id);
         }
         co_return area;
@@ -186,6 +189,7 @@ private:
     std::set<map::AreaId> session_;
     std::vector<std::string> calls_;
     std::optional<map::AreaId> refused_;
+    std::optional<map::AreaId> next_id_;
 };
 
 /// A mapper over a session tier, its actor on an io_context the test runs.

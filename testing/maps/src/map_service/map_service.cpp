@@ -1,11 +1,14 @@
 #include "map_service/map_service.hpp"
 
+#include "json/value.hpp"
 #include "map/map_json.hpp"
 #include "map/sync_row.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <vector>
 
@@ -97,6 +100,11 @@ void MapService::fail_fetches_of(std::optional<map::AreaId> id) {
     failing_ = id;
 }
 
+void MapService::refuse_secret_marks_of(std::optional<map::AreaId> id) {
+    const std::lock_guard lock(mutex_);
+    refusing_marks_ = id;
+}
+
 void MapService::on_request(std::function<void(const std::string&)> hook) {
     const std::lock_guard lock(mutex_);
     on_request_ = std::move(hook);
@@ -183,6 +191,9 @@ HttpReply MapService::answer_edit(map::AreaWithDetails& area, const RecordedRequ
                             .value();
         return last_created_;
     };
+    if (request.method == "POST" && below == "/secret-marks") {
+        return answer_secret_marks(area, request);
+    }
     constexpr std::string_view kRooms = "/rooms/";
     if (below.starts_with(kRooms)) {
         const std::string_view after = below.substr(kRooms.size());
@@ -224,6 +235,87 @@ HttpReply MapService::answer_edit(map::AreaWithDetails& area, const RecordedRequ
         ++area.area.rev;
         return json_reply(200, envelope(map::map_to_text(stored, map::MapTextForm::Compact)));
     }
+}
+
+HttpReply MapService::answer_secret_marks(map::AreaWithDetails& area,
+                                          const RecordedRequest& request) {
+    namespace json = tarvex_platform::json;
+    if (refusing_marks_ == area.area.id) return json_reply(404, R"({"error":"not found"})");
+    const auto body = json::parse(request.body);
+    const json::Object* root = body ? body->as_object() : nullptr;
+    const json::Value* secret = root != nullptr ? root->find("secret") : nullptr;
+    if (secret == nullptr || !secret->as_bool()) return json_reply(400, R"({"error":"no flag"})");
+    const bool flag = *secret->as_bool();
+    const auto listed = [&](std::string_view name) -> const json::Array& {
+        static const json::Array kNone;
+        const json::Value* member = root->find(name);
+        return member != nullptr && member->as_array() != nullptr ? *member->as_array() : kNone;
+    };
+    const auto uuid_of = [](const json::Value& value) -> std::optional<map::Uuid> {
+        const std::string* text = value.as_string();
+        if (text == nullptr) return std::nullopt;
+        auto parsed = tarvex_platform::uuid::parse_uuid(*text);
+        if (!parsed) return std::nullopt;
+        return *parsed;
+    };
+    // Sets one flag; whether it changed.
+    const auto mark = [flag](bool& held) {
+        if (held == flag) return false;
+        held = flag;
+        return true;
+    };
+    std::array<std::uint64_t, 6> counts{};
+    for (const json::Value& number : listed("rooms")) {
+        for (map::RoomWithDetails& room : area.rooms) {
+            if (number.as_i64() == room.room_number && mark(room.is_secret)) ++counts[0];
+        }
+    }
+    for (const json::Value& id : listed("exits")) {
+        for (map::RoomWithDetails& room : area.rooms) {
+            for (map::Exit& exit : room.exits) {
+                if (uuid_of(id) == exit.id && mark(exit.is_secret)) ++counts[1];
+            }
+        }
+    }
+    for (const json::Value& id : listed("labels")) {
+        for (map::Label& label : area.labels) {
+            if (uuid_of(id) == label.id && mark(label.is_secret)) ++counts[2];
+        }
+    }
+    for (const json::Value& id : listed("shapes")) {
+        for (map::Shape& shape : area.shapes) {
+            if (uuid_of(id) == shape.id && mark(shape.is_secret)) ++counts[3];
+        }
+    }
+    for (const json::Value& named : listed("room_properties")) {
+        const json::Object* fields = named.as_object();
+        if (fields == nullptr) continue;
+        const json::Value* number = fields->find("room_number");
+        const json::Value* name = fields->find("name");
+        if (number == nullptr || name == nullptr || name->as_string() == nullptr) continue;
+        for (map::RoomWithDetails& room : area.rooms) {
+            if (number->as_i64() != room.room_number) continue;
+            for (map::Property& property : room.properties) {
+                if (property.name == *name->as_string() && mark(property.is_secret)) ++counts[4];
+            }
+        }
+    }
+    for (const json::Value& name : listed("area_properties")) {
+        for (map::Property& property : area.properties) {
+            if (name.as_string() != nullptr && property.name == *name.as_string() &&
+                mark(property.is_secret)) {
+                ++counts[5];
+            }
+        }
+    }
+    if (std::ranges::any_of(counts, [](std::uint64_t count) { return count > 0; })) {
+        ++area.area.rev;
+    }
+    return json_reply(200, envelope(fmt::format(R"({{"rooms":{},"exits":{},"labels":{},)"
+                                                R"("shapes":{},"room_properties":{},)"
+                                                R"("area_properties":{}}})",
+                                                counts[0], counts[1], counts[2], counts[3],
+                                                counts[4], counts[5])));
 }
 
 } // namespace tarvex_testing::maps

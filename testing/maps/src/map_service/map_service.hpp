@@ -18,8 +18,9 @@ namespace map = tarvex_cloud::map;
 /// The cloud service's map API over areas held in memory, served by `server` for every path:
 /// the viewer, the sync listing, the area list and documents, and the edits of an area (each
 /// accepted one raising its revision; an edit naming a room the area lacks is refused with
-/// 404). Answers 401 to a request without "Bearer " and a known token: `token` is the user
-/// `kDefaultUser`. Counts every request by method and path. Safe from any thread.
+/// 404), its secret marks among them (answering how many items changed). Answers 401 to a request
+/// without "Bearer " and a known token: `token` is the user `kDefaultUser`. Counts every request by
+/// method and path. Safe from any thread.
 class MapService {
 public:
     MapService(HttpServer& server, std::string token);
@@ -42,6 +43,8 @@ public:
     /// The sync listing is refused until the user's e-mail address is verified.
     void set_unverified(bool unverified);
     void fail_fetches_of(std::optional<map::AreaId> id);
+    /// Secret marks of that area are refused with 404, as for a user who may not change them.
+    void refuse_secret_marks_of(std::optional<map::AreaId> id);
     /// Runs on the server's thread for each request, with its method and path, before the
     /// answer is sent.
     void on_request(std::function<void(const std::string&)> hook);
@@ -58,6 +61,7 @@ private:
 
     HttpReply answer_edit(map::AreaWithDetails& area, const RecordedRequest& request,
                           std::string_view below);
+    HttpReply answer_secret_marks(map::AreaWithDetails& area, const RecordedRequest& request);
 
     std::map<std::string, map::Uuid> users_;
     std::uint64_t created_ = 0;
@@ -66,6 +70,7 @@ private:
     std::map<map::AreaId, map::AreaWithDetails> areas_;
     std::map<std::string, int> counts_;
     std::optional<map::AreaId> failing_;
+    std::optional<map::AreaId> refusing_marks_;
     bool unverified_ = false;
     std::function<void(const std::string&)> on_request_;
     // What the server's handler reaches this through, so that a request still arriving from a

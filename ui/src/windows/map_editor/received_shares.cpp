@@ -20,8 +20,13 @@ received_share_index(const std::vector<tarvex_cloud::shares::records::ShareGrant
                             .grantor_nickname = grant.grantor_nickname,
                             .owner_nickname = grant.owner_nickname,
                             .created_at = grant.created_at};
-        if (grant.area_id) keep_earliest(index.by_area, *grant.area_id, share);
-        if (grant.atlas_id) keep_earliest(index.by_atlas, *grant.atlas_id, std::move(share));
+        // A grant of an area inside a folder is the area's: it says nothing of the folder's
+        // other maps.
+        if (grant.area_id) {
+            keep_earliest(index.by_area, *grant.area_id, std::move(share));
+        } else if (grant.atlas_id) {
+            keep_earliest(index.by_atlas, *grant.atlas_id, std::move(share));
+        }
     }
     return index;
 }

@@ -54,7 +54,7 @@ class CloudSecretMarks final : public SecretMarksClient {
 public:
     explicit CloudSecretMarks(tarvex_cloud::cloud_api::CloudApiClient api) : api_(std::move(api)) {}
 
-    tarvex_cloud::cloud_api::CloudResult<void>
+    tarvex_cloud::cloud_api::CloudResult<tarvex_cloud::shares::records::SecretMarksResult>
     set_secret_marks(const mapper::SecretMarks& marks) override {
         namespace records = tarvex_cloud::shares::records;
         records::SecretMarksRequest request{.secret = marks.secret,
@@ -68,10 +68,8 @@ public:
             request.room_properties.push_back(
                 {.room_number = property.room_number, .name = property.name});
         }
-        auto stored = wait_for(tarvex_cloud::shares::client::secret_marks_set(api_, marks.area_id,
-                                                                              std::move(request)));
-        if (!stored) return std::unexpected(std::move(stored.error()));
-        return {};
+        return wait_for(tarvex_cloud::shares::client::secret_marks_set(api_, marks.area_id,
+                                                                       std::move(request)));
     }
 
 private:
@@ -151,6 +149,20 @@ task::Task<Message> store_secret_marks(std::shared_ptr<SecretMarksClient> client
     return task::batch(std::move(tasks));
 }
 
+task::Task<Message> task_inspector_save_secret_marks(std::shared_ptr<SecretMarksClient> client,
+                                                     mapper::SecretMarks marks, bool report) {
+    return task::perform(
+        "map editor: save inspector secret marks",
+        [client = std::move(client), marks = std::move(marks), report]() mutable {
+            auto result = client->set_secret_marks(marks);
+            return inspector::inspector_message::SecretMarksSaved{
+                .marks = std::move(marks), .result = std::move(result), .report = report};
+        },
+        [](inspector::inspector_message::SecretMarksSaved saved) {
+            return Message(Inspector{inspector::InspectorMessage(std::move(saved))});
+        });
+}
+
 task::Task<Message> wake_sync(std::shared_ptr<mapper::Mapper> maps) {
     return task::perform(
         "map editor: sync now",
@@ -175,16 +187,17 @@ task::Task<Message> list_servers(std::filesystem::path home) {
         task::Pool::Blocking);
 }
 
-task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps) {
+task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps, std::uint64_t generation) {
     return task::perform(
         "map editor: list folders",
-        [maps = std::move(maps)] {
+        [maps = std::move(maps), generation] {
             const auto backend = maps->backend();
             auto listed = wait_for(backend->list_atlases());
             area_list::AtlasListLoaded loaded{.folders = std::nullopt,
                                               .cloud_atlas_ids = backend->cloud_atlas_ids(),
                                               .error = {},
-                                              .signed_out = false};
+                                              .signed_out = false,
+                                              .generation = generation};
             if (listed) {
                 loaded.folders = std::move(*listed);
                 return loaded;
@@ -200,17 +213,18 @@ task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps) {
 }
 
 task::Task<Message> fetch_area_list(tarvex_cloud::cloud_api::CloudApiClient client,
-                                    std::shared_ptr<mapper::Mapper> maps) {
+                                    std::shared_ptr<mapper::Mapper> maps,
+                                    std::uint64_t generation) {
     return task::perform(
         "map editor: list shared maps",
-        [client = std::move(client), maps = std::move(maps)] {
+        [client = std::move(client), maps = std::move(maps), generation] {
             // One after the other: the shares first.
             auto shares = tarvex_cloud::account::client::run_cloud_call(
                 tarvex_cloud::shares::client::shares_list(
                     client, tarvex_cloud::shares::records::ShareDirection::Received));
             const auto backend = maps->backend();
             auto areas = wait_for(backend->list_areas());
-            return area_list::AreaListLoaded{std::move(shares), std::move(areas)};
+            return area_list::AreaListLoaded{std::move(shares), std::move(areas), generation};
         },
         [](area_list::AreaListLoaded loaded) { return Message(std::move(loaded)); },
         task::Pool::Blocking);

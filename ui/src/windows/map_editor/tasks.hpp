@@ -2,10 +2,12 @@
 
 #include "cloud_api/cloud_api_client.hpp"
 #include "cloud_api/cloud_error.hpp"
+#include "shares/records/secret_entity.hpp"
 #include "task/task.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
 #include "windows/map_editor/message.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,11 +17,13 @@
 namespace tarvex_ui::windows::map_editor {
 
 /// The cloud's call that stores the secret flags of an area's rows (the flags of properties,
-/// which no other call carries). Blocking: worker threads only.
+/// which no other call carries): how many of each kind it changed. Blocking: worker threads
+/// only.
 class SecretMarksClient {
 public:
     virtual ~SecretMarksClient() = default;
-    [[nodiscard]] virtual tarvex_cloud::cloud_api::CloudResult<void>
+    [[nodiscard]] virtual tarvex_cloud::cloud_api::CloudResult<
+        tarvex_cloud::shares::records::SecretMarksResult>
     set_secret_marks(const tarvex_maps::mapper::SecretMarks& marks) = 0;
 };
 
@@ -44,6 +48,12 @@ creation_tasks(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
 store_secret_marks(std::shared_ptr<SecretMarksClient> client,
                    std::vector<tarvex_maps::mapper::SecretMarks> marks);
 
+/// Stores the inspector's marks of one area through `client`, answering the inspector's
+/// `SecretMarksSaved` with the marks as sent, the outcome and `report`.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+task_inspector_save_secret_marks(std::shared_ptr<SecretMarksClient> client,
+                                 tarvex_maps::mapper::SecretMarks marks, bool report);
+
 /// Wakes the mapper's sync engine for a pass at once, answering `SyncWoken`.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
 wake_sync(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
@@ -53,15 +63,15 @@ wake_sync(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
 [[nodiscard]] tarvex_toolkit::task::Task<Message> list_servers(std::filesystem::path home);
 
 /// Lists the folders of the mapper's storage and which of them the cloud holds, answering
-/// `AtlasListLoaded`.
+/// `AtlasListLoaded` with `generation` (the sync generation the caller saw).
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
-list_atlases(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
+list_atlases(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, std::uint64_t generation);
 
 /// The grants the user received, then the areas the mapper's storage lists, answering
-/// `AreaListLoaded` with both.
+/// `AreaListLoaded` with both and `generation`.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
 fetch_area_list(tarvex_cloud::cloud_api::CloudApiClient client,
-                std::shared_ptr<tarvex_maps::mapper::Mapper> mapper);
+                std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, std::uint64_t generation);
 
 /// Makes a map of `name` (in `folder` when given) in storage and then, empty, in the snapshot,
 /// answering `AreaCreated`.

@@ -53,9 +53,9 @@ Update tick(State& state, const Tick& beat) {
     // The folders and the server listing follow what the sync engine stored.
     std::vector<tarvex_toolkit::task::Task<Message>> fetches;
     if (state.view && state.view->mapper) {
-        fetches.push_back(list_atlases(state.view->mapper));
+        fetches.push_back(list_atlases(state.view->mapper, generation));
         if (state.cloud.account.load()->signed_in) {
-            fetches.push_back(fetch_area_list(*state.cloud.client, state.view->mapper));
+            fetches.push_back(fetch_area_list(*state.cloud.client, state.view->mapper, generation));
         }
     }
     if (state.home) fetches.push_back(list_servers(*state.home));

@@ -48,6 +48,10 @@ TEST(MapEditorReceivedShares, TheSharerAndAnOwnerWhoDiffersNameTheMap) {
                               received(kFriend, "fern", std::nullopt, kFolder, 10)});
     const ReceivedShareIndex by_map =
         received_share_index({received(kOwner, std::nullopt, kArea, std::nullopt, 5)});
+    // The earliest grant names the map and its folder: it is the map's alone.
+    const ReceivedShareIndex by_map_in_folder =
+        received_share_index({received(kOwner, "olga", kArea, kFolder, 1),
+                              received(kFriend, "fern", std::nullopt, kFolder, 10)});
     struct Case {
         const char* what;
         const ReceivedShareIndex* index;
@@ -70,12 +74,17 @@ TEST(MapEditorReceivedShares, TheSharerAndAnOwnerWhoDiffersNameTheMap) {
          "Shared by fern"},
         {"the folder's grant does not reach a loose map", &by_folder,
          shared_area(kOwner, "olga", std::nullopt), "Shared by olga"},
+        {"a grant of a map in a folder stands for the map", &by_map_in_folder,
+         shared_area(kOwner, "olga", kFolder), "Shared by olga"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(shared_by_text(shared_by(c.index, c.area)), c.text) << c.what;
     }
     const SharedBy by = shared_by(&by_folder, shared_area(kOwner, "olga", kFolder));
     EXPECT_EQ(by.key, kFriend) << "grouped under the sharer";
+    ASSERT_TRUE(by_map_in_folder.by_atlas.contains(kFolder));
+    EXPECT_EQ(by_map_in_folder.by_atlas.at(kFolder).grantor_id, kFriend)
+        << "the folder's other maps come through the folder's own grant";
 }
 
 } // namespace

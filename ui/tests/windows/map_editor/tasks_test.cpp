@@ -103,12 +103,13 @@ TEST(MapEditorTasks, ServersAreListedByNameAndAMissingHomeListsNone) {
 class RefusingClient : public SecretMarksClient {
 public:
     explicit RefusingClient(AreaId refused) : refused_(refused) {}
-    cloud_api::CloudResult<void> set_secret_marks(const mapper::SecretMarks& marks) override {
+    cloud_api::CloudResult<tarvex_cloud::shares::records::SecretMarksResult>
+    set_secret_marks(const mapper::SecretMarks& marks) override {
         if (marks.area_id == refused_) {
             return std::unexpected(
                 cloud_api::CloudError{cloud_api::CloudError::Network{"connection reset"}});
         }
-        return {};
+        return tarvex_cloud::shares::records::SecretMarksResult{};
     }
 
 private:

@@ -51,7 +51,8 @@ Update scope_change(std::optional<map_keys::MapScopeChange> change) {
 Update relist(const State& state) {
     auto maps = shared_maps(state);
     if (!maps) return {};
-    return {.task = list_atlases(std::move(maps)), .request = {}};
+    return {.task = list_atlases(std::move(maps), state.sync_generation_seen.value_or(0)),
+            .request = {}};
 }
 
 } // namespace
@@ -81,9 +82,16 @@ Update area_created(State& state, AreaCreated created) {
         }
         return {};
     }
-    state.dialog.reset();
+    // Only the dialog that asked closes: another opened meanwhile keeps what was typed in it,
+    // and the new map shows once it is gone.
     std::optional<map_keys::MapScopeChange> tie = associate_created_area(state, *created.result);
-    Update shown = map_editor_update(state, SelectArea{*created.result});
+    Update shown;
+    if (open_dialog<dialogs::NewAreaDialog>(state) != nullptr || !state.dialog) {
+        state.dialog.reset();
+        shown = map_editor_update(state, SelectArea{*created.result});
+    } else {
+        state.pending_area = *created.result;
+    }
     if (!tie) return shown;
     std::vector<map_keys::MapScopeChange> changes{std::move(*tie)};
     if (shown.request) {

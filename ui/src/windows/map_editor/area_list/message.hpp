@@ -5,6 +5,7 @@
 #include "shares/records/share_grant.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <set>
@@ -58,12 +59,16 @@ struct AtlasListLoaded {
     std::string error{};
     /// The failure only says the user is not signed in (or not verified): nothing to report.
     bool signed_out = false;
+    /// The sync engine's count of refetches when the listing started.
+    std::uint64_t generation = 0;
 };
 /// The grants the user received and the cloud's area list, each as fetched or its failure.
 struct AreaListLoaded {
     tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::ShareGrantRow>>
         shares;
     tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::map::Area>> areas;
+    /// The sync engine's count of refetches when the fetch started.
+    std::uint64_t generation = 0;
 };
 
 /// The new-map dialog, for a map outside folders or inside one.

@@ -3,6 +3,7 @@
 #include "map/atlas.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -33,6 +34,10 @@ struct AreaListState {
     bool show_all_atlases = false;
     std::optional<AreaRename> rename;
     std::optional<AtlasRename> folder_rename;
+    /// The sync generations of the folder listing and of the area list last applied: an answer
+    /// to an older fetch is stale and dropped.
+    std::uint64_t folders_generation = 0;
+    std::uint64_t areas_generation = 0;
 };
 
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -22,14 +22,14 @@ namespace view = tarvex_mapview::view;
 
 const tarvex_platform::logging::Target kAreaListLog{"tarvex_ui::windows::map_editor::area_list"};
 
-// The user's own map: no access record, or one that says so. Others' maps are not renamed
-// or deleted from here.
-const tarvex_maps::model::AreaIndex* owned_area(const AreaId& area,
-                                                const tarvex_maps::model::MapperSnapshot& now) {
+// A map the user may rename or delete: the user's own (no access record, or one that says
+// so), or one the user administers. Others' maps are not renamed or deleted from here.
+const tarvex_maps::model::AreaIndex* managed_area(const AreaId& area,
+                                                  const tarvex_maps::model::MapperSnapshot& now) {
     const auto found = now.areas.find(area);
     if (found == now.areas.end()) return nullptr;
     const auto& access = found->second->access;
-    return !access || access->is_owner ? found->second.get() : nullptr;
+    return !access || access->is_owner || access->can_admin ? found->second.get() : nullptr;
 }
 
 Update with_request(Request request) { return {.task = {}, .request = std::move(request)}; }
@@ -70,6 +70,9 @@ Update use_only_area(State& state, const AreaId& area) {
 
 // The received shares' host hints tie the shared maps to servers through the application.
 Update share_list_loaded(State& state, AreaListLoaded loaded) {
+    // A fetch begun before the last applied one would bring back what that one removed.
+    if (loaded.generation < state.area_list.areas_generation) return {};
+    state.area_list.areas_generation = loaded.generation;
     std::vector<tarvex_records::map_keys::MapScopeChange> changes;
     if (loaded.shares && loaded.areas) {
         changes = apply_share_host_hints(state, *loaded.shares, *loaded.areas);
@@ -90,8 +93,8 @@ void start_rename_area(State& state, const AreaId& area) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return;
     const auto snapshot = maps->snapshot();
-    if (const auto* owned = owned_area(area, *snapshot)) {
-        state.area_list.rename = AreaRename{.area = area, .text = owned->name};
+    if (const auto* managed = managed_area(area, *snapshot)) {
+        state.area_list.rename = AreaRename{.area = area, .text = managed->name};
     }
 }
 
@@ -104,7 +107,7 @@ void commit_rename_area(State& state) {
     mapper::Mapper* maps = editor_maps(state);
     if (!rename || maps == nullptr) return;
     const std::string_view name = tarvex_platform::text::trim_white_space(rename->text);
-    if (name.empty() || owned_area(rename->area, *maps->snapshot()) == nullptr) return;
+    if (name.empty() || managed_area(rename->area, *maps->snapshot()) == nullptr) return;
     mapper::mapper_rename_area(*maps, rename->area, std::string(name));
     state.inspector_area_rev = shown_area_revision(state);
 }
@@ -113,10 +116,10 @@ void request_delete_area(State& state, const AreaId& area) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return;
     const auto snapshot = maps->snapshot();
-    const auto* owned = owned_area(area, *snapshot);
-    if (owned == nullptr) return;
+    const auto* managed = managed_area(area, *snapshot);
+    if (managed == nullptr) return;
     state.dialog = dialogs::DeleteAreaDialog{
-        .area_name = owned->name, .room_count = owned->rooms.size(), .area_id = area};
+        .area_name = managed->name, .room_count = managed->rooms.size(), .area_id = area};
 }
 
 void confirm_delete_area(State& state) {
@@ -124,7 +127,7 @@ void confirm_delete_area(State& state) {
     const auto* asked = dialog ? std::get_if<dialogs::DeleteAreaDialog>(&*dialog) : nullptr;
     mapper::Mapper* maps = editor_maps(state);
     if (asked == nullptr || maps == nullptr) return;
-    if (owned_area(asked->area_id, *maps->snapshot()) == nullptr) return;
+    if (managed_area(asked->area_id, *maps->snapshot()) == nullptr) return;
     mapper::mapper_delete_area(*maps, asked->area_id);
     commands::edit_history_clear(state.history);
     if (state.view) {
@@ -140,6 +143,8 @@ void confirm_delete_area(State& state) {
 }
 
 Update atlas_list_loaded(State& state, AtlasListLoaded loaded) {
+    if (loaded.generation < state.area_list.folders_generation) return {};
+    state.area_list.folders_generation = loaded.generation;
     state.area_list.cloud_atlas_ids = std::move(loaded.cloud_atlas_ids);
     if (!loaded.folders) {
         if (loaded.signed_out) {

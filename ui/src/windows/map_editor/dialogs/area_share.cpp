@@ -28,14 +28,17 @@ Update share_started(task::Task<Message> work) { return {.task = std::move(work)
 
 Message area_share_message(AreaShareMessage message) { return AreaShare{std::move(message)}; }
 
-task::Task<Message> load_grant_tree(const State& state, const AreaId& area) {
+// The area's grant tree, as the dialog's next numbered request.
+task::Task<Message> load_grant_tree(const State& state, AreaShareDialog& dialog) {
+    const AreaId area = dialog.area_id;
+    const std::uint64_t request = dialog.grant_requests.next();
     return app::cloud_call_task<Message>(
         "map editor: list area shares", *state.cloud.client,
         [area](cloud_api::CloudApiClient client) {
             return shares::client::shares_grant_tree(std::move(client), area);
         },
-        [](cloud_api::CloudResult<std::vector<GrantTreeNode>> grants) {
-            return area_share_message(area_share::GrantsLoaded{std::move(grants)});
+        [request](cloud_api::CloudResult<std::vector<GrantTreeNode>> grants) {
+            return area_share_message(area_share::GrantsLoaded{std::move(grants), request});
         });
 }
 
@@ -215,6 +218,7 @@ Update share_step(State& state, AreaShareDialog& dialog, AreaShareMessage messag
                 return Update{};
             },
             [&](area_share::GrantsLoaded loaded) {
+                if (!dialog.grant_requests.take(loaded.request)) return Update{};
                 grant_tree_loaded(dialog, std::move(loaded.grants));
                 return Update{};
             },
@@ -270,7 +274,7 @@ Update share_step(State& state, AreaShareDialog& dialog, AreaShareMessage messag
                 dialog.sharing = false;
                 dialog.share_results = std::move(shared.results);
                 dialog.all_shared = all_shared(dialog.share_results);
-                std::vector<task::Task<Message>> next{load_grant_tree(state, dialog.area_id)};
+                std::vector<task::Task<Message>> next{load_grant_tree(state, dialog)};
                 if (dialog.all_shared) {
                     next.push_back(
                         task::after(kShareCloseDelay, area_share_message(area_share::AutoClose{})));
@@ -312,7 +316,7 @@ Update share_step(State& state, AreaShareDialog& dialog, AreaShareMessage messag
             [&](const area_share::EditSaved& saved) {
                 if (saved.result) {
                     if (dialog.edit && dialog.edit->grant_id == saved.grant) dialog.edit.reset();
-                    return share_started(load_grant_tree(state, dialog.area_id));
+                    return share_started(load_grant_tree(state, dialog));
                 }
                 if (dialog.edit && dialog.edit->grant_id == saved.grant) {
                     dialog.edit->saving = false;
@@ -357,7 +361,7 @@ Update share_step(State& state, AreaShareDialog& dialog, AreaShareMessage messag
                     return Update{};
                 }
                 if (dialog.preview_grant == revoked.grant) dialog.preview_grant.reset();
-                return share_started(load_grant_tree(state, dialog.area_id));
+                return share_started(load_grant_tree(state, dialog));
             },
         },
         std::move(message));
@@ -447,12 +451,14 @@ Update open_area_share_dialog(State& state) {
         .revoke_confirm = std::nullopt,
         .revoking = false,
         .sharing = false,
-        .all_shared = false};
+        .all_shared = false,
+        .grant_requests = {}};
+    auto& dialog = std::get<AreaShareDialog>(*state.dialog);
     std::vector<task::Task<Message>> loads;
     loads.push_back(load_friends(state, [](auto friends) {
         return area_share_message(area_share::FriendsLoaded{std::move(friends)});
     }));
-    loads.push_back(load_grant_tree(state, area.id));
+    loads.push_back(load_grant_tree(state, dialog));
     if (is_owner) loads.push_back(load_secret_counts(state, area.id));
     return share_started(task::batch(std::move(loads)));
 }

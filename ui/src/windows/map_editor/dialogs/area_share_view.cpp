@@ -3,6 +3,7 @@
 #include "variant/overloaded.hpp"
 #include "windows/map_editor/dialogs/parts.hpp"
 #include "windows/map_editor/dialogs/share_sections.hpp"
+#include "windows/map_editor/dialogs/sharing_view.hpp"
 #include "windows/map_editor/look.hpp"
 
 #include <algorithm>
@@ -244,10 +245,7 @@ Element<Message> grant_revoke_confirmation(const ShareGrant& grant, bool revokin
 } // namespace
 
 std::string grant_rights_text(const ShareGrant& grant) {
-    std::string text = rights_words({{grant.can_edit, "edit"},
-                                     {grant.can_reshare, "re-share"},
-                                     {grant.can_copy, "copy"},
-                                     {grant.include_secrets, "secrets"}});
+    std::string text = grant_flags_text(grant);
     if (grant.atlas_id) text += " (atlas)";
     return text;
 }

@@ -24,8 +24,7 @@ recipient_preview_view(const AreaShareDialog& dialog);
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
 shared_with_list_view(const AreaShareDialog& dialog);
 
-/// "edit", "re-share", "copy" and "secrets" as the grant allows, joined by " · " ("view" for
-/// none), then " (atlas)" for a grant on a whole atlas.
+/// The grant's rights (`grant_flags_text`), then " (atlas)" for a grant on a whole atlas.
 [[nodiscard]] std::string grant_rights_text(const tarvex_cloud::shares::records::ShareGrant& grant);
 
 /// Who passed the grant on: "shared by you", "via {}" (a re-share, by the parent grant's

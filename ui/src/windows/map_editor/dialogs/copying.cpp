@@ -106,7 +106,8 @@ Update copy_finished(State& state, CopyFinished finished) {
         }
         return {};
     }
-    state.dialog.reset();
+    // Another dialog opened meanwhile stays, with what was typed in it.
+    if (open_copy(state) != nullptr) state.dialog.reset();
     state.pending_area = *finished.result;
     Update update = started(task::batch(wake(state)));
     mapper::Mapper* maps = editor_maps(state);
@@ -135,7 +136,8 @@ Update atlas_copy_finished(State& state, AtlasCopyFinished finished) {
 }
 
 Update show_pending_area(State& state) {
-    if (!state.pending_area || !state.view) return {};
+    // Showing another map under an open dialog would change what the dialog is about.
+    if (!state.pending_area || !state.view || state.dialog) return {};
     const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
     if (tarvex_mapview::view::loaded_area(snapshot, state.pending_area) == nullptr) return {};
     const AreaId area = *state.pending_area;

@@ -7,6 +7,7 @@
 #include "shares/records/secret_entity.hpp"
 #include "windows/map_editor/dialogs/sharing_state.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -22,35 +23,10 @@ using tarvex_records::settings::AreaId;
 /// The open dialog closes, whichever it is.
 struct CloseDialog {};
 
-/// The messages of the dialog that offers a map's or folder's ownership to a friend.
-namespace transfer {
+/// What the share and transfer dialogs report alike; each dialog's own messages name these.
+namespace share_dialog {
 struct FriendsLoaded {
     tarvex_cloud::cloud_api::CloudResult<std::vector<FriendView>> friends;
-};
-struct FilterChanged {
-    std::string text;
-};
-struct ChooseFriend {
-    UserId user;
-};
-struct SendOffer {};
-struct OfferSent {
-    tarvex_cloud::cloud_api::CloudResult<void> result;
-};
-struct AutoClose {};
-} // namespace transfer
-using TransferMessage =
-    std::variant<transfer::FriendsLoaded, transfer::FilterChanged, transfer::ChooseFriend,
-                 transfer::SendOffer, transfer::OfferSent, transfer::AutoClose>;
-
-/// The messages of the dialog that shares a whole folder.
-namespace folder_share {
-struct FriendsLoaded {
-    tarvex_cloud::cloud_api::CloudResult<std::vector<FriendView>> friends;
-};
-struct GrantsLoaded {
-    tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::ShareGrantRow>>
-        grants;
 };
 struct FilterChanged {
     std::string text;
@@ -71,12 +47,41 @@ struct Share {};
 struct Shared {
     std::vector<ShareResult> results;
 };
+/// Closes the dialog a moment after it did all it was asked.
 struct AutoClose {};
 struct Revoke {
     UserId grant;
 };
 struct CancelRevoke {};
 struct ConfirmRevoke {};
+} // namespace share_dialog
+
+/// The messages of the dialog that offers a map's or folder's ownership to a friend.
+namespace transfer {
+using share_dialog::AutoClose;
+using share_dialog::FilterChanged;
+using share_dialog::FriendsLoaded;
+struct ChooseFriend {
+    UserId user;
+};
+struct SendOffer {};
+struct OfferSent {
+    tarvex_cloud::cloud_api::CloudResult<void> result;
+};
+} // namespace transfer
+using TransferMessage =
+    std::variant<transfer::FriendsLoaded, transfer::FilterChanged, transfer::ChooseFriend,
+                 transfer::SendOffer, transfer::OfferSent, transfer::AutoClose>;
+
+/// The messages of the dialog that shares a whole folder.
+namespace folder_share {
+using namespace share_dialog;
+struct GrantsLoaded {
+    tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::ShareGrantRow>>
+        grants;
+    /// The dialog's number of the request.
+    std::uint64_t request = 0;
+};
 struct Revoked {
     tarvex_cloud::cloud_api::CloudResult<void> result;
 };
@@ -90,9 +95,7 @@ using FolderShareMessage =
 
 /// The messages of the dialog that shares one map.
 namespace area_share {
-struct FriendsLoaded {
-    tarvex_cloud::cloud_api::CloudResult<std::vector<FriendView>> friends;
-};
+using namespace share_dialog;
 struct SecretsLoaded {
     tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::SecretEntity>>
         secrets;
@@ -100,25 +103,12 @@ struct SecretsLoaded {
 struct GrantsLoaded {
     tarvex_cloud::cloud_api::CloudResult<std::vector<tarvex_cloud::shares::records::GrantTreeNode>>
         grants;
+    /// The dialog's number of the request.
+    std::uint64_t request = 0;
 };
 /// The scope: the whole atlas, or this map only.
 struct SetAtlasWide {
     bool atlas_wide = false;
-};
-struct FilterChanged {
-    std::string text;
-};
-struct ToggleRecipient {
-    UserId user;
-    bool ticked = false;
-};
-struct SetFlag {
-    ShareFlag flag = ShareFlag::CanEdit;
-    bool ticked = false;
-};
-struct ToggleServer {
-    std::string host;
-    bool ticked = false;
 };
 /// Leaves for the list of the map's secrets.
 struct ReviewSecrets {};
@@ -127,11 +117,6 @@ struct Preview {};
 struct PreviewLoaded {
     tarvex_cloud::cloud_api::CloudResult<std::optional<AreaPreview>> preview;
 };
-struct Share {};
-struct Shared {
-    std::vector<ShareResult> results;
-};
-struct AutoClose {};
 /// The grant whose grantee the preview shows; the chosen one again clears the choice.
 struct SelectPreviewGrant {
     UserId grant;
@@ -149,11 +134,6 @@ struct EditSaved {
     tarvex_cloud::cloud_api::CloudResult<void> result;
     UserId grant;
 };
-struct Revoke {
-    UserId grant;
-};
-struct CancelRevoke {};
-struct ConfirmRevoke {};
 struct Revoked {
     tarvex_cloud::cloud_api::CloudResult<void> result;
     UserId grant;

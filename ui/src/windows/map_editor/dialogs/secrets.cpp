@@ -8,6 +8,7 @@
 #include "text/utf8.hpp"
 #include "uuid/uuid.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/tasks.hpp"
 
@@ -59,7 +60,8 @@ task::Task<Message> store_unmark(const State& state, mapper::SecretMarks marks) 
         [client = cloud_secret_marks_client(*state.cloud.client), marks] {
             return client->set_secret_marks(marks);
         },
-        [marks](cloud_api::CloudResult<void> stored) {
+        [marks](const cloud_api::CloudResult<tarvex_cloud::shares::records::SecretMarksResult>&
+                    stored) {
             secrets::SecretUnmarked unmarked{.marks = marks, .error = std::nullopt};
             if (!stored) unmarked.error = cloud_api::cloud_error_text(stored.error());
             return Message(std::move(unmarked));
@@ -244,6 +246,12 @@ Update unmark_secret(State& state, const SecretEntity& entity) {
     SecretsDialog* dialog = open_list(state);
     mapper::Mapper* maps = editor_maps(state);
     if (dialog == nullptr || maps == nullptr) return {};
+    // The list is the shown area's; marks only its owner, or an editor given its secrets,
+    // may change (else the change would show until the cloud refused it).
+    if (!state.view || state.view->area != dialog->area_id ||
+        !inspector::can_change_secrets(state)) {
+        return {};
+    }
     mapper::SecretMarks marks = secret_marks_for_entity(dialog->area_id, entity, false);
     mapper::mapper_set_secret_marks(*maps, marks);
     inspector::inspector_sync(state);

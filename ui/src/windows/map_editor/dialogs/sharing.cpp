@@ -34,15 +34,17 @@ Update started(task::Task<Message> task) { return {.task = std::move(task), .req
 Message folder_share_message(FolderShareMessage message) { return ShareAtlas{std::move(message)}; }
 Message transfer_message(TransferMessage message) { return Transfer{std::move(message)}; }
 
-task::Task<Message> load_given_grants(const State& state) {
+// The grants the user gave, as the dialog's next numbered request.
+task::Task<Message> load_given_grants(const State& state, FolderShareDialog& dialog) {
+    const std::uint64_t request = dialog.grant_requests.next();
     return app::cloud_call_task<Message>(
         "map editor: list given shares", *state.cloud.client,
         [](cloud_api::CloudApiClient client) {
             return shares::client::shares_list(std::move(client),
                                                shares::records::ShareDirection::Given);
         },
-        [](cloud_api::CloudResult<std::vector<shares::records::ShareGrantRow>> grants) {
-            return folder_share_message(folder_share::GrantsLoaded{std::move(grants)});
+        [request](cloud_api::CloudResult<std::vector<shares::records::ShareGrantRow>> grants) {
+            return folder_share_message(folder_share::GrantsLoaded{std::move(grants), request});
         });
 }
 
@@ -55,6 +57,7 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
                 return Update{};
             },
             [&](folder_share::GrantsLoaded loaded) {
+                if (!dialog.grant_requests.take(loaded.request)) return Update{};
                 cloud_api::CloudResult<std::vector<shares::records::ShareGrant>> kept;
                 if (loaded.grants) {
                     kept.emplace();
@@ -86,6 +89,7 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
                 return Update{};
             },
             [&](const folder_share::SetFlag& set) {
+                if (!dialog.is_owner && owner_only(set.flag)) return Update{};
                 set_share_flag(dialog.flags, set.flag, set.ticked);
                 return Update{};
             },
@@ -97,9 +101,12 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
                 const auto* friends = std::get_if<std::vector<FriendView>>(&dialog.friends);
                 if (dialog.sharing || dialog.selected.empty() || friends == nullptr)
                     return Update{};
+                ShareFlags flags = dialog.flags;
+                flags.include_secrets = flags.include_secrets && dialog.is_owner;
+                flags.make_admin = flags.make_admin && dialog.is_owner;
                 auto grants = build_share_grant_requests(
-                    *friends, dialog.selected, shares::records::AtlasScope{dialog.folder_id},
-                    dialog.flags, disclosed_hosts(dialog.servers));
+                    *friends, dialog.selected, shares::records::AtlasScope{dialog.folder_id}, flags,
+                    disclosed_hosts(dialog.servers));
                 if (grants.empty()) return Update{};
                 dialog.sharing = true;
                 dialog.share_results.clear();
@@ -111,7 +118,7 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
             [&](folder_share::Shared shared) {
                 dialog.sharing = false;
                 dialog.share_results = std::move(shared.results);
-                std::vector<task::Task<Message>> next{load_given_grants(state)};
+                std::vector<task::Task<Message>> next{load_given_grants(state, dialog)};
                 dialog.all_shared = all_shared(dialog.share_results);
                 if (dialog.all_shared) {
                     next.push_back(task::after(kShareCloseDelay,
@@ -148,7 +155,7 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
             [&](folder_share::Revoked revoked) {
                 dialog.revoking = false;
                 dialog.revoke_confirm.reset();
-                if (revoked.result) return started(load_given_grants(state));
+                if (revoked.result) return started(load_given_grants(state, dialog));
                 dialog.grants_notice = share_error_text(
                     revoked.result.error(), "Couldn't revoke \u2014 the grant may already "
                                             "be gone.");
@@ -255,6 +262,10 @@ bool all_shared(const std::vector<ShareResult>& results) {
 std::string share_error_text(const CloudError& error, std::string_view not_found) {
     if (error.is<CloudError::NotFoundOrNoAccess>()) return std::string(not_found);
     return cloud_api::cloud_error_text(error);
+}
+
+bool owner_only(ShareFlag flag) {
+    return flag == ShareFlag::IncludeSecrets || flag == ShareFlag::MakeAdmin;
 }
 
 void set_share_flag(ShareFlags& flags, ShareFlag flag, bool ticked) {
@@ -393,15 +404,17 @@ Update open_folder_share_dialog(State& state, const AtlasId& folder) {
         .selected = {},
         .folder_id = folder,
         .flags = {},
+        .is_owner = found != folders.end() && found->is_owner,
         .sharing = false,
         .all_shared = false,
         .revoke_confirm = std::nullopt,
-        .revoking = false};
+        .revoking = false,
+        .grant_requests = {}};
     std::vector<task::Task<Message>> loads;
     loads.push_back(load_friends(state, [](auto friends) {
         return folder_share_message(folder_share::FriendsLoaded{std::move(friends)});
     }));
-    loads.push_back(load_given_grants(state));
+    loads.push_back(load_given_grants(state, std::get<FolderShareDialog>(*state.dialog)));
     return started(task::batch(std::move(loads)));
 }
 

@@ -63,6 +63,8 @@ create_grants(const State& state, std::vector<LabelledGrant> grants,
 /// `not_found` for a refusal saying the thing is gone or not the user's, else the error's text.
 [[nodiscard]] std::string share_error_text(const tarvex_cloud::cloud_api::CloudError& error,
                                            std::string_view not_found);
+/// Giving secrets and making admins: only the owner of what is shared may.
+[[nodiscard]] bool owner_only(ShareFlag flag);
 void set_share_flag(ShareFlags& flags, ShareFlag flag, bool ticked);
 /// The first entry naming `host` exactly takes `disclosed`; none: nothing changes.
 void toggle_server_disclosure(std::vector<ServerDisclosure>& servers, std::string_view host,

@@ -99,6 +99,22 @@ struct GrantFlagsEdit {
 
 /// One map shared with friends (or, by its owner, its whole atlas): the secrets it keeps back,
 /// a preview through a recipient's eyes, and the grants that reach it.
+/// The grant lists a dialog asked for, numbered: an answer to an earlier request than the
+/// one last shown is stale (it may bring back a grant revoked since).
+struct GrantRequests {
+    std::uint64_t asked = 0;
+    std::uint64_t applied = 0;
+
+    /// The number of a new request.
+    std::uint64_t next() { return ++asked; }
+    /// Whether the answer to request `number` is to be shown; it then is the last shown.
+    bool take(std::uint64_t number) {
+        if (number < applied) return false;
+        applied = number;
+        return true;
+    }
+};
+
 struct AreaShareDialog {
     /// None until the secrets have loaded; never loaded for a user who does not own the map.
     std::optional<SecretCounts> secret_counts;
@@ -126,6 +142,7 @@ struct AreaShareDialog {
     bool revoking = false;
     bool sharing = false;
     bool all_shared = false;
+    GrantRequests grant_requests;
 };
 
 /// A folder shared as a whole: its recipients, permissions and servers, and who already has
@@ -141,10 +158,13 @@ struct FolderShareDialog {
     std::set<UserId> selected;
     tarvex_cloud::map::AtlasId folder_id;
     ShareFlags flags;
+    /// The folder is the user's: only its owner gives its secrets or makes admins.
+    bool is_owner = false;
     bool sharing = false;
     bool all_shared = false;
     std::optional<UserId> revoke_confirm;
     bool revoking = false;
+    GrantRequests grant_requests;
 };
 
 /// What an ownership offer gives away.

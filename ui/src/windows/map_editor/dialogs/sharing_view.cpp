@@ -6,6 +6,7 @@
 #include "windows/map_editor/dialogs/sharing.hpp"
 #include "windows/map_editor/look.hpp"
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -47,10 +48,14 @@ Element<Message> permissions(const FolderShareDialog& dialog) {
     };
     auto block = element::column<Message>({muted_text("They can", kShareHint)}).spacing(6);
     for (const Flag& flag : flags) {
-        block.push(
-            share_checkbox(flag.label, flag.checked, flag.id, [kind = flag.flag](bool ticked) {
+        std::function<Message(bool)> toggled;
+        if (dialog.is_owner || !owner_only(flag.flag)) {
+            toggled = [kind = flag.flag](bool ticked) {
                 return share_pressed(folder_share::SetFlag{kind, ticked});
-            }));
+            };
+        }
+        block.push(share_checkbox(flag.label, flag.checked && toggled != nullptr, flag.id,
+                                  std::move(toggled)));
     }
     return block;
 }
@@ -101,8 +106,11 @@ Element<Message> access_block(const FolderShareDialog& dialog) {
 } // namespace
 
 std::string grant_flags_text(const ShareGrant& grant) {
-    return rights_words(
-        {{grant.can_edit, "edit"}, {grant.can_reshare, "re-share"}, {grant.can_copy, "copy"}});
+    return rights_words({{grant.can_edit, "edit"},
+                         {grant.can_reshare, "re-share"},
+                         {grant.can_copy, "copy"},
+                         {grant.include_secrets, "secrets"},
+                         {grant.can_admin, "admin"}});
 }
 
 Element<Message> transfer_body(const TransferDialog& dialog) {

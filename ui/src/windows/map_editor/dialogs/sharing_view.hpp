@@ -15,7 +15,8 @@ namespace tarvex_ui::windows::map_editor::dialogs {
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
 folder_share_body(const FolderShareDialog& dialog);
 
-/// "edit", "re-share" and "copy" as the grant allows, joined by " · "; "view" for none.
+/// "edit", "re-share", "copy", "secrets" and "admin" as the grant allows, joined by " · ";
+/// "view" for none.
 [[nodiscard]] std::string grant_flags_text(const tarvex_cloud::shares::records::ShareGrant& grant);
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

@@ -6,6 +6,7 @@
 #include "map/color.hpp"
 #include "windows/map_editor/inspector/values.hpp"
 #include "windows/map_editor/look.hpp"
+#include "windows/map_editor/toolbar.hpp"
 
 #include <array>
 #include <utility>
@@ -27,6 +28,10 @@ constexpr double kTrashSize = 14;
 constexpr double kLockSize = 13;
 constexpr double kHeadingSize = 16;
 constexpr double kSlashAlpha = 0.4;
+constexpr double kBoxSize = 14;
+constexpr double kNoteSize = 12;
+constexpr float kNoteAlpha = 0.7F;
+constexpr float kPlainLockAlpha = 0.35F;
 constexpr std::uint16_t kNameWidth = 2;
 constexpr std::uint16_t kValueWidth = 3;
 
@@ -38,21 +43,38 @@ std::optional<element::Color> swatch_color(const InspectorState& form, std::stri
     return color_of(text);
 }
 
+// The lock of a property row: filled for a secret one, open and faint for a plain one.
+InspectorElement secret_toggle(const PropertyRow& row, std::size_t index,
+                               const PropertyEditorConfig& config, const std::string& id) {
+    const MapEditorLook& look = map_editor_look();
+    auto lock =
+        glyph(row.is_secret ? icons::kLockFill : icons::kUnlock, kTrashSize)
+            .color(row.is_secret ? look.theme.text : look.theme.text.scale_alpha(kPlainLockAlpha));
+    return with_tooltip(element::button<Message>(std::move(lock))
+                            .id(id + "-secret")
+                            .style(look.styles.toolbar)
+                            .on_press(config.secret_toggled(index, !row.is_secret)),
+                        row.is_secret ? "Unmark secret" : "Mark secret");
+}
+
 InspectorElement property_row(const PropertyRow& row, std::size_t index,
                               const PropertyEditorConfig& config) {
     const std::string id = config.id_prefix + "-" + std::to_string(index);
-    return element::row<Message>({inspector_text(row.name, kPropertySize)
-                                      .width(element::Length::fill_portion(kNameWidth)),
-                                  field_input(
-                                      id + "-value", "value", row.value,
-                                      [index, changed = config.value_changed](std::string text) {
-                                          return changed(index, std::move(text));
-                                      },
-                                      kPropertySize)
-                                      .width(element::Length::fill_portion(kValueWidth)),
-                                  trash_icon_button(config.remove(index), id + "-remove")})
-        .spacing(tarvex_theme::look::kTightSpacing)
-        .align_y(element::Alignment::Center);
+    auto line =
+        element::row<Message>({inspector_text(row.name, kPropertySize)
+                                   .width(element::Length::fill_portion(kNameWidth)),
+                               field_input(
+                                   id + "-value", "value", row.value,
+                                   [index, changed = config.value_changed](std::string text) {
+                                       return changed(index, std::move(text));
+                                   },
+                                   kPropertySize)
+                                   .width(element::Length::fill_portion(kValueWidth))})
+            .spacing(tarvex_theme::look::kTightSpacing)
+            .align_y(element::Alignment::Center);
+    if (config.secret_toggled) line.push(secret_toggle(row, index, config, id));
+    line.push(trash_icon_button(config.remove(index), id + "-remove"));
+    return line;
 }
 
 } // namespace
@@ -148,6 +170,29 @@ InspectorElement picker_under(const InspectorState& form, const ColorTarget& tar
         .map([](widgets::color_picker::ColorPickerEdit edit) {
             return inspect(im::ColorPickerChanged{edit});
         });
+}
+
+InspectorElement secret_checkbox(std::string label, bool checked, std::string id,
+                                 std::function<Message(bool)> toggled, double text_size) {
+    return element::checkbox<Message>(std::move(label), checked)
+        .id(std::move(id))
+        .text_size(text_size)
+        .box_size(kBoxSize)
+        .spacing(tarvex_theme::look::kControlSpacing)
+        .style(map_editor_look().styles.checkbox)
+        .on_toggle(std::move(toggled));
+}
+
+InspectorElement inspector_secret_note_view(const InspectorState& form) {
+    const MapEditorLook& look = map_editor_look();
+    if (form.secret_error) {
+        return inspector_text(*form.secret_error, kNoteSize).color(look.theme.danger);
+    }
+    if (form.secret_status) {
+        return inspector_text(*form.secret_status, kNoteSize)
+            .color(look.theme.text.scale_alpha(kNoteAlpha));
+    }
+    return {};
 }
 
 InspectorElement trash_icon_button(Message press, std::string id) {

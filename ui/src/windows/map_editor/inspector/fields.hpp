@@ -57,6 +57,8 @@ struct PropertyEditorConfig {
     std::function<Message(std::size_t)> remove;
     std::function<Message(std::string)> new_name_changed;
     std::function<Message(std::string)> new_value_changed;
+    /// The lock beside each row, sending the mark the row is to have; none: no locks.
+    std::function<Message(std::size_t, bool)> secret_toggled{};
 };
 
 /// "Properties": a row a property (its name, its value to edit, a trash button), then the
@@ -65,6 +67,15 @@ struct PropertyEditorConfig {
                                                       const std::string& new_name,
                                                       const std::string& new_value,
                                                       const PropertyEditorConfig& config);
+
+/// A "Secret" box (the room's, a label's or shape's, an exit's) sending its new state.
+[[nodiscard]] InspectorElement secret_checkbox(std::string label, bool checked, std::string id,
+                                               std::function<Message(bool)> toggled,
+                                               double text_size);
+
+/// The outcome of the last secret marking: the refusal in the danger colour, else what
+/// changed; nothing without either.
+[[nodiscard]] InspectorElement inspector_secret_note_view(const InspectorState& form);
 
 /// A button with the trash glyph sending `press`.
 [[nodiscard]] InspectorElement trash_icon_button(Message press, std::string id);

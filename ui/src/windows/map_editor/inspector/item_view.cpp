@@ -1,6 +1,7 @@
 #include "json/enum_text.hpp"
 #include "look/metrics.hpp"
 #include "windows/map_editor/inspector/fields.hpp"
+#include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"
 #include "windows/map_editor/inspector/view.hpp"
 #include "windows/map_editor/look.hpp"
@@ -79,6 +80,19 @@ InspectorElement item_list(std::string id, const std::array<E, N>& values, std::
         .width(element::fill);
 }
 
+// The "Secret" box and the marking's note, where the user may mark the map's items.
+template <typename Set>
+InspectorElement secret_controls(const State& state, const std::string& id) {
+    if (!can_change_secrets(state)) return {};
+    constexpr double kSecretTextSize = 13;
+    return element::column<Message>(
+               {secret_checkbox(
+                    "Secret", state.inspector.secret, id,
+                    [](bool now) { return inspect(Set{now}); }, kSecretTextSize),
+                inspector_secret_note_view(state.inspector)})
+        .spacing(metrics::kControlSpacing);
+}
+
 InspectorElement half(InspectorElement field) {
     return element::container<Message>(std::move(field)).width(element::Length::fill_portion(1));
 }
@@ -94,6 +108,7 @@ InspectorElement label_inspector_view(const State& state) {
                                    map::LabelVerticalAlign::Bottom};
     return element::column<Message>(
                {inspector_heading_view("Label", form.secret ? Secrecy::Secret : Secrecy::Public),
+                secret_controls<im::SetLabelSecret>(state, "map-editor-inspector-label-secret"),
                 labelled_field("Text",
                                field_input("map-editor-inspector-label-text", "label text",
                                            form.label_text, sends<im::LabelTextChanged>(),
@@ -151,6 +166,7 @@ InspectorElement shape_inspector_view(const State& state) {
     constexpr std::array kTypes{map::ShapeType::Rectangle, map::ShapeType::RoundedRectangle};
     return element::column<Message>(
                {inspector_heading_view("Shape", form.secret ? Secrecy::Secret : Secrecy::Public),
+                secret_controls<im::SetShapeSecret>(state, "map-editor-inspector-shape-secret"),
                 element::column<Message>(
                     {caption("Shape"),
                      item_list("map-editor-inspector-shape-type", kTypes, form.shape_type,

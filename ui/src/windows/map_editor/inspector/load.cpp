@@ -165,7 +165,11 @@ std::vector<AreaChoice> exit_targets_of(const model::MapperSnapshot& snapshot,
 }
 
 void load_inspector_form(InspectorState& form, const FormSource& source) {
+    std::optional<std::string> secret_error = std::move(form.secret_error);
+    std::optional<std::string> secret_status = std::move(form.secret_status);
     form = InspectorState{};
+    form.secret_error = std::move(secret_error);
+    form.secret_status = std::move(secret_status);
     if (source.snapshot == nullptr || !source.area || source.selection == nullptr) return;
     const model::SharedAreaIndex* found = source.snapshot->areas.get(*source.area);
     if (found == nullptr) return;

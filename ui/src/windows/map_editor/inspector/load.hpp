@@ -24,7 +24,7 @@ struct FormSource {
 /// Rebuilds the whole form from the map, the picker closed: one room, label or shape selected
 /// fills its fields; several rooms their shared colour and level (or the flags that they
 /// differ); nothing selected the area's properties, sorted by name. A missing area or item
-/// leaves the form empty.
+/// leaves the form empty. The secret marking's note stays.
 void load_inspector_form(InspectorState& form, const FormSource& source);
 
 /// Every distinct tag of the area's rooms, ascending.

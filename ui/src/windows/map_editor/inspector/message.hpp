@@ -1,7 +1,10 @@
 #pragma once
 
+#include "cloud_api/cloud_error.hpp"
 #include "editor/content.hpp"
 #include "map/map_enums.hpp"
+#include "mapper/mapper.hpp"
+#include "shares/records/secret_entity.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 #include "windows/map_editor/inspector/state.hpp"
 
@@ -175,6 +178,39 @@ struct ToggleColorPicker {
 struct ColorPickerChanged {
     widgets::color_picker::ColorPickerEdit edit;
 };
+// Secret marks, cloud maps only: the room's, an exit row's, the label's, the shape's, a room or
+// area property row's flag; the whole selection's with a line telling what changed.
+struct SetRoomSecret {
+    bool secret = false;
+};
+struct SetExitSecret {
+    std::size_t row = 0;
+    bool secret = false;
+};
+struct SetLabelSecret {
+    bool secret = false;
+};
+struct SetShapeSecret {
+    bool secret = false;
+};
+struct SetPropertySecret {
+    std::size_t row = 0;
+    bool secret = false;
+};
+struct SetAreaPropertySecret {
+    std::size_t row = 0;
+    bool secret = false;
+};
+struct SetSelectionSecret {
+    bool secret = false;
+};
+/// The cloud's answer to marks applied in memory at once: `marks` as sent (its area
+/// included); `report` asks for the line telling what changed.
+struct SecretMarksSaved {
+    tarvex_maps::mapper::SecretMarks marks;
+    tarvex_cloud::cloud_api::CloudResult<tarvex_cloud::shares::records::SecretMarksResult> result;
+    bool report = false;
+};
 } // namespace inspector_message
 
 using InspectorMessage = std::variant<
@@ -201,6 +237,10 @@ using InspectorMessage = std::variant<
     inspector_message::ShapeTypeChanged, inspector_message::ShapeFillChanged,
     inspector_message::ShapeStrokeColorChanged, inspector_message::ShapeStrokeWidthChanged,
     inspector_message::ShapeCornerRadiusChanged, inspector_message::ShapeGeometryChanged,
-    inspector_message::ToggleColorPicker, inspector_message::ColorPickerChanged>;
+    inspector_message::ToggleColorPicker, inspector_message::ColorPickerChanged,
+    inspector_message::SetRoomSecret, inspector_message::SetExitSecret,
+    inspector_message::SetLabelSecret, inspector_message::SetShapeSecret,
+    inspector_message::SetPropertySecret, inspector_message::SetAreaPropertySecret,
+    inspector_message::SetSelectionSecret, inspector_message::SecretMarksSaved>;
 
 } // namespace tarvex_ui::windows::map_editor::inspector

@@ -2,6 +2,7 @@
 #include "look/metrics.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/inspector/fields.hpp"
+#include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"
 #include "windows/map_editor/inspector/view.hpp"
 #include "windows/map_editor/look.hpp"
@@ -24,6 +25,7 @@ constexpr double kSuggestionSize = 11;
 constexpr double kTagInputSize = 13;
 constexpr double kFormSpacing = 10;
 constexpr double kBoxSize = 14;
+constexpr double kSecretBoxTextSize = 13;
 
 // The directions in the order the lists offer them.
 constexpr std::array kDirections{
@@ -112,8 +114,8 @@ InspectorElement tags_section(const InspectorState& form) {
     return section;
 }
 
-PropertyEditorConfig room_properties_config() {
-    return {
+PropertyEditorConfig room_properties_config(bool secrets) {
+    PropertyEditorConfig config{
         .id_prefix = "map-editor-inspector-property",
         .add = inspect(im::AddProperty{}),
         .value_changed =
@@ -125,6 +127,12 @@ PropertyEditorConfig room_properties_config() {
             [](std::string text) { return inspect(im::NewPropertyNameChanged{std::move(text)}); },
         .new_value_changed =
             [](std::string text) { return inspect(im::NewPropertyValueChanged{std::move(text)}); }};
+    if (secrets) {
+        config.secret_toggled = [](std::size_t row, bool secret) {
+            return inspect(im::SetPropertySecret{row, secret});
+        };
+    }
+    return config;
 }
 
 InspectorElement flag_box(std::size_t row, const char* label, im::ExitFlag flag, bool checked,
@@ -142,7 +150,7 @@ InspectorElement flag_box(std::size_t row, const char* label, im::ExitFlag flag,
 
 InspectorElement exit_block(const InspectorState& form,
                             const std::shared_ptr<const std::vector<AreaChoice>>& targets,
-                            std::size_t index) {
+                            std::size_t index, bool secrets) {
     const MapEditorLook& look = map_editor_look();
     const ExitRow& row = form.exits[index];
     const std::string id = "map-editor-inspector-exit-" + std::to_string(index);
@@ -205,12 +213,21 @@ InspectorElement exit_block(const InspectorState& form,
                 .spacing(metrics::kTightSpacing)
                 .align_y(element::Alignment::Center));
     }
-    block.push(element::row<Message>(
-                   {flag_box(index, "hidden", im::ExitFlag::Hidden, row.hidden, id + "-hidden"),
-                    flag_box(index, "closed", im::ExitFlag::Closed, row.closed, id + "-closed"),
-                    flag_box(index, "locked", im::ExitFlag::Locked, row.locked, id + "-locked")})
-                   .spacing(metrics::kControlSpacing)
-                   .align_y(element::Alignment::Center));
+    auto flags = element::row<Message>(
+                     {flag_box(index, "hidden", im::ExitFlag::Hidden, row.hidden, id + "-hidden"),
+                      flag_box(index, "closed", im::ExitFlag::Closed, row.closed, id + "-closed"),
+                      flag_box(index, "locked", im::ExitFlag::Locked, row.locked, id + "-locked")})
+                     .spacing(metrics::kControlSpacing)
+                     .align_y(element::Alignment::Center);
+    if (secrets) {
+        flags.push(secret_checkbox(
+            "secret", row.secret, id + "-secret",
+            [index](bool now) {
+                return inspect(im::SetExitSecret{index, now});
+            },
+            kExitFieldSize));
+    }
+    block.push(flags);
     const ColorTarget color_target{ColorField::ExitColor, index};
     block.push(element::row<Message>(
                    {enum_list(id + "-style", kStyles, std::optional(row.style), "",
@@ -250,12 +267,12 @@ InspectorElement exit_block(const InspectorState& form,
     return block;
 }
 
-InspectorElement exits_section(const State& state) {
+InspectorElement exits_section(const State& state, bool secrets) {
     const MapEditorLook& look = map_editor_look();
     auto section = element::column<Message>({caption("Exits")}).spacing(metrics::kControlSpacing);
     for (std::size_t index = 0; index < state.inspector.exits.size(); ++index) {
         if (index > 0) section.push(element::horizontal_rule(1).style(look.styles.rule));
-        section.push(exit_block(state.inspector, state.catalogue.exit_targets, index));
+        section.push(exit_block(state.inspector, state.catalogue.exit_targets, index, secrets));
     }
     section.push(element::button<Message>(inspector_text("Add exit", 13))
                      .id("map-editor-inspector-add-exit")
@@ -344,10 +361,17 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room) {
             .spacing(kFormSpacing)
             .width(element::fill);
     column.push(picker_under(form, color_target));
+    const bool secrets = can_change_secrets(state);
+    if (secrets) {
+        column.push(secret_checkbox(
+            "Secret room", form.secret, "map-editor-inspector-secret",
+            [](bool now) { return inspect(im::SetRoomSecret{now}); }, kSecretBoxTextSize));
+        column.push(inspector_secret_note_view(form));
+    }
     column.push(tags_section(form));
     column.push(properties_editor_view(form.properties, form.new_property_name,
-                                       form.new_property_value, room_properties_config()));
-    column.push(exits_section(state));
+                                       form.new_property_value, room_properties_config(secrets)));
+    column.push(exits_section(state, secrets));
     return column;
 }
 

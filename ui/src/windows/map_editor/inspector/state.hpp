@@ -124,6 +124,11 @@ struct InspectorState {
     std::vector<PropertyRow> area_properties;
     std::string new_area_property_name;
     std::string new_area_property_value;
+
+    // The outcome of the last secret marking: a refusal, or what changed. Kept over reloads of
+    // the form, cleared when the next marking starts.
+    std::optional<std::string> secret_error;
+    std::optional<std::string> secret_status;
 };
 
 /// A map an exit may lead into, as its exit's list shows it.

@@ -10,6 +10,7 @@
 #include "windows/map_editor/commands/room_commands.hpp"
 #include "windows/map_editor/edits.hpp"
 #include "windows/map_editor/inspector/load.hpp"
+#include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"
 
 #include <algorithm>
@@ -669,6 +670,18 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
                 return Update{};
             },
             [&](const im::ColorPickerChanged& changed) { return picked(state, changed.edit); },
+            [&](im::SecretMarksSaved& saved) {
+                return inspector_secret_marks_saved(state, std::move(saved));
+            },
+            [&](const im::SetRoomSecret& set) { return inspector_secret_entry(state, set); },
+            [&](const im::SetExitSecret& set) { return inspector_secret_entry(state, set); },
+            [&](const im::SetLabelSecret& set) { return inspector_secret_entry(state, set); },
+            [&](const im::SetShapeSecret& set) { return inspector_secret_entry(state, set); },
+            [&](const im::SetPropertySecret& set) { return inspector_secret_entry(state, set); },
+            [&](const im::SetAreaPropertySecret& set) {
+                return inspector_secret_entry(state, set);
+            },
+            [&](const im::SetSelectionSecret& set) { return inspector_secret_entry(state, set); },
         },
         message);
 }

@@ -7,6 +7,7 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/copy_links.hpp"
 #include "windows/map_editor/inspector/fields.hpp"
+#include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"
 #include "windows/map_editor/look.hpp"
 
@@ -147,22 +148,29 @@ void push_hovered_room(element::Column<Message>& column, const State& state,
     column.push(inspector_text(std::string(room->description()), kNoteSize));
 }
 
-PropertyEditorConfig area_properties_config() {
-    return {.id_prefix = "map-editor-inspector-area-property",
-            .add = inspect(im::AddAreaProperty{}),
-            .value_changed =
-                [](std::size_t row, std::string text) {
-                    return inspect(im::AreaPropertyValueChanged{row, std::move(text)});
-                },
-            .remove = [](std::size_t row) { return inspect(im::RemoveAreaProperty{row}); },
-            .new_name_changed =
-                [](std::string text) {
-                    return inspect(im::NewAreaPropertyNameChanged{std::move(text)});
-                },
-            .new_value_changed =
-                [](std::string text) {
-                    return inspect(im::NewAreaPropertyValueChanged{std::move(text)});
-                }};
+PropertyEditorConfig area_properties_config(bool secrets) {
+    PropertyEditorConfig config{
+        .id_prefix = "map-editor-inspector-area-property",
+        .add = inspect(im::AddAreaProperty{}),
+        .value_changed =
+            [](std::size_t row, std::string text) {
+                return inspect(im::AreaPropertyValueChanged{row, std::move(text)});
+            },
+        .remove = [](std::size_t row) { return inspect(im::RemoveAreaProperty{row}); },
+        .new_name_changed =
+            [](std::string text) {
+                return inspect(im::NewAreaPropertyNameChanged{std::move(text)});
+            },
+        .new_value_changed =
+            [](std::string text) {
+                return inspect(im::NewAreaPropertyValueChanged{std::move(text)});
+            }};
+    if (secrets) {
+        config.secret_toggled = [](std::size_t row, bool secret) {
+            return inspect(im::SetAreaPropertySecret{row, secret});
+        };
+    }
+    return config;
 }
 
 InspectorElement area_section(const State& state, const model::MapperSnapshot& snapshot,
@@ -181,40 +189,17 @@ InspectorElement area_section(const State& state, const model::MapperSnapshot& s
     if (!origin.empty()) column.push(inspector_text(origin, kNoteSize).color(look.muted));
     column.push(active_block(state, area));
     column.push(copies_block(state, snapshot, area));
+    const bool secrets = can_change_secrets(state);
     column.push(properties_editor_view(
         state.inspector.area_properties, state.inspector.new_area_property_name,
-        state.inspector.new_area_property_value, area_properties_config()));
+        state.inspector.new_area_property_value, area_properties_config(secrets)));
+    if (secrets) column.push(inspector_secret_note_view(state.inspector));
     push_hovered_room(column, state, area);
     return column;
 }
 
-InspectorElement several_section(const State& state) {
-    const InspectorState& form = state.inspector;
-    std::size_t rooms = 0;
-    std::size_t labels = 0;
-    std::size_t shapes = 0;
-    for (const MapItem& item : state.view->selection) {
-        switch (item.kind) {
-        case MapItem::Kind::Room:
-            ++rooms;
-            break;
-        case MapItem::Kind::Label:
-            ++labels;
-            break;
-        case MapItem::Kind::Shape:
-            ++shapes;
-            break;
-        }
-    }
-    auto column =
-        element::column<Message>(
-            {inspector_text(fmt::format("{} selected", state.view->selection.size()), kTitleSize),
-             inspector_text(fmt::format("{} rooms, {} labels, {} shapes", rooms, labels, shapes),
-                            kBodySize)})
-            .padding(metrics::kPanePadding)
-            .spacing(kSectionSpacing)
-            .width(element::fill);
-    if (rooms == 0) return column;
+// The colour and level fields of several selected rooms, applied on Enter.
+void push_room_fields(element::Column<Message>& column, const InspectorState& form) {
     const ColorTarget target{ColorField::RoomsColor, 0};
     constexpr double kFieldSize = 14;
     column.push(element::column<Message>(
@@ -244,6 +229,53 @@ InspectorElement several_section(const State& state) {
                  kFieldSize)
                  .on_submit(inspect(im::ApplyBulkLevel{}))})
             .spacing(2));
+}
+
+InspectorElement several_section(const State& state) {
+    const InspectorState& form = state.inspector;
+    std::size_t rooms = 0;
+    std::size_t labels = 0;
+    std::size_t shapes = 0;
+    for (const MapItem& item : state.view->selection) {
+        switch (item.kind) {
+        case MapItem::Kind::Room:
+            ++rooms;
+            break;
+        case MapItem::Kind::Label:
+            ++labels;
+            break;
+        case MapItem::Kind::Shape:
+            ++shapes;
+            break;
+        }
+    }
+    auto column =
+        element::column<Message>(
+            {inspector_text(fmt::format("{} selected", state.view->selection.size()), kTitleSize),
+             inspector_text(fmt::format("{} rooms, {} labels, {} shapes", rooms, labels, shapes),
+                            kBodySize)})
+            .padding(metrics::kPanePadding)
+            .spacing(kSectionSpacing)
+            .width(element::fill);
+    if (rooms > 0) push_room_fields(column, form);
+    if (can_change_secrets(state)) {
+        const MapEditorLook& look = map_editor_look();
+        const auto press = [&](const char* text, const char* id, bool secret) {
+            return element::button<Message>(inspector_text(text, kBodySize))
+                .id(id)
+                .style(look.styles.secondary)
+                .on_press(inspect(im::SetSelectionSecret{secret}));
+        };
+        constexpr double kButtonSpacing = 8;
+        column.push(element::column<Message>(
+                        {caption("Secrecy"),
+                         element::row<Message>(
+                             {press("Mark secret", "map-editor-inspector-mark-secret", true),
+                              press("Unmark secret", "map-editor-inspector-unmark-secret", false)})
+                             .spacing(kButtonSpacing)})
+                        .spacing(2));
+        column.push(inspector_secret_note_view(form));
+    }
     return column;
 }
 

@@ -84,6 +84,28 @@ TEST(MapEditorFolders, ANewMapTakesItsTrimmedNameIsTiedToTheServerAndShown) {
     EXPECT_TRUE(tie.included);
 }
 
+TEST(MapEditorFolders, ALateNewMapLeavesAnotherDialogAsTypedAndShowsOnceItCloses) {
+    FoldersFixture f;
+    (void)f.show(kAttic);
+    (void)f.send(area_list::OpenNewArea{});
+    (void)f.send(area_list::NewAreaNameChanged{"Vault"});
+    const Update creating = f.send(area_list::CreateArea{});
+    (void)f.send(area_list::OpenNewAtlas{});
+    (void)f.send(area_list::NewAtlasNameChanged{"Half-typed"});
+    Message created = f.answer(creating);
+    const AreaId made = testing::message_of<area_list::AreaCreated>(created).result.value();
+    const Update answered = f.send(std::move(created));
+    ASSERT_TRUE(f.state.dialog.has_value());
+    EXPECT_EQ(std::get<dialogs::NewFolderDialog>(*f.state.dialog).name, "Half-typed");
+    EXPECT_EQ(f.state.view->area, kAttic);
+    EXPECT_TRUE(answered.request.has_value()) << "tied to the server all the same";
+    (void)f.send(Tick{});
+    EXPECT_EQ(f.state.view->area, kAttic) << "not under the open dialog";
+    (void)f.send(dialogs::CloseDialog{});
+    (void)f.send(Tick{});
+    EXPECT_EQ(f.state.view->area, made);
+}
+
 TEST(MapEditorFolders, ARefusalShowsInItsDialogOnlyWhileItIsOpen) {
     FoldersFixture f;
     (void)f.send(area_list::OpenNewArea{});

@@ -19,6 +19,7 @@ namespace map_keys = tarvex_records::map_keys;
 const AreaId kAttic = testing::area_id(1);
 const AreaId kCellar = testing::area_id(2);
 const AreaId kTheirs = testing::area_id(3);
+const AreaId kLent = testing::area_id(4);
 
 struct AreasFixture : EditorFixture {
     AreasFixture()
@@ -32,10 +33,13 @@ struct AreasFixture : EditorFixture {
                                              .can_admin = true,
                                              .include_secrets = false};
         put(std::move(theirs));
+        map::AreaWithDetails lent = area_record(kLent, "Lent", {room_at(1, 0, 0)});
+        lent.area.access = map::AreaAccess{.is_owner = false, .can_edit = true};
+        put(std::move(lent));
     }
 };
 
-TEST(MapEditorAreaListUpdate, ARenameTakesTheTrimmedTextOfAnOwnMapOnly) {
+TEST(MapEditorAreaListUpdate, ARenameTakesTheTrimmedTextOfAnOwnOrAdministeredMap) {
     struct Case {
         const char* typed;
         const char* name_after;
@@ -53,17 +57,27 @@ TEST(MapEditorAreaListUpdate, ARenameTakesTheTrimmedTextOfAnOwnMapOnly) {
         EXPECT_EQ(f.area(kAttic).name, c.name_after);
     }
     AreasFixture f;
-    (void)f.send(area_list::StartRenameArea{kTheirs});
-    EXPECT_FALSE(f.state.area_list.rename.has_value()) << "another's map, even administered";
+    (void)f.send(area_list::StartRenameArea{kLent});
+    EXPECT_FALSE(f.state.area_list.rename.has_value()) << "another's map, edited only";
     (void)f.send(area_list::RenameAreaInputChanged{"dropped"});
     EXPECT_FALSE(f.state.area_list.rename.has_value());
+
+    (void)f.send(area_list::StartRenameArea{kTheirs});
+    ASSERT_TRUE(f.state.area_list.rename.has_value()) << "an admin renames as the owner does";
+    (void)f.send(area_list::RenameAreaInputChanged{"Ours"});
+    (void)f.send(area_list::CommitRenameArea{});
+    EXPECT_EQ(f.area(kTheirs).name, "Ours");
 }
 
 TEST(MapEditorAreaListUpdate, DeletingAsksFirstThenShowsTheDefaultMap) {
     AreasFixture f;
     (void)f.show(kAttic);
+    (void)f.send(area_list::RequestDeleteArea{kLent});
+    EXPECT_FALSE(f.state.dialog.has_value()) << "only own and administered maps are deleted";
     (void)f.send(area_list::RequestDeleteArea{kTheirs});
-    EXPECT_FALSE(f.state.dialog.has_value()) << "only own maps are deleted";
+    ASSERT_TRUE(f.state.dialog.has_value());
+    (void)f.send(area_list::ConfirmDeleteArea{});
+    EXPECT_FALSE(f.mapper().snapshot()->areas.contains(kTheirs)) << "as its admin";
     (void)f.send(area_list::RequestDeleteArea{kAttic});
     ASSERT_TRUE(f.state.dialog.has_value());
     const auto& asked = std::get<dialogs::DeleteAreaDialog>(*f.state.dialog);
@@ -118,6 +132,33 @@ TEST(MapEditorAreaListUpdate, AFailedFolderListingKeepsTheLastUnlessSignedOut) {
         area_list::AtlasListLoaded{.folders = std::nullopt, .error = "no", .signed_out = true});
     EXPECT_TRUE(f.state.area_list.folders.empty());
     EXPECT_TRUE(tarvex_ui::testing::take_log_lines().empty());
+}
+
+TEST(MapEditorAreaListUpdate, AListingOlderThanTheOneShownIsDropped) {
+    AreasFixture f;
+    map::AtlasListItem caves;
+    caves.name = "Caves";
+    map::AtlasListItem vault;
+    vault.name = "Vault";
+    (void)f.send(area_list::AtlasListLoaded{.folders = std::vector{caves}, .generation = 3});
+    (void)f.send(area_list::AtlasListLoaded{.folders = std::vector{vault}, .generation = 2});
+    ASSERT_EQ(f.state.area_list.folders.size(), 1U);
+    EXPECT_EQ(f.state.area_list.folders[0].name, "Caves") << "a late answer of an older tick";
+    (void)f.send(area_list::AtlasListLoaded{.folders = std::vector{vault}, .generation = 3});
+    EXPECT_EQ(f.state.area_list.folders[0].name, "Vault") << "the same tick's answer counts";
+
+    // The received grants come with the area list: a revoke seen by a later fetch stays.
+    tarvex_cloud::shares::records::ShareGrantRow granted;
+    granted.grant.area_id = kTheirs;
+    granted.grant.grantor_nickname = "olga";
+    const std::vector<map::Area> areas;
+    (void)f.send(area_list::AreaListLoaded{
+        std::vector<tarvex_cloud::shares::records::ShareGrantRow>{}, areas, 5});
+    (void)f.send(area_list::AreaListLoaded{std::vector{granted}, areas, 4});
+    ASSERT_TRUE(f.state.received_shares);
+    EXPECT_TRUE(f.state.received_shares->by_area.empty());
+    (void)f.send(area_list::AreaListLoaded{std::vector{granted}, areas, 6});
+    EXPECT_TRUE(f.state.received_shares->by_area.contains(kTheirs));
 }
 
 TEST(MapEditorAreaListUpdate, GroupsToggleAndTheServerLayoutIsRemembered) {

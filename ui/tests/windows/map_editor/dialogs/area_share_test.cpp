@@ -466,6 +466,16 @@ TEST(MapEditorAreaShareDialog, AnswersAfterTheDialogClosedOrWasReplacedAreDroppe
     const auto& secrets = std::get<SecretsDialog>(*f.state.dialog);
     EXPECT_EQ(secrets.area_id, kTown);
     EXPECT_THAT(review.task.names(), ElementsAre("map editor: list secrets"));
+
+    // A grant list asked before a later one (before a revoke, say) is dropped if it comes last.
+    f.open();
+    records::GrantTreeNode granted;
+    granted.grant.id = kGrant;
+    (void)f.share(area_share::GrantsLoaded{std::vector<records::GrantTreeNode>{}, 9});
+    (void)f.share(area_share::GrantsLoaded{std::vector{granted}, 8});
+    const auto* grants = std::get_if<std::vector<records::GrantTreeNode>>(&f.dialog().grants);
+    ASSERT_NE(grants, nullptr);
+    EXPECT_TRUE(grants->empty());
 }
 
 // The dialog as the owner sees it once everything has loaded.
@@ -614,12 +624,18 @@ TEST(MapEditorAreaShareView, TheSharedWithListShowsTheTreeWithItsRightsOriginsAn
     records::ShareGrant rights;
     EXPECT_EQ(grant_rights_text(rights), "view");
     rights.can_admin = true;
-    EXPECT_EQ(grant_rights_text(rights), "view") << "admin is not shown";
+    EXPECT_EQ(grant_rights_text(rights), "admin") << "an admin is more than a viewer";
+    rights.atlas_id = kCaves;
+    EXPECT_EQ(grant_rights_text(rights), "admin (atlas)");
+    rights = {};
     rights.atlas_id = kCaves;
     EXPECT_EQ(grant_rights_text(rights), "view (atlas)");
     rights = {};
     rights.can_edit = rights.can_reshare = rights.can_copy = rights.include_secrets = true;
     EXPECT_EQ(grant_rights_text(rights), "edit \u00b7 re-share \u00b7 copy \u00b7 secrets");
+    rights.can_admin = true;
+    EXPECT_EQ(grant_rights_text(rights),
+              "edit \u00b7 re-share \u00b7 copy \u00b7 secrets \u00b7 admin");
 
     AreaShareDialog dialog = loaded_dialog();
     const std::map<UserId, std::string> nicknames{{kGrant, "alice"}};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "map_service/map_service.hpp"
 #include "testing/http_server.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
@@ -47,6 +48,37 @@ struct CloudEditorFixture : EditorFixture {
     }
 
     tarvex_testing::HttpServer server;
+};
+
+/// A cloud map of one room, "Hall", at revision 1.
+inline map::AreaWithDetails cloud_area(const AreaId& id, std::string name, map::AreaAccess access) {
+    map::AreaWithDetails area = area_record(id, std::move(name), {room_at(1, 0, 0, "Hall")});
+    area.area.rev = 1;
+    area.area.access = access;
+    return area;
+}
+
+/// The map service holds `areas` before the editor's mapper first lists it.
+struct ServiceMaps {
+    explicit ServiceMaps(std::vector<map::AreaWithDetails> areas) {
+        for (map::AreaWithDetails& area : areas)
+            service.put(std::move(area));
+    }
+    tarvex_testing::HttpServer http;
+    tarvex_testing::maps::MapService service{http, "maps-token"};
+};
+
+/// An editor whose mapper syncs with the map service stand-in (its maps are cloud maps, and
+/// `local` are kept on this device), signed in at `server` for the window's own calls.
+struct CloudMapsFixture : ServiceMaps, CloudEditorFixture {
+    explicit CloudMapsFixture(std::vector<map::AreaWithDetails> areas,
+                              std::vector<map::AreaWithDetails> local = {})
+        : ServiceMaps(std::move(areas)),
+          CloudEditorFixture(
+              std::move(local),
+              CloudTier{.url = http.url("/"),
+                        .credential = tarvex_cloud::cloud_api::CredentialSlot(
+                            tarvex_cloud::cloud_api::CloudCredential{"maps-token"})}) {}
 };
 
 } // namespace tarvex_ui::windows::map_editor::testing

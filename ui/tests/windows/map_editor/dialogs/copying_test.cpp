@@ -89,6 +89,29 @@ TEST(MapEditorCopyDialog, ASharedMapIsCopiedOnceUnderItsTrimmedNameAndShownWhenI
     EXPECT_TRUE(tarvex_maps::mapper::mapper_is_area_active(f.mapper(), kCopy));
 }
 
+TEST(MapEditorCopyDialog, ALateCopyLeavesADialogOpenedSinceAsTyped) {
+    testing::CloudEditorFixture f;
+    f.put(shared_town());
+    (void)f.show(kTown);
+    (void)f.send(OpenCopyToMyMaps{});
+    f.server.route("POST", "/areas/" + id_text(kTown) + "/copy",
+                   json_reply(201, data(area_json(kCopy, "Vault"))));
+    const Update copying = f.send(CopySubmit{});
+    (void)f.send(CloseDialog{});
+    (void)f.send(area_list::OpenNewAtlas{});
+    (void)f.send(area_list::NewAtlasNameChanged{"Half-typed"});
+    (void)f.run(copying);
+    ASSERT_TRUE(f.state.dialog);
+    EXPECT_EQ(std::get<NewFolderDialog>(*f.state.dialog).name, "Half-typed");
+    EXPECT_EQ(f.state.pending_area, kCopy) << "remembered, to show once the dialog is gone";
+    f.put(area_record(kCopy, "Vault", {room_at(1, 0, 0)}));
+    (void)f.send(Tick{});
+    EXPECT_EQ(f.state.view->area, kTown);
+    (void)f.send(CloseDialog{});
+    (void)f.send(Tick{});
+    EXPECT_EQ(f.state.view->area, kCopy);
+}
+
 TEST(MapEditorCopyDialog, ADuplicateStartsSwitchedOffAndTheApplicationHearsIt) {
     testing::CloudEditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
     (void)f.show(kTown);
@@ -144,32 +167,8 @@ TEST(MapEditorCopyDialog, AWholeFolderCopySaysWhatItCopiedAndShowsTheFirst) {
     EXPECT_FALSE(f.state.dialog) << "a closed dialog's result is dropped";
 }
 
-map::AreaWithDetails cloud_area(const AreaId& id, std::string name, map::AreaAccess access) {
-    map::AreaWithDetails area = area_record(id, std::move(name), {room_at(1, 0, 0, "Hall")});
-    area.area.rev = 1;
-    area.area.access = access;
-    return area;
-}
-
-// The map service holds `areas` before the editor's mapper first lists it.
-struct ServiceMaps {
-    explicit ServiceMaps(std::vector<map::AreaWithDetails> areas) {
-        for (map::AreaWithDetails& area : areas)
-            service.put(std::move(area));
-    }
-    tarvex_testing::HttpServer http;
-    tarvex_testing::maps::MapService service{http, "maps-token"};
-};
-
-struct CloudMapsFixture : ServiceMaps, testing::CloudEditorFixture {
-    explicit CloudMapsFixture(std::vector<map::AreaWithDetails> areas)
-        : ServiceMaps(std::move(areas)),
-          CloudEditorFixture(
-              {}, testing::CloudTier{.url = http.url("/"),
-                                     .credential = tarvex_cloud::cloud_api::CredentialSlot(
-                                         tarvex_cloud::cloud_api::CloudCredential{"maps-token"})}) {
-    }
-};
+using testing::cloud_area;
+using testing::CloudMapsFixture;
 
 TEST(MapEditorCopyDialog, ACloudMapOffersItsActionsAndADuplicateShowsOnceTheSyncBringsIt) {
     const map::AreaAccess own{.is_owner = true, .can_edit = true};

@@ -150,9 +150,12 @@ records::ShareGrant grant(std::uint8_t id, bool edit, bool reshare, bool copy) {
 }
 
 TEST(MapEditorFolderShareView, GrantsShowTheirFlagsAndTheRevokeAsksUnderItsRow) {
-    EXPECT_EQ(grant_flags_text(grant(1, true, true, true)), "edit \u00b7 re-share \u00b7 copy");
-    EXPECT_EQ(grant_flags_text(grant(1, false, false, true)), "copy");
-    EXPECT_EQ(grant_flags_text(grant(1, false, false, false)), "view") << "admin is not shown";
+    EXPECT_EQ(grant_flags_text(grant(1, true, true, true)),
+              "edit \u00b7 re-share \u00b7 copy \u00b7 secrets \u00b7 admin");
+    EXPECT_EQ(grant_flags_text(grant(1, false, false, true)), "copy \u00b7 secrets \u00b7 admin");
+    EXPECT_EQ(grant_flags_text(grant(1, false, false, false)), "secrets \u00b7 admin")
+        << "the folder list names secrets and admin as the area list does";
+    EXPECT_EQ(grant_flags_text(records::ShareGrant{}), "view");
 
     FolderShareDialog dialog;
     dialog.folder_name = "Caves";
@@ -183,7 +186,7 @@ TEST(MapEditorFolderShareView, GrantsShowTheirFlagsAndTheRevokeAsksUnderItsRow) 
         texts, "Revokes their access to every map in this folder and anything they re-shared. "
                "Copies they already made are theirs.");
     ASSERT_NE(revoke_texts, texts.end());
-    EXPECT_EQ(*(revoke_texts - 2), "view");
+    EXPECT_EQ(*(revoke_texts - 2), "secrets \u00b7 admin");
     EXPECT_FALSE(element::find_by_id(tree, "map-editor-share-share").message()) << "nobody chosen";
 }
 

@@ -111,8 +111,16 @@ TEST(MapEditorSecretsDialog, EachPartIsDescribedInWordsOfTheMapOrItsShortForm) {
         "Label \u201c" + std::string(23, 'a') + "\u00e9\u2026\u201d");
 }
 
+// Town as a cloud map with `access`.
+map::AreaWithDetails cloud_town(map::AreaAccess access) {
+    map::AreaWithDetails area = town();
+    area.area.rev = 1;
+    area.area.access = access;
+    return area;
+}
+
 TEST(MapEditorSecretsDialog, AnUnmarkShowsAtOnceAndARefusalMarksThePartAgain) {
-    testing::CloudEditorFixture f({town()});
+    testing::CloudMapsFixture f({cloud_town({.is_owner = true, .can_edit = true})});
     (void)f.show(kTown);
     const std::string list = "/areas/" + id_text(kTown) + "/secrets";
     const std::string marks = "/areas/" + id_text(kTown) + "/secret-marks";
@@ -154,6 +162,17 @@ TEST(MapEditorSecretsDialog, AnUnmarkShowsAtOnceAndARefusalMarksThePartAgain) {
     EXPECT_TRUE(f.run(late).task.is_none());
     EXPECT_TRUE(f.room(kTown, 1)->is_secret);
     EXPECT_FALSE(f.state.dialog);
+}
+
+TEST(MapEditorSecretsDialog, AnUnmarkWhereTheUserMayNotChangeSecretsChangesNothing) {
+    testing::CloudMapsFixture f({cloud_town({.can_edit = true})});
+    (void)f.show(kTown);
+    f.state.dialog = SecretsDialog{
+        .secrets = std::vector{entity(Kind::Room, 1)}, .error = std::nullopt, .area_id = kTown};
+    const Update unmarking = f.send(secrets::UnmarkSecret{entity(Kind::Room, 1)});
+    EXPECT_TRUE(unmarking.task.is_none());
+    EXPECT_TRUE(f.room(kTown, 1)->is_secret);
+    EXPECT_TRUE(f.bodies("/areas/" + id_text(kTown) + "/secret-marks").empty());
 }
 
 TEST(MapEditorSecretsDialog, RevealClosesTheListAndSelectsThePartOnItsLevel) {

@@ -1,6 +1,8 @@
 #include "windows/map_editor/dialogs/sharing.hpp"
 
+#include "element/inspect.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
+#include "windows/map_editor/dialogs/view.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -162,6 +164,60 @@ TEST(MapEditorFolderShareDialog, EachChosenFriendGetsTheFolderWithItsFlagsAndDis
     EXPECT_THAT(all_shared.task.names(), ElementsAre("map editor: list given shares", "after"));
     (void)f.send(ShareAtlas{folder_share::AutoClose{}});
     EXPECT_FALSE(f.state.dialog.has_value());
+}
+
+TEST(MapEditorFolderShareDialog, OnlyTheFoldersOwnerGivesItsSecretsOrMakesAdmins) {
+    SharingFixture f;
+    f.state.area_list.folders[0].is_owner = false;
+    f.server.route("GET", "/shares", json_reply(200, data("[]")));
+    f.server.route(
+        "POST", "/shares",
+        json_reply(201, data(grant_json(kGrant, R"("atlas_id":")" + id(kCaves) + "\""))));
+    (void)f.run(f.send(OpenShareAtlas{kCaves}));
+    auto& dialog = std::get<FolderShareDialog>(*f.state.dialog);
+    (void)f.send(ShareAtlas{folder_share::ToggleRecipient{kAlice, true}});
+    (void)f.send(ShareAtlas{folder_share::SetFlag{ShareFlag::IncludeSecrets, true}});
+    (void)f.send(ShareAtlas{folder_share::SetFlag{ShareFlag::MakeAdmin, true}});
+    (void)f.send(ShareAtlas{folder_share::SetFlag{ShareFlag::CanCopy, true}});
+    EXPECT_FALSE(dialog.flags.include_secrets);
+    EXPECT_FALSE(dialog.flags.make_admin);
+    const auto body = map_editor_dialog_view(*f.state.dialog);
+    for (const char* owner_only_box :
+         {"map-editor-share-include-secrets", "map-editor-share-make-admin"}) {
+        const auto box = tarvex_toolkit::element::find_by_id(body, owner_only_box);
+        ASSERT_TRUE(box) << owner_only_box;
+        EXPECT_FALSE(box.toggle(true)) << owner_only_box << " is disabled";
+    }
+    EXPECT_TRUE(
+        tarvex_toolkit::element::find_by_id(body, "map-editor-share-can-copy").toggle(true));
+
+    // Ticked however, they are not sent.
+    dialog.flags.include_secrets = dialog.flags.make_admin = true;
+    (void)f.run(f.send(ShareAtlas{folder_share::Share{}}));
+    EXPECT_THAT(f.bodies("/shares").back(),
+                HasSubstr(R"("can_copy":true,"include_secrets":false,"can_admin":false)"));
+}
+
+TEST(MapEditorFolderShareDialog, AGrantListOlderThanTheOneShownIsDropped) {
+    SharingFixture f;
+    f.server.route("GET", "/shares", json_reply(200, data("[]")));
+    (void)f.run(f.send(OpenShareAtlas{kCaves}));
+    const auto& dialog = std::get<FolderShareDialog>(*f.state.dialog);
+    tarvex_cloud::shares::records::ShareGrantRow row;
+    row.grant.id = kGrant;
+    row.grant.atlas_id = kCaves;
+    // The list asked before a revoke answers after the one asked since.
+    (void)f.send(ShareAtlas{folder_share::GrantsLoaded{
+        std::vector<tarvex_cloud::shares::records::ShareGrantRow>{}, 3}});
+    (void)f.send(ShareAtlas{folder_share::GrantsLoaded{std::vector{row}, 2}});
+    const auto* grants =
+        std::get_if<std::vector<tarvex_cloud::shares::records::ShareGrant>>(&dialog.grants);
+    ASSERT_NE(grants, nullptr);
+    EXPECT_TRUE(grants->empty()) << "the revoked grant does not come back";
+    (void)f.send(ShareAtlas{folder_share::GrantsLoaded{std::vector{row}, 4}});
+    grants = std::get_if<std::vector<tarvex_cloud::shares::records::ShareGrant>>(&dialog.grants);
+    ASSERT_NE(grants, nullptr);
+    EXPECT_EQ(grants->size(), 1U);
 }
 
 TEST(MapEditorFolderShareDialog, ARevokeIsConfirmedFirstAndItsRefusalKeepsTheRows) {
