@@ -1,5 +1,6 @@
 #include "windows/settings/security/update.hpp"
 
+#include "app/cloud_results.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/settings/security/tasks.hpp"
 #include "windows/settings/show_failure.hpp"
@@ -19,6 +20,18 @@ Task api_key_created(State& state, ApiKeyCreated answer) {
 }
 
 } // namespace
+
+bool session_rejected(const State& state, const Message& message) {
+    return std::visit(
+        [&](const auto& answer) {
+            if constexpr (requires { answer.credential; }) {
+                return !answer.result && answer.credential == state.cloud.slot().generation() &&
+                       app::is_rejected_session(answer.result.error());
+            }
+            return false;
+        },
+        message);
+}
 
 State make_state(cloud::CloudAccountHandle cloud) {
     State state;
