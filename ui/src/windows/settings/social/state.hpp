@@ -2,6 +2,7 @@
 
 #include "account/client/account_handle.hpp"
 #include "cloud_api/account_records.hpp"
+#include "element/node.hpp"
 
 #include <array>
 #include <cstddef>
@@ -35,6 +36,23 @@ struct ListLoads {
 inline constexpr std::string_view kSendingRequest = "Sending request…";
 inline constexpr std::string_view kBlocking = "Blocking…";
 
+/// The panel's element as last built, and the revision it was built at. A copy of a panel
+/// starts without one: it builds its own.
+struct BuiltView {
+    BuiltView() = default;
+    BuiltView(const BuiltView&) {}
+    BuiltView& operator=(const BuiltView&) {
+        node.reset();
+        return *this;
+    }
+    BuiltView(BuiltView&&) = default;
+    BuiltView& operator=(BuiltView&&) = default;
+    ~BuiltView() = default;
+
+    std::uint64_t revision = 0;
+    tarvex_toolkit::element::NodePtr node;
+};
+
 struct SocialPanel {
     cloud::CloudAccountHandle cloud;
     std::string nickname_input;
@@ -62,6 +80,10 @@ struct SocialPanel {
     std::array<ListLoads, kListCount> loads{};
     /// Offers whose acceptance is on its way.
     std::set<cloud_api::Uuid> accepting;
+    /// Raised by every change through the update and the reloads: the view builds anew only
+    /// for a new revision, and hands back its last element otherwise.
+    std::uint64_t revision = 1;
+    mutable BuiltView built;
 };
 
 using State = SocialPanel;

@@ -219,6 +219,7 @@ void social_panel_show_error(SocialPanel& panel, const E& error) {
 }
 
 Task social_panel_reload(SocialPanel& panel) {
+    ++panel.revision;
     panel.confirm_unfriend.reset();
     panel.confirm_block = false;
     panel.email_unverified = false;
@@ -233,6 +234,7 @@ Task social_panel_reload(SocialPanel& panel) {
 }
 
 Task social_panel_reload_requests(SocialPanel& panel) {
+    ++panel.revision;
     return task_fetch_friend_requests(panel.cloud, start_load(panel, List::Requests));
 }
 
@@ -244,6 +246,7 @@ Task social_panel_open(SocialPanel& panel) {
 
 Task social_panel_update(SocialPanel& panel, SocialMessage message) {
     using tarvex_platform::variant::Overloaded;
+    ++panel.revision;
     const bool stale = std::visit(
         [&](const auto& answer) {
             if constexpr (requires { answer.generation; }) return !current(panel, answer);

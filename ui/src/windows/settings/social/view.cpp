@@ -225,13 +225,7 @@ Element blocked_row(const cloud_api::BlockView& block) {
         {secondary("Unblock", "settings-social-unblock-" + id, Unblock{block.user_id})});
 }
 
-} // namespace
-
-bool social_panel_shown(const SocialPanel& panel) {
-    return panel.cloud.account.load()->email_verified && !panel.email_unverified;
-}
-
-Element social_panel_view(const SocialPanel& panel) {
+Element panel_column(const SocialPanel& panel) {
     auto column = element::column<SocialMessage>().spacing(12);
     column.push(header());
     column.push(status(panel));
@@ -278,6 +272,22 @@ Element social_panel_view(const SocialPanel& panel) {
     column.push(sized_text("Blocked users can't see this entry; unblocking never restores shares.",
                            kNoteSize));
     return column;
+}
+
+} // namespace
+
+bool social_panel_shown(const SocialPanel& panel) {
+    return panel.cloud.account.load()->email_verified && !panel.email_unverified;
+}
+
+Element social_panel_view(const SocialPanel& panel) {
+    if (panel.built.node && panel.built.revision == panel.revision) {
+        return Element(panel.built.node);
+    }
+    Element built = panel_column(panel);
+    panel.built.revision = panel.revision;
+    panel.built.node = built.shared_node();
+    return built;
 }
 
 } // namespace tarvex_ui::windows::settings::social

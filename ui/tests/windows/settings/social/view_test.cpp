@@ -184,8 +184,10 @@ TEST(SocialPanelView, FriendsShowTheirUtcDayAndTheOpenConfirmation) {
     EXPECT_TRUE(element::find_by_text(
         view, "Really unfriend? This ends all map sharing between you, both directions."));
 
-    // An id no listed friend has changes nothing.
+    // An id no listed friend has changes nothing. (Set here behind the update's back, so the
+    // panel is told it changed.)
     panel.confirm_unfriend = view_uuid("44444444-4444-4444-8444-444444444444");
+    ++panel.revision;
     const auto none_open = social_panel_view(panel);
     EXPECT_TRUE(element::find_by_id(none_open, "settings-social-unfriend-" + pawn));
     EXPECT_FALSE(element::find_by_text(
@@ -241,6 +243,24 @@ TEST(SocialPanelView, ControlsSendTheirMessagesWhateverTheState) {
     EXPECT_TRUE(std::holds_alternative<Block>(block.submit().value()));
     const auto confirm = element::find_by_id(view, "settings-social-confirm-unfriend-" + pawn);
     EXPECT_EQ(std::get<ConfirmUnfriend>(confirm.message().value()).user_id, kPawn);
+}
+
+// Drawn again unchanged, the panel hands back the element it built; any message makes a new
+// one, and a copy of the panel builds its own.
+TEST(SocialPanelView, AnUnchangedPanelHandsBackItsLastElement) {
+    SocialPanel panel = panel_on_show();
+    panel.friends = {{.user_id = kRook, .nickname = "rook"}};
+    const auto first = social_panel_view(panel);
+    EXPECT_EQ(social_panel_view(panel).shared_node(), first.shared_node());
+    (void)social_panel_update(panel, NicknameChanged{"pawn"});
+    const auto typed = social_panel_view(panel);
+    EXPECT_NE(typed.shared_node(), first.shared_node());
+    EXPECT_EQ(element::find_by_id(typed, "settings-social-nickname").text(), "pawn");
+    SocialPanel copy = panel;
+    copy.nickname_input = "other";
+    EXPECT_EQ(element::find_by_id(social_panel_view(copy), "settings-social-nickname").text(),
+              "other");
+    EXPECT_EQ(social_panel_view(panel).shared_node(), typed.shared_node());
 }
 
 } // namespace
