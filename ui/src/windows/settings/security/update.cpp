@@ -45,6 +45,16 @@ Task security_open(const State& state) {
 }
 
 Task security_update(State& state, Message message) {
+    // An answer made under an earlier credential is about an account no longer shown.
+    const bool earlier = std::visit(
+        [&](const auto& answer) {
+            if constexpr (requires { answer.credential; }) {
+                return answer.credential != state.cloud.slot().generation();
+            }
+            return false;
+        },
+        message);
+    if (earlier) return {};
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](ReloadSecurity&) { return reload_security(state.cloud); },
