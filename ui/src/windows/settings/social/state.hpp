@@ -36,6 +36,22 @@ struct ListLoads {
 inline constexpr std::string_view kSendingRequest = "Sending request…";
 inline constexpr std::string_view kBlocking = "Blocking…";
 
+/// What the list parts of the panel are drawn from.
+struct ListPartsKey {
+    std::uint64_t lists = 0;
+    std::optional<cloud_api::Uuid> confirm_unfriend;
+    std::array<bool, kListCount> loading{};
+    bool operator==(const ListPartsKey&) const = default;
+};
+
+inline constexpr std::size_t kListPartCount = 5;
+
+/// The elements of the list parts as last built, and what they were built from.
+struct ListParts {
+    ListPartsKey key;
+    std::array<std::vector<tarvex_toolkit::element::NodePtr>, kListPartCount> nodes;
+};
+
 /// The panel's element as last built, and the revision it was built at. A copy of a panel
 /// starts without one: it builds its own.
 struct BuiltView {
@@ -43,6 +59,7 @@ struct BuiltView {
     BuiltView(const BuiltView&) {}
     BuiltView& operator=(const BuiltView&) {
         node.reset();
+        lists.reset();
         return *this;
     }
     BuiltView(BuiltView&&) = default;
@@ -51,6 +68,7 @@ struct BuiltView {
 
     std::uint64_t revision = 0;
     tarvex_toolkit::element::NodePtr node;
+    std::optional<ListParts> lists;
 };
 
 struct SocialPanel {
@@ -83,6 +101,8 @@ struct SocialPanel {
     /// Raised by every change through the update and the reloads: the view builds anew only
     /// for a new revision, and hands back its last element otherwise.
     std::uint64_t revision = 1;
+    /// Raised by every list stored.
+    std::uint64_t lists_revision = 1;
     mutable BuiltView built;
 };
 

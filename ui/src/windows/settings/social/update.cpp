@@ -45,6 +45,7 @@ bool fresh_load(SocialPanel& panel, List list, const LoadStamp& stamp) {
 template <typename T, typename Store>
 void loaded(SocialPanel& panel, List list, const LoadStamp& stamp, Result<T>& result, Store store) {
     if (!fresh_load(panel, list, stamp)) return;
+    ++panel.lists_revision;
     if (result) {
         store(std::move(*result));
     } else {

@@ -111,23 +111,23 @@ Element confirmation(std::string warning, Element confirm, Element keep) {
 // A list that "Loading…" stands for while its load runs, `empty` once loaded with nothing;
 // rows keyed by `key` so that one gone or added moves none of the others' state.
 template <typename Entry, typename Key, typename MakeRow>
-void push_list(element::Column<SocialMessage>& panel_column, const SocialPanel& panel, List list,
+void push_list(std::vector<Element>& panel_column, const SocialPanel& panel, List list,
                const std::optional<std::vector<Entry>>& entries, std::string_view empty, Key key,
                MakeRow make_row) {
     if (!entries) {
         if (panel.loads[static_cast<std::size_t>(list)].running > 0) {
-            panel_column.push(body("Loading…"));
+            panel_column.push_back(body("Loading…"));
         }
         return;
     }
     if (entries->empty()) {
-        panel_column.push(body(std::string(empty)));
+        panel_column.push_back(body(std::string(empty)));
         return;
     }
     auto rows = element::keyed_column<SocialMessage>().spacing(12);
     for (const Entry& entry : *entries)
         rows.push(key(entry), make_row(entry));
-    panel_column.push(std::move(rows));
+    panel_column.push_back(std::move(rows));
 }
 
 std::string user_key(const auto& entry) { return format_uuid(entry.user_id); }
@@ -179,11 +179,11 @@ Element offered_row(const cloud_api::TransferView& transfer) {
                    CancelTransfer{transfer.id})});
 }
 
-void push_transfers(element::Column<SocialMessage>& panel_column, const SocialPanel& panel) {
+void push_transfers(std::vector<Element>& panel_column, const SocialPanel& panel) {
     const auto has_rows = [](const auto& list) { return list && !list->empty(); };
     if (!has_rows(panel.transfers_received) && !has_rows(panel.transfers_offered)) return;
-    panel_column.push(divider());
-    panel_column.push(heading("Ownership transfers"));
+    panel_column.push_back(divider());
+    panel_column.push_back(heading("Ownership transfers"));
     auto rows = element::keyed_column<SocialMessage>().spacing(12);
     if (panel.transfers_received) {
         for (const auto& transfer : *panel.transfers_received)
@@ -193,7 +193,7 @@ void push_transfers(element::Column<SocialMessage>& panel_column, const SocialPa
         for (const auto& transfer : *panel.transfers_offered)
             rows.push("offered-" + transfer_key(transfer), offered_row(transfer));
     }
-    panel_column.push(std::move(rows));
+    panel_column.push_back(std::move(rows));
 }
 
 Element friend_entry(const SocialPanel& panel, const cloud_api::FriendView& friend_view) {
@@ -225,8 +225,50 @@ Element blocked_row(const cloud_api::BlockView& block) {
         {secondary("Unblock", "settings-social-unblock-" + id, Unblock{block.user_id})});
 }
 
+ListPartsKey list_parts_key(const SocialPanel& panel) {
+    ListPartsKey key{.lists = panel.lists_revision, .confirm_unfriend = panel.confirm_unfriend};
+    for (std::size_t list = 0; list < kListCount; ++list)
+        key.loading[list] = panel.loads[list].running > 0;
+    return key;
+}
+
+// The lists' parts of the panel: requests both ways, offers, friends, blocked users.
+ListParts list_parts(const SocialPanel& panel) {
+    ListParts parts;
+    parts.key = list_parts_key(panel);
+    std::array<std::vector<Element>, kListPartCount> built;
+    push_list(
+        built[0], panel, List::Requests, panel.incoming_requests, "No incoming requests.",
+        [](const auto& entry) { return user_key(entry); }, incoming_row);
+    push_list(
+        built[1], panel, List::Requests, panel.outgoing_requests, "No outgoing requests.",
+        [](const auto& entry) { return user_key(entry); }, outgoing_row);
+    push_transfers(built[2], panel);
+    push_list(
+        built[3], panel, List::Friends, panel.friends, "No friends yet.",
+        [](const auto& entry) { return user_key(entry); },
+        [&](const cloud_api::FriendView& friend_view) { return friend_entry(panel, friend_view); });
+    push_list(
+        built[4], panel, List::Blocks, panel.blocks, "No blocked users.",
+        [](const auto& entry) { return user_key(entry); }, blocked_row);
+    for (std::size_t part = 0; part < kListPartCount; ++part) {
+        for (const Element& element : built[part])
+            parts.nodes[part].push_back(element.shared_node());
+    }
+    return parts;
+}
+
 Element panel_column(const SocialPanel& panel) {
+    // Typing or a status line leaves the lists as they were: their elements are handed back.
+    if (!panel.built.lists || !(panel.built.lists->key == list_parts_key(panel))) {
+        panel.built.lists = list_parts(panel);
+    }
+    const ListParts& lists = *panel.built.lists;
     auto column = element::column<SocialMessage>().spacing(12);
+    const auto push_part = [&](std::size_t part) {
+        for (const auto& node : lists.nodes[part])
+            column.push(Element(node));
+    };
     column.push(header());
     column.push(status(panel));
     column.push(heading("Add a friend"));
@@ -238,20 +280,13 @@ Element panel_column(const SocialPanel& panel) {
         SendRequest{}));
     column.push(divider());
     column.push(heading("Incoming requests"));
-    push_list(
-        column, panel, List::Requests, panel.incoming_requests, "No incoming requests.",
-        [](const auto& entry) { return user_key(entry); }, incoming_row);
+    push_part(0);
     column.push(heading("Outgoing requests"));
-    push_list(
-        column, panel, List::Requests, panel.outgoing_requests, "No outgoing requests.",
-        [](const auto& entry) { return user_key(entry); }, outgoing_row);
-    push_transfers(column, panel);
+    push_part(1);
+    push_part(2);
     column.push(divider());
     column.push(heading("Friends"));
-    push_list(
-        column, panel, List::Friends, panel.friends, "No friends yet.",
-        [](const auto& entry) { return user_key(entry); },
-        [&](const cloud_api::FriendView& friend_view) { return friend_entry(panel, friend_view); });
+    push_part(3);
     column.push(divider());
     column.push(heading("Blocks"));
     column.push(nickname_form(
@@ -266,9 +301,7 @@ Element panel_column(const SocialPanel& panel) {
             primary("Confirm block", "settings-social-confirm-block", ConfirmBlock{}),
             secondary("Cancel", "settings-social-cancel-block", CancelBlock{})));
     }
-    push_list(
-        column, panel, List::Blocks, panel.blocks, "No blocked users.",
-        [](const auto& entry) { return user_key(entry); }, blocked_row);
+    push_part(4);
     column.push(sized_text("Blocked users can't see this entry; unblocking never restores shares.",
                            kNoteSize));
     return column;

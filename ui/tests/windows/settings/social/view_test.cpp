@@ -261,6 +261,26 @@ TEST(SocialPanelView, AnUnchangedPanelHandsBackItsLastElement) {
     EXPECT_EQ(element::find_by_id(social_panel_view(copy), "settings-social-nickname").text(),
               "other");
     EXPECT_EQ(social_panel_view(panel).shared_node(), typed.shared_node());
+
+    // Typing keeps the lists' elements; a stored list, or a confirmation, builds them anew.
+    const std::string rook = "settings-social-friend-" + tarvex_platform::uuid::format_uuid(kRook);
+    const auto row_of = [&](const element::Element<SocialMessage>& view) {
+        return element::find_by_id(view, rook).node();
+    };
+    const auto* before = row_of(typed);
+    (void)social_panel_update(panel, NicknameChanged{"pawns"});
+    const auto retyped = social_panel_view(panel);
+    EXPECT_EQ(row_of(retyped), before);
+    (void)social_panel_update(panel, Unfriend{kRook});
+    const auto confirming = social_panel_view(panel);
+    EXPECT_NE(row_of(confirming), before);
+    EXPECT_TRUE(element::find_by_id(confirming, "settings-social-keep-friend-" +
+                                                    tarvex_platform::uuid::format_uuid(kRook)));
+    (void)social_panel_update(panel, KeepFriend{});
+    (void)social_panel_update(panel, FriendsLoaded{LoadStamp{panel.generation, 7},
+                                                   std::vector<cloud_api::FriendView>{
+                                                       {.user_id = kRook, .nickname = "castle"}}});
+    EXPECT_EQ(element::find_by_id(social_panel_view(panel), rook).text(), "castle");
 }
 
 } // namespace
