@@ -55,7 +55,10 @@ Update update_account_section(State& state, account::Message message) {
 // program signs out as after "Sign out", its answer's own effect dropped with the lists.
 template <typename Wrapper, typename M>
 Update unless_session_rejected(State& state, bool rejected, Task<M> task) {
-    if (!rejected) return lifted<Wrapper>(std::move(task));
+    // Signed out already, a call fails for want of a credential: nothing to sign out of.
+    if (!rejected || !state.account.cloud.slot().credential()) {
+        return lifted<Wrapper>(std::move(task));
+    }
     state.account = account::make_state(state.account.cloud);
     state.account.info = "Signed out: the service ended this session.";
     forget_account_lists(state);

@@ -125,6 +125,11 @@ TEST_F(SettingsWindowCloudTest, ARejectedSessionSignsTheWindowOut) {
     const Update now = settings_window_update(state, rejected(state.social.generation));
     ASSERT_TRUE(now.request);
     EXPECT_TRUE(std::holds_alternative<request::SessionRejected>(*now.request));
+
+    // Signed out already, the same answer is only an error line.
+    state.social.cloud.slot().publish(std::nullopt);
+    EXPECT_FALSE(settings_window_update(state, rejected(state.social.generation)).request);
+    EXPECT_EQ(state.social.error, std::optional<std::string>("no session"));
 }
 
 } // namespace
