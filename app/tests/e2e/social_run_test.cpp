@@ -2,8 +2,8 @@
 // stand-in on 127.0.0.1, signed in from a stored token: a request sent by nickname and
 // accepted by the other user, an unfriend kept and then confirmed, a block that keeps the
 // blocked user's later request away, an unknown nickname; pictures of each state.
-#include "account_service/account_service.hpp"
 #include "account/client/account_handle.hpp"
+#include "account_service/account_service.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "credentials/system_credential_store.hpp"
 #include "e2e/desktop_run.hpp"
@@ -77,6 +77,8 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
         const auto shows = [&](const std::string& text) {
             return gui.wait_until([&] { return gui.shows_text(text); });
         };
+        // The Account page shows the stored account first: Friends loads for a verified one.
+        ASSERT_NE(gui.wait_for("settings-account-sign-out"), nullptr) << "not signed in";
         press_button(gui, "section-Friends");
         ASSERT_TRUE(shows("No friends yet.")) << "the lists did not load";
         ASSERT_TRUE(shows("No blocked users."));
@@ -130,6 +132,19 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
         EXPECT_TRUE(shows("No blocked users."));
         picture("08_unblocked");
 
+        // Revoking the program's own session signs it out here: the sign-in form shows.
+        press_button(gui, "section-Security");
+        QWidget* own = nullptr;
+        gui.wait_until([&] {
+            own = gui.find_prefixed("settings-security-revoke-session-");
+            return own != nullptr;
+        });
+        ASSERT_NE(own, nullptr) << "the session was not listed";
+        gui.click(*own);
+        EXPECT_NE(gui.wait_for("settings-account-email"), nullptr)
+            << "revoking the own session did not show the sign-in form";
+        picture("09_own_session_revoked");
+
         const std::size_t before = gui.windows().size();
         window->close();
         EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() < before; }))
@@ -137,6 +152,11 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
+    // A later start finds no token to sign in with.
+    EXPECT_EQ(tarvex_records::settings::cloud_session_token_read(
+                  tarvex_records::record_files::make_secret_context(*store, home_)),
+              std::nullopt);
+    EXPECT_EQ(accounts.live_sessions(kMine), 0U);
 }
 
 } // namespace

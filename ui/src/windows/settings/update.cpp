@@ -62,6 +62,8 @@ Update unless_session_rejected(State& state, bool rejected, Task<M> task) {
     state.account = account::make_state(state.account.cloud);
     state.account.info = "Signed out: the service ended this session.";
     forget_account_lists(state);
+    // Where signing in again starts.
+    state.section = Section::Account;
     return {.task = {}, .request = request::SessionRejected{}};
 }
 

@@ -110,6 +110,7 @@ TEST_F(SettingsWindowCloudTest, ARejectedSessionSignsTheWindowOut) {
         settle(settings_window_update(state, Security{security::RevokeSession{own}}));
     ASSERT_TRUE(asked);
     EXPECT_TRUE(std::holds_alternative<request::SessionRejected>(*asked));
+    EXPECT_EQ(state.section, Section::Account);
     EXPECT_FALSE(state.security.sessions);
     EXPECT_FALSE(state.social.friends);
     EXPECT_GT(state.social.generation, generation);
