@@ -5,12 +5,9 @@
 #include "account/client/account_handle.hpp"
 #include "account_service/account_service.hpp"
 #include "cloud_api/account_calls.hpp"
-#include "credentials/system_credential_store.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
-#include "record_files/credential_entries.hpp"
 #include "settings/account.hpp"
-#include "settings/settings.hpp"
 #include "testing/http_server.hpp"
 #include "testing/matchers.hpp"
 #include "uuid/uuid.hpp"
@@ -53,17 +50,9 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
 
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
-    tarvex_records::settings::Settings settings = tarvex_records::settings::settings_load(home_);
-    settings.api_base_url = server_.url("");
-    ASSERT_THAT(tarvex_records::settings::settings_save(home_, settings), IsOk());
-    // Signed in at an earlier run: no session bus here, so the token is in the fallback file.
-    auto store = tarvex_platform::credentials::make_system_credential_store();
-    ASSERT_THAT(tarvex_records::settings::cloud_session_token_store(
-                    tarvex_records::record_files::make_secret_context(*store, home_), token),
-                IsOk());
-    ASSERT_THAT(tarvex_records::settings::account_info_save(
-                    home_, {.email = kMine, .nickname = "Wanderer", .email_verified = true}),
-                IsOk());
+    ASSERT_NO_FATAL_FAILURE(
+        sign_in_as_before(home_, server_.url(""), token,
+                          {.email = kMine, .nickname = "Wanderer", .email_verified = true}));
     ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "social_run";
 
@@ -153,6 +142,7 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
     };
     expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
     // A later start finds no token to sign in with.
+    auto store = tarvex_platform::credentials::make_system_credential_store();
     EXPECT_EQ(tarvex_records::settings::cloud_session_token_read(
                   tarvex_records::record_files::make_secret_context(*store, home_)),
               std::nullopt);
