@@ -1,10 +1,10 @@
 // The automations window over a large profile: frames after the user's input, the pattern
 // test pane, the command palette and the window's file work.
 #include "app/session_records.hpp"
-#include "reconcile/reconciler.hpp"
 #include "support/automation_set.hpp"
 #include "support/percentile.hpp"
 #include "support/qt_application.hpp"
+#include "support/window_frames.hpp"
 #include "testing/temp_dir.hpp"
 #include "windows/automations/files/file_change.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
@@ -35,9 +35,7 @@ constexpr int kScriptLines = 5000;
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
 
-double elapsed_ms(Clock::time_point since) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
+using tarvex_bench::elapsed_ms;
 
 automations::State loaded_window() {
     const tarvex_bench::AutomationSet set = tarvex_bench::make_automation_set(kSeed);
@@ -59,27 +57,24 @@ std::string long_script() {
     return text;
 }
 
-// One window on a 1920 by 1080 host: each frame is the update, the view, the reconcile and
-// the layout and paint that follow.
-class WindowFrames {
+// The automations window on a 1920 by 1080 host.
+class WindowFrames : public tarvex_bench::WindowFrames<automations::State, automations::Message> {
 public:
     explicit WindowFrames(automations::State state)
-        : state_(std::move(state)), reconciler_(host_, [](tarvex_toolkit::element::AnyMessage) {}) {
-        host_.resize(kWindowWidth, kWindowHeight);
-        host_.show();
-        draw();
-    }
-
-    double frame(automations::Message message) {
-        const Clock::time_point start = Clock::now();
-        (void)automations::automations_window_update(state_, std::move(message));
-        draw();
-        return elapsed_ms(start);
-    }
+        : tarvex_bench::WindowFrames<automations::State, automations::Message>(
+              std::move(state),
+              [](automations::State& state, automations::Message message) {
+                  (void)automations::automations_window_update(state, std::move(message));
+              },
+              [sessions = std::make_shared<tarvex_ui::app::SessionRecords>()](
+                  const automations::State& state) {
+                  return automations::automations_window_view(state, *sessions);
+              },
+              kWindowWidth, kWindowHeight) {}
 
     // A sidebar row of an item that is in view, or null.
     QWidget* sidebar_row() {
-        for (QWidget* widget : host_.findChildren<QWidget*>()) {
+        for (QWidget* widget : host().findChildren<QWidget*>()) {
             if (widget->objectName().startsWith("automations-sidebar-item-")) return widget;
         }
         return nullptr;
@@ -97,26 +92,6 @@ public:
         QCoreApplication::processEvents();
         return elapsed_ms(start);
     }
-
-    automations::State& state() { return state_; }
-
-private:
-    void draw() {
-        reconciler_.reconcile(
-            automations::automations_window_view(state_, sessions_).shared_node());
-        QCoreApplication::processEvents();
-        // The application's event loop deletes the widgets a pass dropped once the pass is
-        // over; outside any loop Qt keeps them, hidden, and their events queued for good, so
-        // every later frame would walk them.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // Made before the host: a widget needs the application first.
-    QApplication& application_ = tarvex_bench::qt_application();
-    QWidget host_;
-    automations::State state_;
-    tarvex_ui::app::SessionRecords sessions_;
-    tarvex_toolkit::reconcile::Reconciler reconciler_;
 };
 
 void report(benchmark::State& bench, const std::vector<double>& ms) {

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "canvas/canvas_widget.hpp"
+#include "credentials/system_credential_store.hpp"
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "error/error.hpp"
 #include "input/map_input.hpp"
 #include "process/v8_platform.hpp"
 #include "program_engine.hpp"
+#include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
 #include "record_files/home_folders.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
+#include "settings/account.hpp"
 #include "settings/settings.hpp"
 #include "testing/log_recorder.hpp"
 #include "testing/matchers.hpp"
@@ -59,6 +62,22 @@ prepare_desktop_home(const std::filesystem::path& home) {
     auto saved = tarvex_records::settings::settings_save(home, settings);
     tarvex_jsrt::process::initialize_v8_platform();
     return saved;
+}
+
+/// The program in `home` signed in as at an earlier run: the cloud service at `api_url`,
+/// `token` where a start reads it (with no session bus, the fallback file), `account` as the
+/// account it last saw.
+inline void sign_in_as_before(const std::filesystem::path& home, const std::string& api_url,
+                              const std::string& token,
+                              const tarvex_records::settings::AccountInfo& account) {
+    tarvex_records::settings::Settings settings = tarvex_records::settings::settings_load(home);
+    settings.api_base_url = api_url;
+    ASSERT_THAT(tarvex_records::settings::settings_save(home, settings), tarvex_testing::IsOk());
+    auto store = tarvex_platform::credentials::make_system_credential_store();
+    ASSERT_THAT(tarvex_records::settings::cloud_session_token_store(
+                    tarvex_records::record_files::make_secret_context(*store, home), token),
+                tarvex_testing::IsOk());
+    ASSERT_THAT(tarvex_records::settings::account_info_save(home, account), tarvex_testing::IsOk());
 }
 
 /// Whether the game server received the line `line`.

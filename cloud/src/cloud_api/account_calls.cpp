@@ -172,17 +172,29 @@ CloudTask<std::vector<FriendView>> friends_list(CloudApiClient client) {
     co_return co_await cloud_get<std::vector<FriendView>>(std::move(client), std::move(path));
 }
 
+CloudTask<void> friends_remove(CloudApiClient client, Uuid user) {
+    std::string path = under("/friends/", user);
+    co_return co_await cloud_delete(std::move(client), std::move(path));
+}
+
 CloudTask<FriendRequests> friend_requests_list(CloudApiClient client) {
     std::string path = "/friends/requests";
     co_return co_await cloud_get<FriendRequests>(std::move(client), std::move(path));
 }
 
-CloudTask<void> friend_request_accept(CloudApiClient client, Uuid sender) {
+CloudTask<void> friend_requests_send(CloudApiClient client, Uuid user) {
+    std::string path = "/friends/requests";
+    std::optional<json::Value> body = one_member("user_id", json::Value(format_uuid(user)));
+    co_return co_await cloud_post_unit(std::move(client), std::move(path), std::move(body),
+                                       Authorisation::Required);
+}
+
+CloudTask<void> friend_requests_accept(CloudApiClient client, Uuid sender) {
     std::string path = under("/friends/requests/", sender, "/accept");
     co_return co_await post_without_body(std::move(client), std::move(path));
 }
 
-CloudTask<void> friend_request_remove(CloudApiClient client, Uuid user) {
+CloudTask<void> friend_requests_delete(CloudApiClient client, Uuid user) {
     std::string path = under("/friends/requests/", user);
     co_return co_await cloud_delete(std::move(client), std::move(path));
 }
@@ -192,12 +204,12 @@ CloudTask<std::vector<BlockView>> blocks_list(CloudApiClient client) {
     co_return co_await cloud_get<std::vector<BlockView>>(std::move(client), std::move(path));
 }
 
-CloudTask<void> block_user(CloudApiClient client, Uuid user) {
+CloudTask<void> blocks_add(CloudApiClient client, Uuid user) {
     std::string path = under("/blocks/", user);
     co_return co_await cloud_put_unit(std::move(client), std::move(path));
 }
 
-CloudTask<void> unblock_user(CloudApiClient client, Uuid user) {
+CloudTask<void> blocks_remove(CloudApiClient client, Uuid user) {
     std::string path = under("/blocks/", user);
     co_return co_await cloud_delete(std::move(client), std::move(path));
 }
@@ -239,19 +251,19 @@ CloudTask<TransferView> transfer_offer(CloudApiClient client, TransferSubject su
                                                    std::move(body), true);
 }
 
-CloudTask<TransferView> transfer_accept(CloudApiClient client, Uuid transfer) {
+CloudTask<TransferView> transfers_accept(CloudApiClient client, Uuid transfer) {
     std::string path = under("/transfers/", transfer, "/accept");
     json::Value body = json::Value(json::Object{});
     co_return co_await cloud_request_transfer_view(std::move(client), std::move(path),
                                                    std::move(body), true);
 }
 
-CloudTask<void> transfer_decline(CloudApiClient client, Uuid transfer) {
+CloudTask<void> transfers_decline(CloudApiClient client, Uuid transfer) {
     std::string path = under("/transfers/", transfer, "/decline");
     co_return co_await post_without_body(std::move(client), std::move(path));
 }
 
-CloudTask<void> transfer_withdraw(CloudApiClient client, Uuid transfer) {
+CloudTask<void> transfers_cancel(CloudApiClient client, Uuid transfer) {
     std::string path = under("/transfers/", transfer);
     co_return co_await cloud_delete(std::move(client), std::move(path));
 }

@@ -97,19 +97,24 @@ struct SignOutEverywhereReport {
 /// GET "/friends": the friends in the service's order.
 [[nodiscard]] CloudTask<std::vector<FriendView>> friends_list(CloudApiClient client);
 
+/// DELETE "/friends/<user>": the friendship ended, both ways.
+[[nodiscard]] CloudTask<void> friends_remove(CloudApiClient client, Uuid user);
+
 /// GET "/friends/requests".
 [[nodiscard]] CloudTask<FriendRequests> friend_requests_list(CloudApiClient client);
+/// POST "/friends/requests" with {"user_id": user}.
+[[nodiscard]] CloudTask<void> friend_requests_send(CloudApiClient client, Uuid user);
 /// POST "/friends/requests/<sender>/accept" without a body.
-[[nodiscard]] CloudTask<void> friend_request_accept(CloudApiClient client, Uuid sender);
+[[nodiscard]] CloudTask<void> friend_requests_accept(CloudApiClient client, Uuid sender);
 /// DELETE "/friends/requests/<user>": an incoming request refused or an outgoing one withdrawn.
-[[nodiscard]] CloudTask<void> friend_request_remove(CloudApiClient client, Uuid user);
+[[nodiscard]] CloudTask<void> friend_requests_delete(CloudApiClient client, Uuid user);
 
 /// GET "/blocks".
 [[nodiscard]] CloudTask<std::vector<BlockView>> blocks_list(CloudApiClient client);
 /// PUT "/blocks/<user>" without a body.
-[[nodiscard]] CloudTask<void> block_user(CloudApiClient client, Uuid user);
+[[nodiscard]] CloudTask<void> blocks_add(CloudApiClient client, Uuid user);
 /// DELETE "/blocks/<user>".
-[[nodiscard]] CloudTask<void> unblock_user(CloudApiClient client, Uuid user);
+[[nodiscard]] CloudTask<void> blocks_remove(CloudApiClient client, Uuid user);
 
 /// GET "/users/lookup?nickname=..." with the nickname as given, form-encoded.
 [[nodiscard]] CloudTask<UserRef> users_lookup(CloudApiClient client, std::string nickname);
@@ -137,11 +142,11 @@ enum class TransferSubject { Area, Atlas };
 [[nodiscard]] CloudTask<TransferView> transfer_offer(CloudApiClient client, TransferSubject subject,
                                                      Uuid id, Uuid recipient);
 /// POST "/transfers/<id>/accept" with {}.
-[[nodiscard]] CloudTask<TransferView> transfer_accept(CloudApiClient client, Uuid transfer);
+[[nodiscard]] CloudTask<TransferView> transfers_accept(CloudApiClient client, Uuid transfer);
 /// POST "/transfers/<id>/decline" without a body.
-[[nodiscard]] CloudTask<void> transfer_decline(CloudApiClient client, Uuid transfer);
+[[nodiscard]] CloudTask<void> transfers_decline(CloudApiClient client, Uuid transfer);
 /// DELETE "/transfers/<id>": an offer withdrawn.
-[[nodiscard]] CloudTask<void> transfer_withdraw(CloudApiClient client, Uuid transfer);
+[[nodiscard]] CloudTask<void> transfers_cancel(CloudApiClient client, Uuid transfer);
 
 /// POST "/areas/<id>/copy" with {"name": name}: the copy's id.
 [[nodiscard]] CloudTask<Uuid> area_copy(CloudApiClient client, Uuid area, std::string name);

@@ -162,28 +162,33 @@ TEST_F(AccountCallsTest, TheSocialAndTransferCallsSendTheirRequests) {
               "Permission denied: not yours");
     expect("POST", "/transfers/33333333-3333-4333-8333-333333333333/accept", "{}",
            json_reply(200, envelope(kTransferJson)));
-    EXPECT_EQ(outcome(await_now(transfer_accept(client(), kThird))), "ok");
+    EXPECT_EQ(outcome(await_now(transfers_accept(client(), kThird))), "ok");
     expect("POST", "/transfers/33333333-3333-4333-8333-333333333333/decline", std::nullopt,
            ok_reply());
-    EXPECT_EQ(outcome(await_now(transfer_decline(client(), kThird))), "ok");
+    EXPECT_EQ(outcome(await_now(transfers_decline(client(), kThird))), "ok");
     expect("DELETE", "/transfers/33333333-3333-4333-8333-333333333333", std::nullopt, ok_reply());
-    EXPECT_EQ(outcome(await_now(transfer_withdraw(client(), kThird))), "ok");
+    EXPECT_EQ(outcome(await_now(transfers_cancel(client(), kThird))), "ok");
 
     expect("GET", "/friends/requests", std::nullopt,
            json_reply(200, envelope(R"({"incoming":[],"outgoing":[]})")));
     EXPECT_EQ(outcome(await_now(friend_requests_list(client()))), "ok");
     expect("POST", "/friends/requests/22222222-2222-4222-8222-222222222222/accept", std::nullopt,
            ok_reply());
-    EXPECT_EQ(outcome(await_now(friend_request_accept(client(), kOther))), "ok");
+    EXPECT_EQ(outcome(await_now(friend_requests_accept(client(), kOther))), "ok");
     expect("DELETE", "/friends/requests/22222222-2222-4222-8222-222222222222", std::nullopt,
            ok_reply());
-    EXPECT_EQ(outcome(await_now(friend_request_remove(client(), kOther))), "ok");
+    EXPECT_EQ(outcome(await_now(friend_requests_delete(client(), kOther))), "ok");
+    expect("POST", "/friends/requests", R"({"user_id":"22222222-2222-4222-8222-222222222222"})",
+           ok_reply());
+    EXPECT_EQ(outcome(await_now(friend_requests_send(client(), kOther))), "ok");
+    expect("DELETE", "/friends/22222222-2222-4222-8222-222222222222", std::nullopt, ok_reply());
+    EXPECT_EQ(outcome(await_now(friends_remove(client(), kOther))), "ok");
     expect("GET", "/blocks", std::nullopt, json_reply(200, envelope("[]")));
     EXPECT_EQ(outcome(await_now(blocks_list(client()))), "ok");
     expect("PUT", "/blocks/22222222-2222-4222-8222-222222222222", std::nullopt, ok_reply());
-    EXPECT_EQ(outcome(await_now(block_user(client(), kOther))), "ok");
+    EXPECT_EQ(outcome(await_now(blocks_add(client(), kOther))), "ok");
     expect("DELETE", "/blocks/22222222-2222-4222-8222-222222222222", std::nullopt, ok_reply());
-    EXPECT_EQ(outcome(await_now(unblock_user(client(), kOther))), "ok");
+    EXPECT_EQ(outcome(await_now(blocks_remove(client(), kOther))), "ok");
 
     const std::string report =
         R"({"atlas_id":"33333333-3333-4333-8333-333333333333","name":"n","copied":[],"skipped":[]})";
@@ -202,7 +207,7 @@ TEST_F(AccountCallsTest, SignedOutOnlyTheSignInIsSent) {
     EXPECT_EQ(outcome(await_now(friends_list(client()))), refused);
     EXPECT_EQ(outcome(await_now(transfers_list(client(), TransferDirection::Received))), refused);
     EXPECT_EQ(outcome(await_now(users_lookup(client(), "x"))), refused);
-    EXPECT_EQ(outcome(await_now(transfer_accept(client(), kThird))), refused);
+    EXPECT_EQ(outcome(await_now(transfers_accept(client(), kThird))), refused);
     EXPECT_EQ(outcome(await_now(me_fetch(client()))), refused);
     EXPECT_EQ(outcome(await_now(me_save_nickname(client(), "x"))), refused);
     EXPECT_EQ(outcome(await_now(auth_refresh(client()))), refused);

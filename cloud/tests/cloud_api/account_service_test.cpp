@@ -87,13 +87,116 @@ TEST_F(AccountServiceTest, ListsFriendsAndTransfersAndAcceptsAnOffer) {
     auto offered = await_now(transfers_list(client(), TransferDirection::Offered));
     ASSERT_TRUE(offered);
     EXPECT_TRUE(offered->empty());
-    auto accepted = await_now(transfer_accept(client(), someone));
+    auto accepted = await_now(transfers_accept(client(), someone));
     ASSERT_TRUE(accepted) << cloud_error_text(accepted.error());
     EXPECT_EQ(accepted->status, "accepted");
     EXPECT_TRUE(accepted->responded_at);
+    // Answered offers leave the lists, and a second answer finds none.
     auto received = await_now(transfers_list(client(), TransferDirection::Received));
     ASSERT_TRUE(received);
-    EXPECT_EQ(*received, std::vector<TransferView>{*accepted});
+    EXPECT_TRUE(received->empty());
+    EXPECT_EQ(service_.transfer_status(someone), "accepted");
+    EXPECT_EQ(outcome(await_now(transfers_decline(client(), someone))), "Not found or no access");
+}
+
+// Two users: requests, their answers by the right and the wrong party, unfriending, and a
+// block that silently ends everything between them both ways.
+TEST_F(AccountServiceTest, FriendRequestsAndBlocksFollowTheServiceRules) {
+    const std::string mine = "me@example.org";
+    const std::string theirs = "them@example.org";
+    slot_.publish(CloudCredential{service_.sign_in_elsewhere(mine)});
+    CredentialSlot their_slot{CloudCredential{service_.sign_in_elsewhere(theirs)}};
+    const auto them = [&] { return cloud_api_client_new(server_.url("/"), their_slot); };
+    service_.set_nickname(mine, "Me");
+    service_.set_nickname(theirs, "Them");
+    const Uuid my_id = service_.user_id(mine);
+    const Uuid their_id = service_.user_id(theirs);
+    const auto count = [](auto listed) {
+        EXPECT_TRUE(listed);
+        return listed ? listed->size() : 99U;
+    };
+    using Counts = std::pair<std::size_t, std::size_t>;
+    // Incoming and outgoing.
+    const auto requests = [](CloudApiClient client) {
+        auto listed = await_now(friend_requests_list(std::move(client)));
+        EXPECT_TRUE(listed);
+        return listed ? Counts(listed->incoming.size(), listed->outgoing.size()) : Counts(99, 99);
+    };
+
+    ASSERT_EQ(outcome(await_now(friend_requests_send(client(), their_id))), "ok");
+    EXPECT_EQ(requests(client()), Counts(0, 1));
+    EXPECT_EQ(requests(them()), Counts(1, 0));
+    // Only the receiver accepts.
+    EXPECT_EQ(outcome(await_now(friend_requests_accept(client(), their_id))),
+              "Not found or no access");
+    ASSERT_EQ(outcome(await_now(friend_requests_accept(them(), my_id))), "ok");
+    EXPECT_EQ(requests(client()), Counts(0, 0));
+    auto friends = await_now(friends_list(client()));
+    ASSERT_TRUE(friends);
+    ASSERT_EQ(friends->size(), 1U);
+    EXPECT_EQ((*friends)[0].nickname, "Them");
+    EXPECT_EQ(count(await_now(friends_list(them()))), 1U);
+    ASSERT_EQ(outcome(await_now(friends_remove(them(), my_id))), "ok");
+    EXPECT_EQ(count(await_now(friends_list(client()))), 0U);
+    EXPECT_EQ(outcome(await_now(friends_remove(them(), my_id))), "Not found or no access");
+
+    // A pending request withdrawn, then one refused by the other side.
+    ASSERT_EQ(outcome(await_now(friend_requests_send(client(), their_id))), "ok");
+    ASSERT_EQ(outcome(await_now(friend_requests_delete(client(), their_id))), "ok");
+    EXPECT_EQ(outcome(await_now(friend_requests_delete(them(), my_id))), "Not found or no access");
+
+    // Friends with a request pending the other way: the block ends both, and the blocked
+    // user's requests are taken and never listed or accepted.
+    ASSERT_EQ(outcome(await_now(friend_requests_send(client(), their_id))), "ok");
+    ASSERT_EQ(outcome(await_now(friend_requests_accept(them(), my_id))), "ok");
+    ASSERT_EQ(outcome(await_now(friend_requests_send(them(), my_id))), "ok");
+    ASSERT_EQ(outcome(await_now(blocks_add(client(), their_id))), "ok");
+    EXPECT_EQ(count(await_now(friends_list(them()))), 0U);
+    EXPECT_EQ(requests(them()), Counts(0, 0));
+    EXPECT_EQ(outcome(await_now(friend_requests_send(them(), my_id))), "ok");
+    EXPECT_EQ(requests(client()), Counts(0, 0));
+    EXPECT_EQ(outcome(await_now(friend_requests_accept(client(), their_id))),
+              "Not found or no access");
+    auto blocked = await_now(blocks_list(client()));
+    ASSERT_TRUE(blocked);
+    ASSERT_EQ(blocked->size(), 1U);
+    EXPECT_EQ((*blocked)[0].nickname, "Them");
+    EXPECT_EQ(count(await_now(blocks_list(them()))), 0U);
+    ASSERT_EQ(outcome(await_now(blocks_remove(client(), their_id))), "ok");
+    EXPECT_EQ(outcome(await_now(blocks_remove(client(), their_id))), "Not found or no access");
+    EXPECT_EQ(count(await_now(friends_list(client()))), 0U);
+}
+
+// Only the receiver answers an offer, only the offerer withdraws it, and only while pending.
+TEST_F(AccountServiceTest, OffersAreAnsweredOnceByTheRightParty) {
+    const std::string mine = "me@example.org";
+    slot_.publish(CloudCredential{service_.sign_in_elsewhere(mine)});
+    const Uuid other = service_.user_id("them@example.org");
+    const auto offer = [&](std::string_view id, bool received) {
+        const Uuid transfer = tarvex_platform::uuid::parse_uuid(id).value();
+        service_.add_transfer(mine,
+                              {.id = transfer,
+                               .subject_kind = "area",
+                               .from_user_id = other,
+                               .to_user_id = other,
+                               .status = "pending"},
+                              received);
+        return transfer;
+    };
+    const Uuid to_me = offer("44444444-4444-4444-8444-444444444444", true);
+    const Uuid by_me = offer("55555555-5555-4555-8555-555555555555", false);
+    const std::string gone = "Not found or no access";
+    EXPECT_EQ(outcome(await_now(transfers_cancel(client(), to_me))), gone);
+    EXPECT_EQ(outcome(await_now(transfers_accept(client(), by_me))), gone);
+    EXPECT_EQ(outcome(await_now(transfers_decline(client(), by_me))), gone);
+    ASSERT_EQ(outcome(await_now(transfers_decline(client(), to_me))), "ok");
+    ASSERT_EQ(outcome(await_now(transfers_cancel(client(), by_me))), "ok");
+    EXPECT_EQ(outcome(await_now(transfers_accept(client(), to_me))), gone);
+    EXPECT_EQ(service_.transfer_status(to_me), "declined");
+    EXPECT_EQ(service_.transfer_status(by_me), "cancelled");
+    auto offered = await_now(transfers_list(client(), TransferDirection::Offered));
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "keyboard/qt_keys.hpp"
 #include "logging/log.hpp"
 #include "runner/gui_application.hpp"
+#include "runner/pointer_resize.hpp"
 #include "runner/stream_cancellation.hpp"
 #include "runner/window_host.hpp"
 #include "subscription/diff.hpp"
@@ -11,6 +12,7 @@
 #include "threads/thread_identity.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -384,7 +386,11 @@ private:
 
     void perform(task::DragResize& drag, const task::Action&) {
         if (WindowHost* host = window(drag.id); host && host->windowHandle()) {
-            host->windowHandle()->startSystemResize(edges_of(drag.direction));
+            // Without a window manager the system refuses; the pointer is then followed here.
+            const Qt::Edges edges = edges_of(drag.direction);
+            if (!host->windowHandle()->startSystemResize(edges)) {
+                runner::PointerResize::follow(*host, edges, QCursor::pos());
+            }
         }
     }
 

@@ -19,11 +19,6 @@ using AppTask = tarvex_toolkit::task::Task<AppMessage>;
 
 constexpr logging::Target kLog{"tarvex_ui::app"};
 
-bool is_rejected_session(const cloud_account::CloudError& error) {
-    using E = cloud_account::CloudError;
-    return error.is<E::NotSignedIn>() || error.is<E::Authentication>();
-}
-
 bool is_newer_than_this_program(const std::string& version) {
     auto offered = tarvex_platform::semver::parse(version);
     auto own = tarvex_platform::semver::parse(kProgramVersion);
@@ -145,6 +140,11 @@ AppTask persist_account_info(AppState& state,
     return persist_in_background("account info", [home = *state.services.home, profile] {
         return tarvex_records::settings::account_info_save(home, profile);
     });
+}
+
+bool is_rejected_session(const cloud_account::CloudError& error) {
+    using E = cloud_account::CloudError;
+    return error.is<E::NotSignedIn>() || error.is<E::Authentication>();
 }
 
 AppTask sign_out_locally(AppState& state, std::string_view reason) {

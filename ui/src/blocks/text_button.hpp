@@ -18,4 +18,19 @@ template <typename M>
         .on_press_maybe(std::move(press));
 }
 
+/// A button found by `id` whose label is `label` at `size` points, padded `vertical` above
+/// and below and `horizontal` at the sides, drawn in `style`, that sends `press`.
+template <typename M>
+[[nodiscard]] tarvex_toolkit::element::Button<M>
+text_button(std::string label, double size, double vertical, double horizontal,
+            const tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle>& style,
+            std::string id, M press) {
+    namespace element = tarvex_toolkit::element;
+    return element::button<M>(element::text(std::move(label)).size(size))
+        .id(std::move(id))
+        .padding(element::Padding::axes(vertical, horizontal))
+        .style(style)
+        .on_press(std::move(press));
+}
+
 } // namespace tarvex_ui::blocks

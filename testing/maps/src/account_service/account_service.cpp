@@ -42,6 +42,13 @@ constexpr auto json_fields(json::Tag<NicknameBody>) {
     return json::record("NicknameBody", json::field("nickname", &NicknameBody::nickname));
 }
 
+struct UserBody {
+    std::string user_id;
+};
+constexpr auto json_fields(json::Tag<UserBody>) {
+    return json::record("UserBody", json::field("user_id", &UserBody::user_id));
+}
+
 struct DisabledBody {
     bool disabled = false;
 };
@@ -114,6 +121,16 @@ std::string AccountService::sign_in_elsewhere(const std::string& email) {
     return account.sessions.back().token;
 }
 
+void AccountService::set_nickname(const std::string& email, const std::string& nickname) {
+    const std::lock_guard lock(mutex_);
+    account_of(email).profile.nickname = nickname;
+}
+
+Uuid AccountService::user_id(const std::string& email) {
+    const std::lock_guard lock(mutex_);
+    return account_of(email).profile.id;
+}
+
 void AccountService::add_friend(const std::string& email, cloud_api::FriendView friend_view) {
     const std::lock_guard lock(mutex_);
     account_of(email).friends.push_back(std::move(friend_view));
@@ -122,8 +139,17 @@ void AccountService::add_friend(const std::string& email, cloud_api::FriendView 
 void AccountService::add_transfer(const std::string& email, cloud_api::TransferView transfer,
                                   bool received) {
     const std::lock_guard lock(mutex_);
-    Account& account = account_of(email);
-    (received ? account.received : account.offered).push_back(std::move(transfer));
+    const Uuid id = account_of(email).profile.id;
+    (received ? transfer.to_user_id : transfer.from_user_id) = id;
+    transfers_.push_back(std::move(transfer));
+}
+
+std::optional<std::string> AccountService::transfer_status(const Uuid& id) const {
+    const std::lock_guard lock(mutex_);
+    for (const cloud_api::TransferView& transfer : transfers_) {
+        if (transfer.id == id) return transfer.status;
+    }
+    return std::nullopt;
 }
 
 std::size_t AccountService::live_sessions(const std::string& email) const {
@@ -141,6 +167,27 @@ AccountService::Account& AccountService::account_of(const std::string& email) {
                                  .created_at = next_time()};
     }
     return found->second;
+}
+
+AccountService::Account* AccountService::account_with_id(const Uuid& id) {
+    for (auto& [email, account] : accounts_) {
+        if (account.profile.id == id) return &account;
+    }
+    return nullptr;
+}
+
+bool AccountService::blocked_between(const Uuid& one, const Uuid& other) const {
+    return std::ranges::any_of(blocks_, [&](const Block& block) {
+        return (block.by == one && block.user == other) || (block.by == other && block.user == one);
+    });
+}
+
+void AccountService::befriend(Account& one, Account& other) {
+    const cloud_api::UtcTime since = next_time();
+    one.friends.push_back(
+        {.user_id = other.profile.id, .nickname = other.profile.nickname, .since = since});
+    other.friends.push_back(
+        {.user_id = one.profile.id, .nickname = one.profile.nickname, .since = since});
 }
 
 Uuid AccountService::next_id() {
@@ -271,24 +318,10 @@ HttpReply AccountService::answer_signed_in(const RecordedRequest& request, Accou
             return data_reply(200, pref);
         }
     }
-    if (route == "GET /friends") return data_reply(200, account.friends);
-    if (route == "GET /transfers") {
-        const auto direction = query_value(request.target, "direction");
-        if (direction == "received") return data_reply(200, account.received);
-        if (direction == "offered") return data_reply(200, account.offered);
-        return error_reply(400, "direction must be received or offered");
+    if (path.starts_with("/friends") || path.starts_with("/blocks")) {
+        return answer_social(request, account);
     }
-    if (request.method == "POST") {
-        if (auto id = id_after(path, "/transfers/", "/accept")) {
-            for (cloud_api::TransferView& transfer : account.received) {
-                if (transfer.id != *id) continue;
-                transfer.status = "accepted";
-                transfer.responded_at = next_time();
-                return data_reply(200, transfer);
-            }
-            return error_reply(404, "no such transfer");
-        }
-    }
+    if (path.starts_with("/transfers")) return answer_transfers(request, account);
     if (route == "GET /users/lookup") {
         const auto nickname = query_value(request.target, "nickname");
         for (const auto& [email, other] : accounts_) {
@@ -298,6 +331,159 @@ HttpReply AccountService::answer_signed_in(const RecordedRequest& request, Accou
             }
         }
         return error_reply(404, "no such user");
+    }
+    return error_reply(404, "no route");
+}
+
+HttpReply AccountService::answer_social(const RecordedRequest& request, Account& account) {
+    const std::string route = request.method + " " + request.path;
+    const std::string_view path = request.path;
+    const Uuid me = account.profile.id;
+    const auto nickname_of = [&](const Uuid& id) {
+        const Account* other = account_with_id(id);
+        return other ? other->profile.nickname : std::nullopt;
+    };
+    if (route == "GET /friends") return data_reply(200, account.friends);
+    if (route == "GET /friends/requests") {
+        cloud_api::FriendRequests listed;
+        for (const FriendRequest& pending : requests_) {
+            if (pending.to == me) {
+                listed.incoming.push_back({.user_id = pending.from,
+                                           .nickname = nickname_of(pending.from),
+                                           .created_at = pending.created_at});
+            }
+            if (pending.from == me) {
+                listed.outgoing.push_back({.user_id = pending.to,
+                                           .nickname = nickname_of(pending.to),
+                                           .created_at = pending.created_at});
+            }
+        }
+        return data_reply(200, listed);
+    }
+    if (route == "POST /friends/requests") {
+        auto body = map_from_text<UserBody>(request.body);
+        if (!body) return error_reply(400, "bad body");
+        const auto to = tarvex_platform::uuid::parse_uuid(body->user_id);
+        if (!to || *to == me) return error_reply(400, "bad user_id");
+        if (account_with_id(*to) == nullptr) return error_reply(404, "no such user");
+        const bool known = std::ranges::any_of(requests_, [&](const FriendRequest& pending) {
+            return pending.from == me && pending.to == *to;
+        });
+        // A blocked pair's request is taken and dropped: neither side may learn of the block.
+        if (!known && !blocked_between(me, *to)) {
+            requests_.push_back({.from = me, .to = *to, .created_at = next_time()});
+        }
+        return no_data();
+    }
+    if (auto from = id_after(path, "/friends/requests/", "/accept");
+        from && request.method == "POST") {
+        const auto erased = std::erase_if(requests_, [&](const FriendRequest& pending) {
+            return pending.from == *from && pending.to == me;
+        });
+        Account* other = account_with_id(*from);
+        if (erased == 0 || other == nullptr) return error_reply(404, "no such request");
+        befriend(account, *other);
+        return no_data();
+    }
+    if (auto other = id_after(path, "/friends/requests/"); other && request.method == "DELETE") {
+        const auto erased = std::erase_if(requests_, [&](const FriendRequest& pending) {
+            return (pending.from == me && pending.to == *other) ||
+                   (pending.from == *other && pending.to == me);
+        });
+        return erased > 0 ? no_data() : error_reply(404, "no such request");
+    }
+    if (auto other = id_after(path, "/friends/"); other && request.method == "DELETE") {
+        if (!erase_by_id(account.friends, *other, &cloud_api::FriendView::user_id)) {
+            return error_reply(404, "not a friend");
+        }
+        if (Account* them = account_with_id(*other)) {
+            (void)erase_by_id(them->friends, me, &cloud_api::FriendView::user_id);
+        }
+        return no_data();
+    }
+    if (route == "GET /blocks") {
+        std::vector<cloud_api::BlockView> listed;
+        for (const Block& block : blocks_) {
+            if (block.by != me) continue;
+            listed.push_back({.user_id = block.user,
+                              .nickname = nickname_of(block.user),
+                              .created_at = block.created_at});
+        }
+        return data_reply(200, listed);
+    }
+    if (auto user = id_after(path, "/blocks/")) {
+        const auto mine = [&](const Block& block) { return block.by == me && block.user == *user; };
+        if (request.method == "PUT") {
+            if (*user == me) return error_reply(400, "cannot block yourself");
+            if (!std::ranges::any_of(blocks_, mine)) {
+                blocks_.push_back({.by = me, .user = *user, .created_at = next_time()});
+            }
+            (void)erase_by_id(account.friends, *user, &cloud_api::FriendView::user_id);
+            if (Account* them = account_with_id(*user)) {
+                (void)erase_by_id(them->friends, me, &cloud_api::FriendView::user_id);
+            }
+            std::erase_if(requests_, [&](const FriendRequest& pending) {
+                return (pending.from == me && pending.to == *user) ||
+                       (pending.from == *user && pending.to == me);
+            });
+            return no_data();
+        }
+        if (request.method == "DELETE") {
+            return std::erase_if(blocks_, mine) > 0 ? no_data() : error_reply(404, "not blocked");
+        }
+    }
+    return error_reply(404, "no route");
+}
+
+HttpReply AccountService::answer_transfers(const RecordedRequest& request, Account& account) {
+    const Uuid me = account.profile.id;
+    const std::string_view path = request.path;
+    if (request.method == "GET" && path == "/transfers") {
+        const auto direction = query_value(request.target, "direction");
+        if (direction != "received" && direction != "offered") {
+            return error_reply(400, "direction must be received or offered");
+        }
+        std::vector<cloud_api::TransferView> listed;
+        for (const cloud_api::TransferView& transfer : transfers_) {
+            const Uuid& party =
+                direction == "received" ? transfer.to_user_id : transfer.from_user_id;
+            if (party == me && transfer.status == "pending") listed.push_back(transfer);
+        }
+        return data_reply(200, listed);
+    }
+    // Only the receiver answers an offer and only the offerer withdraws it, while it is pending.
+    const auto pending = [&](const Uuid& id, bool by_receiver) -> cloud_api::TransferView* {
+        for (cloud_api::TransferView& transfer : transfers_) {
+            if (transfer.id != id || transfer.status != "pending") continue;
+            if ((by_receiver ? transfer.to_user_id : transfer.from_user_id) == me) return &transfer;
+        }
+        return nullptr;
+    };
+    const auto respond = [&](cloud_api::TransferView& transfer, std::string status) {
+        transfer.status = std::move(status);
+        transfer.responded_at = next_time();
+    };
+    if (request.method == "POST") {
+        if (auto id = id_after(path, "/transfers/", "/accept")) {
+            cloud_api::TransferView* transfer = pending(*id, true);
+            if (transfer == nullptr) return error_reply(404, "no such transfer");
+            respond(*transfer, "accepted");
+            return data_reply(200, *transfer);
+        }
+        if (auto id = id_after(path, "/transfers/", "/decline")) {
+            cloud_api::TransferView* transfer = pending(*id, true);
+            if (transfer == nullptr) return error_reply(404, "no such transfer");
+            respond(*transfer, "declined");
+            return no_data();
+        }
+    }
+    if (request.method == "DELETE") {
+        if (auto id = id_after(path, "/transfers/")) {
+            cloud_api::TransferView* transfer = pending(*id, false);
+            if (transfer == nullptr) return error_reply(404, "no such transfer");
+            respond(*transfer, "cancelled");
+            return no_data();
+        }
     }
     return error_reply(404, "no route");
 }

@@ -16,10 +16,13 @@ namespace cloud_api = tarvex_cloud::cloud_api;
 
 /// The cloud service's account API over accounts held in memory, served by `server` for every
 /// path: sign-in codes ("/auth/login", "/auth/verify-email"), session refresh and logout,
-/// "/me" and its sessions, API keys and area preferences, friends and transfers, and
-/// "/health". A sign-in code is kept for the test to read instead of being e-mailed. Every
-/// call but the sign-in, verification and health answers 401 without the bearer token of a
-/// live session. Safe from any thread.
+/// "/me" and its sessions, API keys and area preferences, friends, friend requests, blocks,
+/// user look-ups and transfers, and "/health". A block silently ends the friendship and every
+/// pending request between the two, both ways, and later requests between them are dropped
+/// unseen; lists hold pending requests and offers only; an answer by the wrong party or to
+/// something no longer pending is 404. A sign-in code is kept for the test to read instead of being
+/// e-mailed. Every call but the sign-in, verification and health answers 401 without the bearer
+/// token of a live session. Safe from any thread.
 class AccountService {
 public:
     explicit AccountService(HttpServer& server);
@@ -33,10 +36,17 @@ public:
     /// Makes `email` an account with a live session of its own, as if signed in elsewhere,
     /// and gives that session's token.
     std::string sign_in_elsewhere(const std::string& email);
+    /// The account of `email` is known by `nickname` (to look-ups and the lists of others).
+    void set_nickname(const std::string& email, const std::string& nickname);
+    /// The account of `email`'s id.
+    [[nodiscard]] cloud_api::Uuid user_id(const std::string& email);
     /// The account of `email` lists `friend_view` among its friends.
     void add_friend(const std::string& email, cloud_api::FriendView friend_view);
-    /// An offer the account of `email` received (or, when `received` is false, made).
+    /// An offer the account of `email` received (or, when `received` is false, made): its
+    /// receiver (or offerer) becomes that account, and it is listed while "pending".
     void add_transfer(const std::string& email, cloud_api::TransferView transfer, bool received);
+    /// The status the offer `id` has now, none for an unknown one.
+    [[nodiscard]] std::optional<std::string> transfer_status(const cloud_api::Uuid& id) const;
     /// The live sessions of the account of `email`.
     [[nodiscard]] std::size_t live_sessions(const std::string& email) const;
 
@@ -51,14 +61,27 @@ private:
         std::vector<cloud_api::ApiKeyInfo> keys;
         std::map<cloud_api::Uuid, cloud_api::AreaPref> prefs;
         std::vector<cloud_api::FriendView> friends;
-        std::vector<cloud_api::TransferView> received;
-        std::vector<cloud_api::TransferView> offered;
+    };
+    struct FriendRequest {
+        cloud_api::Uuid from;
+        cloud_api::Uuid to;
+        cloud_api::UtcTime created_at;
+    };
+    struct Block {
+        cloud_api::Uuid by;
+        cloud_api::Uuid user;
+        cloud_api::UtcTime created_at;
     };
 
     HttpReply answer(const RecordedRequest& request);
     HttpReply answer_signed_in(const RecordedRequest& request, Account& account,
                                const cloud_api::Uuid& session);
+    HttpReply answer_social(const RecordedRequest& request, Account& account);
+    HttpReply answer_transfers(const RecordedRequest& request, Account& account);
     Account& account_of(const std::string& email);
+    Account* account_with_id(const cloud_api::Uuid& id);
+    bool blocked_between(const cloud_api::Uuid& one, const cloud_api::Uuid& other) const;
+    void befriend(Account& one, Account& other);
     cloud_api::Uuid next_id();
     cloud_api::UtcTime next_time();
     Session open_session();
@@ -66,6 +89,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Account> accounts_;
     std::map<std::string, std::string> codes_;
+    std::vector<FriendRequest> requests_;
+    std::vector<Block> blocks_;
+    std::vector<cloud_api::TransferView> transfers_;
     std::uint64_t counter_ = 0;
     struct Gate {
         std::mutex mutex;

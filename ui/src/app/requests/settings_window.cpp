@@ -108,6 +108,9 @@ AppTask handle_request(AppState& state, WindowId window, settings_window::Reques
             [&](outcome::SettingsChanged& changed) {
                 return settings_changed(state, std::move(changed));
             },
+            [&](outcome::SessionRejected&) {
+                return sign_out_locally(state, "cloud session rejected; signed out locally");
+            },
         },
         result);
 }

@@ -59,9 +59,20 @@ struct FocusNext {
 struct FocusPrevious {
     WindowId window{};
 };
-/// A resize grip along the window's edges was pressed.
-struct ResizeWindow {
-    tarvex_toolkit::window::ResizeDirection direction{};
+/// A window edge or corner, in the order of the toolkit's resize directions.
+using ResizeEdge = std::uint8_t;
+inline constexpr ResizeEdge kResizeTop = 0;
+inline constexpr ResizeEdge kResizeBottom = 1;
+inline constexpr ResizeEdge kResizeRight = 2;
+inline constexpr ResizeEdge kResizeLeft = 3;
+inline constexpr ResizeEdge kResizeTopRight = 4;
+inline constexpr ResizeEdge kResizeTopLeft = 5;
+inline constexpr ResizeEdge kResizeBottomRight = 6;
+inline constexpr ResizeEdge kResizeBottomLeft = 7;
+
+/// A resize handle along the window's edges was pressed.
+struct ResizeHandlePressed {
+    ResizeEdge edge = kResizeTop;
 };
 /// The window system resized a window; the update asks whether it is now maximized.
 struct WindowResized {
@@ -117,7 +128,7 @@ struct SessionOpened {
 
 using Message =
     std::variant<TitleBar, ConnectDialogMessage, ConnectDialogDone, CloseConnectDialog,
-                 CancelDialog, FocusNext, FocusPrevious, ResizeWindow, WindowResized,
+                 CancelDialog, FocusNext, FocusPrevious, ResizeHandlePressed, WindowResized,
                  MaximizedChanged, FocusSession, Session, GridResized, PaneClicked, PaneDragged,
                  PaneResized, TogglePaneHidden, PaneReceived, OpenSettings, OpenDownloadPage,
                  RemindUpgradeLater, SkipUpgradeVersion, SessionPrepared, SessionOpened>;

@@ -291,8 +291,11 @@ Update main_window_update(State& state, Message message, app::SessionRecords& se
                 if (previous.window != id) return Update{};
                 return with_task(task::Task<Message>(task::focus_previous()));
             },
-            [&](ResizeWindow resize) {
-                return with_task(window::drag_resize(id, resize.direction));
+            [&](ResizeHandlePressed pressed) {
+                // The codes are the toolkit's directions in order; anything past them is no edge.
+                if (pressed.edge > kResizeBottomLeft) return Update{};
+                return with_task(window::drag_resize(
+                    id, static_cast<tarvex_toolkit::window::ResizeDirection>(pressed.edge)));
             },
             [&](WindowResized resized) {
                 if (resized.window != id) return Update{};

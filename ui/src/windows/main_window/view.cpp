@@ -8,6 +8,7 @@
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
 #include "widgets/icons/icon_set.hpp"
+#include "windows/main_window/resize_handles.hpp"
 #include "windows/main_window/view.hpp"
 
 #include <string>
@@ -25,7 +26,6 @@ using element::Color;
 using element::Element;
 using element::Length;
 using element::Padding;
-using tarvex_toolkit::window::ResizeDirection;
 using widgets::icons::Icon;
 using Look = app::MainWindowLook;
 using TitleElement = Element<TitleBarMessage>;
@@ -36,9 +36,6 @@ constexpr double kWindowIconSize = 14;
 constexpr double kTitleTextSize = 14;
 constexpr double kNoticeTextSize = 13;
 constexpr double kNoticeButtonTextSize = 12;
-constexpr double kGripThickness = 6;
-constexpr double kCornerGripLength = 16;
-constexpr double kCornerGripSide = 10;
 // The title bar's pictures and name keep one grey whatever the palette.
 const Color kTitleBarGrey = Color::rgb(92 / 255.0, 92 / 255.0, 92 / 255.0);
 
@@ -205,56 +202,6 @@ Element<Message> update_card(const std::string& version, const Look& look) {
                                          look.backdrop);
 }
 
-element::CursorShape grip_cursor(ResizeDirection direction) {
-    switch (direction) {
-    case ResizeDirection::North:
-    case ResizeDirection::South:
-        return element::CursorShape::ResizeVertical;
-    case ResizeDirection::East:
-    case ResizeDirection::West:
-        return element::CursorShape::ResizeHorizontal;
-    case ResizeDirection::NorthWest:
-    case ResizeDirection::SouthEast:
-        return element::CursorShape::ResizeDiagonalDown;
-    case ResizeDirection::NorthEast:
-    case ResizeDirection::SouthWest:
-        return element::CursorShape::ResizeDiagonalUp;
-    }
-    return element::CursorShape::Default;
-}
-
-Element<Message> grip(Length width, Length height, ResizeDirection direction) {
-    return element::mouse_area<Message>(element::space(width, height))
-        .on_press(ResizeWindow{direction})
-        .cursor(grip_cursor(direction));
-}
-
-// Eight invisible grips along the edges: L-shaped corners of a 16 by 6 and a 6 by 10 piece.
-Element<Message> resize_grips() {
-    const Length thin = Length::fixed(kGripThickness);
-    const Length corner = Length::fixed(kCornerGripLength);
-    const Length side = Length::fixed(kCornerGripSide);
-    using D = ResizeDirection;
-    auto top = element::row<Message>({grip(corner, thin, D::NorthWest),
-                                      grip(element::fill, thin, D::North),
-                                      grip(corner, thin, D::NorthEast)});
-    auto left = element::column<Message>({grip(thin, side, D::NorthWest),
-                                          grip(thin, element::fill, D::West),
-                                          grip(thin, side, D::SouthWest)});
-    auto right = element::column<Message>({grip(thin, side, D::NorthEast),
-                                           grip(thin, element::fill, D::East),
-                                           grip(thin, side, D::SouthEast)});
-    auto middle = element::row<Message>(
-        {std::move(left), element::space(element::fill, element::fill), std::move(right)});
-    auto bottom = element::row<Message>({grip(corner, thin, D::SouthWest),
-                                         grip(element::fill, thin, D::South),
-                                         grip(corner, thin, D::SouthEast)});
-    return element::column<Message>({std::move(top), std::move(middle), std::move(bottom)})
-        .id("resize-grips")
-        .width(element::fill)
-        .height(element::fill);
-}
-
 Message from_pane_frame(sessions::PaneFrameMessage message) {
     if (auto* hide = std::get_if<pfm::TogglePaneHidden>(&message)) {
         return TogglePaneHidden{hide->pane};
@@ -343,7 +290,7 @@ Element<Message> main_window_view(const State& state, const app::SessionRecords&
             {std::move(window), update_card(*account->offered_upgrade_version, *look)});
     }
     if (!state.maximized) {
-        window = element::stack<Message>({std::move(window), resize_grips()});
+        window = element::stack<Message>({std::move(window), resize_handles()});
     }
     return window;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "date_time/utc_time.hpp"
 #include "element/element.hpp"
 #include "look/theme.hpp"
 #include "styles/style_set.hpp"
 
 #include <string>
+#include <vector>
 
 /// What the settings window's pages draw with: one theme and its named styles, built once.
 namespace tarvex_ui::windows::settings {
@@ -17,19 +19,20 @@ namespace tarvex_ui::windows::settings {
     return tarvex_toolkit::element::text(std::move(text)).size(size);
 }
 
-/// A button found by `id` whose label is `label` at `size` points, padded `vertical` above
-/// and below and `horizontal` at the sides, that sends `press`.
+/// `time`'s UTC day as "%Y-%m-%d", or with `with_time` "%Y-%m-%d %H:%M".
+[[nodiscard]] std::string day_of(const tarvex_platform::date_time::UtcTime& time,
+                                 bool with_time = false);
+
+/// A list row: its texts, a filler, then its buttons at the right edge.
 template <typename M>
-[[nodiscard]] tarvex_toolkit::element::Button<M>
-labelled_button(std::string label, double size, double vertical, double horizontal,
-                const tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle>& style,
-                std::string id, M press) {
+[[nodiscard]] tarvex_toolkit::element::Row<M>
+filled_row(std::vector<tarvex_toolkit::element::Element<M>> texts,
+           std::vector<tarvex_toolkit::element::Element<M>> buttons, double spacing) {
     namespace element = tarvex_toolkit::element;
-    return element::button<M>(sized_text(std::move(label), size))
-        .id(std::move(id))
-        .padding(element::Padding::axes(vertical, horizontal))
-        .style(style)
-        .on_press(std::move(press));
+    texts.push_back(element::horizontal_space());
+    for (auto& button : buttons)
+        texts.push_back(std::move(button));
+    return element::row<M>(std::move(texts)).spacing(spacing).align_y(element::Alignment::Center);
 }
 
 } // namespace tarvex_ui::windows::settings

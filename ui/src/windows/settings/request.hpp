@@ -14,9 +14,13 @@ using account::request::RefreshProfile;
 using account::request::SignedIn;
 using account::request::SignedOut;
 using preferences::request::SettingsChanged;
+/// The service rejected the session a call of the window was made with: the program is
+/// signed out here too, without asking the service.
+struct SessionRejected {};
 } // namespace request
 
-using Request = std::variant<request::SignedIn, request::SignedOut, request::AccountInfoChanged,
-                             request::RefreshProfile, request::SettingsChanged>;
+using Request =
+    std::variant<request::SignedIn, request::SignedOut, request::AccountInfoChanged,
+                 request::RefreshProfile, request::SettingsChanged, request::SessionRejected>;
 
 } // namespace tarvex_ui::windows::settings

@@ -40,13 +40,31 @@ bool changes_account(const account::Request& request) {
                       request);
 }
 
+void forget_account_lists(State& state) {
+    state.security = security::make_state(state.security.cloud);
+    state.social = social::reset_panel(state.social);
+}
+
 Update update_account_section(State& state, account::Message message) {
     account::Update update = account::account_update(state.account, std::move(message));
-    if (update.request && changes_account(*update.request)) {
-        state.security = security::make_state(state.security.cloud);
-        state.social = social::make_state(state.social.cloud);
-    }
+    if (update.request && changes_account(*update.request)) forget_account_lists(state);
     return lifted<Account>(std::move(update));
+}
+
+// A call of a section found the session gone (revoked here or elsewhere, expired): the
+// program signs out as after "Sign out", its answer's own effect dropped with the lists.
+template <typename Wrapper, typename M>
+Update unless_session_rejected(State& state, bool rejected, Task<M> task) {
+    // Signed out already, a call fails for want of a credential: nothing to sign out of.
+    if (!rejected || !state.account.cloud.slot().credential()) {
+        return lifted<Wrapper>(std::move(task));
+    }
+    state.account = account::make_state(state.account.cloud);
+    state.account.info = "Signed out: the service ended this session.";
+    forget_account_lists(state);
+    // Where signing in again starts.
+    state.section = Section::Account;
+    return {.task = {}, .request = request::SessionRejected{}};
 }
 
 Update select_section(State& state, Section section) {
@@ -92,11 +110,15 @@ Update settings_window_update(State& state, Message message) {
                     preferences::preferences_update(state.preferences, std::move(wrapped.message)));
             },
             [&](Security& wrapped) {
-                return lifted<Security>(
+                const bool rejected = security::session_rejected(state.security, wrapped.message);
+                return unless_session_rejected<Security>(
+                    state, rejected,
                     security::security_update(state.security, std::move(wrapped.message)));
             },
             [&](Social& wrapped) {
-                return lifted<Social>(
+                const bool rejected = social::session_rejected(state.social, wrapped.message);
+                return unless_session_rejected<Social>(
+                    state, rejected,
                     social::social_panel_update(state.social, std::move(wrapped.message)));
             },
             [&](Licenses& wrapped) {

@@ -1,6 +1,7 @@
 #include "windows/settings/view.hpp"
 
 #include "blocks/page_header.hpp"
+#include "blocks/text_button.hpp"
 #include "look/metrics.hpp"
 #include "windows/settings/account/view.hpp"
 #include "windows/settings/licenses/view.hpp"
@@ -28,9 +29,9 @@ Element friends_prompt() {
                {sized_text("Friends", 20),
                 sized_text("Verify your email to add friends and share maps", 14)
                     .id("settings-friends-verify"),
-                labelled_button<Message>("Go to Account", 13, 6, 16, settings_styles().primary,
-                                         "settings-friends-go-to-account",
-                                         SelectSection{Section::Account})})
+                blocks::text_button<Message>("Go to Account", 13, 6, 16, settings_styles().primary,
+                                             "settings-friends-go-to-account",
+                                             SelectSection{Section::Account})})
         .spacing(12);
 }
 

@@ -15,7 +15,6 @@ namespace tarvex_ui::windows::main_window {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-using tarvex_toolkit::window::ResizeDirection;
 
 struct Account {
     bool signed_in = false;
@@ -235,12 +234,12 @@ TEST(MainWindowView, ResizeGripsOnlyWhileNotMaximized) {
         State state = window_state();
         state.maximized = maximized;
         const auto tree = main_window_view(state, {});
-        std::set<ResizeDirection> directions;
+        std::set<ResizeEdge> directions;
         for (const auto& area : element::find_all(tree, [](const element::Node& node) {
                  return node.kind() == element::Kind::MouseArea;
              })) {
-            if (const auto resize = sent_as<ResizeWindow>(area.message())) {
-                directions.insert(resize->direction);
+            if (const auto resize = sent_as<ResizeHandlePressed>(area.message())) {
+                directions.insert(resize->edge);
             }
         }
         EXPECT_EQ(directions.size(), maximized ? 0U : 8U);

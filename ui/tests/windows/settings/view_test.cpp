@@ -128,12 +128,12 @@ TEST(SettingsWindow, FriendsAsksForAVerifiedEmailAndLeadsToAccount) {
         SCOPED_TRACE(c.name);
         State window = make_state(tarvex_toolkit::window::WindowId{5}, c.cloud, Settings{});
         window.section = Section::Friends;
-        window.social.email_verification_needed = c.refused;
+        window.social.email_unverified = c.refused;
         const auto view = settings_window_view(window);
         EXPECT_EQ(static_cast<bool>(element::find_by_text(
                       view, "Verify your email to add friends and share maps")),
                   c.prompt);
-        EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "settings-social-reload")),
+        EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "settings-social-refresh")),
                   !c.prompt);
         if (!c.prompt) continue;
         const auto go = element::find_by_id(view, "settings-friends-go-to-account").message();

@@ -1,5 +1,6 @@
 #include "windows/settings/account/view.hpp"
 
+#include "blocks/text_button.hpp"
 #include "text/ascii.hpp"
 #include "windows/settings/look.hpp"
 
@@ -27,17 +28,18 @@ element::Text colored(std::string text, double size, element::Color color) {
 // is running.
 element::Button<Message> primary(std::string label, double size, double vertical, double horizontal,
                                  std::string id, Message press) {
-    return labelled_button<Message>(std::move(label), size, vertical, horizontal,
-                                    settings_styles().primary, std::move(id), std::move(press));
+    return blocks::text_button<Message>(std::move(label), size, vertical, horizontal,
+                                        settings_styles().primary, std::move(id), std::move(press));
 }
 element::Button<Message> secondary(std::string label, double size, double vertical,
                                    double horizontal, std::string id, Message press) {
-    return labelled_button<Message>(std::move(label), size, vertical, horizontal,
-                                    settings_styles().secondary, std::move(id), std::move(press));
+    return blocks::text_button<Message>(std::move(label), size, vertical, horizontal,
+                                        settings_styles().secondary, std::move(id),
+                                        std::move(press));
 }
 element::Button<Message> link(std::string label, std::string id, Message press) {
-    return labelled_button<Message>(std::move(label), kHintSize, 2, 0, settings_styles().link,
-                                    std::move(id), std::move(press));
+    return blocks::text_button<Message>(std::move(label), kHintSize, 2, 0, settings_styles().link,
+                                        std::move(id), std::move(press));
 }
 
 element::TextInput<Message> input(std::string placeholder, const std::string& value, std::string id,

@@ -4,24 +4,28 @@
 #include "windows/settings/tasks.hpp"
 
 namespace tarvex_ui::windows::settings::security {
+namespace {
+
+// `Answer{result}` stamped with the credential generation the call starts under.
+template <typename Answer> auto answer_under(const cloud::CloudAccountHandle& cloud) {
+    return [credential = cloud.slot().generation()](auto result) {
+        return Message(Answer{.result = std::move(result), .credential = credential});
+    };
+}
+
+} // namespace
 
 Task reload_security(const cloud::CloudAccountHandle& cloud) {
     return tarvex_toolkit::task::batch<Message>(
         {call_cloud<Message>(cloud, "list_api_keys", cloud_api::api_keys_list,
-                             [](cloud::CloudResult<std::vector<cloud_api::ApiKeyInfo>> result) {
-                                 return Message(ApiKeysLoaded{std::move(result)});
-                             }),
+                             answer_under<ApiKeysLoaded>(cloud)),
          call_cloud<Message>(cloud, "list_sessions", cloud_api::sessions_list,
-                             [](cloud::CloudResult<std::vector<cloud_api::SessionInfo>> result) {
-                                 return Message(SessionsLoaded{std::move(result)});
-                             })});
+                             answer_under<SessionsLoaded>(cloud))});
 }
 
 Task create_api_key(const cloud::CloudAccountHandle& cloud) {
     return call_cloud<Message>(cloud, "create_api_key", cloud_api::api_key_create,
-                               [](cloud::CloudResult<cloud_api::CreatedApiKey> result) {
-                                   return Message(ApiKeyCreated{std::move(result)});
-                               });
+                               answer_under<ApiKeyCreated>(cloud));
 }
 
 Task revoke_api_key(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id) {
@@ -30,7 +34,7 @@ Task revoke_api_key(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id) 
         [id](const cloud_api::CloudApiClient& client) {
             return cloud_api::api_key_revoke(client, id);
         },
-        [](cloud::CloudResult<void> result) { return Message(ApiKeyRevoked{std::move(result)}); });
+        answer_under<ApiKeyRevoked>(cloud));
 }
 
 Task revoke_session(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id) {
@@ -39,7 +43,7 @@ Task revoke_session(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id) 
         [id](const cloud_api::CloudApiClient& client) {
             return cloud_api::session_revoke(client, id);
         },
-        [](cloud::CloudResult<void> result) { return Message(SessionRevoked{std::move(result)}); });
+        answer_under<SessionRevoked>(cloud));
 }
 
 } // namespace tarvex_ui::windows::settings::security

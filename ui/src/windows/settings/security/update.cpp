@@ -1,5 +1,6 @@
 #include "windows/settings/security/update.hpp"
 
+#include "app/cloud_results.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/settings/security/tasks.hpp"
 #include "windows/settings/show_failure.hpp"
@@ -20,6 +21,18 @@ Task api_key_created(State& state, ApiKeyCreated answer) {
 
 } // namespace
 
+bool session_rejected(const State& state, const Message& message) {
+    return std::visit(
+        [&](const auto& answer) {
+            if constexpr (requires { answer.credential; }) {
+                return !answer.result && answer.credential == state.cloud.slot().generation() &&
+                       app::is_rejected_session(answer.result.error());
+            }
+            return false;
+        },
+        message);
+}
+
 State make_state(cloud::CloudAccountHandle cloud) {
     State state;
     state.cloud = std::move(cloud);
@@ -32,6 +45,16 @@ Task security_open(const State& state) {
 }
 
 Task security_update(State& state, Message message) {
+    // An answer made under an earlier credential is about an account no longer shown.
+    const bool earlier = std::visit(
+        [&](const auto& answer) {
+            if constexpr (requires { answer.credential; }) {
+                return answer.credential != state.cloud.slot().generation();
+            }
+            return false;
+        },
+        message);
+    if (earlier) return {};
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](ReloadSecurity&) { return reload_security(state.cloud); },

@@ -1,6 +1,6 @@
 #include "windows/settings/security/view.hpp"
 
-#include "date_time/utc_time.hpp"
+#include "blocks/text_button.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/settings/look.hpp"
 
@@ -17,22 +17,15 @@ constexpr double kDetailSize = 12;
 constexpr double kHintSize = 11;
 constexpr float kSuffixWidth = 120;
 
-// "%Y-%m-%d", or with `with_time` "%Y-%m-%d %H:%M", in UTC.
-std::string day_of(const cloud_api::UtcTime& time, bool with_time = false) {
-    const std::string text = tarvex_platform::date_time::format_rfc3339(time);
-    return with_time ? text.substr(0, 10) + " " + text.substr(11, 5) : text.substr(0, 10);
-}
-
 Element revoke_button(std::string id, Message revoke) {
-    return labelled_button<Message>("Revoke", kBodySize, 2, 8, settings_styles().secondary,
-                                    std::move(id), std::move(revoke));
+    return blocks::text_button<Message>("Revoke", kBodySize, 2, 8, settings_styles().secondary,
+                                        std::move(id), std::move(revoke));
 }
 
-// A list row: its texts, a filler, then its revoke button.
 element::Row<Message> list_row(std::vector<Element> texts, Element revoke) {
-    texts.push_back(element::horizontal_space());
-    texts.push_back(std::move(revoke));
-    return element::row<Message>(std::move(texts)).spacing(12).align_y(element::Alignment::Center);
+    std::vector<Element> buttons;
+    buttons.push_back(std::move(revoke));
+    return filled_row<Message>(std::move(texts), std::move(buttons), 12);
 }
 
 Element key_row(const cloud_api::ApiKeyInfo& key) {
@@ -84,7 +77,7 @@ Element created_key_panel(const cloud_api::CreatedApiKey& key) {
                         .style(settings_styles().text_input)
                         .width(element::fill)
                         .selectable(),
-                    labelled_button<Message>(
+                    blocks::text_button<Message>(
                         "Done — I copied it", kBodySize, 4, 10, settings_styles().primary,
                         "settings-security-created-key-done", CreatedKeyDismissed{})})
                    .spacing(8))
@@ -97,10 +90,10 @@ Element created_key_panel(const cloud_api::CreatedApiKey& key) {
 Element security_view(const State& state) {
     auto page =
         element::column<Message>(
-            {element::row<Message>(
-                 {sized_text("Security", kTitleSize), element::horizontal_space(),
-                  labelled_button<Message>("Refresh", kBodySize, 4, 10, settings_styles().secondary,
-                                           "settings-security-refresh", ReloadSecurity{})})
+            {element::row<Message>({sized_text("Security", kTitleSize), element::horizontal_space(),
+                                    blocks::text_button<Message>(
+                                        "Refresh", kBodySize, 4, 10, settings_styles().secondary,
+                                        "settings-security-refresh", ReloadSecurity{})})
                  .align_y(element::Alignment::Center)})
             .spacing(12);
     if (state.error) {
@@ -111,9 +104,9 @@ Element security_view(const State& state) {
     page.push(sized_text("API keys", kHeadingSize));
     if (state.created_key) page.push(created_key_panel(*state.created_key));
     push_list(page, state.api_keys, "No API keys.", key_row);
-    page.push(labelled_button<Message>("Create API key", kBodySize, 4, 10,
-                                       settings_styles().primary, "settings-security-create-key",
-                                       CreateApiKey{}));
+    page.push(blocks::text_button<Message>("Create API key", kBodySize, 4, 10,
+                                           settings_styles().primary,
+                                           "settings-security-create-key", CreateApiKey{}));
     page.push(
         sized_text("Creating a key requires a logged-in session; keys are shown once at creation.",
                    kHintSize));

@@ -2,29 +2,117 @@
 
 #include "account/client/account_handle.hpp"
 #include "cloud_api/account_records.hpp"
+#include "element/node.hpp"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-/// The Friends section: the account's friends as the cloud service lists them.
+/// The Friends section: friends, friend requests both ways, blocks and ownership offers, as the
+/// cloud service lists them, and what the user does about each.
 namespace tarvex_ui::windows::settings::social {
 
 namespace cloud = tarvex_cloud::account::client;
 namespace cloud_api = tarvex_cloud::cloud_api;
 
-struct State {
-    cloud::CloudAccountHandle cloud;
-    /// None until the first answer.
-    std::optional<std::vector<cloud_api::FriendView>> friends;
-    std::optional<std::string> error;
-    /// The service refused because the account's e-mail is not verified; the section then
-    /// asks for that instead of showing the list.
-    bool email_verification_needed = false;
-    bool loading = false;
+/// The lists a load fills; requests come as one answer for both ways, transfers as one for
+/// both directions.
+enum class List : std::uint8_t { Friends, Requests, Transfers, Blocks };
+inline constexpr std::size_t kListCount = 4;
+
+/// Where the loads of one list stand.
+struct ListLoads {
+    /// The sequence number of the answer last stored; an older one arriving later is stale.
+    std::uint64_t applied = 0;
+    /// Loads started and not answered yet.
+    std::uint32_t running = 0;
 };
 
-/// An empty section on `cloud`: nothing loaded, nothing refused.
-[[nodiscard]] State make_state(cloud::CloudAccountHandle cloud);
+inline constexpr std::string_view kSendingRequest = "Sending request…";
+inline constexpr std::string_view kBlocking = "Blocking…";
+
+/// What the list parts of the panel are drawn from.
+struct ListPartsKey {
+    std::uint64_t lists = 0;
+    std::optional<cloud_api::Uuid> confirm_unfriend;
+    std::array<bool, kListCount> loading{};
+    bool operator==(const ListPartsKey&) const = default;
+};
+
+inline constexpr std::size_t kListPartCount = 5;
+
+/// The elements of the list parts as last built, and what they were built from.
+struct ListParts {
+    ListPartsKey key;
+    std::array<std::vector<tarvex_toolkit::element::NodePtr>, kListPartCount> nodes;
+};
+
+/// The panel's element as last built, and the revision it was built at. A copy of a panel
+/// starts without one: it builds its own.
+struct BuiltView {
+    BuiltView() = default;
+    BuiltView(const BuiltView&) {}
+    BuiltView& operator=(const BuiltView&) {
+        node.reset();
+        lists.reset();
+        return *this;
+    }
+    BuiltView(BuiltView&&) = default;
+    BuiltView& operator=(BuiltView&&) = default;
+    ~BuiltView() = default;
+
+    std::uint64_t revision = 0;
+    tarvex_toolkit::element::NodePtr node;
+    std::optional<ListParts> lists;
+};
+
+struct SocialPanel {
+    cloud::CloudAccountHandle cloud;
+    std::string nickname_input;
+    std::string block_nickname_input;
+    /// Absent until loaded; a failed load keeps what was there.
+    std::optional<std::vector<cloud_api::FriendView>> friends;
+    std::optional<std::vector<cloud_api::FriendRequestView>> incoming_requests;
+    std::optional<std::vector<cloud_api::FriendRequestView>> outgoing_requests;
+    std::optional<std::vector<cloud_api::BlockView>> blocks;
+    std::optional<std::vector<cloud_api::TransferView>> transfers_received;
+    std::optional<std::vector<cloud_api::TransferView>> transfers_offered;
+    std::optional<std::string> error;
+    std::optional<std::string> notice;
+    /// The two-step action under way, `kSendingRequest` or `kBlocking`.
+    std::optional<std::string_view> busy;
+    std::optional<cloud_api::Uuid> confirm_unfriend;
+    bool confirm_block = false;
+    /// The service refused a call for the account's unverified e-mail.
+    bool email_unverified = false;
+
+    /// Raised by every reset: answers to tasks of an earlier panel are dropped unread.
+    std::uint64_t generation = 0;
+    /// The last sequence number handed to a load.
+    std::uint64_t load_sequence = 0;
+    std::array<ListLoads, kListCount> loads{};
+    /// Offers whose acceptance is on its way.
+    std::set<cloud_api::Uuid> accepting;
+    /// Raised by every change through the update and the reloads: the view builds anew only
+    /// for a new revision, and hands back its last element otherwise.
+    std::uint64_t revision = 1;
+    /// Raised by every list stored.
+    std::uint64_t lists_revision = 1;
+    mutable BuiltView built;
+};
+
+using State = SocialPanel;
+
+/// An empty panel on `cloud`: nothing loaded, nothing refused.
+[[nodiscard]] SocialPanel make_state(cloud::CloudAccountHandle cloud);
+
+/// The panel after a sign-in or sign-out: empty again on the same handles, under a new
+/// generation so that answers meant for `before` are dropped.
+[[nodiscard]] SocialPanel reset_panel(const SocialPanel& before);
 
 } // namespace tarvex_ui::windows::settings::social

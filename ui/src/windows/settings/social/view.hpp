@@ -7,9 +7,11 @@ namespace tarvex_ui::windows::settings::social {
 
 /// Whether the Friends page is the panel: the account's e-mail is verified and the service has
 /// not answered that it wants it verified. Otherwise the window asks for the verification.
-[[nodiscard]] bool social_panel_shown(const State& state);
+[[nodiscard]] bool social_panel_shown(const SocialPanel& panel);
 
-/// The friends list with its reload button.
-[[nodiscard]] tarvex_toolkit::element::Element<Message> social_panel_view(const State& state);
+/// The panel: header and status lines, the two forms, the request, transfer, friend and block
+/// lists with their buttons, and the two confirmations when open.
+[[nodiscard]] tarvex_toolkit::element::Element<SocialMessage>
+social_panel_view(const SocialPanel& panel);
 
 } // namespace tarvex_ui::windows::settings::social

@@ -26,6 +26,15 @@ TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
     EXPECT_EQ(state.error, std::optional<std::string>("Not found."));
     EXPECT_THAT(revoked.names(), ElementsAre("list_api_keys", "list_sessions"));
 
+    // An answer made under the credential before a sign-in or sign-out is dropped.
+    state.error.reset();
+    state.cloud.slot().publish(std::nullopt);
+    EXPECT_TRUE(security_update(state, ApiKeyRevoked{.result = std::unexpected(cloud::CloudError{
+                                                         cloud::CloudError::NotFoundOrNoAccess{}}),
+                                                     .credential = 0})
+                    .is_none());
+    EXPECT_FALSE(state.error);
+
     // The lists load once, on the first visit.
     State fresh = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
     EXPECT_EQ(security_open(fresh).names().size(), 2U);
