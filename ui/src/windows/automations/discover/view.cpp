@@ -2,6 +2,7 @@
 
 #include "blocks/page_heading.hpp"
 #include "blocks/page_parts.hpp"
+#include "blocks/reading_style.hpp"
 #include "blocks/small_text.hpp"
 #include "markdown/view.hpp"
 #include "windows/automations/install/view.hpp"
@@ -50,18 +51,6 @@ facts_line(const State& state, const std::string& owner, const std::optional<std
         if (!part.color) part.color = tone;
     }
     return element::rich_text<automations::Message>(std::move(spans)).size(size);
-}
-
-const markdown::Style& readme_style() {
-    static const markdown::Style kStyle = [] {
-        markdown::Style style;
-        style.link_color = element::Color::from_hex(0x5865F2);
-        style.inline_code_color = element::Color::white();
-        style.inline_code_highlight = element::Color::from_hex(0x111111);
-        style.inline_code_radius = 4;
-        return style;
-    }();
-    return kStyle;
 }
 
 Element scope_row(const State& state) {
@@ -190,7 +179,7 @@ Element opened_view(const State& state, const OpenedPackage& opened) {
         column.push(element::container<automations::Message>(
                         markdown::view<automations::Message>(
                             *opened.readme, markdown::Settings::with_text_size(kReadmeTextSize),
-                            readme_style(),
+                            blocks::reading_markdown_style(),
                             [](std::string url) { return press(OpenReadmeLink{std::move(url)}); }))
                         .width(element::fill)
                         .padding(10)
