@@ -1,5 +1,7 @@
 #include "testing/http_server.hpp"
 
+#include "url/encode.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -18,6 +20,16 @@
 #include <utility>
 
 namespace tarvex_testing {
+
+std::optional<std::string> RecordedRequest::query(std::string_view name) const {
+    const auto question = target.find('?');
+    if (question == std::string::npos) return std::nullopt;
+    for (auto& pair : tarvex_platform::url::parse_form_urlencoded(
+             std::string_view(target).substr(question + 1))) {
+        if (pair.name == name) return std::move(pair.value);
+    }
+    return std::nullopt;
+}
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;

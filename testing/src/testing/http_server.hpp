@@ -28,6 +28,8 @@ struct RecordedRequest {
     [[nodiscard]] std::optional<std::string_view> header(std::string_view name) const {
         return tarvex_platform::http::find_header(headers, name);
     }
+    /// The first value of the query parameter `name`, form-decoded; none when it is absent.
+    [[nodiscard]] std::optional<std::string> query(std::string_view name) const;
 };
 
 /// What a route answers.

@@ -2,7 +2,6 @@
 
 #include "json/record.hpp"
 #include "map/map_json.hpp"
-#include "url/encode.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fmt/format.h>
@@ -75,15 +74,6 @@ std::optional<Uuid> id_after(std::string_view path, std::string_view prefix,
     auto id = tarvex_platform::uuid::parse_uuid(path);
     if (!id) return std::nullopt;
     return *id;
-}
-
-std::optional<std::string> query_value(std::string_view target, std::string_view name) {
-    const auto question = target.find('?');
-    if (question == std::string_view::npos) return std::nullopt;
-    for (auto& pair : tarvex_platform::url::parse_form_urlencoded(target.substr(question + 1))) {
-        if (pair.name == name) return std::move(pair.value);
-    }
-    return std::nullopt;
 }
 
 template <typename T, typename Id>
@@ -323,7 +313,7 @@ HttpReply AccountService::answer_signed_in(const RecordedRequest& request, Accou
     }
     if (path.starts_with("/transfers")) return answer_transfers(request, account);
     if (route == "GET /users/lookup") {
-        const auto nickname = query_value(request.target, "nickname");
+        const auto nickname = request.query("nickname");
         for (const auto& [email, other] : accounts_) {
             if (nickname && other.profile.nickname == nickname) {
                 return data_reply(200, cloud_api::UserRef{.user_id = other.profile.id,
@@ -439,7 +429,7 @@ HttpReply AccountService::answer_transfers(const RecordedRequest& request, Accou
     const Uuid me = account.profile.id;
     const std::string_view path = request.path;
     if (request.method == "GET" && path == "/transfers") {
-        const auto direction = query_value(request.target, "direction");
+        const auto direction = request.query("direction");
         if (direction != "received" && direction != "offered") {
             return error_reply(400, "direction must be received or offered");
         }

@@ -7,7 +7,6 @@
 #include "semver/requirement.hpp"
 #include "semver/version.hpp"
 #include "text/ascii.hpp"
-#include "url/encode.hpp"
 
 #include <fmt/format.h>
 
@@ -39,15 +38,6 @@ json::Value text_array(const std::vector<std::string>& texts) {
     for (const std::string& text : texts)
         elements.emplace_back(text);
     return json::Value(std::move(elements));
-}
-
-std::optional<std::string> query_value(std::string_view target, std::string_view name) {
-    const auto question = target.find('?');
-    if (question == std::string_view::npos) return std::nullopt;
-    for (auto& pair : tarvex_platform::url::parse_form_urlencoded(target.substr(question + 1))) {
-        if (pair.name == name) return std::move(pair.value);
-    }
-    return std::nullopt;
 }
 
 // The path's segments after "/packages/".
@@ -354,9 +344,9 @@ HttpReply PackageRegistry::module_body(const RecordedRequest& request) {
 
 HttpReply PackageRegistry::resolve(const RecordedRequest& request,
                                    const std::optional<Viewer>& viewer) {
-    const auto owner = query_value(request.target, "owner");
-    const auto name = query_value(request.target, "name");
-    const std::string wanted = query_value(request.target, "version").value_or("latest");
+    const auto owner = request.query("owner");
+    const auto name = request.query("name");
+    const std::string wanted = request.query("version").value_or("latest");
     Package* package = owner && name ? find(*owner, *name) : nullptr;
     if (package == nullptr || !visible(*package, viewer)) {
         return error_reply(404, "package not found");
@@ -397,9 +387,9 @@ HttpReply PackageRegistry::resolve(const RecordedRequest& request,
 
 HttpReply PackageRegistry::search(const RecordedRequest& request,
                                   const std::optional<Viewer>& viewer) {
-    const std::string category = query_value(request.target, "category").value_or("both");
-    const auto host = query_value(request.target, "host");
-    const auto text = query_value(request.target, "q");
+    const std::string category = request.query("category").value_or("both");
+    const auto host = request.query("host");
+    const auto text = request.query("q");
     if (category != "both" && category != "mud" && category != "universal") {
         return error_reply(400, "unknown category");
     }
