@@ -2,7 +2,7 @@
 
 #include "map/tag.hpp"
 #include "model/area_index_batch.hpp"
-#include "storage/blocking_job.hpp"
+#include "threads/blocking_pool.hpp"
 #include "uuid/uuid_hash.hpp"
 #include "variant/overloaded.hpp"
 
@@ -351,7 +351,7 @@ void run_area_jobs(bool side_by_side, const std::array<std::function<void()>, kC
             job();
         return;
     }
-    tarvex_maps::storage::spread_over_pool(kCount, [&jobs](std::size_t job) { jobs[job](); });
+    tarvex_platform::threads::spread_over_pool(kCount, [&jobs](std::size_t job) { jobs[job](); });
 }
 
 // Rooms indexed a slice at a time when an area's rooms are indexed side by side.
@@ -399,7 +399,7 @@ template <typename Area> AreaIndex build_area_index(Area& area, std::size_t side
         }
     };
     if (side_by_side) {
-        tarvex_maps::storage::spread_over_pool(slices, index_slice);
+        tarvex_platform::threads::spread_over_pool(slices, index_slice);
     } else {
         for (std::size_t slice = 0; slice < slices; ++slice)
             index_slice(slice);
@@ -439,7 +439,7 @@ template <typename Area> AreaIndex build_area_index(Area& area, std::size_t side
                         return std::optional<RoomsByNumber::value_type>(std::in_place,
                                                                         shown->room_number, shown);
                     },
-                    tarvex_maps::storage::spread_over_pool);
+                    tarvex_platform::threads::spread_over_pool);
             } else {
                 for (const SharedRoom& room : rooms) {
                     index.rooms_by_number.insert_or_assign(room->room_number, room.get());
@@ -454,7 +454,7 @@ template <typename Area> AreaIndex build_area_index(Area& area, std::size_t side
                         return std::optional<NumberCounts::value_type>(
                             std::in_place, rooms[places.back()]->room_number, places.back());
                     },
-                    tarvex_maps::storage::spread_over_pool);
+                    tarvex_platform::threads::spread_over_pool);
             } else {
                 for (std::size_t place = 0; place < count; ++place) {
                     if (is_shown(rooms[place])) {
@@ -946,5 +946,7 @@ bool room_has_tag(const std::set<std::string>& tags, std::string_view query) {
     if (tags.empty()) return false;
     return tags.contains(map::normalize_tag(query));
 }
+
+bool area_is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }
 
 } // namespace tarvex_maps::model

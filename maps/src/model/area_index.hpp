@@ -224,6 +224,9 @@ struct AreaIndex {
 
 using SharedAreaIndex = std::shared_ptr<const AreaIndex>;
 
+/// Whether the area has no access record or its record makes the user the owner.
+[[nodiscard]] bool area_is_own(const AreaIndex& index);
+
 /// Areas of at least this many rooms build their index's pieces side by side on the blocking
 /// pool: one big area would otherwise keep a start-up load waiting while other workers idle.
 inline constexpr std::size_t kAreaBuildSideBySideRooms = 8192;

@@ -1,7 +1,7 @@
 #include "model/mapper_snapshot.hpp"
 
 #include "model/route_cell.hpp"
-#include "storage/blocking_job.hpp"
+#include "threads/blocking_pool.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
 
@@ -791,7 +791,7 @@ MapperSnapshot snapshot_build(AreaMap areas, SharedAreaSet disabled_areas,
         throw std::length_error("snapshot_build: too many rooms");
     }
     const auto by_pool = [](std::size_t count, const std::function<void(std::size_t)>& work) {
-        tarvex_maps::storage::spread_over_pool(count, work);
+        tarvex_platform::threads::spread_over_pool(count, work);
     };
     const auto in_turn = [](std::size_t count, const std::function<void(std::size_t)>& work) {
         for (std::size_t i = 0; i < count; ++i)
@@ -933,8 +933,6 @@ std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot
     if (found == nullptr || !*found) return {};
     return **found;
 }
-
-bool area_is_own(const AreaIndex& index) { return !index.access || index.access->is_owner; }
 
 bool area_scoped_out(const AreaSet& scoped_out_atlases, const AreaSet& scoped_out_areas,
                      const map::AreaId& id, const AreaIndex& index) {

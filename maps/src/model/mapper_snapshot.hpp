@@ -3,7 +3,9 @@
 #include "model/area_index.hpp"
 #include "model/area_map.hpp"
 #include "model/persistent_map.hpp"
+#include "model/room_key_hash.hpp"
 #include "model/room_list.hpp"
+#include "model/route_cell.hpp"
 #include "uuid/uuid_hash.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,15 +26,6 @@ namespace tarvex_maps::model {
 namespace map = tarvex_cloud::map;
 
 using tarvex_platform::uuid::UuidHash;
-
-struct RoomKeyHash {
-    using is_avalanching = std::true_type;
-    std::size_t operator()(const map::RoomKey& key) const noexcept {
-        return UuidHash{}(key.area_id) ^
-               (static_cast<std::size_t>(static_cast<std::uint32_t>(key.room_number)) *
-                0x9e3779b97f4a7c15ULL);
-    }
-};
 
 /// Hashes texts and text views alike, so lookups by a view build no string.
 struct TextHash {
@@ -143,10 +137,6 @@ struct TextAndExitsEqual {
     }
 };
 
-class RouteCell;
-/// The maps of the whole map's rooms (millions of keys on a big map) walk a level fewer with
-/// six hash bits a level than with the default five.
-inline constexpr unsigned kRoomMapLevelBits = 6;
 using RoomsByText =
     PersistentMap<RoomText, RoomList, RoomTextHash, RoomTextEqual, kRoomMapLevelBits>;
 using RoomsByTextAndExits =
@@ -281,6 +271,11 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
                                                 SharedAreaSet scoped_out_atlases,
                                                 SharedAreaSet scoped_out_areas);
 
+/// The rooms of the snapshot with an exit into `to` (whatever their area's standing), each key
+/// once: what a deletion unlinks, found without a walk over every exit.
+[[nodiscard]] std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot,
+                                                                const map::RoomKey& to);
+
 /// `built`, a snapshot made from the areas and sets of `from` with more areas put in, brought
 /// to `to`, a later snapshot of the same mapper: each area `to` holds otherwise than `from` is
 /// put in as `to` holds it, each area it dropped is taken out, and its sets replace `from`'s;
@@ -288,9 +283,6 @@ using SharedSnapshot = std::shared_ptr<const MapperSnapshot>;
 [[nodiscard]] MapperSnapshot snapshot_catch_up(const MapperSnapshot& built,
                                                const MapperSnapshot& from,
                                                const MapperSnapshot& to);
-
-/// Whether the area has no access record or its record makes the user the owner.
-[[nodiscard]] bool area_is_own(const AreaIndex& index);
 
 /// Whether `id` names a scoped-out area, or `index` is filed in a scoped-out atlas.
 [[nodiscard]] bool area_scoped_out(const AreaSet& scoped_out_atlases,

@@ -2,18 +2,18 @@
 
 #include "model/area_index.hpp"
 #include "model/area_map.hpp"
-#include "model/mapper_snapshot.hpp"
+#include "model/persistent_map.hpp"
+#include "model/room_key_hash.hpp"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <utility>
 #include <vector>
 
 // A snapshot holds its routes' cell through this header alone, so it needs nothing of the route
-// index; the cell's functions are defined beside the index.
+// index; only `RouteCell::derive`, which makes an index, is defined beside the index.
 
 namespace tarvex_maps::model {
 
@@ -32,11 +32,6 @@ using IncomingSources = std::shared_ptr<const std::vector<IncomingSource>>;
 /// Every loaded area's rooms with an exit into each room, keyed on that room.
 using IncomingExits =
     PersistentMap<map::RoomKey, IncomingSources, RoomKeyHash, std::equal_to<>, kRoomMapLevelBits>;
-
-/// The rooms of the snapshot with an exit into `to` (whatever their area's standing), each key
-/// once: what a deletion unlinks, found without a walk over every exit.
-[[nodiscard]] std::span<const IncomingSource> snapshot_incoming(const MapperSnapshot& snapshot,
-                                                                const map::RoomKey& to);
 
 /// Whether `after` gives every room the same route edges as `before` (the same exits with a
 /// destination, in order, at the same weights) and costs them the same: then a route index

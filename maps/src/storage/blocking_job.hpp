@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud_api/cloud_error.hpp"
-#include "threads/named_thread_pool.hpp"
+#include "threads/blocking_pool.hpp"
 
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
@@ -20,16 +20,9 @@ namespace tarvex_maps::storage {
 
 using tarvex_cloud::cloud_api::CloudError;
 
-/// The map tiers' pool of workers for file work, so that no read or write of a map file runs
-/// on an asynchronous worker or the GUI thread. Process-wide; joined at exit.
-[[nodiscard]] tarvex_platform::threads::NamedThreadPool& blocking_pool();
-
-/// Calls `work(i)` for every `i` below `count`, on the calling thread and on the workers of
-/// the blocking pool that are free, and returns once every call has ended. It never waits for
-/// a worker to become free, so it may be called from a job on the pool. The first exception
-/// out of a call is thrown here once all calls have ended; the calls not yet begun are not
-/// made.
-void spread_over_pool(std::size_t count, const std::function<void(std::size_t)>& work);
+// The map tiers' file work runs on the process's blocking pool.
+using tarvex_platform::threads::blocking_pool;
+using tarvex_platform::threads::spread_over_pool;
 
 /// Runs `job` (returning a `CloudResult`) on the blocking pool and resumes the awaiting
 /// coroutine on its own executor with the job's result. A job once started runs to its end,

@@ -1,4 +1,6 @@
-#include "storage/blocking_job.hpp"
+#include "threads/blocking_pool.hpp"
+
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-namespace tarvex_maps::storage {
+namespace tarvex_platform::threads {
 namespace {
 
 // Enough for two sessions' edits and a scan at once (a job waiting on a store's write lock
@@ -44,8 +46,8 @@ struct Spread {
 
 } // namespace
 
-tarvex_platform::threads::NamedThreadPool& blocking_pool() {
-    static tarvex_platform::threads::NamedThreadPool pool{"map-blocking", blocking_worker_count()};
+NamedThreadPool& blocking_pool() {
+    static NamedThreadPool pool{"map-blocking", blocking_worker_count()};
     return pool;
 }
 
@@ -73,4 +75,4 @@ void spread_over_pool(std::size_t count, const std::function<void(std::size_t)>&
     if (spread->failure) std::rethrow_exception(spread->failure);
 }
 
-} // namespace tarvex_maps::storage
+} // namespace tarvex_platform::threads
