@@ -2,7 +2,6 @@
 
 #include "logging/log.hpp"
 
-#include <cstdlib>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -41,18 +40,15 @@ Outcome perform(Backend backend, sync_op::DeleteArea op) {
 template <typename Op>
 constexpr bool kIsAreaEdit = std::is_constructible_v<AreaEdit, std::in_place_type_t<Op>, Op>;
 
-bool is_area_edit(const SyncOperation& operation) {
-    return std::visit([]<typename Op>(const Op&) { return kIsAreaEdit<Op>; }, operation);
-}
-
-// Only for an operation `is_area_edit` holds for.
-AreaEdit to_area_edit(SyncOperation operation) {
+// The operation as an edit of its area's document, moved out of `operation`; none, and
+// `operation` untouched, for an operation on the area as a whole.
+std::optional<AreaEdit> take_area_edit(SyncOperation& operation) {
     return std::visit(
-        []<typename Op>(Op& op) -> AreaEdit {
+        []<typename Op>(Op& op) -> std::optional<AreaEdit> {
             if constexpr (kIsAreaEdit<Op>) {
                 return AreaEdit(std::in_place_type<Op>, std::move(op));
             } else {
-                std::abort();
+                return std::nullopt;
             }
         },
         operation);
@@ -109,7 +105,8 @@ mapper_sync_actor(std::shared_ptr<tarvex_maps::storage::MapBackend> backend,
         SyncOperation operation = std::move(*taken);
         taken.reset();
         const map::AreaId area = sync_operation_area(operation);
-        if (!is_area_edit(operation)) {
+        std::optional<AreaEdit> first = take_area_edit(operation);
+        if (!first) {
             const CloudResult<void> result = co_await perform_alone(backend, std::move(operation));
             pending->lower(area);
             count(result, *counters);
@@ -117,15 +114,17 @@ mapper_sync_actor(std::shared_ptr<tarvex_maps::storage::MapBackend> backend,
         }
 
         std::vector<AreaEdit> edits;
-        edits.push_back(to_area_edit(std::move(operation)));
+        edits.push_back(std::move(*first));
         while (edits.size() < kMostEditsTogether) {
             auto queued = receiver.try_receive();
             if (!queued) break;
-            if (!is_area_edit(*queued) || sync_operation_area(*queued) != area) {
+            std::optional<AreaEdit> edit;
+            if (sync_operation_area(*queued) == area) edit = take_area_edit(*queued);
+            if (!edit) {
                 taken = std::move(*queued);
                 break;
             }
-            edits.push_back(to_area_edit(std::move(*queued)));
+            edits.push_back(std::move(*edit));
         }
         const std::size_t together = edits.size();
         std::vector<CloudResult<void>> results =

@@ -162,6 +162,11 @@ EditorAction left_press(MapInteraction& interaction, const view::MapEditorViewSt
 EditorAction cursor_moved(MapInteraction& interaction, const view::MapEditorViewState& state,
                           Point p, Point cursor) {
     using tarvex_platform::variant::Overloaded;
+    // Each gesture is named, so a new one gets an arm of its own.
+    auto follow = [&](auto& g) {
+        g.current = p;
+        return redraw();
+    };
     return std::visit(
         Overloaded{
             [&](gs::Idle&) {
@@ -186,10 +191,11 @@ EditorAction cursor_moved(MapInteraction& interaction, const view::MapEditorView
                 }
                 return redraw();
             },
-            [&](auto& g) {
-                g.current = p;
-                return redraw();
-            },
+            [&](gs::MovingSelection& g) { return follow(g); },
+            [&](gs::BoxSelecting& g) { return follow(g); },
+            [&](gs::DraggingExit& g) { return follow(g); },
+            [&](gs::CreatingItem& g) { return follow(g); },
+            [&](gs::Resizing& g) { return follow(g); },
         },
         interaction.gesture);
 }
