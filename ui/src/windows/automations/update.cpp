@@ -13,6 +13,8 @@
 #include "windows/automations/session/update.hpp"
 #include "windows/automations/sidebar/update.hpp"
 
+#include <type_traits>
+
 namespace tarvex_ui::windows::automations {
 namespace {
 
@@ -25,15 +27,28 @@ std::optional<Navigation> as_navigation(const Message& message) {
     return std::nullopt;
 }
 
+template <typename M, typename... Ms> constexpr bool kOneOf = (std::is_same_v<M, Ms> || ...);
+
+// The window's messages that never make the open form or module unsaved: named, so that a new
+// one needs its own decision.
+template <typename M>
+constexpr bool kNeverUnsaves =
+    kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
+           ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
+           StatusExpired, OpenLink, LinkOpened>;
+
 // The edits that make the open form or module unsaved, whatever they then change.
 bool marks_unsaved(const Message& message) {
-    if (const auto* item = std::get_if<ItemEditor>(&message)) {
-        return item_editor::marks_unsaved(item->message);
-    }
-    if (const auto* edit = std::get_if<Editing>(&message)) {
-        return editing::marks_unsaved(edit->message);
-    }
-    return false;
+    return std::visit(
+        Overloaded{
+            [](const ItemEditor& item) { return item_editor::marks_unsaved(item.message); },
+            [](const Editing& edit) { return editing::marks_unsaved(edit.message); },
+            []<typename M>(const M&) {
+                static_assert(kNeverUnsaves<M>, "say whether the new message edits the open form");
+                return false;
+            },
+        },
+        message);
 }
 
 // The window routes each section's messages to it and takes only its own.
