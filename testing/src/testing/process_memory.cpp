@@ -43,7 +43,8 @@ ProcessMemory process_memory(pid_t pid) {
     return {.resident = status_number(file, "VmRSS") * kKibibyte,
             .anonymous = status_number(file, "RssAnon") * kKibibyte,
             .file = status_number(file, "RssFile") * kKibibyte,
-            .threads = status_number(file, "Threads")};
+            .threads = status_number(file, "Threads"),
+            .peak = status_number(file, "VmHWM") * kKibibyte};
 }
 
 std::uint64_t peak_resident_bytes() { return status_bytes("VmHWM"); }

@@ -14,6 +14,8 @@ struct ProcessMemory {
     /// Resident pages of mapped files: code, read-only data.
     std::uint64_t file = 0;
     std::uint64_t threads = 0;
+    /// The most it was resident at once.
+    std::uint64_t peak = 0;
 };
 
 /// The memory of process `pid` now; zeros where the system does not say.

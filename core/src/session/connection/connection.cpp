@@ -332,6 +332,7 @@ void ConnectionTask::note_whether_still_quiet() {
     // player; one whose write merely came in pieces has sent the rest by now. Once a command has
     // gone out, what comes may be its answer.
     if (server_quiet_ && !wrote_since_read_) server_quiet_ = socket_is_empty();
+    if (start_.line_ends) start_.line_ends->note_server_quiet(server_quiet_);
 }
 
 bool ConnectionTask::socket_is_empty() {
@@ -361,6 +362,7 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     if (error || size == 0) co_return Ending::Lost;
     const bool held_prompt = std::exchange(server_quiet_, socket_is_empty());
     wrote_since_read_ = false;
+    if (start_.line_ends) start_.line_ends->note_server_quiet(server_quiet_);
     const std::string_view chunk(read_buffer_.data(), size);
     write_raw_log(chunk);
     // The runtime asked for the line so far to end (a command went out after it, an echo or a

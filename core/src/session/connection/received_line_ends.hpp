@@ -49,6 +49,13 @@ public:
     [[nodiscard]] std::uint64_t text_sent() { return ++sent_; }
     /// The runtime takes up the batch numbered `number`.
     void text_seen(std::uint64_t number) { seen_ = std::max(seen_, number); }
+    /// The connection's word, at each read and again once the runtime has taken it in, on
+    /// whether the server has sent anything after the line it holds.
+    void note_server_quiet(bool quiet) { server_quiet_ = quiet; }
+    /// Whether the line the connection holds is a prompt as far as the runtime can tell: the
+    /// server sent nothing after it, and the runtime has taken in everything read. Otherwise the
+    /// line is still arriving.
+    [[nodiscard]] bool held_line_is_prompt() const { return server_quiet_ && seen_ >= sent_; }
     /// Whether to end the held line before this read; takes one request.
     [[nodiscard]] bool take() {
         if (pending_ == 0 || (answer_open_ && !asked_since_taken_)) return false;
@@ -78,6 +85,8 @@ private:
     bool asked_since_taken_ = false;
     std::uint64_t sent_ = 0;
     std::uint64_t seen_ = 0;
+    // Nothing is known against the held line being a prompt until a connection reads.
+    bool server_quiet_ = true;
 };
 
 /// The bytes of a line's start that `answers_after_prompt` looks at; longer prompts match none.

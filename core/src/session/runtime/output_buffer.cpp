@@ -84,7 +84,7 @@ void OutputBuffer::end_row_before_received(const StyledLine& line) {
 }
 
 void OutputBuffer::place_echo(HeldEcho echo) {
-    if (holding_echoes_) {
+    if (holding_echoes_ || echoes_wait_for_row_) {
         held_echoes_.push_back(std::move(echo));
         return;
     }
@@ -124,6 +124,7 @@ void OutputBuffer::echo_lines_to_pane(PaneId pane, std::span<const SharedLine> l
 }
 
 void OutputBuffer::clear_pane(PaneId pane) {
+    if (pane == kMainPaneId) show_echoes_waiting_for_row();
     if (pane == kMainPaneId && open_row_ != OpenRow::None) {
         ++line_counter_;
         close_open_row();
@@ -151,6 +152,7 @@ void OutputBuffer::end_partial_line() {
     if (open_row_ != OpenRow::None) push(BufferUpdateKind::DropOpenLine);
     open_row_ = OpenRow::None;
     held_partial_line_.reset();
+    show_echoes_waiting_for_row();
 }
 
 void OutputBuffer::end_received_row() {
@@ -158,6 +160,17 @@ void OutputBuffer::end_received_row() {
     push(BufferUpdateKind::EndLine);
     ++line_counter_;
     forget_open_row();
+    show_echoes_waiting_for_row();
+}
+
+void OutputBuffer::show_echoes_waiting_for_row() {
+    if (!echoes_wait_for_row_) return;
+    // Under processing they come below the line being processed, with its own.
+    if (holding_echoes_) {
+        echoes_wait_for_row_ = false;
+        return;
+    }
+    release_held_echoes();
 }
 
 SharedLine OutputBuffer::cut_received(SharedLine line, std::size_t shown_bytes, PieceEnd end) {
@@ -166,14 +179,20 @@ SharedLine OutputBuffer::cut_received(SharedLine line, std::size_t shown_bytes, 
 }
 
 void OutputBuffer::start_processing(ReceivedText text) {
-    // A line whose commit never came gives up what it held.
-    release_held_echoes();
+    // A line whose commit never came gives up what it held; echoes waiting for the open row to
+    // end wait on.
+    if (!echoes_wait_for_row_) release_held_echoes();
     processing_ = text;
     holding_echoes_ = true;
 }
 
 void OutputBuffer::release_held_echoes() {
     holding_echoes_ = false;
+    // Echoes that waited for a row still open take it for a prompt after all: they go on its
+    // row, and what the connection reads after it starts a new one.
+    if (std::exchange(echoes_wait_for_row_, false) && open_row_ == OpenRow::Partial) {
+        tell_received_line_ended();
+    }
     if (held_echoes_.empty()) return;
     for (HeldEcho& echo : std::exchange(held_echoes_, {}))
         show_echo(std::move(echo));
@@ -188,6 +207,12 @@ void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
 void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routing,
                                        const PaneRegistry& panes) {
     show_partial_line(std::move(line), routing, panes);
+    // The row goes on: what waits for its end waits on, unless the server has gone quiet on it.
+    if (echoes_wait_for_row_ && open_row_ == OpenRow::Partial &&
+        !line_ends_->held_line_is_prompt()) {
+        holding_echoes_ = false;
+        return;
+    }
     release_held_echoes();
 }
 
@@ -244,13 +269,24 @@ void OutputBuffer::show_partial_line(SharedLine line, const LineRouting& routing
 }
 
 void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::string> masks) {
+    HeldEcho echo{make_line(mask_text(text, masks), Color::Output{}), EchoStart::ContinuesOpenLine};
+    // A line the server is still sending stays one row and is matched whole: the echo shows
+    // below it once it ends.
+    if (!holding_echoes_ && open_row_ == OpenRow::Partial && !line_ends_->held_line_is_prompt()) {
+        echoes_wait_for_row_ = true;
+    }
+    if (echoes_wait_for_row_) {
+        end_received_line_for_command();
+        place_echo(std::move(echo));
+        return;
+    }
     // Told before the command goes out, so the connection cannot read the answer first; the echo
     // itself may wait for the commit of the partial line it ends.
     const bool ends_partial =
         holding_echoes_ ? processing_ == ReceivedText::Partial : open_row_ == OpenRow::Partial;
     if (ends_partial) received_row_closed_ = true;
     end_received_line_for_command();
-    place_echo({make_line(mask_text(text, masks), Color::Output{}), EchoStart::ContinuesOpenLine});
+    place_echo(std::move(echo));
 }
 
 void OutputBuffer::end_received_line_for_command() {

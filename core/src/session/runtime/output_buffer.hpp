@@ -168,8 +168,9 @@ public:
     void commit_partial_line(SharedLine line, const LineRouting& routing,
                              const PaneRegistry& panes);
     /// The local echo of a sent command, masked, in the output colour. It continues an open
-    /// prompt line rather than ending it first, so the command shows after the prompt. Called
-    /// before the command is written, as it asks at once for the received line to end.
+    /// prompt line rather than ending it first, so the command shows after the prompt; after an
+    /// open line the server is still sending it waits for that line to end and shows below it.
+    /// Called before the command is written, as it asks at once for the received line to end.
     void echo_sent_line(std::string_view text, std::span<const std::string> masks);
     /// A command goes out unshown (the server echoes it): its answer still starts a new row.
     void end_received_line_for_command();
@@ -231,6 +232,7 @@ private:
     void push(BufferUpdateKind kind, SharedLine line = nullptr, PaneId pane = kMainPaneId,
               SessionLogEntry log = SessionLogEntry::Written);
     void place_echo(HeldEcho echo);
+    void show_echoes_waiting_for_row();
     void show_echo(HeldEcho echo);
     void show_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
     void show_partial_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
@@ -247,6 +249,8 @@ private:
     OpenRow open_row_ = OpenRow::StartUp;
     ReceivedText processing_ = ReceivedText::Line;
     bool holding_echoes_ = false;
+    // Echoes wait for the open row's line, which the server is still sending, to end.
+    bool echoes_wait_for_row_ = false;
     std::vector<HeldEcho> held_echoes_;
     std::shared_ptr<connection::ReceivedLineEnds> line_ends_ =
         std::make_shared<connection::ReceivedLineEnds>();

@@ -256,6 +256,36 @@ TEST(OutputBuffer, ACommandSentForAPartialLineEndsTheReceivedLineAtOnce) {
     EXPECT_FALSE(out.received_line_ends()->take()); // asked once
 }
 
+// A command typed while the server is still sending the open row's line waits below that line;
+// a row the server then goes quiet on is a prompt after all and takes the command on its row.
+TEST(OutputBuffer, ACommandTypedWhileTheOpenLineIsStillArrivingShowsBelowIt) {
+    const PaneRegistry panes;
+    OutputBuffer out;
+    out.end_partial_line();
+    out.commit_partial_line(line("You see a lo"), {}, panes);
+    (void)out.take_pending();
+    out.received_line_ends()->note_server_quiet(false);
+    out.echo_sent_line("look", {});
+    out.echo("noted", Color::Echo{});
+    EXPECT_TRUE(out.pending().empty());
+    EXPECT_EQ(out.received_line_ends()->pending(), 1u);
+    out.start_processing(ReceivedText::Partial);
+    out.commit_partial_line(line("ng sw"), {}, panes);
+    out.start_processing(ReceivedText::Line);
+    out.commit_line(line("ord."), {}, panes);
+    EXPECT_EQ(describe(out), (Lines{"Append:ng sw", "Append:ord.", "EndLine", "Append:look",
+                                    "EndLine", "Append:noted", "EndLine"}));
+    (void)out.take_pending();
+
+    out.commit_partial_line(line("Your choice"), {}, panes);
+    out.echo_sent_line("1", {});
+    out.received_line_ends()->note_server_quiet(true);
+    out.start_processing(ReceivedText::Partial);
+    out.commit_partial_line(line(": "), {}, panes);
+    EXPECT_EQ(describe(out), (Lines{"Append:Your choice", "Append:: ", "Append:1", "EndLine"}));
+    EXPECT_EQ(out.received_line_ends()->pending(), 3u);
+}
+
 // A line whose commit never comes (its actions were dropped) holds nothing for good.
 TEST(OutputBuffer, HeldEchoesAreShownWhenNoCommitComes) {
     const PaneRegistry panes;

@@ -90,7 +90,7 @@ public:
     [[nodiscard]] const std::vector<std::size_t>& other_rows_after() const {
         return other_rows_after_;
     }
-    /// Flood lines shown over more than one row (the command's echo split aside).
+    /// Flood lines shown over more than one row.
     [[nodiscard]] std::size_t split_lines() const { return split_lines_; }
     [[nodiscard]] const std::vector<std::string>& faults() const { return faults_; }
 
@@ -98,16 +98,6 @@ private:
     void end_row() {
         if (!open_) row_.clear();
         open_ = false;
-        // The command's echo ends the row of a line that was still coming: that row shows the
-        // line's start and the echo, and the rest comes as a row of its own.
-        if (row_.ends_with(kProbe) && row_.size() > kProbe.size() && !echo_split_) {
-            row_.resize(row_.size() - kProbe.size());
-            carried_ = std::move(row_);
-            echo_split_ = true;
-            other_rows_.emplace_back(kProbe);
-            other_rows_after_.push_back(next_);
-            return;
-        }
         const bool continues = !carried_.empty();
         std::string row = std::exchange(carried_, {}) + row_;
         if (next_ < lines_) {
@@ -141,7 +131,6 @@ private:
     std::string row_ = "Loading session...";
     std::string carried_;
     bool open_ = true;
-    bool echo_split_ = false;
     std::size_t split_lines_ = 0;
     std::vector<std::string> other_rows_;
     std::vector<std::size_t> other_rows_after_;
@@ -300,6 +289,32 @@ TEST_F(RuntimeThreadFloodTest, AGuiThatStopsReadingHoldsTheServerBackAndNothingI
     EXPECT_THAT(checker_->faults(), ElementsAre());
     EXPECT_EQ(checker_->split_lines(), 0u);
     EXPECT_TRUE(drain_until([&] { return server_->received_at(kProbe).has_value(); }));
+}
+
+// The player types while reads end inside lines: each command's echo shows on a row of its own
+// below the line the server was sending, which stays one row.
+TEST_F(RuntimeThreadFloodTest, CommandsTypedWhileALineIsStillArrivingSplitNoLine) {
+    constexpr std::size_t kLines = 200'000;
+    constexpr std::size_t kCommands = 100;
+    constexpr std::size_t kNotices = 3;
+    start(kLines);
+    std::vector<std::string> typed;
+    for (std::size_t i = 0; i < kCommands && checker_->faults().empty(); ++i) {
+        ASSERT_TRUE(drain_until([&] {
+            return checker_->next() >= (i + 1) * kLines / 200 || !checker_->faults().empty();
+        }));
+        typed.push_back(fmt::format("{} {:03}", kProbe, i));
+        send(action::CommandInput{SharedText(typed.back())});
+    }
+    ASSERT_TRUE(drain_until([&] { return checker_->all_arrived() || !checker_->faults().empty(); }))
+        << "the flood stopped at line " << checker_->next();
+    EXPECT_THAT(checker_->faults(), ElementsAre());
+    EXPECT_EQ(checker_->split_lines(), 0u);
+    const auto& rows = checker_->other_rows();
+    ASSERT_GE(rows.size(), kNotices);
+    EXPECT_EQ(std::vector(rows.begin() + kNotices, rows.end()), typed);
+    EXPECT_TRUE(
+        drain_until([&] { return server_->lines_received() >= kCommands; }, kCommandsDeadline));
 }
 
 // One flood line in a hundred fires one of `triggers` triggers (a power of ten up to 10,000),
