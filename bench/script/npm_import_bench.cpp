@@ -1,11 +1,16 @@
 // Importing the npm packages scripts use from a loopback registry: 39 imported packages with
 // their dependencies, 55 in all and 115 MB unpacked (a seeded set of that shape), cold (an
-// empty npm cache, at 0 and 50 ms a request) and warm (a second session: a new runtime over the
-// filled cache).
+// empty npm cache, at 0 and 50 ms a request) and warm (a second session on the same home: the
+// session's engine built as a session builds it, its user module importing the set).
+#include "api_entry.hpp"
+#include "engine.hpp"
 #include "event_loop/script_error.hpp"
 #include "modules/specifier.hpp"
 #include "runtime/drive.hpp"
 #include "script_runtime/script_runtime.hpp"
+#include "session/runtime/automation/registry_runner.hpp"
+#include "support/run_loop_session.hpp"
+#include "support/script_tooling.hpp"
 #include "testing/npm_package_set.hpp"
 #include "testing/npm_registry.hpp"
 #include "testing/temp_dir.hpp"
@@ -94,25 +99,57 @@ BENCHMARK(BM_NpmImportCold)
     ->Iterations(3)
     ->UseRealTime();
 
+/// Starts a session's scripts on `home` as the program does (the engine with its entry modules,
+/// the server's modules folder holding the script that imports the set); true when every
+/// package gave its value.
+bool start_session(const fs::path& home) {
+    tarvex_bench::RunLoopSession session;
+    auto& state = session.state();
+    state.home = home;
+    state.server_name = tarvex_records::terminal_text::SharedText("ice");
+    state.automations = tarvex_core::session::runtime::automation::make_registry_runner(state);
+    tarvex_engine::EngineConfig config;
+    config.entries = tarvex_engine::api_entry_modules();
+    config.tooling = tarvex_bench::script_tooling();
+    auto built = tarvex_engine::build_session_engine(
+        tarvex_core::session::runtime::script_session(state), [] {}, config);
+    if (!built) {
+        fmt::print(stderr, "no engine: {}\n", built.error().full_text());
+        return false;
+    }
+    const tarvex_records::automations::IsolateId main{};
+    auto body = (*built)->add_script(main, "String(globalThis.importedAll === true)");
+    if (!body) return false;
+    auto ran = (*built)->run_compiled_body({main, *body, {}, 0});
+    using tarvex_core::session::runtime::ScriptCallEnd;
+    const auto* text = ran ? std::get_if<ScriptCallEnd::ReturnedText>(&ran->value) : nullptr;
+    if (!text || text->text != "true") {
+        fmt::print(stderr, "the session's import did not finish\n");
+        return false;
+    }
+    return true;
+}
+
 void BM_NpmImportWarm(benchmark::State& state) {
     served().registry.server().set_latency(std::chrono::milliseconds(0));
     tarvex_testing::TempDir home;
-    const fs::path scripts = home.path() / "scripts";
-    served().write_main(scripts);
-    const fs::path data = home.path() / "data";
-    if (!import_root(data, scripts)) {
-        state.SkipWithError("first import failed");
+    const fs::path modules = home.path() / "ice" / "modules";
+    fs::create_directories(modules);
+    std::ofstream(modules / "main.js")
+        << served().set.main_module << "globalThis.importedAll = true;\n";
+    if (!start_session(home.path())) {
+        state.SkipWithError("the first session failed");
         return;
     }
     const std::size_t requests = served().registry.requests().size();
     for (auto _ : state) {
-        if (!import_root(data, scripts)) {
-            state.SkipWithError("import failed");
+        if (!start_session(home.path())) {
+            state.SkipWithError("a warm session failed");
             break;
         }
     }
     if (served().registry.requests().size() != requests) {
-        state.SkipWithError("a warm import asked the registry");
+        state.SkipWithError("a warm session asked the registry");
     }
 }
 BENCHMARK(BM_NpmImportWarm)->Unit(benchmark::kMillisecond)->UseRealTime();

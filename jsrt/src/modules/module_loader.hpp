@@ -5,12 +5,15 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 namespace tarvex_jsrt::modules {
+
+class CodeCacheStore;
 
 /// Why a specifier is being resolved.
 enum class ResolutionKind { Main, Import, DynamicImport };
@@ -25,6 +28,8 @@ struct ModuleSource {
     /// Present only when the text came from another URL (a redirect): the module is registered
     /// under it, and every URL redirecting there shares the one instance.
     std::optional<std::string> found_url{};
+    /// Where the compiled code of this text is kept between runs; absent: it is not.
+    std::shared_ptr<const CodeCacheStore> code_cache{};
 };
 
 /// A failure to resolve or load, as script sees it: "URIError" for refused specifiers and URL

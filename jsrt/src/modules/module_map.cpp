@@ -2,6 +2,7 @@
 
 #include "convert/strings.hpp"
 #include "event_loop/exceptions.hpp"
+#include "modules/code_cache_store.hpp"
 #include "modules/specifier.hpp"
 #include "process/isolate_slots.hpp"
 #include "typescript/compiler.hpp"
@@ -367,9 +368,9 @@ std::expected<ModuleId, ModuleMap::Failure> ModuleMap::compile(const ModuleSourc
     }
     v8::ScriptOrigin origin(isolate_, url_text, 0, 0, false, -1, source_map_url, false, false,
                             true);
-    v8::ScriptCompiler::Source compile_source(code, origin);
     v8::Local<v8::Module> module;
-    if (!v8::ScriptCompiler::CompileModule(isolate_, &compile_source).ToLocal(&module)) {
+    if (!compile_module_cached(isolate_, source.code_cache.get(), source.code, code, origin)
+             .ToLocal(&module)) {
         return std::unexpected(caught());
     }
     v8::Local<v8::FixedArray> requests = module->GetModuleRequests();

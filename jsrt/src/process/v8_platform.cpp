@@ -197,6 +197,8 @@ void on_out_of_memory(const char* location, bool is_heap_oom) {
 
 } // namespace
 
+std::string_view v8_flags() { return kV8Flags; }
+
 void initialize_v8_platform() { (void)process_platform(); }
 
 v8::Platform& v8_platform() { return process_platform().platform(); }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 namespace v8 {
 class Platform;
@@ -17,6 +18,9 @@ namespace tarvex_jsrt::process {
 /// At exit, once every isolate made by `new_isolate` is disposed, V8 is disposed and the
 /// platform's worker threads are joined; while one is still live, V8 is left running instead.
 void initialize_v8_platform();
+
+/// The flags `initialize_v8_platform` starts V8 with.
+[[nodiscard]] std::string_view v8_flags();
 
 /// The platform's task queues, which `v8::platform::PumpMessageLoop` takes.
 [[nodiscard]] v8::Platform& v8_platform();

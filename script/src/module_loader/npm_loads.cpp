@@ -202,6 +202,7 @@ modules::DeferredLoad load_npm_module(std::shared_ptr<npm_resolver::ScriptNpmRes
     const std::string file_url = modules::file_url_from_path(*file);
     auto loaded = load_npm_file(*file, file_url, *referrer);
     if (!loaded) co_return loaded;
+    loaded->code_cache = resolver->code_cache();
     if (needs_commonjs_wrapper(*file, *loaded)) {
         loaded = co_await wrap_commonjs(resolver, *file, *loaded);
         if (!loaded) co_return loaded;

@@ -443,6 +443,7 @@ modules::LoadResponse ScriptModuleLoader::load_file(const std::string& url,
         if (file &&
             tarvex_jsrt::runtime::is_path_within(*file, options_.npm_resolver->cache_root())) {
             auto loaded = load_npm_file(*file, url, referrer);
+            if (loaded) loaded->code_cache = options_.npm_resolver->code_cache();
             if (!loaded || !needs_commonjs_wrapper(*file, *loaded)) return loaded;
             return wrap_commonjs(options_.npm_resolver, *file, std::move(*loaded));
         }

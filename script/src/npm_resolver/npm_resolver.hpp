@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error/error.hpp"
+#include "modules/code_cache_store.hpp"
 #include "npm_resolver/async_event.hpp"
 #include "npm_resolver/npm_download.hpp"
 #include "npm_resolver/registry.hpp"
@@ -21,6 +22,8 @@ namespace tarvex_script::npm_resolver {
 
 /// The public npm registry, used when `NPM_CONFIG_REGISTRY` is unset or empty.
 inline constexpr std::string_view kDefaultRegistryUrl = "https://registry.npmjs.org/";
+/// The folder in the npm cache that keeps the compiled code of its packages' files.
+inline constexpr std::string_view kCodeCacheFolder = ".code-cache";
 
 /// The npm state of one script runtime: where packages are cached, which registry answers, what
 /// machine optional dependencies are chosen for, and the snapshot of what its imports resolved
@@ -44,6 +47,13 @@ public:
     [[nodiscard]] const NpmSnapshot& snapshot() const { return snapshot_; }
     [[nodiscard]] const RegistryInfoProvider* registry() const { return registry_.get(); }
     [[nodiscard]] const TarballCache* tarballs() const { return tarballs_.get(); }
+    /// The compiled code of the cached packages' files, kept beside them.
+    [[nodiscard]] const std::shared_ptr<const tarvex_jsrt::modules::CodeCacheStore>&
+    code_cache() const {
+        return code_cache_;
+    }
+    /// Keeps no compiled code from here on: for a runtime that may write where it is kept.
+    void keep_no_compiled_code() { code_cache_.reset(); }
 
     /// Resolves `requirement` with its dependencies into the snapshot and makes sure every
     /// package this machine needs is in the cache. A requirement the cache folder's resolution
@@ -74,6 +84,7 @@ private:
     std::shared_ptr<const ScriptNpmHttpClient> client_;
     std::shared_ptr<RegistryInfoProvider> registry_;
     std::shared_ptr<TarballCache> tarballs_;
+    std::shared_ptr<const tarvex_jsrt::modules::CodeCacheStore> code_cache_;
     NpmSnapshot snapshot_;
     // Read at the first resolution.
     std::optional<ResolutionLock> lock_;

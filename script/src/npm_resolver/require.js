@@ -1,6 +1,10 @@
 // CommonJS for npm packages: each file runs once inside the classic function wrapper, and its
 // module object is kept by real path.
-import { op_tarvex_require_read, op_tarvex_require_resolve } from "ext:core/ops";
+import {
+  op_tarvex_require_compile,
+  op_tarvex_require_read,
+  op_tarvex_require_resolve,
+} from "ext:core/ops";
 
 const cache = Object.create(null);
 
@@ -76,11 +80,7 @@ function load(path, parent) {
       module.exports = JSON.parse(text);
     } else {
       if (text.startsWith("#!")) text = "//" + text;
-      // One line, so the file's own line numbers stay as they are in stack traces.
-      const body = (0, eval)(
-        "(function (exports, require, module, __filename, __dirname) {" + text +
-          "\n})\n//# sourceURL=" + fileUrl(path),
-      );
+      const body = op_tarvex_require_compile(text, fileUrl(path), path);
       body.call(module.exports, module.exports, module.require, module, path, dirname(path));
     }
   } catch (error) {

@@ -1,6 +1,8 @@
 #include "npm_resolver/require_loader.hpp"
 
+#include "convert/strings.hpp"
 #include "files/read_file.hpp"
+#include "modules/code_cache_store.hpp"
 #include "node/node_layer.hpp"
 #include "npm_resolver/node_resolution.hpp"
 #include "ops/op_binding.hpp"
@@ -8,6 +10,9 @@
 #include "text/utf8.hpp"
 
 #include <fmt/format.h>
+#include <v8.h>
+
+#include <array>
 
 extern "C" const TarvexEmbeddedEntry tarvex_script_resources[];
 extern "C" const std::uint64_t tarvex_script_resources_count;
@@ -60,6 +65,44 @@ Result<std::string> op_tarvex_require_read(tarvex_jsrt::ops::OpCall& call, std::
     }
     return tarvex_platform::text::to_valid_utf8_lossy(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
+
+// The file's text as the body of CommonJS's function wrapper, its compiled code kept with the
+// npm cache for the cache's own files. A syntax error is thrown as V8 raised it.
+void op_tarvex_require_compile(tarvex_jsrt::ops::OpCall& call, std::string text, std::string url,
+                               std::string path) {
+    std::shared_ptr<const tarvex_jsrt::modules::CodeCacheStore> store;
+    {
+        auto loader = call.state().borrow<ScriptRequireLoader>();
+        if (!loader) {
+            tarvex_jsrt::ops::throw_error(call.isolate(), tarvex_jsrt::ops::ErrorClass::Error,
+                                          loader.error().message());
+            return;
+        }
+        if (in_npm_cache(**loader, path)) store = (*loader)->resolver->code_cache();
+    }
+    v8::Isolate* isolate = call.isolate();
+    v8::Local<v8::String> code;
+    v8::Local<v8::String> origin_name;
+    if (!tarvex_jsrt::convert::make_string(isolate, text).ToLocal(&code) ||
+        !tarvex_jsrt::convert::make_string(isolate, url).ToLocal(&origin_name)) {
+        tarvex_jsrt::ops::throw_error(isolate, tarvex_jsrt::ops::ErrorClass::RangeError,
+                                      "Cannot load module " + path + ": it is too large");
+        return;
+    }
+    std::array<v8::Local<v8::String>, 5> parameters = {
+        tarvex_jsrt::convert::small_string(isolate, "exports"),
+        tarvex_jsrt::convert::small_string(isolate, "require"),
+        tarvex_jsrt::convert::small_string(isolate, "module"),
+        tarvex_jsrt::convert::small_string(isolate, "__filename"),
+        tarvex_jsrt::convert::small_string(isolate, "__dirname")};
+    v8::ScriptOrigin origin(isolate, origin_name);
+    v8::Local<v8::Function> body;
+    if (tarvex_jsrt::modules::compile_function_cached(call.context(), store.get(), text, code,
+                                                      origin, parameters)
+            .ToLocal(&body)) {
+        call.info().GetReturnValue().Set(body);
+    }
 }
 
 } // namespace
@@ -141,7 +184,8 @@ runtime::Extension require_extension(ScriptRequireLoader loader) {
     return runtime::Extension{
         .name = "tarvex_npm",
         .ops = {tarvex_jsrt::ops::sync_op<op_tarvex_require_resolve>("op_tarvex_require_resolve"),
-                tarvex_jsrt::ops::sync_op<op_tarvex_require_read>("op_tarvex_require_read")},
+                tarvex_jsrt::ops::sync_op<op_tarvex_require_read>("op_tarvex_require_read"),
+                tarvex_jsrt::ops::sync_op<op_tarvex_require_compile>("op_tarvex_require_compile")},
         .modules = {{entry, std::string(require_script())}},
         .entry_module = entry,
         .initialise_state = [loader =

@@ -6,6 +6,7 @@
 #include "npm_resolver/require_loader.hpp"
 #include "process/host_info.hpp"
 #include "process/v8_platform.hpp"
+#include "runtime/permissions.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -122,6 +123,14 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
     }
     auto npm = npm_resolver::create_npm_resolver(options.data_dir);
     if (!npm) return std::unexpected(std::move(npm.error()));
+    // V8 trusts compiled code it is handed: a sandbox that could write a cache could reach past
+    // what script can do.
+    if (options.permission_set &&
+        tarvex_jsrt::runtime::check_permission(
+            &*options.permission_set, tarvex_jsrt::runtime::WriteAccess{
+                                          (*npm)->cache_root() / npm_resolver::kCodeCacheFolder})) {
+        (*npm)->keep_no_compiled_code();
+    }
     // CommonJS files of npm packages run through this runtime's `require`.
     options.extensions.push_back(
         npm_resolver::require_extension({.resolver = *npm, .permissions = options.permission_set}));

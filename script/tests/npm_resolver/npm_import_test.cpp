@@ -1,4 +1,5 @@
 #include "modules/specifier.hpp"
+#include "npm_resolver/require_loader.hpp"
 #include "runtime/drive.hpp"
 #include "script_runtime/script_runtime.hpp"
 #include "testing/matchers.hpp"
@@ -267,6 +268,70 @@ TEST_F(NpmImportTest, ASecondStartTakesTheLockedGraphAndTheKeptAnalysis) {
         std::ranges::count_if(registry_.requests(),
                               [](const auto& request) { return request.path == "/shout-util"; }),
         2);
+}
+
+// The compiled code of the packages' files (ES modules, CommonJS bodies and their wrappers) is
+// kept in the npm cache: a second start compiles none of them, and a damaged cache costs only
+// a compile and is replaced.
+TEST_F(NpmImportTest, ASecondStartRunsPackageFilesFromTheirKeptCompiledCode) {
+    const std::string code =
+        "import * as cjs from 'npm:cjs-only';\n"
+        "import { greet } from 'npm:esm-only';\n"
+        "globalThis.result = [cjs.answer, cjs.padded, greet('x')].join('|');\n";
+    const auto cache_use = [](script_runtime::ScriptRuntime& runtime) {
+        auto loader = runtime.worker->op_state().borrow<ScriptRequireLoader>();
+        const auto& store = (*loader)->resolver->code_cache();
+        return std::pair(store->accepted(), store->missed());
+    };
+    std::size_t compiled = 0;
+    {
+        auto first = runtime();
+        ASSERT_TRUE(first) << first.error().full_text();
+        ASSERT_EQ(run(*first, code), "");
+        EXPECT_EQ(eval(*first, "globalThis.result"), "42|..x|HELLO X!");
+        compiled = cache_use(*first).second;
+    }
+    const std::filesystem::path kept = home_.path() / "data/npm" / kCodeCacheFolder;
+    // esm-only, shout-util; cjs-only's wrapper and its four CommonJS bodies, dual's.
+    EXPECT_GE(compiled, 6u);
+    EXPECT_EQ(files_below(kept).size(), compiled);
+    {
+        auto second = runtime();
+        ASSERT_TRUE(second) << second.error().full_text();
+        ASSERT_EQ(run(*second, code), "");
+        EXPECT_EQ(eval(*second, "globalThis.result"), "42|..x|HELLO X!");
+        EXPECT_EQ(cache_use(*second), std::pair(compiled, std::size_t{0}));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+        std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekg(-1, std::ios::end);
+        const char last = static_cast<char>(file.get());
+        file.seekp(-1, std::ios::end);
+        file.put(static_cast<char>(last ^ 0x10));
+    }
+    auto third = runtime();
+    ASSERT_TRUE(third) << third.error().full_text();
+    ASSERT_EQ(run(*third, code), "");
+    EXPECT_EQ(eval(*third, "globalThis.result"), "42|..x|HELLO X!");
+    EXPECT_EQ(cache_use(*third), std::pair(std::size_t{0}, compiled));
+    EXPECT_EQ(files_below(kept).size(), compiled) << "each damaged cache is made again";
+}
+
+// V8 takes compiled code as it is: a sandbox that may write where it is kept (its data folder,
+// as a "$DATA" grant gives) keeps none and uses none.
+TEST_F(NpmImportTest, ASandboxThatMayWriteItsDataFolderKeepsNoCompiledCode) {
+    const std::filesystem::path kept = home_.path() / "data/npm" / kCodeCacheFolder;
+    {
+        auto writer = runtime(tarvex_jsrt::runtime::PermissionSet{
+            .read = {scripts_}, .write = {home_.path() / "data"}});
+        ASSERT_TRUE(writer) << writer.error().full_text();
+        ASSERT_EQ(run(*writer, "import { greet } from 'npm:esm-only';\n"), "");
+        EXPECT_FALSE(std::filesystem::exists(kept));
+    }
+    auto reader = runtime(tarvex_jsrt::runtime::PermissionSet{.read = {scripts_}});
+    ASSERT_TRUE(reader) << reader.error().full_text();
+    ASSERT_EQ(run(*reader, "import { greet } from 'npm:esm-only';\n"), "");
+    EXPECT_FALSE(files_below(kept).empty());
 }
 
 TEST_F(NpmImportTest, CommonJsPackagesLoadThroughRequireAndAnExportAnalysingWrapper) {
