@@ -42,6 +42,15 @@ bool read_flag(const json::Object& object, std::string_view name, bool& flag) {
     return true;
 }
 
+// Sets the grant's five flags the body names; false when one is not a boolean.
+bool read_flags(const json::Object& object, ShareGrant& grant) {
+    return read_flag(object, "can_edit", grant.can_edit) &&
+           read_flag(object, "can_reshare", grant.can_reshare) &&
+           read_flag(object, "can_copy", grant.can_copy) &&
+           read_flag(object, "include_secrets", grant.include_secrets) &&
+           read_flag(object, "can_admin", grant.can_admin);
+}
+
 bool same_scope(const ShareGrant& grant, const share_records::ShareScope& scope) {
     if (const auto* area = std::get_if<share_records::AreaScope>(&scope))
         return grant.area_id == area->area_id;
@@ -148,13 +157,7 @@ HttpReply ShareBook::create(const RecordedRequest& request, const map::Uuid& use
                     .grantee_id = *grantee,
                     .area_id = area,
                     .atlas_id = atlas};
-    for (const auto& [name, flag] :
-         {std::pair{"can_edit", &made.can_edit}, std::pair{"can_reshare", &made.can_reshare},
-          std::pair{"can_copy", &made.can_copy},
-          std::pair{"include_secrets", &made.include_secrets},
-          std::pair{"can_admin", &made.can_admin}}) {
-        if (!read_flag(*root, name, *flag)) return share_refused(400, "a flag is not a boolean");
-    }
+    if (!read_flags(*root, made)) return share_refused(400, "a flag is not a boolean");
     if (!may_share_(scope, user)) {
         // A re-share hangs below the grant it was made under and keeps that tree's owner.
         const auto held = std::ranges::find_if(grants_, [&](const ShareGrant& grant) {
@@ -183,13 +186,7 @@ HttpReply ShareBook::change(const map::Uuid& id, const RecordedRequest& request,
     const json::Object* root = body ? body->as_object() : nullptr;
     if (root == nullptr) return share_refused(400, "no body");
     ShareGrant changed = *held;
-    for (const auto& [name, flag] :
-         {std::pair{"can_edit", &changed.can_edit}, std::pair{"can_reshare", &changed.can_reshare},
-          std::pair{"can_copy", &changed.can_copy},
-          std::pair{"include_secrets", &changed.include_secrets},
-          std::pair{"can_admin", &changed.can_admin}}) {
-        if (!read_flag(*root, name, *flag)) return share_refused(400, "a flag is not a boolean");
-    }
+    if (!read_flags(*root, changed)) return share_refused(400, "a flag is not a boolean");
     *held = changed;
     return json_reply(200, in_data(map::map_to_text(changed, map::MapTextForm::Compact)));
 }
