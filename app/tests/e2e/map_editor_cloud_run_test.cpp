@@ -7,7 +7,6 @@
 #include "credentials/system_credential_store.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
-#include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "map_service/map_service.hpp"
 #include "record_files/credential_entries.hpp"
@@ -20,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 
@@ -35,13 +33,6 @@ constexpr std::chrono::seconds kCloudRunLimit{240};
 constexpr const char* kEmail = "me@example.com";
 
 std::string id_text(const map::Uuid& id) { return tarvex_platform::uuid::format_uuid(id); }
-std::string data(const std::string& json) { return "{\"data\":" + json + "}"; }
-
-// The service's answer for a new area `id` named `name`.
-std::string area_json(const map::AreaId& id, const std::string& name) {
-    return R"({"id":")" + id_text(id) + R"(","user_id":null,"atlas_id":null,"name":")" + name +
-           R"(","created_at":"2026-01-02T03:04:05Z","rev":1})";
-}
 
 class MapEditorCloudRunTest : public DesktopRunTest {
 protected:
@@ -59,6 +50,7 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
     server_.fallback("/", account_paths);
     server_.fallback("/areas", map_paths);
     server_.fallback("/sync", map_paths);
+    server_.fallback("/shares", map_paths);
 
     // Two small maps in the cloud: the user's own, and one a friend shared with the right to
     // copy it.
@@ -88,68 +80,11 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
     const std::string own_id = id_text(own.area.id);
     const std::string secret_room = std::to_string(own.rooms.front().room_number);
     const std::string secret_line = "Room " + secret_room + " \u2014 " + own.rooms.front().title;
-    server_.route("GET", "/areas/" + own_id + "/secrets",
-                  tarvex_testing::json_reply(
-                      200, data(R"([{"kind":"room","room_number":)" + secret_room + "}]")));
-    std::atomic<int> unmarks{0};
-    server_.route("POST", "/areas/" + own_id + "/secret-marks",
-                  [&](const tarvex_testing::RecordedRequest&) {
-                      ++unmarks;
-                      // Stored: the list holds nothing more.
-                      server_.route("GET", "/areas/" + own_id + "/secrets",
-                                    tarvex_testing::json_reply(200, data("[]")));
-                      return tarvex_testing::json_reply(
-                          200, data(R"({"rooms":1,"exits":0,"labels":0,"shapes":0,)"
-                                    R"("room_properties":0,"area_properties":0})"));
-                  });
-    // A copy the service makes is the user's own, and the next sync lists it.
-    map::AreaWithDetails copy = shared;
-    copy.area.id = tarvex_platform::uuid::random_uuid_v4();
-    copy.area.name = "My ruins";
-    copy.area.owner_nickname.reset();
-    copy.area.access = own.area.access;
-    copy.area.copied_from_area_id = shared.area.id;
-    // Its exits within the area lead into the copy, as the service's copies do.
-    for (auto& room : copy.rooms) {
-        for (auto& exit : room.exits) {
-            exit.id = tarvex_platform::uuid::random_uuid_v4();
-            if (exit.to_area_id == shared.area.id) exit.to_area_id = copy.area.id;
-        }
-    }
-    std::atomic<int> copies{0};
-    std::string copy_body;
-    server_.route("POST", "/areas/" + id_text(shared.area.id) + "/copy",
-                  [&](const tarvex_testing::RecordedRequest& request) {
-                      ++copies;
-                      copy_body = request.body;
-                      maps.put(copy);
-                      return tarvex_testing::json_reply(
-                          201, data(area_json(copy.area.id, copy.area.name)));
-                  });
 
-    // A friend to share the own map with; the map's grants as the service keeps them.
+    // A friend to share the own map with.
     const map::Uuid ranger = tarvex_platform::uuid::random_uuid_v4();
     accounts.add_friend(kEmail, {.user_id = ranger, .nickname = "Ranger"});
-    const map::Uuid grant = tarvex_platform::uuid::random_uuid_v4();
-    const std::string grant_json =
-        R"({"id":")" + id_text(grant) + R"(","owner_id":")" + id_text(ranger) +
-        R"(","grantor_id":")" + id_text(ranger) + R"(","grantee_id":")" + id_text(ranger) +
-        R"(","area_id":")" + own_id +
-        R"(","can_edit":false,"can_reshare":false,"can_copy":true,"include_secrets":false,)"
-        R"("parent_grant_id":null,"created_at":"2026-01-02T03:04:05Z",)"
-        R"("updated_at":"2026-01-02T03:04:05Z","depth":0,"grantee_nickname":"Ranger"})";
-    server_.route("GET", "/areas/" + own_id + "/shares",
-                  tarvex_testing::json_reply(200, data("[]")));
-    server_.route(
-        "GET", "/areas/" + own_id + "/preview",
-        tarvex_testing::json_reply(200, data(map::map_to_text(own, map::MapTextForm::Compact))));
-    std::atomic<int> grants{0};
-    server_.route("POST", "/shares", [&](const tarvex_testing::RecordedRequest&) {
-        ++grants;
-        server_.route("GET", "/areas/" + own_id + "/shares",
-                      tarvex_testing::json_reply(200, data("[" + grant_json + "]")));
-        return tarvex_testing::json_reply(201, data(grant_json));
-    });
+    maps.set_nickname(ranger, "Ranger");
 
     const ScopedEnvironment environment = desktop_environment();
     ASSERT_NO_FATAL_FAILURE(prepare_home());
@@ -209,7 +144,9 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
             << "the secrets list did not load";
         picture("01_secrets_list");
         press_button(gui, "map-editor-secret-unmark-0");
-        EXPECT_TRUE(gui.wait_until([&] { return unmarks.load() == 1; })) << "no unmark sent";
+        EXPECT_TRUE(gui.wait_until([&] {
+            return maps.count("POST /areas/" + own_id + "/secret-marks") == 1;
+        })) << "no unmark sent";
         EXPECT_TRUE(gui.wait_until([&] { return !gui.shows_text(secret_line); }))
             << "the unmarked room stayed listed";
         picture("02_secret_unmarked");
@@ -224,6 +161,11 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
         press_button(gui, "map-editor-dialog-copy");
         EXPECT_TRUE(gui.wait_until([&] { return gui.find("map-editor-dialog") == nullptr; }))
             << "the copy dialog stayed open";
+        ASSERT_TRUE(gui.wait_until([&] { return maps.last_created_id() != map::Uuid{}; }))
+            << "no copy made";
+        const map::AreaWithDetails copy = maps.area(maps.last_created_id());
+        EXPECT_EQ(copy.area.name, "My ruins");
+        EXPECT_EQ(copy.area.copied_from_area_id, shared.area.id);
         EXPECT_TRUE(gui.wait_until(
             [&] { return gui.find("map-editor-areas-row-" + id_text(copy.area.id)) != nullptr; },
             std::chrono::seconds(60)))
@@ -251,8 +193,12 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
             << "no preview";
         picture("06_share_with_a_friend");
         press_button(gui, "map-editor-share-share");
+        ASSERT_TRUE(gui.wait_until([&] { return maps.grants().size() == 1; })) << "no grant made";
+        const auto grant = maps.grants().front();
+        EXPECT_EQ(grant.grantee_id, ranger);
+        EXPECT_EQ(grant.area_id, own.area.id);
         EXPECT_TRUE(gui.wait_until([&] {
-            return gui.find("map-editor-share-grant-" + id_text(grant)) != nullptr;
+            return gui.find("map-editor-share-grant-" + id_text(grant.id)) != nullptr;
         })) << "the grant is not listed";
         picture("07_shared");
         if (QWidget* close = gui.find("map-editor-share-close")) gui.click(*close);
@@ -262,9 +208,9 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
     expect_clean_end(run_driven_gui(&io, script, kCloudRunLimit), kJoinDeadline);
     tarvex_engine::set_program_tooling(nullptr);
 
-    EXPECT_EQ(copies.load(), 1) << "one submit, one copy";
-    EXPECT_EQ(copy_body, R"({"name":"My ruins"})");
-    EXPECT_EQ(grants.load(), 1);
+    EXPECT_EQ(maps.count("POST /areas/" + id_text(shared.area.id) + "/copy"), 1)
+        << "one submit, one copy";
+    EXPECT_EQ(maps.grants().size(), 1U);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "mapper/finite_values.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/publish.hpp"
+#include "mapper/room_batches.hpp"
 #include "storage/area_edits.hpp"
+#include "uuid/uuid_hash.hpp"
 
 #include <boost/unordered/unordered_flat_map.hpp>
+#include <boost/unordered/unordered_flat_set.hpp>
 
 #include <algorithm>
+#include <deque>
 
 namespace tarvex_maps::mapper {
 
@@ -55,81 +59,113 @@ model::AreaIndex without_item(const model::AreaIndex& index,
     return changed;
 }
 
-// The rooms a marking makes, by number, and the map naming them: `made` holds them.
-struct MarkedRooms {
-    model::RoomsByNumber& rooms;
-    boost::unordered_flat_map<model::RoomNumber, model::SharedRoom>& made;
+// The rooms a marking changes, each copied once from the area on its first change.
+class MarkedRooms {
+public:
+    explicit MarkedRooms(const model::AreaIndex& index) : index_(index) {}
 
-    void put(model::RoomNumber number, model::SharedRoom room) {
-        rooms.insert_or_assign(number, room.get());
-        made.insert_or_assign(number, std::move(room));
+    // The copy of the room of `number` to change, or null when the area has no such room.
+    model::IndexedRoom* edit(model::RoomNumber number) {
+        const auto [found, made] = places_.try_emplace(number, rooms_.size());
+        if (!made) return &rooms_[found->second];
+        const model::SharedRoom room = model::area_find_room(index_, number);
+        if (!room) {
+            places_.erase(found);
+            return nullptr;
+        }
+        return &rooms_.emplace_back(*room);
     }
+
+    // The room of `number` as the marking leaves it so far.
+    const model::IndexedRoom* current(model::RoomNumber number, const model::IndexedRoom& held) {
+        const auto found = places_.find(number);
+        return found == places_.end() ? &held : &rooms_[found->second];
+    }
+
+    std::vector<model::SharedRoom> take() && {
+        std::vector<model::SharedRoom> rooms;
+        rooms.reserve(rooms_.size());
+        for (model::IndexedRoom& room : rooms_) {
+            rooms.push_back(std::make_shared<const model::IndexedRoom>(std::move(room)));
+        }
+        return rooms;
+    }
+
+private:
+    const model::AreaIndex& index_;
+    boost::unordered_flat_map<model::RoomNumber, std::size_t> places_;
+    std::deque<model::IndexedRoom> rooms_;
 };
 
-// The room of `number` changed by `change`, when there is one.
-template <typename Change>
-void change_room(MarkedRooms& rooms, model::RoomNumber number, Change change) {
-    const auto found = rooms.rooms.find(number);
-    if (found == rooms.rooms.end()) return;
-    model::IndexedRoom changed = *found->second;
-    change(changed);
-    rooms.put(number, std::make_shared<const model::IndexedRoom>(std::move(changed)));
+bool property_differs(const model::Properties& properties, std::string_view name, bool secret) {
+    const model::PropertyValue* value = model::find_property(properties, name);
+    return value != nullptr && value->is_secret != secret;
 }
 
-void mark_rooms(MarkedRooms rooms, const SecretMarks& marks) {
+// The exits of `marks` that change, by the number of the room holding them: one pass over the
+// rooms' exits against a set of the ids, ended once every id is found.
+boost::unordered_flat_map<model::RoomNumber, std::vector<map::Uuid>>
+exits_by_room(const model::AreaIndex& index, const SecretMarks& marks) {
+    boost::unordered_flat_map<model::RoomNumber, std::vector<map::Uuid>> found;
+    if (marks.exits.empty()) return found;
+    const boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> asked(
+        marks.exits.begin(), marks.exits.end());
+    std::size_t left = asked.size();
+    for (const auto& [number, room] : index.rooms_by_number) {
+        for (const model::IndexedExit& exit : room->exits) {
+            if (!asked.contains(exit.id)) continue;
+            --left;
+            if (exit.is_secret != marks.secret) found[number].push_back(exit.id);
+        }
+        if (left == 0) break;
+    }
+    return found;
+}
+
+// The rooms `marks` change, each with every mark of it written in.
+std::vector<model::SharedRoom> marked_rooms(const model::AreaIndex& index,
+                                            const SecretMarks& marks) {
+    MarkedRooms rooms(index);
     for (model::RoomNumber number : marks.rooms) {
-        change_room(rooms, number,
-                    [&marks](model::IndexedRoom& room) { room.is_secret = marks.secret; });
+        const model::SharedRoom held = model::area_find_room(index, number);
+        if (!held || rooms.current(number, *held)->is_secret == marks.secret) continue;
+        rooms.edit(number)->is_secret = marks.secret;
     }
     for (const RoomPropertyName& property : marks.room_properties) {
-        change_room(rooms, property.room_number, [&](model::IndexedRoom& room) {
-            if (room.properties().empty()) return;
-            room.edit_extras([&](model::RoomExtras& extras) {
-                for (auto& [name, value] : extras.properties) {
-                    if (name == property.name) value.is_secret = marks.secret;
-                }
-            });
+        const model::SharedRoom held = model::area_find_room(index, property.room_number);
+        if (!held || !property_differs(rooms.current(property.room_number, *held)->properties(),
+                                       property.name, marks.secret)) {
+            continue;
+        }
+        rooms.edit(property.room_number)->edit_extras([&](model::RoomExtras& extras) {
+            for (auto& [name, value] : extras.properties) {
+                if (name == property.name) value.is_secret = marks.secret;
+            }
         });
     }
-    if (marks.exits.empty()) return;
-    std::vector<std::pair<model::RoomNumber, model::SharedRoom>> marked_rooms;
-    for (const auto& [number, room] : rooms.rooms) {
+    for (const auto& [number, exits] : exits_by_room(index, marks)) {
+        model::IndexedRoom* room = rooms.edit(number);
         if (model::SharedRoom marked =
-                model::room_with_exit_secret_marks(*room, marks.secret, marks.exits)) {
-            marked_rooms.emplace_back(number, std::move(marked));
+                model::room_with_exit_secret_marks(*room, marks.secret, exits)) {
+            *room = *marked;
         }
     }
-    for (auto& [number, room] : marked_rooms) {
-        rooms.put(number, std::move(room));
-    }
+    return std::move(rooms).take();
 }
 
-model::AreaIndex with_marked_rooms(const model::AreaIndex& index, const SecretMarks& marks) {
-    if (marks.rooms.empty() && marks.exits.empty() && marks.room_properties.empty()) {
-        model::AreaIndex changed = model::clone_area_index(index);
-        ++changed.rev;
-        return changed;
-    }
-    model::RoomsByNumber rooms_by_number = index.rooms_by_number;
-    boost::unordered_flat_map<model::RoomNumber, model::SharedRoom> made;
-    mark_rooms({rooms_by_number, made}, marks);
-    std::vector<model::SharedRoom> rooms;
-    rooms.reserve(index.rooms.size());
-    for (const model::SharedRoom& room : index.rooms) {
-        // Each number's shown room, marked or as it was.
-        const auto marked = made.find(room->room_number);
-        rooms.push_back(marked != made.end() ? marked->second
-                                             : model::area_find_room(index, room->room_number));
-    }
-    return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(rooms),
-                                     index.highest_room_number);
-}
-
+// Marks the items of `ids`; answers whether one changed.
 template <typename Item>
-void mark_items(std::vector<Item>& items, std::span<const map::Uuid> ids, bool secret) {
+bool mark_items(std::vector<Item>& items, std::span<const map::Uuid> ids, bool secret) {
+    if (ids.empty()) return false;
+    const boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> asked(ids.begin(),
+                                                                                      ids.end());
+    bool changed = false;
     for (Item& item : items) {
-        if (std::ranges::find(ids, item.id) != ids.end()) item.is_secret = secret;
+        if (item.is_secret == secret || !asked.contains(item.id)) continue;
+        item.is_secret = secret;
+        changed = true;
     }
+    return changed;
 }
 
 } // namespace
@@ -250,20 +286,31 @@ bool mapper_delete_area_property(Mapper& mapper, const map::AreaId& area, std::s
 }
 
 void mapper_set_secret_marks(Mapper& mapper, const SecretMarks& marks) {
-    publish_area_edit(mapper, marks.area_id,
-                      [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
-                          model::AreaIndex changed = with_marked_rooms(index, marks);
-                          mark_items(changed.labels, marks.labels, marks.secret);
-                          mark_items(changed.shapes, marks.shapes, marks.secret);
-                          for (auto& [name, value] : changed.properties) {
-                              if (std::ranges::find(marks.area_properties, name) !=
-                                  marks.area_properties.end()) {
-                                  value.is_secret = marks.secret;
-                              }
-                          }
-                          changed.has_secrets = model::area_has_secrets(changed);
-                          return changed;
-                      });
+    publish_area_edit(
+        mapper, marks.area_id,
+        [&](const model::AreaIndex& index) -> std::optional<model::AreaIndex> {
+            std::vector<model::SharedRoom> rooms = marked_rooms(index, marks);
+            bool changed_any = !rooms.empty();
+            model::AreaIndex changed = rooms.empty() ? model::clone_area_index(index)
+                                                     : with_rooms_replaced(index, std::move(rooms));
+            if (changed.rev == index.rev) ++changed.rev;
+            changed_any |= mark_items(changed.labels, marks.labels, marks.secret);
+            changed_any |= mark_items(changed.shapes, marks.shapes, marks.secret);
+            for (auto& [name, value] : changed.properties) {
+                if (value.is_secret == marks.secret ||
+                    std::ranges::find(marks.area_properties, name) == marks.area_properties.end()) {
+                    continue;
+                }
+                value.is_secret = marks.secret;
+                changed_any = true;
+            }
+            // A mark makes the area hold a secret; only an unmarking needs the
+            // look over the whole area.
+            if (changed_any) {
+                changed.has_secrets = marks.secret || model::area_has_secrets(changed);
+            }
+            return changed;
+        });
 }
 
 } // namespace tarvex_maps::mapper

@@ -206,34 +206,6 @@ model::IndexedExit merged_exit(model::IndexedExit exit, const ExitChanges& patch
     return exit;
 }
 
-// `index` with `rooms` in place of the rooms of their numbers (new numbers added), in one
-// step whose cost follows the batch, not the area, unless the batch is a good part of it.
-model::AreaIndex with_rooms_replaced(const model::AreaIndex& index,
-                                     std::vector<model::SharedRoom> rooms) {
-    if (rooms.empty()) return model::clone_area_index(index);
-    if (rooms.size() * kRebuildShare < index.rooms.size()) {
-        return model::area_index_replace_rooms(index, rooms);
-    }
-    model::RoomsByNumber rooms_by_number = index.rooms_by_number;
-    model::RoomNumber highest = index.highest_room_number;
-    boost::unordered_flat_set<model::RoomNumber> touched;
-    for (const model::SharedRoom& room : rooms) {
-        rooms_by_number.insert_or_assign(room->room_number, room.get());
-        highest = std::max(highest, room->room_number);
-        touched.insert(room->room_number);
-    }
-    std::vector<model::SharedRoom> list;
-    list.reserve(index.rooms.size() + rooms.size());
-    for (const model::SharedRoom& room : index.rooms) {
-        if (!touched.contains(room->room_number)) list.push_back(room);
-    }
-    // The last room of each number is the one the map names.
-    for (model::SharedRoom& room : rooms) {
-        if (rooms_by_number.at(room->room_number) == room.get()) list.push_back(std::move(room));
-    }
-    return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(list), highest);
-}
-
 // The rooms of `index` with each patch written in, a room made first where the number has
 // none; a number patched twice gives one room.
 std::vector<model::SharedRoom>
@@ -435,6 +407,32 @@ void queue_upserts(Mapper& mapper, const map::AreaId& area,
 }
 
 } // namespace
+
+model::AreaIndex with_rooms_replaced(const model::AreaIndex& index,
+                                     std::vector<model::SharedRoom> rooms) {
+    if (rooms.empty()) return model::clone_area_index(index);
+    if (rooms.size() * kRebuildShare < index.rooms.size()) {
+        return model::area_index_replace_rooms(index, rooms);
+    }
+    model::RoomsByNumber rooms_by_number = index.rooms_by_number;
+    model::RoomNumber highest = index.highest_room_number;
+    boost::unordered_flat_set<model::RoomNumber> touched;
+    for (const model::SharedRoom& room : rooms) {
+        rooms_by_number.insert_or_assign(room->room_number, room.get());
+        highest = std::max(highest, room->room_number);
+        touched.insert(room->room_number);
+    }
+    std::vector<model::SharedRoom> list;
+    list.reserve(index.rooms.size() + rooms.size());
+    for (const model::SharedRoom& room : index.rooms) {
+        if (!touched.contains(room->room_number)) list.push_back(room);
+    }
+    // The last room of each number is the one the map names.
+    for (model::SharedRoom& room : rooms) {
+        if (rooms_by_number.at(room->room_number) == room.get()) list.push_back(std::move(room));
+    }
+    return model::area_index_rebuild(index, std::move(rooms_by_number), std::move(list), highest);
+}
 
 RoomWrite mapper_upsert_room(Mapper& mapper, const map::RoomKey& room, RoomUpdate patch) {
     drop_non_finite(room.area_id, patch);

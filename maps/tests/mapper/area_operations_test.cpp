@@ -184,5 +184,39 @@ TEST(MapperSetSecretMarks, MarksTheSelectionInOneWriteAndQueuesNothing) {
     EXPECT_TRUE(harness.area(kArea).exit_entries[0].secret);
 }
 
+// A few marks on an area many times their size are written room by room: the lines, the
+// rooms' places and the area's flag follow, and unmarking one of two marks keeps the flag.
+TEST(MapperSetSecretMarks, SmallMarkingOfABigAreaKeepsTheIndexWhole) {
+    MapperHarness harness;
+    std::vector<map::RoomWithDetails> rooms;
+    for (model::RoomNumber n = 1; n <= 40; ++n)
+        rooms.push_back(room(n));
+    rooms[1] = room(2, {exit_to(5, map::Direction::North, kArea, 3)});
+    rooms[2] = room(3, {exit_to(6, map::Direction::South, kArea, 2)});
+    harness.put(area_of(kArea, std::move(rooms)));
+    const std::int64_t rev = harness.area(kArea).rev;
+
+    mapper_set_secret_marks(
+        harness.mapper(),
+        {.area_id = kArea, .secret = true, .rooms = {7, 7, 99}, .exits = {testing::exit_id(6)}});
+    const model::AreaIndex& marked = harness.area(kArea);
+    EXPECT_EQ(marked.rev, rev + 1);
+    EXPECT_TRUE(marked.has_secrets);
+    EXPECT_TRUE(harness.room_of(kArea, 7).is_secret);
+    EXPECT_TRUE(harness.room_of(kArea, 3).exits[0].is_secret);
+    EXPECT_FALSE(harness.room_of(kArea, 2).exits[0].is_secret);
+    EXPECT_EQ(marked.rooms_by_number.size(), 40U);
+    EXPECT_EQ(std::ranges::count_if(marked.exit_entries, &model::ExitEntry::secret), 1);
+    EXPECT_EQ(model::area_find_room(marked, 7).get(), marked.rooms_by_number.at(7));
+
+    mapper_set_secret_marks(harness.mapper(), {.area_id = kArea, .secret = false, .rooms = {7}});
+    EXPECT_TRUE(harness.area(kArea).has_secrets);
+    mapper_set_secret_marks(harness.mapper(),
+                            {.area_id = kArea, .secret = false, .exits = {testing::exit_id(6)}});
+    EXPECT_FALSE(harness.area(kArea).has_secrets);
+    EXPECT_EQ(std::ranges::count_if(harness.area(kArea).exit_entries, &model::ExitEntry::secret),
+              0);
+}
+
 } // namespace
 } // namespace tarvex_maps::mapper

@@ -1,11 +1,13 @@
 #include "map_service/map_service.hpp"
 
+#include "json/codec.hpp"
 #include "json/value.hpp"
 #include "map/map_json.hpp"
 #include "map/sync_row.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -35,9 +37,64 @@ std::optional<std::int32_t> number_at(std::string_view text) {
     return number;
 }
 
+// The area as someone who may not see its secrets gets it: secret rooms, exits, labels, shapes
+// and properties left out.
+map::AreaWithDetails without_secrets(map::AreaWithDetails area) {
+    const auto secret = [](const auto& item) { return item.is_secret; };
+    std::erase_if(area.rooms, secret);
+    for (map::RoomWithDetails& room : area.rooms) {
+        std::erase_if(room.exits, secret);
+        std::erase_if(room.properties, secret);
+    }
+    std::erase_if(area.labels, secret);
+    std::erase_if(area.shapes, secret);
+    std::erase_if(area.properties, secret);
+    return area;
+}
+
+std::string secret_entities(const map::AreaWithDetails& area) {
+    std::vector<std::string> entities;
+    const auto id = [](const map::Uuid& uuid) { return tarvex_platform::uuid::format_uuid(uuid); };
+    for (const map::RoomWithDetails& room : area.rooms) {
+        if (room.is_secret) {
+            entities.push_back(
+                fmt::format(R"({{"kind":"room","room_number":{}}})", room.room_number));
+        }
+        for (const map::Exit& exit : room.exits) {
+            if (exit.is_secret)
+                entities.push_back(fmt::format(R"({{"kind":"exit","id":"{}"}})", id(exit.id)));
+        }
+        for (const map::Property& property : room.properties) {
+            if (!property.is_secret) continue;
+            entities.push_back(fmt::format(
+                R"({{"kind":"room_property","room_number":{},"name":{}}})", room.room_number,
+                tarvex_platform::json::to_text(property.name).value_or("\"\"")));
+        }
+    }
+    for (const map::Label& label : area.labels) {
+        if (label.is_secret)
+            entities.push_back(fmt::format(R"({{"kind":"label","id":"{}"}})", id(label.id)));
+    }
+    for (const map::Shape& shape : area.shapes) {
+        if (shape.is_secret)
+            entities.push_back(fmt::format(R"({{"kind":"shape","id":"{}"}})", id(shape.id)));
+    }
+    for (const map::Property& property : area.properties) {
+        if (!property.is_secret) continue;
+        entities.push_back(
+            fmt::format(R"({{"kind":"area_property","name":{}}})",
+                        tarvex_platform::json::to_text(property.name).value_or("\"\"")));
+    }
+    return "[" + fmt::format("{}", fmt::join(entities, ",")) + "]";
+}
+
 } // namespace
 
-MapService::MapService(HttpServer& server, std::string token) : gate_(std::make_shared<Gate>()) {
+MapService::MapService(HttpServer& server, std::string token)
+    : shares_([this](const share_records::ShareScope& scope, const map::Uuid& user) {
+          return may_share(scope, user);
+      }),
+      gate_(std::make_shared<Gate>()) {
     users_.emplace(std::move(token), tarvex_platform::uuid::parse_uuid(kDefaultUser).value());
     gate_->service = this;
     server.fallback("/", [gate = gate_](const RecordedRequest& request) {
@@ -53,9 +110,57 @@ MapService::~MapService() {
     gate_->service = nullptr;
 }
 
-void MapService::add_user(std::string token, map::Uuid user) {
+void MapService::add_user(std::string token, map::Uuid user, std::string nickname) {
     const std::lock_guard lock(mutex_);
     users_.insert_or_assign(std::move(token), user);
+    if (!nickname.empty()) shares_.set_nickname(user, std::move(nickname));
+}
+
+void MapService::set_nickname(const map::Uuid& user, std::string nickname) {
+    const std::lock_guard lock(mutex_);
+    shares_.set_nickname(user, std::move(nickname));
+}
+
+std::vector<share_records::ShareGrant> MapService::grants() const {
+    const std::lock_guard lock(mutex_);
+    return shares_.grants();
+}
+
+map::Uuid MapService::next_id() {
+    return tarvex_platform::uuid::parse_uuid(
+               fmt::format("00000000-0000-4000-8000-{:012x}", ++created_))
+        .value();
+}
+
+bool MapService::owns(const map::AreaWithDetails& area, const map::Uuid& user) const {
+    if (area.area.user_id) return *area.area.user_id == user;
+    const map::Uuid standard = tarvex_platform::uuid::parse_uuid(kDefaultUser).value();
+    return user == standard && (!area.area.access || area.area.access->is_owner);
+}
+
+bool MapService::sees_secrets(const map::AreaWithDetails& area, const map::Uuid& user) const {
+    if (owns(area, user)) return true;
+    const map::Uuid standard = tarvex_platform::uuid::parse_uuid(kDefaultUser).value();
+    if (user == standard && area.area.access && !area.area.user_id)
+        return area.area.access->include_secrets;
+    const share_records::ShareGrant* grant = shares_.grant_of(area.area.id, user);
+    return grant != nullptr && grant->include_secrets;
+}
+
+bool MapService::may_share(const share_records::ShareScope& scope, const map::Uuid& user) const {
+    if (const auto* shared = std::get_if<share_records::AreaScope>(&scope)) {
+        const auto found = areas_.find(shared->area_id);
+        if (found == areas_.end()) return false;
+        const map::AreaWithDetails& area = found->second;
+        const map::Uuid standard = tarvex_platform::uuid::parse_uuid(kDefaultUser).value();
+        return owns(area, user) || (user == standard && !area.area.user_id && area.area.access &&
+                                    area.area.access->can_admin);
+    }
+    // Folders are the account's: one whose maps are all the user's may be shared by them.
+    const auto& atlas = std::get<share_records::AtlasScope>(scope).atlas_id;
+    return std::ranges::all_of(areas_, [&](const auto& held) {
+        return held.second.area.atlas_id != atlas || owns(held.second, user);
+    });
 }
 
 map::AreaWithDetails MapService::area(const map::AreaId& id) const {
@@ -158,6 +263,12 @@ HttpReply MapService::answer_locked(const RecordedRequest& request) {
             rows.push_back(map::sync_row_of(area.area));
         return json_reply(200, envelope(json_list(rows)));
     }
+    constexpr std::string_view kShares = "/shares";
+    if (request.path == kShares || request.path.starts_with("/shares/")) {
+        const map::Uuid made = request.method == "POST" ? next_id() : map::Uuid{};
+        return shares_.answer(request, std::string_view(request.path).substr(kShares.size()),
+                              user->second, made);
+    }
     constexpr std::string_view kAreas = "/areas/";
     if (!request.path.starts_with(kAreas)) return json_reply(404, R"({"error":"no route"})");
     const std::string rest = request.path.substr(kAreas.size());
@@ -172,7 +283,73 @@ HttpReply MapService::answer_locked(const RecordedRequest& request) {
         if (failing_ == *id) return json_reply(500, R"({"error":"database down"})");
         return json_reply(200, envelope(map::map_to_text(area, map::MapTextForm::Compact)));
     }
-    return answer_edit(area, request, std::string_view(rest).substr(36));
+    const std::string_view below = std::string_view(rest).substr(36);
+    if (request.method == "GET" && below == "/secrets") {
+        if (!sees_secrets(area, user->second)) return json_reply(404, R"({"error":"not found"})");
+        return json_reply(200, envelope(secret_entities(area)));
+    }
+    if (request.method == "GET" && below == "/shares") return shares_.tree(*id);
+    if (request.method == "GET" && below == "/preview") return answer_preview(area, request);
+    if (request.method == "POST" && below == "/copy")
+        return answer_copy(area, request, user->second);
+    return answer_edit(area, request, below);
+}
+
+HttpReply MapService::answer_copy(const map::AreaWithDetails& source,
+                                  const RecordedRequest& request, const map::Uuid& user) {
+    const map::Uuid standard = tarvex_platform::uuid::parse_uuid(kDefaultUser).value();
+    const share_records::ShareGrant* grant = shares_.grant_of(source.area.id, user);
+    const bool may_copy = owns(source, user) || (grant != nullptr && grant->can_copy) ||
+                          (user == standard && !source.area.user_id && source.area.access &&
+                           source.area.access->can_copy);
+    if (!may_copy) return json_reply(403, R"({"error":"copy not allowed"})");
+    namespace json = tarvex_platform::json;
+    const auto body = json::parse(request.body.empty() ? std::string("{}") : request.body);
+    const json::Object* root = body ? body->as_object() : nullptr;
+    if (root == nullptr) return json_reply(400, R"({"error":"no body"})");
+    const json::Value* name = root->find("name");
+    map::AreaWithDetails copy = sees_secrets(source, user) ? source : without_secrets(source);
+    copy.area.id = next_id();
+    last_created_ = copy.area.id;
+    copy.area.name =
+        name != nullptr && name->as_string() != nullptr ? *name->as_string() : source.area.name;
+    copy.area.user_id = user;
+    copy.area.access.reset();
+    copy.area.owner_nickname.reset();
+    copy.area.atlas_id.reset();
+    copy.area.atlas_name.reset();
+    copy.area.copied_from_area_id = source.area.id;
+    copy.area.copied_from_rev = source.area.rev;
+    copy.area.rev = 1;
+    // Exits inside the area lead into the copy, each under an id of its own.
+    for (map::RoomWithDetails& room : copy.rooms) {
+        for (map::Exit& exit : room.exits) {
+            exit.id = next_id();
+            if (exit.to_area_id == source.area.id) exit.to_area_id = copy.area.id;
+        }
+    }
+    const std::string answered = map::map_to_text(copy.area, map::MapTextForm::Compact);
+    areas_.insert_or_assign(copy.area.id, std::move(copy));
+    return json_reply(201, envelope(answered));
+}
+
+HttpReply MapService::answer_preview(const map::AreaWithDetails& area,
+                                     const RecordedRequest& request) {
+    // The least-privileged view unless a grant or a user is named and may see the secrets.
+    bool secrets = false;
+    if (const auto share = request.query("share_id")) {
+        const auto grant_id = tarvex_platform::uuid::parse_uuid(*share);
+        const share_records::ShareGrant* grant = grant_id ? shares_.find(*grant_id) : nullptr;
+        if (grant == nullptr || grant->area_id != area.area.id)
+            return json_reply(404, R"({"error":"no such grant"})");
+        secrets = grant->include_secrets;
+    } else if (const auto as_user = request.query("as_user")) {
+        const auto named = tarvex_platform::uuid::parse_uuid(*as_user);
+        if (!named) return json_reply(400, R"({"error":"bad user"})");
+        secrets = sees_secrets(area, *named);
+    }
+    return json_reply(200, envelope(map::map_to_text(secrets ? area : without_secrets(area),
+                                                     map::MapTextForm::Compact)));
 }
 
 HttpReply MapService::answer_edit(map::AreaWithDetails& area, const RecordedRequest& request,
@@ -186,9 +363,7 @@ HttpReply MapService::answer_edit(map::AreaWithDetails& area, const RecordedRequ
     };
     const auto created = [&] {
         ++area.area.rev;
-        last_created_ = tarvex_platform::uuid::parse_uuid(
-                            fmt::format("00000000-0000-4000-8000-{:012x}", ++created_))
-                            .value();
+        last_created_ = next_id();
         return last_created_;
     };
     if (request.method == "POST" && below == "/secret-marks") {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/area_with_details.hpp"
+#include "map_service/share_book.hpp"
 #include "testing/http_server.hpp"
 
 #include <functional>
@@ -18,9 +19,13 @@ namespace map = tarvex_cloud::map;
 /// The cloud service's map API over areas held in memory, served by `server` for every path:
 /// the viewer, the sync listing, the area list and documents, and the edits of an area (each
 /// accepted one raising its revision; an edit naming a room the area lacks is refused with
-/// 404), its secret marks among them (answering how many items changed). Answers 401 to a request
-/// without "Bearer " and a known token: `token` is the user `kDefaultUser`. Counts every request by
-/// method and path. Safe from any thread.
+/// 404), its secret marks among them (answering how many items changed). Beside them an area's
+/// secrets, its copy (a new area of the user's, without the secrets the user may not see), its
+/// preview for a grant or a user, and share grants of areas and folders (created, listed given
+/// and received, changed, revoked with those made under them; an area's grant tree). Answers
+/// 401 to a request without "Bearer " and a known token: `token` is the user `kDefaultUser`,
+/// whose rights on an area are its `access` (none: the owner). Counts every request by method
+/// and path. Safe from any thread.
 class MapService {
 public:
     MapService(HttpServer& server, std::string token);
@@ -31,8 +36,12 @@ public:
 
     static constexpr std::string_view kDefaultUser = "0f4a2b3c-0000-4000-8000-00000000abcd";
 
-    /// Another account: requests with `token` are that user's.
-    void add_user(std::string token, map::Uuid user);
+    /// Another account: requests with `token` are that user's, named `nickname` in grants.
+    void add_user(std::string token, map::Uuid user, std::string nickname = {});
+    /// The nickname grants name `user` by (the account service's).
+    void set_nickname(const map::Uuid& user, std::string nickname);
+    /// The share grants held now, in the order made.
+    [[nodiscard]] std::vector<share_records::ShareGrant> grants() const;
     void put(map::AreaWithDetails area);
     /// The area as the service holds it now.
     [[nodiscard]] map::AreaWithDetails area(const map::AreaId& id) const;
@@ -52,7 +61,7 @@ public:
     /// Requests of "METHOD /path" so far.
     [[nodiscard]] int count(const std::string& method_and_path) const;
     [[nodiscard]] int fetches(const map::AreaId& id) const;
-    /// The id the service gave the last exit, label or shape it created.
+    /// The id the service gave the last exit, label, shape or copy it created.
     [[nodiscard]] map::Uuid last_created_id() const;
 
 private:
@@ -62,8 +71,19 @@ private:
     HttpReply answer_edit(map::AreaWithDetails& area, const RecordedRequest& request,
                           std::string_view below);
     HttpReply answer_secret_marks(map::AreaWithDetails& area, const RecordedRequest& request);
+    HttpReply answer_copy(const map::AreaWithDetails& area, const RecordedRequest& request,
+                          const map::Uuid& user);
+    HttpReply answer_preview(const map::AreaWithDetails& area, const RecordedRequest& request);
+    /// Whether `user` owns `area`: the area names its user, else it is the default user's own.
+    [[nodiscard]] bool owns(const map::AreaWithDetails& area, const map::Uuid& user) const;
+    /// Whether `user` sees the secrets of `area`: its owner, or a right that includes them.
+    [[nodiscard]] bool sees_secrets(const map::AreaWithDetails& area, const map::Uuid& user) const;
+    [[nodiscard]] bool may_share(const share_records::ShareScope& scope,
+                                 const map::Uuid& user) const;
+    map::Uuid next_id();
 
     std::map<std::string, map::Uuid> users_;
+    ShareBook shares_;
     std::uint64_t created_ = 0;
     map::Uuid last_created_{};
     mutable std::mutex mutex_;

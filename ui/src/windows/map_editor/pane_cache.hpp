@@ -13,6 +13,7 @@ namespace tarvex_ui::windows::map_editor {
 /// switched off) and the account.
 struct PaneInputs {
     std::uint64_t revision = 0;
+    std::uint64_t inspector_revision = 0;
     tarvex_maps::model::SharedSnapshot snapshot;
     bool signed_in = false;
 
@@ -20,7 +21,8 @@ struct PaneInputs {
 };
 
 /// The area list and the inspector as last built: a frame whose inputs are the same hands back
-/// the same elements, which the reconciler then passes over.
+/// the same elements, which the reconciler then passes over. The area list does not follow
+/// `inspector_revision`.
 struct PaneCache {
     PaneInputs inputs;
     std::optional<tarvex_toolkit::element::Element<Message>> area_list;

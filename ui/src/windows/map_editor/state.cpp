@@ -52,6 +52,7 @@ State make_state(Opening opening) {
                 .sync_generation_seen = std::nullopt,
                 .pending_area = std::nullopt,
                 .panes_revision = 0,
+                .inspector_revision = 0,
                 .pane_cache = std::make_shared<PaneCache>()};
     inspector::inspector_sync(state);
     return state;

@@ -87,8 +87,10 @@ struct State {
     std::optional<std::uint64_t> sync_generation_seen;
     /// A map the cloud made (a copy) that shows once the snapshot holds it.
     std::optional<AreaId> pending_area;
-    /// Counts the messages that may change what the side panes show; a pan or a zoom does not.
+    /// Counts the messages that changed or may have changed what both side panes show.
     std::uint64_t panes_revision = 0;
+    /// Counts the changes that show in the inspector only (the room under the pointer).
+    std::uint64_t inspector_revision = 0;
     /// The side panes as last built, handed back while their inputs stay.
     std::shared_ptr<PaneCache> pane_cache;
 };

@@ -64,22 +64,60 @@ Update tick(State& state, const Tick& beat) {
             .request = std::move(shown.request)};
 }
 
-// A pan or a zoom changes the canvas only, never what the side panes show.
-bool moves_only_the_camera(const Message& message) {
+// What a message may change of the side panes: a pan or a zoom nothing; a hover, a tick and
+// the player's step only what they are seen to change; any other both panes.
+enum class PaneReach { None, Watched, Both };
+
+PaneReach pane_reach(const Message& message) {
+    if (std::holds_alternative<Tick>(message) || std::holds_alternative<CurrentLocation>(message))
+        return PaneReach::Watched;
     const auto* wrapped = std::get_if<Canvas>(&message);
-    if (wrapped == nullptr) return false;
+    if (wrapped == nullptr) return PaneReach::Both;
     const auto* shown = std::get_if<canvas::MapView>(&wrapped->message);
-    if (shown == nullptr || !shown->message) return false;
+    if (shown == nullptr || !shown->message) return PaneReach::Both;
     const view::MapEditorMessage& moved = shown->message->message;
-    return std::holds_alternative<view::editor_message::Pan>(moved) ||
-           std::holds_alternative<view::editor_message::Zoom>(moved);
+    if (std::holds_alternative<view::editor_message::Pan>(moved) ||
+        std::holds_alternative<view::editor_message::Zoom>(moved)) {
+        return PaneReach::None;
+    }
+    return std::holds_alternative<view::editor_message::Hover>(moved) ? PaneReach::Watched
+                                                                      : PaneReach::Both;
 }
 
-} // namespace
+// What the side panes show of the state a watched message may change.
+struct PaneMarks {
+    std::optional<view::RoomKey> hovered;
+    std::optional<AreaId> area;
+    std::optional<std::int64_t> inspector_area_rev;
+    std::optional<std::uint64_t> sync_generation_seen;
+    std::size_t undo = 0;
+    std::size_t redo = 0;
 
-Update map_editor_update(State& state, Message message) {
+    explicit PaneMarks(const State& state)
+        : inspector_area_rev(state.inspector_area_rev),
+          sync_generation_seen(state.sync_generation_seen), undo(state.history.undo.size()),
+          redo(state.history.redo.size()) {
+        if (state.view) {
+            hovered = state.view->hovered_room;
+            area = state.view->area;
+        }
+    }
+};
+
+// Counts the change a watched message made: the hovered room shows in the inspector only.
+void count_pane_change(State& state, const PaneMarks& before) {
+    const PaneMarks after(state);
+    if (after.area != before.area || after.inspector_area_rev != before.inspector_area_rev ||
+        after.sync_generation_seen != before.sync_generation_seen || after.undo != before.undo ||
+        after.redo != before.redo) {
+        ++state.panes_revision;
+    } else if (after.hovered != before.hovered) {
+        ++state.inspector_revision;
+    }
+}
+
+Update handle_message(State& state, Message message) {
     using tarvex_platform::variant::Overloaded;
-    if (!moves_only_the_camera(message)) ++state.panes_revision;
     return std::visit(Overloaded{
                           [](SignInPressed) {
                               return Update{.task = {}, .request = request::OpenAccountSettings{}};
@@ -123,6 +161,18 @@ Update map_editor_update(State& state, Message message) {
                           },
                       },
                       message);
+}
+
+} // namespace
+
+Update map_editor_update(State& state, Message message) {
+    const PaneReach reach = pane_reach(message);
+    if (reach == PaneReach::Both) ++state.panes_revision;
+    if (reach != PaneReach::Watched) return handle_message(state, std::move(message));
+    const PaneMarks before(state);
+    Update update = handle_message(state, std::move(message));
+    count_pane_change(state, before);
+    return update;
 }
 
 } // namespace tarvex_ui::windows::map_editor

@@ -60,6 +60,7 @@ Element<Message> signin_banner() {
 
 PaneInputs pane_inputs(const State& state) {
     PaneInputs inputs{.revision = state.panes_revision,
+                      .inspector_revision = state.inspector_revision,
                       .snapshot = {},
                       .signed_in = state.cloud.account.load()->signed_in};
     if (state.view && state.view->mapper) inputs.snapshot = state.view->mapper->snapshot();
@@ -83,9 +84,11 @@ Element<Message> frame(const State& state) {
     if (cache != nullptr) {
         PaneInputs now = pane_inputs(state);
         if (!(cache->inputs == now)) {
-            cache->inputs = std::move(now);
-            cache->area_list.reset();
+            PaneInputs inspector_only = cache->inputs;
+            inspector_only.inspector_revision = now.inspector_revision;
+            if (!(inspector_only == now)) cache->area_list.reset();
             cache->inspector.reset();
+            cache->inputs = std::move(now);
         }
     }
     const auto area_list_pane = [&] {

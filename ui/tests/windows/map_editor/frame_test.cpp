@@ -48,5 +48,42 @@ TEST(MapEditorFrame, APanHandsTheSidePanesBackAndAnyOtherChangeBuildsThemAgain) 
               node(renamed, "map-editor-inspector-description"));
 }
 
+// The pointer, the clock and the player's steps come often: each builds again only the pane
+// whose content it changed.
+TEST(MapEditorFrame, HoverTickAndStepsBuildOnlyThePanesTheyChange) {
+    const AreaId kFields = testing::area_id(2);
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0, "Gate"), room_at(2, 1, 0)}),
+                     area_record(kFields, "Fields", {room_at(1, 0, 0, "Meadow")})});
+    (void)f.show(kTown);
+    (void)f.canvas(view::editor_message::SelectItem{view::MapItem::room(1), false});
+    // The first tick sees the sync's count for the first time and fetches the lists.
+    (void)f.send(Tick{std::chrono::steady_clock::now()});
+    const auto pane_nodes = [&f] {
+        const auto tree = map_editor_view(f.state);
+        return std::pair{node(tree, "map-editor-areas"),
+                         node(tree, "map-editor-inspector-description")};
+    };
+    const auto before = pane_nodes();
+    ASSERT_NE(before.first, nullptr);
+
+    (void)f.send(Tick{std::chrono::steady_clock::now()});
+    (void)f.send(CurrentLocation{2, kTown});
+    EXPECT_EQ(pane_nodes(), before);
+
+    (void)f.canvas(view::editor_message::Hover{view::RoomKey{kTown, 2}});
+    const auto hovered = pane_nodes();
+    EXPECT_EQ(hovered.first, before.first);
+    EXPECT_NE(hovered.second, before.second);
+    (void)f.canvas(view::editor_message::Hover{view::RoomKey{kTown, 2}});
+    EXPECT_EQ(pane_nodes(), hovered);
+
+    // A step into another area the maps hold shows that area: both panes follow.
+    (void)f.send(CurrentLocation{1, kFields});
+    const auto entered = pane_nodes();
+    EXPECT_NE(entered.first, hovered.first);
+    EXPECT_NE(entered.second, hovered.second);
+    EXPECT_EQ(f.state.view->area, kFields);
+}
+
 } // namespace
 } // namespace tarvex_ui::windows::map_editor::frame_test

@@ -101,10 +101,15 @@ void drop_unchanged_marks(mapper::SecretMarks& marks, const model::AreaIndex& ar
     if (!marks.exits.empty()) {
         const std::set<tarvex_platform::uuid::Uuid> asked(marks.exits.begin(), marks.exits.end());
         std::set<tarvex_platform::uuid::Uuid> already;
-        for (const model::SharedRoom& room : area.rooms) {
+        // The walk ends once every exit asked for is found.
+        std::size_t left = asked.size();
+        for (const auto& [number, room] : area.rooms_by_number) {
             for (const model::IndexedExit& exit : room->exits) {
-                if (exit.is_secret == secret && asked.contains(exit.id)) already.insert(exit.id);
+                if (!asked.contains(exit.id)) continue;
+                --left;
+                if (exit.is_secret == secret) already.insert(exit.id);
             }
+            if (left == 0) break;
         }
         keep_changing(marks.exits, [&](const auto& id) { return already.contains(id); });
     }
