@@ -814,6 +814,26 @@ function rootPathOf(name: string): string {
     return name === "" ? "" : segment(name);
 }
 
+// What each platform producer emits; the lookup of any other of their events is refused, since
+// nothing would ever deliver it.
+const kPlatformEvents: Record<string, string[]> = {
+    sys: ["connect", "disconnect", "send", "receive"],
+    map: ["room"],
+    gmcp: ["ready", "closed"],
+    msdp: ["ready", "closed"],
+};
+
+function platformEventRefusal(producer: string, name: string, written: string): string | undefined {
+    const known = kPlatformEvents[producer];
+    if (known === undefined || known.includes(name)) return undefined;
+    const list = known.length === 1 ? known[0] : known.slice(0, -1).join(", ") + " and " + known[known.length - 1];
+    const data =
+        producer === "gmcp" || producer === "msdp"
+            ? ` -- ${producer.toUpperCase()} messages are state: import ${producer} from "tarvex:state/${producer}" and read ${producer}.value or ${producer}.watch(...)`
+            : "";
+    return `tarvex: ${producer} has no event ${JSON.stringify(written)} (its events: ${list})${data}`;
+}
+
 function canonicalEventName(producer: string, name: string): string {
     return producer + (kPlatformProducers.includes(producer) ? ":" : "#") + name;
 }
@@ -1831,7 +1851,13 @@ function creatorMembers(creator: Any, creatorId: () => number): Any {
     }
 
     const events = Object.freeze({
-        lookup: (owner: unknown, name: unknown) => eventConsumer(fold(String(owner)), fold(String(name))),
+        lookup: (owner: unknown, name: unknown) => {
+            const producer = fold(String(owner));
+            const event = fold(String(name));
+            const refused = platformEventRefusal(producer, event, String(name));
+            if (refused !== undefined) throw new TypeError(refused);
+            return eventConsumer(producer, event);
+        },
     });
 
     return {

@@ -464,6 +464,15 @@ TEST_F(EntryModules, ShapeInteropHandlesOverTheStoreOps) {
          "=> 1); __tarvex_interop_consumer('sys').event('receive').on(() => 1); 0",
          "op_tarvex_on[\"tarvex://ann/pkg#hit\",\"fn\"]\nop_tarvex_on[\"sys:receive\",\"fn\"]\n=> "
          "0"},
+        // A platform producer's lookup takes its own events only: another never fires.
+        {"answers.op_tarvex_on = 5; api.events.lookup('Sys', 'Receive').on(() => 1); 0",
+         "op_tarvex_on[\"sys:receive\",\"fn\"]\n=> 0"},
+        {"api.events.lookup('gmcp', 'Room.Info')",
+         "=> error: Uncaught TypeError: tarvex: gmcp has no event \"Room.Info\" (its events: "
+         "ready and closed) -- GMCP messages are state: import gmcp from \"tarvex:state/gmcp\" "
+         "and read gmcp.value or gmcp.watch(...)"},
+        {"api.events.lookup('map', 'rooms')",
+         "=> error: Uncaught TypeError: tarvex: map has no event \"rooms\" (its events: room)"},
         {"__tarvex_interop_consumer('gmcp').state('').watch('Char')",
          "=> error: Uncaught TypeError: watch() expects a callback function (got string); this is "
          "already the \"\" state, so pass only the callback"},

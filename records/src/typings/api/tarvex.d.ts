@@ -271,6 +271,22 @@ declare module "tarvex:core" {
     once(): Promise<T>;
   }
 
+  /**
+   * State another producer publishes, read live and never written: the default export of
+   * `tarvex:state/gmcp`, `tarvex:state/msdp` and a package's `tarvex:state/owner/name`.
+   */
+  export interface StateConsumer<T = any> {
+    readonly value: T;
+    /** The state before the producer's newest writes. */
+    readonly previousValue: T | undefined;
+    /** Calls `handler` with a frozen snapshot after every change (below `path` when given). */
+    watch(handler: (snapshot: T) => void): Subscription;
+    watch(path: string, handler: (snapshot: unknown) => void): Subscription;
+    /** Like `watch`, with the written path, relative to the watched one, first. */
+    onWrite(handler: (path: string, snapshot: T) => void): Subscription;
+    onWrite(path: string, handler: (path: string, snapshot: unknown) => void): Subscription;
+  }
+
   export interface Settings {
     commandSeparator: string;
     rawLinePrefix: string;
@@ -387,8 +403,20 @@ declare module "tarvex:core" {
     source: { readonly value: S; watch(handler: (snapshot: S) => void): Subscription },
     compute: (snapshot: S) => T,
   ): DerivedHandle<T>;
+  /**
+   * An event by its producer and name, for names known only at run time. The platform's own
+   * producers have a fixed set of events (sys: connect, disconnect, send, receive; gmcp and
+   * msdp: ready, closed; map: room): any other name there is refused. GMCP messages such as
+   * Room.Info are not events: they are state, read through `tarvex:state/gmcp`.
+   */
   export const events: { lookup<T = unknown>(producer: string, name: string): EventConsumer<T> };
 
+  /**
+   * Controls GMCP. What the game sends is kept as state, one member per package and message:
+   *
+   *     import gmcp from "tarvex:state/gmcp";
+   *     gmcp.watch((tree) => { const room = tree?.Room?.Info; ... });
+   */
   export const gmcp: {
     readonly enabled: boolean;
     onReady(callback: () => void): void;
@@ -411,4 +439,53 @@ declare module "tarvex:core" {
     gmcp: typeof gmcp;
   };
   export default api;
+}
+
+// The platform's own state and events. GMCP and MSDP data are one tree each, by package and
+// message name ("Room.Info" is at `value.Room.Info`); every event payload is `{}` except
+// where named.
+declare module "tarvex:state/gmcp" {
+  import type { StateConsumer } from "tarvex:core";
+  /** Every GMCP message the game sent this connection, by package and message name. */
+  const gmcp: StateConsumer<Record<string, any>>;
+  export { gmcp };
+  export default gmcp;
+}
+
+declare module "tarvex:state/msdp" {
+  import type { StateConsumer } from "tarvex:core";
+  /** Every MSDP variable the game reported this connection, by name. */
+  const msdp: StateConsumer<Record<string, any>>;
+  export { msdp };
+  export default msdp;
+}
+
+declare module "tarvex:events/gmcp" {
+  import type { EventConsumer } from "tarvex:core";
+  /** GMCP came on for the connection. */
+  export const ready: EventConsumer<{}>;
+  /** GMCP went off, or the connection ended. */
+  export const closed: EventConsumer<{}>;
+}
+
+declare module "tarvex:events/msdp" {
+  import type { EventConsumer } from "tarvex:core";
+  export const ready: EventConsumer<{}>;
+  export const closed: EventConsumer<{}>;
+}
+
+declare module "tarvex:events/sys" {
+  import type { EventConsumer } from "tarvex:core";
+  export const connect: EventConsumer<{}>;
+  export const disconnect: EventConsumer<{}>;
+  /** A command on its way to the game (none while the game hides what is typed). */
+  export const send: EventConsumer<{ command: string }>;
+  /** A line from the game. */
+  export const receive: EventConsumer<{ text: string }>;
+}
+
+declare module "tarvex:events/map" {
+  import type { EventConsumer } from "tarvex:core";
+  /** The player's room changed; the number is null when the room is not known. */
+  export const room: EventConsumer<{ areaId: string; roomNumber: number | null }>;
 }

@@ -106,11 +106,12 @@ Element toolbar_button(const State& state, char32_t glyph, std::string label, st
     constexpr double kPadY = 5;
     constexpr double kPadX = 9;
     const auto& styles = state.look->blocks.styles;
-    return element::button<Message>(
-               element::row<Message>({icon(glyph, metrics::kBodyTextSize),
-                                      element::text(std::move(label)).size(metrics::kBodyTextSize)})
-                   .spacing(kToolbarGlyphSpacing)
-                   .align_y(element::Alignment::Center))
+    return element::button<Message>(element::row<Message>({icon(glyph, metrics::kBodyTextSize),
+                                                           element::text(std::move(label))
+                                                               .size(metrics::kBodyTextSize)
+                                                               .wrapping(element::Wrapping::None)})
+                                        .spacing(kToolbarGlyphSpacing)
+                                        .align_y(element::Alignment::Center))
         .id(std::move(id))
         .padding(element::Padding::axes(kPadY, kPadX))
         .style(active ? styles.toolbar_active : styles.toolbar)
@@ -133,8 +134,9 @@ Element palette_button(const State& state) {
     constexpr double kLabelSize = 12;
     const blocks::BlockLook& look = state.look->blocks;
     return element::button<Message>(
-               element::row<Message>({icon(icons::kSearch, kGlyphSize).color(look.muted),
-                                      body_text("Ctrl+P", look.muted, kLabelSize)})
+               element::row<Message>(
+                   {icon(icons::kSearch, kGlyphSize).color(look.muted),
+                    body_text("Ctrl+P", look.muted, kLabelSize).wrapping(element::Wrapping::None)})
                    .spacing(kToolbarSpacing)
                    .align_y(element::Alignment::Center))
         .id("automations-toolbar-palette")
@@ -163,13 +165,15 @@ Element toolbar(const State& state) {
 }
 
 Element header(const State& state) {
-    auto bar =
-        element::container<Message>(
-            element::row<Message>({breadcrumb(state), element::horizontal_space(), toolbar(state)})
-                .align_y(element::Alignment::Center))
-            .width(element::fill)
-            .height(element::fixed(kHeaderHeight))
-            .padding(element::Padding::sides(16, 14, 0, 18));
+    auto bar = element::container<Message>(
+                   // The toolbar keeps its one line; a long breadcrumb takes what is left.
+                   element::row<Message>(
+                       {element::container<Message>(breadcrumb(state)).width(element::fill),
+                        toolbar(state)})
+                       .align_y(element::Alignment::Center))
+                   .width(element::fill)
+                   .height(element::fixed(kHeaderHeight))
+                   .padding(element::Padding::sides(16, 14, 0, 18));
     return element::column<Message>(
         {bar, element::horizontal_rule(1).style(state.look->blocks.styles.rule)});
 }
@@ -246,14 +250,13 @@ Element toast(const State& state) {
                     .id("automations-toast")
                     .padding(element::Padding::axes(8, 16))
                     .style(look.styles.floating_panel);
-    // At the foot of the page, beside the sidebar: over the sidebar it would hide the footer's
-    // server name and error count.
+    // At the foot of the page, beside the sidebar (over it, it would hide the footer's server
+    // name and error count) and above an editor's action bar.
     constexpr double kMargin = 20;
     return element::container<Message>(element::column<Message>({element::vertical_space(), card}))
         .width(element::fill)
         .height(element::fill)
-        .padding(
-            element::Padding::sides(kMargin, kMargin, kMargin, sidebar::kSidebarWidth + kMargin));
+        .padding(kMargin);
 }
 
 } // namespace
@@ -263,12 +266,16 @@ Element automations_window_view(const State& state, const app::SessionRecords& s
     const overview::SessionLink link = session != sessions.end() && session->second.data.connected
                                            ? overview::SessionLink::Connected
                                            : overview::SessionLink::Disconnected;
+    auto page = element::stack<Message>(
+        {element::scrollable<Message>(content(state, link)).height(element::fill)});
+    if (state.status.text) page.push(toast(state));
     auto main = element::column<Message>(
         {header(state), unsaved_bar(state),
-         element::container<Message>(
-             element::scrollable<Message>(content(state, link)).height(element::fill))
-             .width(element::fill)
-             .height(element::fill)});
+         element::container<Message>(page).width(element::fill).height(element::fill)});
+    // An item's Save or Create stays in sight however long the form.
+    if (const auto* editor = std::get_if<ItemEditorPage>(&state.page)) {
+        main.push(item_editor::item_editor_footer(state, *editor));
+    }
     auto body = element::container<Message>(
                     element::row<Message>({sidebar::automations_sidebar_view(state), main})
                         .height(element::fill))
@@ -277,7 +284,6 @@ Element automations_window_view(const State& state, const app::SessionRecords& s
                     .style(state.look->body);
     auto layers = element::stack<Message>({body});
     if (state.palette_open) layers.push(palette::palette_overlay(state));
-    if (state.status.text) layers.push(toast(state));
     return layers;
 }
 

@@ -4,21 +4,31 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvex_ui::windows::settings {
+
+/// What a failed connection to the service reads as; the library's detail is logged.
+inline constexpr std::string_view kServiceUnreachable =
+    "Network error: could not talk to the tarvex service. Check your connection and try again.";
 
 /// The line the settings window shows for a failed cloud call: a not-signed-in error's own
 /// message (when it has one), fixed lines for an unverified e-mail and for something not
 /// found, the error's text otherwise.
 [[nodiscard]] std::string settings_error_text(const tarvex_cloud::cloud_api::CloudError& error);
 
-/// Puts the line of `result`'s failure in `line`; true when there was one, `line` left as it
-/// was when there was none.
+/// `settings_error_text`, but `kServiceUnreachable` when no usable answer came (the account
+/// and Security pages).
+[[nodiscard]] std::string service_error_text(const tarvex_cloud::cloud_api::CloudError& error);
+
+/// Puts the line of `result`'s failure, as `text` words it, in `line`; true when there was
+/// one, `line` left as it was when there was none.
 template <typename T>
-bool show_failure(std::optional<std::string>& line,
-                  const tarvex_cloud::cloud_api::CloudResult<T>& result) {
+bool show_failure(
+    std::optional<std::string>& line, const tarvex_cloud::cloud_api::CloudResult<T>& result,
+    std::string (*text)(const tarvex_cloud::cloud_api::CloudError&) = settings_error_text) {
     if (result) return false;
-    line = settings_error_text(result.error());
+    line = text(result.error());
     return true;
 }
 

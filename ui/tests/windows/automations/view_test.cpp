@@ -83,31 +83,65 @@ TEST(AutomationsView, AHeldNavigationShowsTheBarAndAStatusTheToast) {
     EXPECT_TRUE(shows(view, "Saved kill."));
 }
 
+// The window's view put into widgets of `size` and shown.
+class LaidOut {
+public:
+    LaidOut(const State& state, QSize size) : reconciler_(host_, [](element::AnyMessage) {}) {
+        host_.resize(size);
+        reconciler_.reconcile(automations_window_view(state, {}).shared_node());
+        host_.show();
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+    /// Where the widget of `id` stands in the window; empty when there is none.
+    QRect placed(const char* id) const {
+        const QWidget* widget = reconciler_.widget_by_id(id);
+        return widget == nullptr ? QRect() : QRect(widget->mapTo(&host_, QPoint()), widget->size());
+    }
+
+private:
+    QWidget host_;
+    tarvex_toolkit::reconcile::Reconciler reconciler_;
+};
+
 // Laid out at a desktop's size, the toast stands at the foot of the page, clear of the
 // sidebar's footer with the server's name.
 TEST(AutomationsView, TheToastStandsAtTheFootOfThePageBesideTheSidebar) {
     State state = window_with({});
     state.status.text = "Saved kill.";
-    QWidget host;
     constexpr int kHeight = 800;
-    host.resize(1280, kHeight);
-    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
-    reconciler.reconcile(automations_window_view(state, {}).shared_node());
-    host.show();
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-    const auto placed = [&](const char* id) {
-        const QWidget* widget = reconciler.widget_by_id(id);
-        return widget == nullptr ? QRect() : QRect(widget->mapTo(&host, QPoint()), widget->size());
-    };
-    const QRect toast = placed("automations-toast");
-    const QRect footer = placed("automations-sidebar-palette");
+    const LaidOut laid(state, QSize(1280, kHeight));
+    const QRect toast = laid.placed("automations-toast");
+    const QRect footer = laid.placed("automations-sidebar-palette");
     ASSERT_FALSE(toast.isEmpty());
     ASSERT_FALSE(footer.isEmpty());
     EXPECT_GT(toast.left(), footer.right());
     EXPECT_GT(toast.top(), kHeight / 2);
+}
+
+// At the program's first size, a new trigger with an error banner and a long place still shows
+// its whole Create button, and the palette's key on one line beside the breadcrumb.
+TEST(AutomationsView, AtTheFirstSizeCreateAndThePalettesKeyStayWhole) {
+    State state = window_with({});
+    state.selection = selection::Item{"a trigger with a rather long name indeed",
+                                      std::string("combat/healing/potions and salves/strong")};
+    ItemEditorPage page{.error = std::string("Failed to save: Failed to parse triggers.json"),
+                        .fields = item_editor::TriggerFields{{{PatternKind::Match, "hurt"}}}};
+    item_editor::refresh_checks(page, "");
+    state.page = page;
+    state.unsaved_changes = true;
+    const QRect window(0, 0, 1024, 768);
+    const LaidOut laid(state, window.size());
+    const QRect create = laid.placed("automations-editor-save");
+    ASSERT_FALSE(create.isEmpty());
+    EXPECT_TRUE(window.contains(create)) << create.bottom();
+    const QRect key = laid.placed("automations-toolbar-palette");
+    const QRect reload = laid.placed("automations-toolbar-reload");
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_TRUE(window.contains(key));
+    EXPECT_LE(key.height(), reload.height()) << "the key wrapped";
 }
 
 TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {

@@ -1,5 +1,6 @@
 #include "session/runtime/dispatch/automation_arms.hpp"
 
+#include "automations/automation_file.hpp"
 #include "automations/isolate_token.hpp"
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/runtime/automation/registry_runner.hpp"
@@ -97,6 +98,16 @@ std::optional<SharedText> send_refusal_of(const SessionRuntimeState& state,
     return SharedText(std::move(*refusal));
 }
 
+// A pattern that does not compile, told with the automation it belongs to: the kind, the name
+// and, for the server's saved set (made with no script's isolate), the file to mend.
+Result<void> named_failure(Result<void> added, std::string_view kind, const SharedText& name,
+                           bool saved, const tarvex_records::automations::AutomationFile& file) {
+    if (added) return added;
+    const std::string where = saved ? fmt::format(" in {}/{}", file.folder, file.file_name) : "";
+    return std::unexpected(
+        Error(fmt::format("{} '{}'{}: {}", kind, name.view(), where, added.error().short_text())));
+}
+
 DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias create) {
     const IsolateId isolate = create.isolate.value_or(IsolateId{});
     const tarvex_records::automations::AliasDefinition& definition = create.definition;
@@ -112,9 +123,10 @@ DispatchOutcome create_alias(SessionRuntimeState& state, action::CreateAlias cre
     return change_registry(state, [&](AutomationRegistry& registry) -> Result<void> {
         auto compiled = compile_script_body(state, isolate, definition.language, body);
         if (!compiled) return std::unexpected(std::move(compiled.error()));
-        Result<void> added =
+        Result<void> added = named_failure(
             *compiled ? automation::registry_add_script_alias(registry, payload, **compiled, body)
-                      : automation::registry_add_text_alias(registry, payload, body);
+                      : automation::registry_add_text_alias(registry, payload, body),
+            "alias", create.name, !create.isolate, tarvex_records::automations::kAliasesFile);
         if (!added) return added;
         // A saved alias the user switched off stays off.
         if (!definition.enabled) {
@@ -152,7 +164,9 @@ DispatchOutcome create_trigger(SessionRuntimeState& state, action::CreateTrigger
         } else {
             payload.body = {AutomationBody::Template{body}};
         }
-        return automation::registry_insert_trigger(registry, payload);
+        return named_failure(automation::registry_insert_trigger(registry, payload), "trigger",
+                             create.name, !create.isolate,
+                             tarvex_records::automations::kTriggersFile);
     });
 }
 

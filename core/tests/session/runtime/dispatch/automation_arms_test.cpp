@@ -46,6 +46,13 @@ action::CreateTrigger trigger(std::string name, std::string pattern, std::string
             .isolate = {}};
 }
 
+// A trigger a script of the main isolate makes.
+action::CreateTrigger scripts_trigger(std::string name, std::string pattern) {
+    action::CreateTrigger made = trigger(std::move(name), std::move(pattern), "grin");
+    made.isolate = tarvex_records::automations::IsolateId{};
+    return made;
+}
+
 // The body of the user's automation of that kind and name: "template <text>", "script <n>",
 // "handler <n>", with " (off)" when disabled, or "none".
 std::string body_of(automation::AutomationRegistry& registry, AutomationKind kind,
@@ -80,7 +87,9 @@ TEST_F(ArmsTest, CreatingAutomationsCompilesScriptBodiesAndChangesNothingOnAFail
         {"script that does not compile keeps the old alias",
          alias("go", "^go$", "a syntax error", js), "error SyntaxError: a syntax error",
          AutomationKind::Alias, "go", "template north"},
-        {"bad pattern keeps the old alias", alias("go", "(", "south"), "error",
+        {"bad saved pattern keeps the old alias and names it and its file",
+         alias("go", "(", "south"),
+         "error alias 'go' in aliases/aliases.json: missing closing parenthesis at offset 1",
          AutomationKind::Alias, "go", "template north"},
         {"script alias replaces in place", alias("go", "^go$", "send('n')", js), "continue",
          AutomationKind::Alias, "go", "script 0"},
@@ -100,6 +109,13 @@ TEST_F(ArmsTest, CreatingAutomationsCompilesScriptBodiesAndChangesNothingOnAFail
          "hit", "template grin"},
         {"trigger script that does not compile", trigger("hit", "^You hit", "syntax error", js),
          "error SyntaxError: syntax error", AutomationKind::Trigger, "hit", "template grin"},
+        {"bad saved trigger pattern", trigger("hit", "^(k [a-", "grin"),
+         "error trigger 'hit' in triggers/triggers.json: missing terminating ] for character "
+         "class at offset 7",
+         AutomationKind::Trigger, "hit", "template grin"},
+        {"a script's bad trigger pattern names no file", scripts_trigger("hit", "(x"),
+         "error trigger 'hit': missing closing parenthesis at offset 2", AutomationKind::Trigger,
+         "hit", "template grin"},
         {"script trigger", trigger("hit", "^You hit", "grin()", js), "continue",
          AutomationKind::Trigger, "hit", "script 1"},
         {"function trigger",

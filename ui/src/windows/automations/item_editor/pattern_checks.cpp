@@ -15,6 +15,8 @@ CompiledPattern compiled(std::string text) {
     if (regex) {
         pattern.regex = std::move(*regex);
         pattern.compiles = true;
+    } else {
+        pattern.reason = regex.error().short_text();
     }
     return pattern;
 }
@@ -28,13 +30,21 @@ CompiledPattern reuse_or_compile(std::vector<CompiledPattern>& previous, const s
     return taken;
 }
 
+// The pane's verdict for a pattern that does not compile; `row` (counted from 1) names the
+// trigger row when there are several.
+TestVerdict invalid(const CompiledPattern& pattern, std::optional<std::size_t> row) {
+    std::string detail =
+        row ? "Pattern " + std::to_string(*row) + ": " + pattern.reason : pattern.reason;
+    return {.text = "Invalid pattern", .kind = StatusKind::Error, .detail = std::move(detail)};
+}
+
 bool found_in(const CompiledPattern& pattern, std::string_view sample) {
     return pattern.regex && pattern.regex->is_match(sample);
 }
 
 TestVerdict command_verdict(const CompiledPattern& pattern, std::string_view sample) {
     if (pattern.text.empty()) return {"Enter a pattern", StatusKind::Inactive};
-    if (!pattern.compiles) return {"Invalid pattern", StatusKind::Error};
+    if (!pattern.compiles) return invalid(pattern, std::nullopt);
     if (sample.empty()) return {"Enter a command", StatusKind::Inactive};
     if (found_in(pattern, sample)) return {"Matches", StatusKind::Ok};
     return {"No match", StatusKind::Inactive};
@@ -56,7 +66,9 @@ TestVerdict line_verdict(const std::vector<PatternRow>& rows,
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].text.empty()) continue;
         const CompiledPattern& pattern = compiled_rows[i];
-        if (!pattern.compiles) return {"Invalid pattern", StatusKind::Error};
+        if (!pattern.compiles) {
+            return invalid(pattern, rows.size() > 1 ? std::optional(i + 1) : std::nullopt);
+        }
         walked = true;
         const bool found = found_in(pattern, sample);
         const bool wanted = rows[i].kind != PatternKind::AntiMatch;

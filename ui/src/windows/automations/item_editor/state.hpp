@@ -45,12 +45,16 @@ struct CompiledPattern {
     std::string text;
     std::optional<Regex> regex;
     bool compiles = false;
+    /// Why the text does not compile, in the engine's words (empty when it does).
+    std::string reason{};
 };
 
 /// What the pattern test pane says, and in which colour.
 struct TestVerdict {
     std::string text;
     StatusKind kind = StatusKind::Inactive;
+    /// For a pattern that does not compile: which one and why, shown under the verdict.
+    std::string detail{};
 };
 
 /// The patterns of the form compiled and matched against the test sample: worked out in the

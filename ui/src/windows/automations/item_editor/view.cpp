@@ -189,8 +189,7 @@ Element pattern_test_view(const State& state, const ItemEditorPage& page, std::s
     constexpr double kTitleSize = 10;
     constexpr double kVerdictSize = 12;
     const TestVerdict& verdict = page.checks.verdict;
-    auto card = blocks::card<automations::Message>(
-        look,
+    auto lines =
         element::column<automations::Message>(
             {body_text(std::move(title), look.faint, kTitleSize),
              element::text_input<automations::Message>(std::move(placeholder), state.test_sample)
@@ -206,8 +205,13 @@ Element pattern_test_view(const State& state, const ItemEditorPage& page, std::s
                       .id("automations-test-verdict")})
                  .spacing(6)
                  .align_y(element::Alignment::Center)})
-            .spacing(8),
-        blocks::CardTone::Tinted);
+            .spacing(8);
+    if (!verdict.detail.empty()) {
+        lines.push(
+            body_text(verdict.detail, look.muted, kVerdictSize).id("automations-test-reason"));
+    }
+    auto card =
+        blocks::card<automations::Message>(look, std::move(lines), blocks::CardTone::Tinted);
     return blocks::labeled_field_row<automations::Message>(look, "", card);
 }
 
@@ -365,8 +369,19 @@ Element item_editor_view(const State& state, const ItemEditorPage& page) {
     column.push(blocks::labeled_field_row<automations::Message>(look, "Behavior",
                                                                 behavior_row(look, page.language)));
     column.push(script_block(state, page.language));
-    column.push(action_bar(state, page, words.create));
     return blocks::page_container(column);
+}
+
+Element item_editor_footer(const State& state, const ItemEditorPage& page) {
+    // The page's own side margins and width, so the bar lines up with the form above it.
+    constexpr double kSide = 30;
+    constexpr double kBottom = 12;
+    return element::container<automations::Message>(
+               element::column<automations::Message>(
+                   {action_bar(state, page, words_of(page.kind()).create)})
+                   .max_width(tarvex_theme::look::kPageMaxWidth))
+        .width(element::fill)
+        .padding(element::Padding::sides(0, kSide, kBottom, kSide));
 }
 
 } // namespace tarvex_ui::windows::automations::item_editor

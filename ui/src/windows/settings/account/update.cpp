@@ -95,7 +95,7 @@ Update verified(State& state, Verified answer) {
     if (!answer.result) {
         state.error = answer.result.error().is<cloud::CloudError::NotFoundOrNoAccess>()
                           ? "That code is invalid or expired — request a new one."
-                          : settings_error_text(answer.result.error());
+                          : service_error_text(answer.result.error());
         return just();
     }
     state.pending_address.reset();
@@ -133,7 +133,7 @@ Update submit_nickname(State& state) {
 
 Update nickname_saved(State& state, NicknameSaved answer) {
     state.busy.reset();
-    if (show_failure(state.error, answer.result)) return just();
+    if (show_failure(state.error, answer.result, service_error_text)) return just();
     state.editing_nickname = false;
     if (answer.result->nickname) state.info = "You are now " + *answer.result->nickname + ".";
     return {.task = {}, .request = request::AccountInfoChanged{std::move(*answer.result)}};
@@ -202,7 +202,7 @@ Update account_update(State& state, Message message) {
             [&](EmailCodeRequested&) { return request_code(state); },
             [&](EmailCodeSent& sent) {
                 state.busy.reset();
-                if (!show_failure(state.error, sent.result)) {
+                if (!show_failure(state.error, sent.result, service_error_text)) {
                     state.pending_address = trimmed(state.email);
                 }
                 return just();
@@ -216,7 +216,7 @@ Update account_update(State& state, Message message) {
             [&](ResendRequested&) { return resend(state); },
             [&](CodeResent& sent) {
                 state.busy.reset();
-                if (!show_failure(state.error, sent.result)) {
+                if (!show_failure(state.error, sent.result, service_error_text)) {
                     state.info = "If that address has an account, a fresh code is on its way (it "
                                  "replaces any earlier one).";
                 }

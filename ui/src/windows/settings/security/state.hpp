@@ -18,6 +18,9 @@ struct State {
     /// None until the first answer.
     std::optional<std::vector<cloud_api::ApiKeyInfo>> api_keys;
     std::optional<std::vector<cloud_api::SessionInfo>> sessions;
+    /// The last load of the list failed: the list shows that, not that it is still coming.
+    bool keys_failed = false;
+    bool sessions_failed = false;
     /// A key just made, shown once so the user can copy it; a secret that lives nowhere else
     /// and leaves when dismissed.
     std::optional<cloud_api::CreatedApiKey> created_key;

@@ -8,14 +8,32 @@
 namespace tarvex_ui::windows::settings::security {
 namespace {
 
+Task reload(State& state) {
+    state.keys_failed = false;
+    state.sessions_failed = false;
+    return reload_security(state.cloud);
+}
+
+// Signed out, the client refuses before asking the service; its own words for that are not
+// the player's.
+template <typename T>
+bool show_security_failure(State& state, const cloud_api::CloudResult<T>& result) {
+    if (result || !result.error().template is<cloud::CloudError::NotSignedIn>() ||
+        state.cloud.account.load()->signed_in) {
+        return show_failure(state.error, result, service_error_text);
+    }
+    state.error = "Sign in on the Account page to see your API keys and sessions.";
+    return true;
+}
+
 Task api_key_created(State& state, ApiKeyCreated answer) {
     if (answer.result) {
         state.created_key = std::move(*answer.result);
-        return reload_security(state.cloud);
+        return reload(state);
     }
     state.error = answer.result.error().is<cloud::CloudError::NotSignedIn>()
                       ? "Creating API keys requires being logged in (not just an API key)."
-                      : settings_error_text(answer.result.error());
+                      : service_error_text(answer.result.error());
     return {};
 }
 
@@ -39,9 +57,9 @@ State make_state(cloud::CloudAccountHandle cloud) {
     return state;
 }
 
-Task security_open(const State& state) {
+Task security_open(State& state) {
     if (state.api_keys) return {};
-    return reload_security(state.cloud);
+    return reload(state);
 }
 
 Task security_update(State& state, Message message) {
@@ -57,18 +75,18 @@ Task security_update(State& state, Message message) {
     if (earlier) return {};
     return std::visit(
         tarvex_platform::variant::Overloaded{
-            [&](ReloadSecurity&) { return reload_security(state.cloud); },
+            [&](ReloadSecurity&) { return reload(state); },
             [&](ApiKeysLoaded& loaded) {
-                if (!show_failure(state.error, loaded.result)) {
+                state.keys_failed = show_security_failure(state, loaded.result);
+                if (!state.keys_failed) {
                     state.api_keys = std::move(*loaded.result);
                     state.error.reset();
                 }
                 return Task();
             },
             [&](SessionsLoaded& loaded) {
-                if (!show_failure(state.error, loaded.result)) {
-                    state.sessions = std::move(*loaded.result);
-                }
+                state.sessions_failed = show_security_failure(state, loaded.result);
+                if (!state.sessions_failed) state.sessions = std::move(*loaded.result);
                 return Task();
             },
             [&](CreateApiKey&) { return create_api_key(state.cloud); },
@@ -79,13 +97,13 @@ Task security_update(State& state, Message message) {
             },
             [&](RevokeApiKey& key) { return revoke_api_key(state.cloud, key.id); },
             [&](ApiKeyRevoked& answer) {
-                (void)show_failure(state.error, answer.result);
-                return reload_security(state.cloud);
+                (void)show_failure(state.error, answer.result, service_error_text);
+                return reload(state);
             },
             [&](RevokeSession& session) { return revoke_session(state.cloud, session.id); },
             [&](SessionRevoked& answer) {
-                (void)show_failure(state.error, answer.result);
-                return reload_security(state.cloud);
+                (void)show_failure(state.error, answer.result, service_error_text);
+                return reload(state);
             },
         },
         message);

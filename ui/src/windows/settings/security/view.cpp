@@ -51,12 +51,13 @@ Element session_row(const cloud_api::SessionInfo& session) {
         .id("settings-security-session-" + id);
 }
 
-// "Loading…" until the list arrives, `empty` for an empty one, else a row per entry.
+// "Loading…" until the list arrives (the error line says why one never did), `empty` for an
+// empty one, else a row per entry.
 template <typename Entry, typename MakeRow>
 void push_list(element::Column<Message>& page, const std::optional<std::vector<Entry>>& list,
-               std::string empty, MakeRow row) {
+               bool failed, std::string empty, MakeRow row) {
     if (!list) {
-        page.push(sized_text("Loading…", kBodySize));
+        page.push(sized_text(failed ? "Not loaded." : "Loading…", kBodySize));
     } else if (list->empty()) {
         page.push(sized_text(std::move(empty), kBodySize));
     } else {
@@ -103,7 +104,7 @@ Element security_view(const State& state) {
     }
     page.push(sized_text("API keys", kHeadingSize));
     if (state.created_key) page.push(created_key_panel(*state.created_key));
-    push_list(page, state.api_keys, "No API keys.", key_row);
+    push_list(page, state.api_keys, state.keys_failed, "No API keys.", key_row);
     page.push(blocks::text_button<Message>("Create API key", kBodySize, 4, 10,
                                            settings_styles().primary,
                                            "settings-security-create-key", CreateApiKey{}));
@@ -112,7 +113,7 @@ Element security_view(const State& state) {
                    kHintSize));
     page.push(element::horizontal_rule(1));
     page.push(sized_text("Sessions", kHeadingSize));
-    push_list(page, state.sessions, "No active sessions.", session_row);
+    push_list(page, state.sessions, state.sessions_failed, "No active sessions.", session_row);
     page.push(sized_text("Revoking the session you're currently using signs you out.", kHintSize));
     return page;
 }

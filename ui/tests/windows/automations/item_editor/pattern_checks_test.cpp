@@ -36,6 +36,29 @@ TEST(PatternChecks, AnAliasIsTestedAgainstACommand) {
     }
 }
 
+// A pattern that does not compile says why beside the verdict, and which trigger row it is
+// when there are several; the reason follows the text as it is edited.
+TEST(PatternChecks, ABrokenPatternGivesTheEnginesReason) {
+    ItemEditorPage alias = alias_page("^(k [a-");
+    refresh_checks(alias, "k goblin");
+    EXPECT_EQ(alias.checks.verdict.text, "Invalid pattern");
+    EXPECT_EQ(alias.checks.verdict.detail, "missing terminating ] for character class at offset 7");
+    std::get<AliasFields>(alias.fields).pattern = "^(k [a-z]";
+    refresh_checks(alias, "k goblin");
+    EXPECT_NE(alias.checks.verdict.detail.find("missing closing parenthesis"), std::string::npos)
+        << alias.checks.verdict.detail;
+    std::get<AliasFields>(alias.fields).pattern = "^(k [a-z])";
+    refresh_checks(alias, "k goblin");
+    EXPECT_EQ(alias.checks.verdict.detail, "");
+
+    ItemEditorPage trigger =
+        trigger_page({{PatternKind::Match, "hurt"}, {PatternKind::AntiMatch, "(x"}});
+    refresh_checks(trigger, "hurt");
+    EXPECT_EQ(trigger.checks.verdict.text, "Invalid pattern");
+    EXPECT_TRUE(trigger.checks.verdict.detail.starts_with("Pattern 2: missing closing "))
+        << trigger.checks.verdict.detail;
+}
+
 TEST(PatternChecks, ATriggerWouldFireWhenEveryMatchRowIsFoundAndNoAntiMatchRowIs) {
     const PatternRow hurt{PatternKind::Match, "hurt"};
     const PatternRow bleeding{PatternKind::AntiMatch, "bleeding"};

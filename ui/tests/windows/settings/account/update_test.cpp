@@ -2,6 +2,7 @@
 
 #include "support/cloud_handle.hpp"
 #include "windows/settings/cloud_fixture.hpp"
+#include "windows/settings/show_failure.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -48,6 +49,24 @@ TEST(SettingsWindow, AccountRequestsAreCheckedAndOneRunsAtATime) {
     (void)account_update(state, CodeInput{"abc"});
     EXPECT_TRUE(account_update(state, VerifyRequested{}).task.is_none());
     EXPECT_EQ(state.error, std::optional<std::string>("Paste the code from the email."));
+}
+
+// No service at the address: the player reads what happened, not the HTTP library's detail,
+// and the form stays where it was. A status the service answered with keeps its text.
+TEST(SettingsWindow, AnUnreachableServiceReadsAsSuchAndNoCodeIsClaimedSent) {
+    State state = signed_out_account();
+    (void)account_update(state, EmailInput{"me@example.com"});
+    const auto asked = account_update(state, EmailCodeRequested{});
+    auto answer = asked.task.run_work(0);
+    ASSERT_TRUE(answer.has_value());
+    (void)account_update(state, std::move(*answer));
+    EXPECT_EQ(state.error, std::optional<std::string>(kServiceUnreachable));
+    EXPECT_FALSE(state.pending_address);
+    EXPECT_FALSE(state.busy);
+
+    (void)account_update(state, CodeResent{std::unexpected(cloud::CloudError{
+                                    cloud::CloudError::Network{"HTTP 503: maintenance"}})});
+    EXPECT_EQ(state.error, std::optional<std::string>("Network error: HTTP 503: maintenance"));
 }
 
 TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {

@@ -1,8 +1,11 @@
 #include "windows/settings/security/update.hpp"
 
+#include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/settings/cloud_fixture.hpp"
+#include "windows/settings/security/view.hpp"
+#include "windows/settings/show_failure.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -40,6 +43,36 @@ TEST(SettingsWindow, SecurityAnswersShowErrorsAndRevocationsReloadTheLists) {
     EXPECT_EQ(security_open(fresh).names().size(), 2U);
     fresh.api_keys.emplace();
     EXPECT_TRUE(security_open(fresh).is_none());
+}
+
+// Signed out, or with no service to answer: the error line says which in a player's words and
+// neither list claims to be still loading; Refresh loads them again.
+TEST(SettingsWindow, SecurityListsThatFailSayWhyAndStopLoading) {
+    struct Case {
+        bool signed_in;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{false, "Sign in on the Account page to see your API keys and sessions."},
+          Case{true, std::string(kServiceUnreachable)}}) {
+        State state = make_state(tarvex_ui::testing::cloud_handle(c.signed_in));
+        const auto load = security_open(state);
+        ASSERT_EQ(load.actions().size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            auto answer = load.run_work(i);
+            ASSERT_TRUE(answer.has_value());
+            (void)security_update(state, std::move(*answer));
+        }
+        EXPECT_EQ(state.error, std::optional<std::string>(c.error)) << c.signed_in;
+        const auto texts = tarvex_toolkit::element::texts(security_view(state));
+        EXPECT_EQ(std::ranges::count(texts, "Not loaded."), 2) << c.signed_in;
+        EXPECT_EQ(std::ranges::count(texts, "Loading…"), 0) << c.signed_in;
+
+        EXPECT_EQ(security_update(state, ReloadSecurity{}).actions().size(), 2U);
+        EXPECT_EQ(
+            std::ranges::count(tarvex_toolkit::element::texts(security_view(state)), "Loading…"),
+            2);
+    }
 }
 
 // Each Security request against the stand-in: listing, creating with no body at all, and
