@@ -2,6 +2,9 @@
 
 #include "account_service/account_service.hpp"
 #include "map_service/map_service.hpp"
+#include "testing/http_server.hpp"
+
+#include <string>
 
 namespace tarvex_testing::maps {
 
@@ -22,5 +25,37 @@ inline void offer_maps_of(AccountService& accounts, MapService& maps) {
                  }
              }});
 }
+
+/// Both stand-ins on one server, as the program has one service address: the map service
+/// under the map paths, the account service under every other and the offers of areas and
+/// atlases, which name the maps held here. `email` is signed in, and its token is the map
+/// service's user.
+class CloudStandIns {
+public:
+    CloudStandIns(HttpServer& server, const std::string& email)
+        : accounts(server), token(accounts.sign_in_elsewhere(email)),
+          account_paths_(server.fallback_for("/")), maps(server, token),
+          map_paths_(server.fallback_for("/")) {
+        server.fallback("/", account_paths_);
+        server.fallback("/areas", [offers = account_paths_,
+                                   areas = map_paths_](const RecordedRequest& request) {
+            return request.path.ends_with("/transfer") ? offers(request) : areas(request);
+        });
+        server.fallback("/sync", map_paths_);
+        offer_maps_of(accounts, maps);
+    }
+
+    AccountService accounts;
+    std::string token;
+
+private:
+    HttpServer::Handler account_paths_;
+
+public:
+    MapService maps;
+
+private:
+    HttpServer::Handler map_paths_;
+};
 
 } // namespace tarvex_testing::maps
