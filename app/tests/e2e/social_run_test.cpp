@@ -34,6 +34,15 @@ constexpr std::chrono::seconds kSocialRunLimit{180};
 constexpr const char* kMine = "me@example.com";
 constexpr const char* kTheirs = "them@example.com";
 
+// Closes the settings window, then the main window: the run's end.
+void close_settings(GuiDriver& gui, QWidget* window) {
+    const std::size_t before = gui.windows().size();
+    window->close();
+    EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() < before; }))
+        << "the settings window did not close";
+    close_main_window(gui);
+}
+
 class SocialRunTest : public DesktopRunTest {
 protected:
     // The program's home signed in as Wanderer with `token`, as at an earlier run.
@@ -155,11 +164,7 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
             << "revoking the own session did not show the sign-in form";
         picture("09_own_session_revoked");
 
-        const std::size_t before = gui.windows().size();
-        window->close();
-        EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() < before; }))
-            << "the settings window did not close";
-        close_main_window(gui);
+        close_settings(gui, window);
     };
     expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
     // A later start finds no token to sign in with.
@@ -172,8 +177,9 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
 
 // Offers another user made of an area and an atlas: the map service names the offerer as
 // their owner until "Accept" and the user after; a declined and a withdrawn offer change
-// nothing, and "Accept" on an offer withdrawn meanwhile says it is gone. Then two thousand
-// friends, scrolled with the wheel.
+// nothing, and "Accept" on an offer withdrawn meanwhile says it is gone. A block keeps the
+// blocked user's later request away after a restart too; then two thousand friends, scrolled
+// with the wheel.
 TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends) {
     tarvex_testing::maps::CloudStandIns cloud(server_, kMine);
     tarvex_testing::maps::AccountService& accounts = cloud.accounts;
@@ -184,6 +190,7 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
     accounts.set_nickname(kTheirs, "Ranger");
     const cloud_api::Uuid my_id = accounts.user_id(kMine);
     const cloud_api::Uuid their_id = accounts.user_id(kTheirs);
+    const std::string their_text = tarvex_platform::uuid::format_uuid(their_id);
     const cloud_api::CredentialSlot their_slot{
         cloud_api::CloudCredential{accounts.sign_in_elsewhere(kTheirs)}};
     const auto them = [&] { return cloud_api::cloud_api_client_new(server_.url(""), their_slot); };
@@ -272,6 +279,35 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
         EXPECT_EQ(owner_of(kept), their_id);
         picture("12_offer_gone");
 
+        // Ranger blocked; their request after it stays away, also after a restart.
+        fill(gui, "settings-social-block-nickname", "Ranger");
+        press_button(gui, "settings-social-block");
+        press_button(gui, "settings-social-confirm-block");
+        ASSERT_NE(gui.wait_for("settings-social-unblock-" + their_text), nullptr)
+            << "the block did not show";
+        EXPECT_TRUE(tarvex_cloud::account::client::run_cloud_call(
+                        cloud_api::friend_requests_send(them(), my_id))
+                        .has_value());
+        close_settings(gui, window);
+    };
+    expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
+
+    const auto restarted = [&](GuiDriver& gui) {
+        QWidget* window = open_settings_window(gui, "section-Friends");
+        ASSERT_NE(window, nullptr) << "no settings window";
+        const SettingsWindow settings{gui, window};
+        ASSERT_NE(gui.wait_for("settings-account-sign-out"), nullptr) << "not signed in";
+        press_button(gui, "section-Friends");
+        ASSERT_NE(gui.wait_for("settings-social-unblock-" + their_text), nullptr)
+            << "the block was not listed after the restart";
+        EXPECT_TRUE(settings.shows("No incoming requests."));
+        EXPECT_FALSE(gui.shows_text("Ranger wants"));
+        settings.picture("13_restarted_after_block");
+        const auto picture = [&](const std::string& name) { settings.picture(name); };
+        const auto gone = [&](const std::string& id) {
+            return gui.wait_until([&] { return gui.find(id) == nullptr; });
+        };
+
         // Two thousand friends: a screenful is made, and the wheel brings on later ones.
         constexpr int kFriends = 2000;
         const auto friend_button = [](int index) {
@@ -285,7 +321,7 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
         press_button(gui, "settings-social-refresh");
         QWidget* row = gui.wait_for(friend_button(0));
         ASSERT_NE(row, nullptr) << "the friends did not load";
-        picture("13_many_friends");
+        picture("14_many_friends");
         // The friends made as widgets: a screenful, not two thousand.
         const auto shown_friends = [&] {
             std::vector<int> shown;
@@ -303,15 +339,11 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
         ASSERT_FALSE(scrolled.empty());
         EXPECT_GT(scrolled.front(), 100);
         EXPECT_LT(scrolled.size(), 40U);
-        picture("14_many_friends_scrolled");
+        picture("15_many_friends_scrolled");
 
-        const std::size_t before = gui.windows().size();
-        window->close();
-        EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() < before; }))
-            << "the settings window did not close";
-        close_main_window(gui);
+        close_settings(gui, window);
     };
-    expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
+    expect_clean_end(run_driven_gui(nullptr, restarted, kSocialRunLimit), kJoinDeadline);
 }
 
 } // namespace
