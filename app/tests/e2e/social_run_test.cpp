@@ -57,6 +57,22 @@ protected:
     tarvex_testing::HttpServer server_;
 };
 
+// The settings window opened on Friends once the stored account shows on its Account page
+// (Friends loads for a verified one); null when it did not open or was signed out.
+QWidget* open_friends(GuiDriver& gui) {
+    QWidget* window = open_settings_window(gui, "section-Friends");
+    if (window == nullptr) {
+        ADD_FAILURE() << "no settings window";
+        return nullptr;
+    }
+    if (gui.wait_for("settings-account-sign-out") == nullptr) {
+        ADD_FAILURE() << "not signed in";
+        return nullptr;
+    }
+    press_button(gui, "section-Friends");
+    return window;
+}
+
 // The settings window a run drives: its pictures, and waits for a text.
 struct SettingsWindow {
     GuiDriver& gui;
@@ -69,6 +85,9 @@ struct SettingsWindow {
     }
     [[nodiscard]] bool shows(const std::string& text) const {
         return gui.wait_until([&] { return gui.shows_text(text); });
+    }
+    [[nodiscard]] bool gone(const std::string& id) const {
+        return gui.wait_until([&] { return gui.find(id) == nullptr; });
     }
 };
 
@@ -91,14 +110,11 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
     ASSERT_NO_FATAL_FAILURE(prepare_signed_in(token));
 
     const auto script = [&](GuiDriver& gui) {
-        QWidget* window = open_settings_window(gui, "section-Friends");
-        ASSERT_NE(window, nullptr) << "no settings window";
+        QWidget* window = open_friends(gui);
+        ASSERT_NE(window, nullptr);
         const SettingsWindow settings{gui, window};
         const auto picture = [&](const std::string& name) { settings.picture(name); };
         const auto shows = [&](const std::string& text) { return settings.shows(text); };
-        // The Account page shows the stored account first: Friends loads for a verified one.
-        ASSERT_NE(gui.wait_for("settings-account-sign-out"), nullptr) << "not signed in";
-        press_button(gui, "section-Friends");
         ASSERT_TRUE(shows("No friends yet.")) << "the lists did not load";
         ASSERT_TRUE(shows("No blocked users."));
         picture("01_lists_loaded");
@@ -237,16 +253,12 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
     ASSERT_NO_FATAL_FAILURE(prepare_signed_in(token));
 
     const auto script = [&](GuiDriver& gui) {
-        QWidget* window = open_settings_window(gui, "section-Friends");
-        ASSERT_NE(window, nullptr) << "no settings window";
+        QWidget* window = open_friends(gui);
+        ASSERT_NE(window, nullptr);
         const SettingsWindow settings{gui, window};
         const auto picture = [&](const std::string& name) { settings.picture(name); };
         const auto shows = [&](const std::string& text) { return settings.shows(text); };
-        const auto gone = [&](const std::string& id) {
-            return gui.wait_until([&] { return gui.find(id) == nullptr; });
-        };
-        ASSERT_NE(gui.wait_for("settings-account-sign-out"), nullptr) << "not signed in";
-        press_button(gui, "section-Friends");
+        const auto gone = [&](const std::string& id) { return settings.gone(id); };
         ASSERT_TRUE(shows("\u2068Ranger\u2069 wants to give you \u201c\u2068Town\u2069\u201d"))
             << "the offers did not load";
         EXPECT_TRUE(shows("\u2068Ranger\u2069 wants to give you \u201c\u2068Coast\u2069\u201d"));
@@ -293,20 +305,16 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
     expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
 
     const auto restarted = [&](GuiDriver& gui) {
-        QWidget* window = open_settings_window(gui, "section-Friends");
-        ASSERT_NE(window, nullptr) << "no settings window";
+        QWidget* window = open_friends(gui);
+        ASSERT_NE(window, nullptr);
         const SettingsWindow settings{gui, window};
-        ASSERT_NE(gui.wait_for("settings-account-sign-out"), nullptr) << "not signed in";
-        press_button(gui, "section-Friends");
         ASSERT_NE(gui.wait_for("settings-social-unblock-" + their_text), nullptr)
             << "the block was not listed after the restart";
         EXPECT_TRUE(settings.shows("No incoming requests."));
         EXPECT_FALSE(gui.shows_text("Ranger wants"));
         settings.picture("13_restarted_after_block");
         const auto picture = [&](const std::string& name) { settings.picture(name); };
-        const auto gone = [&](const std::string& id) {
-            return gui.wait_until([&] { return gui.find(id) == nullptr; });
-        };
+        const auto gone = [&](const std::string& id) { return settings.gone(id); };
 
         // Two thousand friends: a screenful is made, and the wheel brings on later ones.
         constexpr int kFriends = 2000;
