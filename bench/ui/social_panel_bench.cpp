@@ -6,10 +6,10 @@
 #include "windows/settings/update.hpp"
 #include "windows/settings/view.hpp"
 
-#include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@ constexpr int kBlocks = 200;
 constexpr int kTransfers = 50;
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
+constexpr tarvex_toolkit::element::Size kListRoom{.width = 830, .height = 560};
 
 cloud_api::Uuid user(int group, int index) {
     return tarvex_platform::uuid::parse_uuid(
@@ -75,6 +76,10 @@ settings::State friends_window(bool loaded) {
                                                                  .email_verified = true}));
     settings::State state = settings::make_state({}, std::move(handle), {});
     state.section = settings::Section::Friends;
+    // The room the lists get in the window, as its layout reports it (the frames here drop
+    // what the widgets send).
+    state.social.scroll.room = kListRoom.height;
+    state.social.list_width = kListRoom.width;
     if (!loaded) return state;
     social::SocialPanel& panel = state.social;
     panel.friends = friends(kFriends);
@@ -134,25 +139,21 @@ void bm_social_panel_frame_confirm(benchmark::State& bench) {
 }
 BENCHMARK(bm_social_panel_frame_confirm)->Iterations(60)->Unit(benchmark::kMillisecond);
 
+// Wheel notches down the friends and back, each applied as the runtime applies the list's
+// message: the update, the view of the rows then in view, the reconcile and the paint.
 void bm_social_panel_frame_scroll(benchmark::State& bench) {
     Frames frames = window(true);
-    QWidget* page = frames.reconciler().widget_by_id("settings-page");
-    if (page == nullptr) {
-        bench.SkipWithError("no scrolled page");
-        return;
-    }
     std::vector<double> ms;
     int step = 0;
+    float furthest = 0;
     for (auto _ : bench) {
-        const auto start = std::chrono::steady_clock::now();
-        const QPointF at(200, 200);
-        QWheelEvent wheel(at, page->mapToGlobal(at), QPoint(),
-                          QPoint(0, step++ % 40 < 20 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(page, &wheel);
-        frames.draw();
-        ms.push_back(tarvex_bench::elapsed_ms(start));
+        const float notches = step++ % 40 < 20 ? -1 : 1;
+        ms.push_back(
+            frames.frame(panel(social::ListScrolled{tarvex_toolkit::lists::list_event::Wheel{
+                {tarvex_toolkit::element::ScrollDelta::Unit::Lines, 0, notches}}})));
+        furthest = std::max(furthest, frames.state().social.scroll.offset);
     }
+    if (furthest <= 0) bench.SkipWithError("the wheel did not scroll the lists");
     report(bench, ms);
 }
 BENCHMARK(bm_social_panel_frame_scroll)->Iterations(60)->Unit(benchmark::kMillisecond);

@@ -182,13 +182,9 @@ void type_command(GuiDriver& gui, const std::string& command) {
     gui.press(*input, Qt::Key_Return);
 }
 
-void connect_hero(GuiDriver& gui, tarvex_testing::MudServer& mud) {
+void connect_hero_once_shown(GuiDriver& gui, tarvex_testing::MudServer& mud) {
     ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-    if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
-    press_button(gui, "connect-server-row-testrealm");
-    gui.settle();
-    press_button(gui, "connect-profile-connect-hero");
-    ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+    ASSERT_TRUE(connect_hero(gui, mud));
 }
 
 // Presses the sidebar entry `id` until the page shows `shown`: a press that lands while the
@@ -242,7 +238,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
     const tarvex_testing::LogRecorder* log = record_log();
 
     const auto first_run = [&](GuiDriver& gui) {
-        ASSERT_NO_FATAL_FAILURE(connect_hero(gui, mud));
+        ASSERT_NO_FATAL_FAILURE(connect_hero_once_shown(gui, mud));
         ASSERT_NO_FATAL_FAILURE(open_automations(gui));
         QWidget* window = window_of(gui, "automations-header-title");
         ASSERT_NE(window, nullptr) << "the automations window did not open";
@@ -384,7 +380,7 @@ TEST_F(AutomationsRunTest, EditsTestsAndSavesAutomationsThatTheSessionRunsAlsoAf
                                                                      .trust_all_links = false}),
                 IsOk());
     const auto second_run = [&](GuiDriver& gui) {
-        ASSERT_NO_FATAL_FAILURE(connect_hero(gui, again));
+        ASSERT_NO_FATAL_FAILURE(connect_hero_once_shown(gui, again));
         ASSERT_NO_FATAL_FAILURE(open_automations(gui));
         QWidget* window = window_of(gui, "automations-header-title");
         ASSERT_NE(window, nullptr);

@@ -139,8 +139,7 @@ TEST_F(DamageRunTest, WhatRepaintsInPartShowsAsAWholeRepaintWould) {
         };
 
         // A dialog typed into: the connect card over the window, with its shadow.
-        if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
-        press_button(gui, "connect-server-row-testrealm");
+        pick_server(gui);
         press_button(gui, "connect-new-profile");
         QWidget* name = gui.wait_for("connect-profile-name");
         ASSERT_NE(name, nullptr);

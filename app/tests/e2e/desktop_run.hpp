@@ -101,6 +101,23 @@ inline void press_button(GuiDriver& gui, const char* id) {
     gui.click(*button);
 }
 
+/// Opens the connect card unless it shows, and picks the server `server` in it.
+inline void pick_server(GuiDriver& gui, const std::string& server = "testrealm") {
+    if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
+    press_button(gui, ("connect-server-row-" + server).c_str());
+    gui.settle();
+}
+
+/// Connects the profile "hero" of `server` from the connect card: whether `mud` has the
+/// client within `limit`.
+[[nodiscard]] inline bool connect_hero(GuiDriver& gui, const tarvex_testing::MudServer& mud,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(20),
+                                       const std::string& server = "testrealm") {
+    pick_server(gui, server);
+    press_button(gui, "connect-profile-connect-hero");
+    return gui.wait_until([&] { return mud.has_client(); }, limit);
+}
+
 /// A run of the program's GUI on a private X server (skipped where Xvfb is missing), with its
 /// data folder below the test's own.
 class DesktopRunTest : public ::testing::Test {

@@ -210,10 +210,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
 
     const auto script = [&](GuiDriver& gui) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
-        if (QWidget* row = gui.wait_for("connect-server-row-testrealm")) gui.click(*row);
-        press_button(gui, "connect-profile-connect-hero");
-        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+        ASSERT_TRUE(connect_hero(gui, mud));
 
         // The address the session registered for its inspector.
         std::optional<RegisteredInspector> registered;

@@ -108,10 +108,7 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
 
     const auto script = [&](GuiDriver& gui) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
-        if (QWidget* row = gui.wait_for("connect-server-row-testrealm")) gui.click(*row);
-        press_button(gui, "connect-profile-connect-hero");
-        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60)));
 
         QWidget* editor = open_map_editor(gui);
         ASSERT_NE(editor, nullptr) << "no map editor window";

@@ -88,18 +88,10 @@ QWidget* find_in(QWidget& window, const char* id) {
 
 // Connects the hero to `mud` and opens a map editor from the title bar: its window.
 QWidget* connect_and_open_editor(GuiDriver& gui, tarvex_testing::MudServer& mud) {
-    if (gui.find("connect-card") == nullptr) {
-        QWidget* open = gui.wait_for("empty-connect");
-        EXPECT_NE(open, nullptr);
-        if (open == nullptr) return nullptr;
-        gui.click(*open);
+    if (!connect_hero(gui, mud)) {
+        ADD_FAILURE() << "the hero did not connect";
+        return nullptr;
     }
-    if (QWidget* row = gui.wait_for("connect-server-row-testrealm")) gui.click(*row);
-    QWidget* connect = gui.wait_for("connect-profile-connect-hero");
-    EXPECT_NE(connect, nullptr) << "the profile is not listed";
-    if (connect == nullptr) return nullptr;
-    gui.click(*connect);
-    EXPECT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
     QWidget* editor = open_map_editor(gui);
     EXPECT_NE(editor, nullptr) << "no editor window";
     return editor;

@@ -95,10 +95,7 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
         const auto picture = [&](QWidget& of, const std::string& name) {
             EXPECT_THAT(gui.save_picture(of, pictures, name), IsOk());
         };
-        if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
-        if (QWidget* row = gui.wait_for("connect-server-row-tbamud")) gui.click(*row);
-        press_button(gui, "connect-profile-connect-hero");
-        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60), "tbamud"));
         mud.negotiate(tarvex_testing::TelnetCommand::Will, kOptionGmcp);
         // The first room is asked for until the script has the maps to place the player in.
         bool placed = false;

@@ -107,16 +107,7 @@ TEST_F(MapViewRunTest, AScriptsMapPaneFollowsThePlayerReportedOverGmcp) {
             EXPECT_THAT(gui.save_picture(window, pictures, name), IsOk());
         };
 
-        if (gui.find("connect-card") == nullptr) {
-            QWidget* open = gui.wait_for("empty-connect");
-            ASSERT_NE(open, nullptr);
-            gui.click(*open);
-        }
-        if (QWidget* row = gui.wait_for("connect-server-row-testrealm")) gui.click(*row);
-        QWidget* connect = gui.wait_for("connect-profile-connect-hero");
-        ASSERT_NE(connect, nullptr) << "the profile is not listed";
-        gui.click(*connect);
-        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+        ASSERT_TRUE(connect_hero(gui, mud));
 
         tarvex_toolkit::canvas::CanvasWidget* map = nullptr;
         const bool shown = gui.wait_until([&] { return (map = map_canvas(gui)) != nullptr; },

@@ -1,20 +1,26 @@
 // The Friends section in the real program on a private X server, against the account API's
 // stand-in on 127.0.0.1, signed in from a stored token: a request sent by nickname and
 // accepted by the other user, an unfriend kept and then confirmed, a block that keeps the
-// blocked user's later request away, an unknown nickname; pictures of each state.
+// blocked user's later request away, an unknown nickname; offers of an area and an atlas
+// answered beside the map service's stand-in; two thousand friends scrolled; pictures of each
+// state.
 #include "account/client/account_handle.hpp"
 #include "account_service/account_service.hpp"
+#include "account_service/map_subjects.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "map_service/map_service.hpp"
 #include "settings/account.hpp"
 #include "testing/http_server.hpp"
 #include "testing/matchers.hpp"
 #include "uuid/uuid.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace tarvex_app::e2e {
@@ -28,9 +34,61 @@ constexpr std::chrono::seconds kSocialRunLimit{180};
 constexpr const char* kMine = "me@example.com";
 constexpr const char* kTheirs = "them@example.com";
 
+// Closes the settings window, then the main window: the run's end.
+void close_settings(GuiDriver& gui, QWidget* window) {
+    const std::size_t before = gui.windows().size();
+    window->close();
+    EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() < before; }))
+        << "the settings window did not close";
+    close_main_window(gui);
+}
+
 class SocialRunTest : public DesktopRunTest {
 protected:
+    // The program's home signed in as Wanderer with `token`, as at an earlier run.
+    void prepare_signed_in(const std::string& token) {
+        ASSERT_NO_FATAL_FAILURE(prepare_home());
+        ASSERT_NO_FATAL_FAILURE(
+            sign_in_as_before(home_, server_.url(""), token,
+                              {.email = kMine, .nickname = "Wanderer", .email_verified = true}));
+        ASSERT_NO_FATAL_FAILURE(start_program_tooling());
+    }
+
     tarvex_testing::HttpServer server_;
+};
+
+// The settings window opened on Friends once the stored account shows on its Account page
+// (Friends loads for a verified one); null when it did not open or was signed out.
+QWidget* open_friends(GuiDriver& gui) {
+    QWidget* window = open_settings_window(gui, "section-Friends");
+    if (window == nullptr) {
+        ADD_FAILURE() << "no settings window";
+        return nullptr;
+    }
+    if (gui.wait_for("settings-account-sign-out") == nullptr) {
+        ADD_FAILURE() << "not signed in";
+        return nullptr;
+    }
+    press_button(gui, "section-Friends");
+    return window;
+}
+
+// The settings window a run drives: its pictures, and waits for a text.
+struct SettingsWindow {
+    GuiDriver& gui;
+    QWidget* window = nullptr;
+
+    void picture(const std::string& name) const {
+        gui.settle();
+        EXPECT_THAT(gui.save_picture(*window, fs::path(TARVEX_ARTIFACTS_DIR) / "social_run", name),
+                    IsOk());
+    }
+    [[nodiscard]] bool shows(const std::string& text) const {
+        return gui.wait_until([&] { return gui.shows_text(text); });
+    }
+    [[nodiscard]] bool gone(const std::string& id) const {
+        return gui.wait_until([&] { return gui.find(id) == nullptr; });
+    }
 };
 
 TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
@@ -49,26 +107,14 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
     };
 
     const ScopedEnvironment environment = desktop_environment();
-    ASSERT_NO_FATAL_FAILURE(prepare_home());
-    ASSERT_NO_FATAL_FAILURE(
-        sign_in_as_before(home_, server_.url(""), token,
-                          {.email = kMine, .nickname = "Wanderer", .email_verified = true}));
-    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
-    const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "social_run";
+    ASSERT_NO_FATAL_FAILURE(prepare_signed_in(token));
 
     const auto script = [&](GuiDriver& gui) {
-        QWidget* window = open_settings_window(gui, "section-Friends");
-        ASSERT_NE(window, nullptr) << "no settings window";
-        const auto picture = [&](const std::string& name) {
-            gui.settle();
-            EXPECT_THAT(gui.save_picture(*window, pictures, name), IsOk());
-        };
-        const auto shows = [&](const std::string& text) {
-            return gui.wait_until([&] { return gui.shows_text(text); });
-        };
-        // The Account page shows the stored account first: Friends loads for a verified one.
-        ASSERT_NE(gui.wait_for("settings-account-sign-out"), nullptr) << "not signed in";
-        press_button(gui, "section-Friends");
+        QWidget* window = open_friends(gui);
+        ASSERT_NE(window, nullptr);
+        const SettingsWindow settings{gui, window};
+        const auto picture = [&](const std::string& name) { settings.picture(name); };
+        const auto shows = [&](const std::string& text) { return settings.shows(text); };
         ASSERT_TRUE(shows("No friends yet.")) << "the lists did not load";
         ASSERT_TRUE(shows("No blocked users."));
         picture("01_lists_loaded");
@@ -134,11 +180,7 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
             << "revoking the own session did not show the sign-in form";
         picture("09_own_session_revoked");
 
-        const std::size_t before = gui.windows().size();
-        window->close();
-        EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() < before; }))
-            << "the settings window did not close";
-        close_main_window(gui);
+        close_settings(gui, window);
     };
     expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
     // A later start finds no token to sign in with.
@@ -147,6 +189,169 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
                   tarvex_records::record_files::make_secret_context(*store, home_)),
               std::nullopt);
     EXPECT_EQ(accounts.live_sessions(kMine), 0U);
+}
+
+// Offers another user made of an area and an atlas: the map service names the offerer as
+// their owner until "Accept" and the user after; a declined and a withdrawn offer change
+// nothing, and "Accept" on an offer withdrawn meanwhile says it is gone. A block keeps the
+// blocked user's later request away after a restart too; then two thousand friends, scrolled
+// with the wheel.
+TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends) {
+    tarvex_testing::maps::CloudStandIns cloud(server_, kMine);
+    tarvex_testing::maps::AccountService& accounts = cloud.accounts;
+    tarvex_testing::maps::MapService& maps = cloud.maps;
+    const std::string& token = cloud.token;
+
+    accounts.set_nickname(kMine, "Wanderer");
+    accounts.set_nickname(kTheirs, "Ranger");
+    const cloud_api::Uuid my_id = accounts.user_id(kMine);
+    const cloud_api::Uuid their_id = accounts.user_id(kTheirs);
+    const std::string their_text = tarvex_platform::uuid::format_uuid(their_id);
+    const cloud_api::CredentialSlot their_slot{
+        cloud_api::CloudCredential{accounts.sign_in_elsewhere(kTheirs)}};
+    const auto them = [&] { return cloud_api::cloud_api_client_new(server_.url(""), their_slot); };
+    const auto uuid = [](std::string_view text) {
+        return tarvex_platform::uuid::parse_uuid(text).value();
+    };
+    const cloud_api::Uuid coast = uuid("c0000000-0000-4000-8000-000000000001");
+    const auto area = [&](std::string_view id, std::string name,
+                          std::optional<cloud_api::Uuid> atlas) {
+        tarvex_cloud::map::AreaWithDetails held;
+        held.area.id = uuid(id);
+        held.area.user_id = their_id;
+        held.area.owner_nickname = "Ranger";
+        held.area.name = std::move(name);
+        held.area.atlas_id = atlas;
+        if (atlas) held.area.atlas_name = "Coast";
+        maps.put(held);
+        return held.area.id;
+    };
+    const cloud_api::Uuid town = area("a0000000-0000-4000-8000-000000000001", "Town", {});
+    const cloud_api::Uuid cliffs = area("a0000000-0000-4000-8000-000000000002", "Cliffs", coast);
+    const cloud_api::Uuid kept = area("a0000000-0000-4000-8000-000000000003", "Kept", {});
+    const auto owner_of = [&](const cloud_api::Uuid& id) { return maps.area(id).area.user_id; };
+    // Offers made from the other user's session, as their map editor does.
+    const auto offer = [&](tarvex_cloud::cloud_api::TransferSubject subject,
+                           const cloud_api::Uuid& id) -> std::string {
+        auto made = tarvex_cloud::account::client::run_cloud_call(
+            cloud_api::transfer_offer(them(), subject, id, my_id));
+        EXPECT_TRUE(made.has_value());
+        return made ? tarvex_platform::uuid::format_uuid(made->id) : std::string();
+    };
+    const auto withdraw = [&](const std::string& id) {
+        return tarvex_cloud::account::client::run_cloud_call(
+                   cloud_api::transfers_cancel(them(), uuid(id)))
+            .has_value();
+    };
+    const std::string town_offer = offer(cloud_api::TransferSubject::Area, town);
+    const std::string coast_offer = offer(cloud_api::TransferSubject::Atlas, coast);
+    const std::string declined = offer(cloud_api::TransferSubject::Area, kept);
+    const std::string withdrawn = offer(cloud_api::TransferSubject::Area, kept);
+    const std::string lost = offer(cloud_api::TransferSubject::Area, kept);
+
+    const ScopedEnvironment environment = desktop_environment();
+    ASSERT_NO_FATAL_FAILURE(prepare_signed_in(token));
+
+    const auto script = [&](GuiDriver& gui) {
+        QWidget* window = open_friends(gui);
+        ASSERT_NE(window, nullptr);
+        const SettingsWindow settings{gui, window};
+        const auto picture = [&](const std::string& name) { settings.picture(name); };
+        const auto shows = [&](const std::string& text) { return settings.shows(text); };
+        const auto gone = [&](const std::string& id) { return settings.gone(id); };
+        ASSERT_TRUE(shows("\u2068Ranger\u2069 wants to give you \u201c\u2068Town\u2069\u201d"))
+            << "the offers did not load";
+        EXPECT_TRUE(shows("\u2068Ranger\u2069 wants to give you \u201c\u2068Coast\u2069\u201d"));
+        picture("10_offers_listed");
+
+        EXPECT_EQ(owner_of(town), their_id);
+        press_button(gui, ("settings-social-accept-transfer-" + town_offer).c_str());
+        EXPECT_TRUE(gone("settings-social-accept-transfer-" + town_offer));
+        EXPECT_EQ(owner_of(town), my_id) << "the area did not change hands";
+        EXPECT_EQ(owner_of(cliffs), their_id);
+        press_button(gui, ("settings-social-accept-transfer-" + coast_offer).c_str());
+        EXPECT_TRUE(gone("settings-social-accept-transfer-" + coast_offer));
+        EXPECT_EQ(owner_of(cliffs), my_id) << "the atlas did not change hands";
+        EXPECT_EQ(maps.area(cliffs).area.owner_nickname, "Wanderer");
+
+        press_button(gui, ("settings-social-decline-transfer-" + declined).c_str());
+        EXPECT_TRUE(gone("settings-social-decline-transfer-" + declined));
+        ASSERT_TRUE(withdraw(withdrawn));
+        press_button(gui, "settings-social-refresh");
+        EXPECT_TRUE(gone("settings-social-accept-transfer-" + withdrawn));
+        EXPECT_EQ(owner_of(kept), their_id);
+        picture("11_offers_answered");
+
+        // Withdrawn while it still shows here.
+        ASSERT_NE(gui.wait_for("settings-social-accept-transfer-" + lost), nullptr);
+        ASSERT_TRUE(withdraw(lost));
+        press_button(gui, ("settings-social-accept-transfer-" + lost).c_str());
+        EXPECT_TRUE(shows("Not found.")) << "accepting a withdrawn offer said nothing";
+        EXPECT_TRUE(gone("settings-social-accept-transfer-" + lost));
+        EXPECT_EQ(owner_of(kept), their_id);
+        picture("12_offer_gone");
+
+        // Ranger blocked; their request after it stays away, also after a restart.
+        fill(gui, "settings-social-block-nickname", "Ranger");
+        press_button(gui, "settings-social-block");
+        press_button(gui, "settings-social-confirm-block");
+        ASSERT_NE(gui.wait_for("settings-social-unblock-" + their_text), nullptr)
+            << "the block did not show";
+        EXPECT_TRUE(tarvex_cloud::account::client::run_cloud_call(
+                        cloud_api::friend_requests_send(them(), my_id))
+                        .has_value());
+        close_settings(gui, window);
+    };
+    expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
+
+    const auto restarted = [&](GuiDriver& gui) {
+        QWidget* window = open_friends(gui);
+        ASSERT_NE(window, nullptr);
+        const SettingsWindow settings{gui, window};
+        ASSERT_NE(gui.wait_for("settings-social-unblock-" + their_text), nullptr)
+            << "the block was not listed after the restart";
+        EXPECT_TRUE(settings.shows("No incoming requests."));
+        EXPECT_FALSE(gui.shows_text("Ranger wants"));
+        settings.picture("13_restarted_after_block");
+        const auto picture = [&](const std::string& name) { settings.picture(name); };
+        const auto gone = [&](const std::string& id) { return settings.gone(id); };
+
+        // Two thousand friends: a screenful is made, and the wheel brings on later ones.
+        constexpr int kFriends = 2000;
+        const auto friend_button = [](int index) {
+            return fmt::format("settings-social-unfriend-f0000000-0000-4000-8000-{:012}", index);
+        };
+        for (int i = 0; i < kFriends; ++i) {
+            accounts.add_friend(kMine, {.user_id = uuid(friend_button(i).substr(25)),
+                                        .nickname = fmt::format("friend{:04}", i),
+                                        .since = cloud_api::UtcTime{std::chrono::days(20454)}});
+        }
+        press_button(gui, "settings-social-refresh");
+        QWidget* row = gui.wait_for(friend_button(0));
+        ASSERT_NE(row, nullptr) << "the friends did not load";
+        picture("14_many_friends");
+        // The friends made as widgets: a screenful, not two thousand.
+        const auto shown_friends = [&] {
+            std::vector<int> shown;
+            for (int i = 0; i < kFriends; ++i) {
+                if (gui.find(friend_button(i)) != nullptr) shown.push_back(i);
+            }
+            return shown;
+        };
+        EXPECT_LT(shown_friends().size(), 40U);
+        const QPoint over = row->mapTo(window, QPoint(4, 4));
+        for (int turn = 0; turn < 20; ++turn)
+            gui.wheel(*window, over, -5);
+        EXPECT_TRUE(gone(friend_button(0))) << "the wheel did not scroll the friends";
+        const std::vector<int> scrolled = shown_friends();
+        ASSERT_FALSE(scrolled.empty());
+        EXPECT_GT(scrolled.front(), 100);
+        EXPECT_LT(scrolled.size(), 40U);
+        picture("15_many_friends_scrolled");
+
+        close_settings(gui, window);
+    };
+    expect_clean_end(run_driven_gui(nullptr, restarted, kSocialRunLimit), kJoinDeadline);
 }
 
 } // namespace

@@ -86,11 +86,7 @@ TEST_F(ThemesRunTest, EveryWindowReadsInTheDefaultADarkAndEveryLightTheme) {
         ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
         QWidget* main = gui.windows().front();
         EXPECT_EQ(main->size(), QSize(1024, 768));
-        if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
-        press_button(gui, "connect-server-row-testrealm");
-        gui.settle();
-        press_button(gui, "connect-profile-connect-hero");
-        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+        ASSERT_TRUE(connect_hero(gui, mud));
 
         QWidget* settings = open_settings_window(gui, "section-Preferences");
         ASSERT_NE(settings, nullptr) << "the settings window did not open";

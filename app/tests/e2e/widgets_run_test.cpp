@@ -156,11 +156,7 @@ TEST_F(WidgetsRunTest, AHudFollowsGmcpItsControlsRunTheirScriptsAndAReloadDropsW
         const auto picture = [&](const std::string& name) {
             EXPECT_THAT(gui.save_picture(window, pictures, name), IsOk());
         };
-        if (gui.find("connect-card") == nullptr) press_button(gui, "empty-connect");
-        press_button(gui, "connect-server-row-testrealm");
-        gui.settle();
-        press_button(gui, "connect-profile-connect-hero");
-        ASSERT_TRUE(gui.wait_until([&] { return mud.has_client(); }));
+        ASSERT_TRUE(connect_hero(gui, mud));
 
         // The HUD shows the server's vitals and follows them: the module mounts it once and
         // never looks at GMCP itself.

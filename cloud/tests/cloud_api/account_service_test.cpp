@@ -1,14 +1,18 @@
 #include "account_service/account_service.hpp"
 
+#include "account_service/map_subjects.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "cloud_api/await_now.hpp"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace tarvex_cloud::cloud_api {
 namespace {
+
+namespace map = tarvex_cloud::map;
 
 using testing::await_now;
 using testing::outcome;
@@ -197,6 +201,125 @@ TEST_F(AccountServiceTest, OffersAreAnsweredOnceByTheRightParty) {
     auto offered = await_now(transfers_list(client(), TransferDirection::Offered));
     ASSERT_TRUE(offered);
     EXPECT_TRUE(offered->empty());
+}
+
+// Offers of an area and of an atlas made through the map editor's calls: only the owner's
+// maps, to another known user; the receiver becomes the owner the map service names on
+// "Accept", and declined or withdrawn offers leave the maps as they were.
+TEST_F(AccountServiceTest, AnAcceptedOfferMakesTheReceiverTheMapsOwner) {
+    // One address for both stand-ins, as the program has: the accounts' paths stay on top.
+    const tarvex_testing::HttpServer::Handler account_paths = server_.fallback_for("/");
+    tarvex_testing::maps::MapService maps(server_, "map-token");
+    server_.fallback("/", account_paths);
+    tarvex_testing::maps::offer_maps_of(service_, maps);
+
+    const std::string giver = "giver@example.org";
+    const std::string taker = "taker@example.org";
+    const std::string giver_token = service_.sign_in_elsewhere(giver);
+    const std::string taker_token = service_.sign_in_elsewhere(taker);
+    service_.set_nickname(giver, "Giver");
+    service_.set_nickname(taker, "Taker");
+    const Uuid giver_id = service_.user_id(giver);
+    const Uuid taker_id = service_.user_id(taker);
+    const auto uuid = [](std::string_view text) {
+        return tarvex_platform::uuid::parse_uuid(text).value();
+    };
+    const Uuid coast = uuid("c0000000-0000-4000-8000-000000000001");
+    const auto area = [&](std::string_view id, std::string name, std::optional<Uuid> atlas,
+                          const Uuid& owner) {
+        map::AreaWithDetails held;
+        held.area.id = uuid(id);
+        held.area.user_id = owner;
+        held.area.name = std::move(name);
+        held.area.atlas_id = atlas;
+        if (atlas) held.area.atlas_name = "Coast";
+        maps.put(held);
+        return held.area.id;
+    };
+    const Uuid town = area("a0000000-0000-4000-8000-000000000001", "Town", {}, giver_id);
+    const Uuid cliffs = area("a0000000-0000-4000-8000-000000000002", "Cliffs", coast, giver_id);
+    const Uuid bay = area("a0000000-0000-4000-8000-000000000003", "Bay", coast, giver_id);
+    const Uuid kept = area("a0000000-0000-4000-8000-000000000004", "Kept", {}, giver_id);
+    const Uuid theirs = area("a0000000-0000-4000-8000-000000000005", "Theirs", {}, taker_id);
+    const Uuid unknown = uuid("99999999-9999-4999-8999-999999999999");
+    const auto owner_of = [&](const Uuid& id) { return maps.area(id).area.user_id; };
+
+    slot_.publish(CloudCredential{giver_token});
+    const std::string gone = "Not found or no access";
+    struct Refused {
+        const char* name;
+        TransferSubject subject;
+        Uuid id;
+        Uuid to;
+        std::string outcome;
+    };
+    const Refused refused[] = {
+        {"another's area", TransferSubject::Area, theirs, taker_id, gone},
+        {"an unknown area", TransferSubject::Area, unknown, taker_id, gone},
+        {"an area named as an atlas", TransferSubject::Atlas, town, taker_id, gone},
+        {"an unknown user", TransferSubject::Area, town, unknown, gone},
+        {"to oneself", TransferSubject::Area, town, giver_id,
+         "Network error: HTTP 400: bad to_user_id"},
+    };
+    for (const Refused& offer : refused) {
+        SCOPED_TRACE(offer.name);
+        EXPECT_EQ(outcome(await_now(transfer_offer(client(), offer.subject, offer.id, offer.to))),
+                  offer.outcome);
+    }
+    auto town_offer = await_now(transfer_offer(client(), TransferSubject::Area, town, taker_id));
+    ASSERT_TRUE(town_offer) << cloud_error_text(town_offer.error());
+    EXPECT_EQ(town_offer->subject_kind, "area");
+    EXPECT_EQ(town_offer->area_id, town);
+    EXPECT_EQ(town_offer->subject_name, "Town");
+    EXPECT_EQ(town_offer->from_nickname, "Giver");
+    EXPECT_EQ(town_offer->to_nickname, "Taker");
+    EXPECT_EQ(town_offer->status, "pending");
+    auto coast_offer = await_now(transfer_offer(client(), TransferSubject::Atlas, coast, taker_id));
+    ASSERT_TRUE(coast_offer) << cloud_error_text(coast_offer.error());
+    EXPECT_EQ(coast_offer->atlas_id, coast);
+    EXPECT_EQ(coast_offer->subject_name, "Coast");
+    auto withdrawn = await_now(transfer_offer(client(), TransferSubject::Area, kept, taker_id));
+    ASSERT_TRUE(withdrawn);
+    auto declined = await_now(transfer_offer(client(), TransferSubject::Area, kept, taker_id));
+    ASSERT_TRUE(declined);
+    ASSERT_EQ(outcome(await_now(transfers_cancel(client(), withdrawn->id))), "ok");
+    auto offered = await_now(transfers_list(client(), TransferDirection::Offered));
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(offered->size(), 3U);
+
+    slot_.publish(CloudCredential{taker_token});
+    auto received = await_now(transfers_list(client(), TransferDirection::Received));
+    ASSERT_TRUE(received);
+    ASSERT_EQ(received->size(), 3U);
+    EXPECT_EQ(owner_of(town), giver_id);
+    ASSERT_EQ(outcome(await_now(transfers_decline(client(), declined->id))), "ok");
+    EXPECT_EQ(outcome(await_now(transfers_accept(client(), withdrawn->id))), gone);
+    EXPECT_EQ(owner_of(kept), giver_id);
+    ASSERT_EQ(outcome(await_now(transfers_accept(client(), town_offer->id))), "ok");
+    ASSERT_EQ(outcome(await_now(transfers_accept(client(), coast_offer->id))), "ok");
+    for (const Uuid& given : {town, cliffs, bay}) {
+        EXPECT_EQ(owner_of(given), taker_id);
+        EXPECT_EQ(maps.area(given).area.owner_nickname, "Taker");
+    }
+    EXPECT_EQ(owner_of(kept), giver_id);
+
+    // Given away, the town is no longer the giver's to offer; an offer made before it went
+    // finds it gone on "Accept".
+    slot_.publish(CloudCredential{giver_token});
+    EXPECT_EQ(outcome(await_now(transfer_offer(client(), TransferSubject::Area, town, taker_id))),
+              gone);
+    auto again = await_now(transfer_offer(client(), TransferSubject::Area, kept, taker_id));
+    ASSERT_TRUE(again);
+    const std::string other = "other@example.org";
+    const std::string other_token = service_.sign_in_elsewhere(other);
+    auto twice =
+        await_now(transfer_offer(client(), TransferSubject::Area, kept, service_.user_id(other)));
+    ASSERT_TRUE(twice);
+    slot_.publish(CloudCredential{taker_token});
+    ASSERT_EQ(outcome(await_now(transfers_accept(client(), again->id))), "ok");
+    slot_.publish(CloudCredential{other_token});
+    EXPECT_EQ(outcome(await_now(transfers_accept(client(), twice->id))), gone);
+    EXPECT_EQ(owner_of(kept), taker_id);
 }
 
 } // namespace

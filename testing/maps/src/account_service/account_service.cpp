@@ -48,6 +48,13 @@ constexpr auto json_fields(json::Tag<UserBody>) {
     return json::record("UserBody", json::field("user_id", &UserBody::user_id));
 }
 
+struct OfferBody {
+    std::string to_user_id;
+};
+constexpr auto json_fields(json::Tag<OfferBody>) {
+    return json::record("OfferBody", json::field("to_user_id", &OfferBody::to_user_id));
+}
+
 struct DisabledBody {
     bool disabled = false;
 };
@@ -140,6 +147,11 @@ std::optional<std::string> AccountService::transfer_status(const Uuid& id) const
         if (transfer.id == id) return transfer.status;
     }
     return std::nullopt;
+}
+
+void AccountService::serve_subjects(TransferSubjects subjects) {
+    const std::lock_guard lock(mutex_);
+    subjects_ = std::move(subjects);
 }
 
 std::size_t AccountService::live_sessions(const std::string& email) const {
@@ -312,6 +324,14 @@ HttpReply AccountService::answer_signed_in(const RecordedRequest& request, Accou
         return answer_social(request, account);
     }
     if (path.starts_with("/transfers")) return answer_transfers(request, account);
+    if (request.method == "POST") {
+        if (auto area = id_after(path, "/areas/", "/transfer")) {
+            return answer_offer(request, account, "area", *area);
+        }
+        if (auto atlas = id_after(path, "/atlases/", "/transfer")) {
+            return answer_offer(request, account, "atlas", *atlas);
+        }
+    }
     if (route == "GET /users/lookup") {
         const auto nickname = request.query("nickname");
         for (const auto& [email, other] : accounts_) {
@@ -425,6 +445,35 @@ HttpReply AccountService::answer_social(const RecordedRequest& request, Account&
     return error_reply(404, "no route");
 }
 
+HttpReply AccountService::answer_offer(const RecordedRequest& request, Account& account,
+                                       std::string_view kind, const Uuid& subject) {
+    auto body = map_from_text<OfferBody>(request.body);
+    if (!body) return error_reply(400, "bad body");
+    const Uuid me = account.profile.id;
+    const auto to = tarvex_platform::uuid::parse_uuid(body->to_user_id);
+    if (!to || *to == me) return error_reply(400, "bad to_user_id");
+    const Account* receiver = account_with_id(*to);
+    // A blocked pair cannot reach each other, and neither may learn of the block.
+    if (receiver == nullptr || blocked_between(me, *to)) return error_reply(404, "no such user");
+    std::optional<std::string> name;
+    if (subjects_.owned_name) {
+        name = subjects_.owned_name(kind, subject, me);
+        if (!name) return error_reply(404, "not found");
+    }
+    cloud_api::TransferView transfer{.id = next_id(),
+                                     .subject_kind = std::string(kind),
+                                     .from_user_id = me,
+                                     .to_user_id = *to,
+                                     .status = "pending",
+                                     .created_at = next_time(),
+                                     .subject_name = std::move(name),
+                                     .from_nickname = account.profile.nickname,
+                                     .to_nickname = receiver->profile.nickname};
+    (kind == "area" ? transfer.area_id : transfer.atlas_id) = subject;
+    transfers_.push_back(transfer);
+    return data_reply(201, transfer);
+}
+
 HttpReply AccountService::answer_transfers(const RecordedRequest& request, Account& account) {
     const Uuid me = account.profile.id;
     const std::string_view path = request.path;
@@ -449,6 +498,12 @@ HttpReply AccountService::answer_transfers(const RecordedRequest& request, Accou
         }
         return nullptr;
     };
+    const auto still_owned = [&](const cloud_api::TransferView& transfer) {
+        const std::optional<Uuid>& subject =
+            transfer.subject_kind == "area" ? transfer.area_id : transfer.atlas_id;
+        return !subjects_.owned_name || !subject ||
+               subjects_.owned_name(transfer.subject_kind, *subject, transfer.from_user_id);
+    };
     const auto respond = [&](cloud_api::TransferView& transfer, std::string status) {
         transfer.status = std::move(status);
         transfer.responded_at = next_time();
@@ -457,7 +512,13 @@ HttpReply AccountService::answer_transfers(const RecordedRequest& request, Accou
         if (auto id = id_after(path, "/transfers/", "/accept")) {
             cloud_api::TransferView* transfer = pending(*id, true);
             if (transfer == nullptr) return error_reply(404, "no such transfer");
+            // A map given away meanwhile (by another offer) is no longer the offerer's to give.
+            if (!still_owned(*transfer)) {
+                respond(*transfer, "cancelled");
+                return error_reply(404, "no such transfer");
+            }
             respond(*transfer, "accepted");
+            if (subjects_.accepted) subjects_.accepted(*transfer, account.profile.nickname);
             return data_reply(200, *transfer);
         }
         if (auto id = id_after(path, "/transfers/", "/decline")) {

@@ -3,6 +3,7 @@
 #include "cloud_api/account_records.hpp"
 #include "testing/http_server.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,12 +18,12 @@ namespace cloud_api = tarvex_cloud::cloud_api;
 /// The cloud service's account API over accounts held in memory, served by `server` for every
 /// path: sign-in codes ("/auth/login", "/auth/verify-email"), session refresh and logout,
 /// "/me" and its sessions, API keys and area preferences, friends, friend requests, blocks,
-/// user look-ups and transfers, and "/health". A block silently ends the friendship and every
-/// pending request between the two, both ways, and later requests between them are dropped
-/// unseen; lists hold pending requests and offers only; an answer by the wrong party or to
-/// something no longer pending is 404. A sign-in code is kept for the test to read instead of being
-/// e-mailed. Every call but the sign-in, verification and health answers 401 without the bearer
-/// token of a live session. Safe from any thread.
+/// user look-ups, transfer offers of areas and atlases and their answers, and "/health". A block
+/// silently ends the friendship and every pending request between the two, both ways, and later
+/// requests between them are dropped unseen; lists hold pending requests and offers only; an answer
+/// by the wrong party or to something no longer pending is 404. A sign-in code is kept for the test
+/// to read instead of being e-mailed. Every call but the sign-in, verification and health answers
+/// 401 without the bearer token of a live session. Safe from any thread.
 class AccountService {
 public:
     explicit AccountService(HttpServer& server);
@@ -47,6 +48,20 @@ public:
     void add_transfer(const std::string& email, cloud_api::TransferView transfer, bool received);
     /// The status the offer `id` has now, none for an unknown one.
     [[nodiscard]] std::optional<std::string> transfer_status(const cloud_api::Uuid& id) const;
+    /// What the map service knows of what is offered: without it any area or atlas may be
+    /// offered, unnamed, and an accepted offer changes nothing else.
+    struct TransferSubjects {
+        /// The name of the area (`kind` "area") or atlas ("atlas") `id` when `owner` owns it;
+        /// none when it is unknown or another's, which refuses the offer.
+        std::function<std::optional<std::string>(std::string_view kind, const cloud_api::Uuid& id,
+                                                 const cloud_api::Uuid& owner)>
+            owned_name;
+        /// The receiver accepted `transfer`, known by `nickname`.
+        std::function<void(const cloud_api::TransferView& transfer,
+                           const std::optional<std::string>& nickname)>
+            accepted;
+    };
+    void serve_subjects(TransferSubjects subjects);
     /// The live sessions of the account of `email`.
     [[nodiscard]] std::size_t live_sessions(const std::string& email) const;
 
@@ -78,6 +93,8 @@ private:
                                const cloud_api::Uuid& session);
     HttpReply answer_social(const RecordedRequest& request, Account& account);
     HttpReply answer_transfers(const RecordedRequest& request, Account& account);
+    HttpReply answer_offer(const RecordedRequest& request, Account& account, std::string_view kind,
+                           const cloud_api::Uuid& subject);
     Account& account_of(const std::string& email);
     Account* account_with_id(const cloud_api::Uuid& id);
     bool blocked_between(const cloud_api::Uuid& one, const cloud_api::Uuid& other) const;
@@ -92,6 +109,7 @@ private:
     std::vector<FriendRequest> requests_;
     std::vector<Block> blocks_;
     std::vector<cloud_api::TransferView> transfers_;
+    TransferSubjects subjects_;
     std::uint64_t counter_ = 0;
     struct Gate {
         std::mutex mutex;

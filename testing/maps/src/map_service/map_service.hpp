@@ -54,6 +54,13 @@ public:
     void fail_fetches_of(std::optional<map::AreaId> id);
     /// Secret marks of that area are refused with 404, as for a user who may not change them.
     void refuse_secret_marks_of(std::optional<map::AreaId> id);
+    /// The name of the area (`kind` "area") or atlas ("atlas") `id` while `owner` owns it.
+    [[nodiscard]] std::optional<std::string> owned_name(std::string_view kind, const map::Uuid& id,
+                                                        const map::Uuid& owner) const;
+    /// The area or every area of the atlas becomes `owner`'s, known by `nickname`: as after
+    /// an accepted transfer.
+    void hand_over(std::string_view kind, const map::Uuid& id, const map::Uuid& owner,
+                   const std::optional<std::string>& nickname);
     /// Runs on the server's thread for each request, with its method and path, before the
     /// answer is sent.
     void on_request(std::function<void(const std::string&)> hook);

@@ -72,6 +72,19 @@ Element section_list(Section chosen) {
     return sections;
 }
 
+// Friends scrolls its own lists, building only the rows in view; the other pages scroll whole.
+Element page_area(const State& state) {
+    auto padded =
+        element::container<Message>(page(state)).padding(kPagePadding).width(element::fill);
+    if (state.section == Section::Friends && social::social_panel_shown(state.social)) {
+        return padded.height(element::fill).id("settings-page");
+    }
+    return element::scrollable<Message>(padded)
+        .id("settings-page")
+        .width(element::fill)
+        .height(element::fill);
+}
+
 } // namespace
 
 std::string_view section_title(Section section) {
@@ -93,20 +106,13 @@ std::string_view section_title(Section section) {
 Element settings_window_view(const State& state) {
     // The page fills what the sidebar leaves, both ways, and scrolls as a whole: a page no
     // taller than the sidebar must not make the window's rest empty.
-    return element::row<Message>(
-               {element::container<Message>(section_list(state.section))
-                    .width(element::Length::fixed(kSidebarWidth))
-                    .padding(look::kPanePadding),
-                element::vertical_rule(1),
-                element::container<Message>(
-                    element::scrollable<Message>(element::container<Message>(page(state))
-                                                     .padding(kPagePadding)
-                                                     .width(element::fill))
-                        .id("settings-page")
-                        .width(element::fill)
-                        .height(element::fill))
-                    .width(element::fill)
-                    .height(element::fill)})
+    return element::row<Message>({element::container<Message>(section_list(state.section))
+                                      .width(element::Length::fixed(kSidebarWidth))
+                                      .padding(look::kPanePadding),
+                                  element::vertical_rule(1),
+                                  element::container<Message>(page_area(state))
+                                      .width(element::fill)
+                                      .height(element::fill)})
         .width(element::fill)
         .height(element::fill);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lists/row_list.hpp"
 #include "windows/settings/social/state.hpp"
 
 #include <cstdint>
@@ -114,6 +115,10 @@ struct Unblocked {
     std::uint64_t generation = 0;
     Result<void> result;
 };
+/// The lists scrolled, or laid out at a new size.
+struct ListScrolled {
+    tarvex_toolkit::lists::ListEvent event;
+};
 
 using SocialMessage =
     std::variant<Refresh, FriendsLoaded, RequestsLoaded, BlocksLoaded, NicknameChanged, SendRequest,
@@ -121,7 +126,7 @@ using SocialMessage =
                  RequestDeleted, TransfersLoaded, AcceptTransfer, DeclineTransfer, CancelTransfer,
                  TransferActionDone, Unfriend, ConfirmUnfriend, KeepFriend, Unfriended,
                  BlockNicknameChanged, Block, ConfirmBlock, CancelBlock, BlockLookupDone, Blocked,
-                 Unblock, Unblocked>;
+                 Unblock, Unblocked, ListScrolled>;
 using Message = SocialMessage;
 
 /// Whether `message` is an answer for `panel` in which the service rejected the session

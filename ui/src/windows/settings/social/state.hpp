@@ -3,10 +3,13 @@
 #include "account/client/account_handle.hpp"
 #include "cloud_api/account_records.hpp"
 #include "element/node.hpp"
+#include "lists/row_list.hpp"
+#include "windows/settings/social/rows.hpp"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,20 +39,24 @@ struct ListLoads {
 inline constexpr std::string_view kSendingRequest = "Sending request…";
 inline constexpr std::string_view kBlocking = "Blocking…";
 
-/// What the list parts of the panel are drawn from.
-struct ListPartsKey {
+/// What the scrolled part's lines are worked out from.
+struct RowsKey {
     std::uint64_t lists = 0;
     std::optional<cloud_api::Uuid> confirm_unfriend;
+    bool confirm_block = false;
     std::array<bool, kListCount> loading{};
-    bool operator==(const ListPartsKey&) const = default;
+    /// The lines each confirmation's warning takes at the list's width.
+    std::size_t unfriend_lines = 0;
+    std::size_t block_lines = 0;
+    bool operator==(const RowsKey&) const = default;
 };
 
-inline constexpr std::size_t kListPartCount = 5;
-
-/// The elements of the list parts as last built, and what they were built from.
-struct ListParts {
-    ListPartsKey key;
-    std::array<std::vector<tarvex_toolkit::element::NodePtr>, kListPartCount> nodes;
+/// What the scrolled part's element was built from.
+struct ListKey {
+    std::shared_ptr<const PanelRows> rows;
+    tarvex_toolkit::lists::ListScroll scroll;
+    std::string block_nickname_input;
+    bool operator==(const ListKey&) const = default;
 };
 
 /// The panel's element as last built, and the revision it was built at. A copy of a panel
@@ -58,8 +65,7 @@ struct BuiltView {
     BuiltView() = default;
     BuiltView(const BuiltView&) {}
     BuiltView& operator=(const BuiltView&) {
-        node.reset();
-        lists.reset();
+        *this = BuiltView();
         return *this;
     }
     BuiltView(BuiltView&&) = default;
@@ -68,7 +74,10 @@ struct BuiltView {
 
     std::uint64_t revision = 0;
     tarvex_toolkit::element::NodePtr node;
-    std::optional<ListParts> lists;
+    std::optional<RowsKey> rows_key;
+    std::shared_ptr<const PanelRows> rows;
+    std::optional<ListKey> list_key;
+    tarvex_toolkit::element::NodePtr list;
 };
 
 struct SocialPanel {
@@ -103,6 +112,9 @@ struct SocialPanel {
     std::uint64_t revision = 1;
     /// Raised by every list stored.
     std::uint64_t lists_revision = 1;
+    /// Where the lists are scrolled to, and the width they were last laid out at (0 before).
+    tarvex_toolkit::lists::ListScroll scroll;
+    float list_width = 0;
     mutable BuiltView built;
 };
 

@@ -6,6 +6,7 @@
 #include "windows/settings/show_failure.hpp"
 #include "windows/settings/social/tasks.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tarvex_ui::windows::settings::social {
@@ -151,6 +152,16 @@ Task transfer_answered(SocialPanel& panel, const TransferActionDone& done) {
         return reload;
     }
     return action_done(panel, done.result, /*gone_is_done=*/true);
+}
+
+void list_scrolled(SocialPanel& panel, const tarvex_toolkit::lists::ListEvent& event) {
+    namespace lists = tarvex_toolkit::lists;
+    if (const auto* resized = std::get_if<lists::list_event::Resized>(&event)) {
+        panel.list_width = std::max(0.0F, resized->size.width);
+    }
+    const lists::RowLayout& layout = *panel_rows(panel)->layout;
+    // Lists that shrank since the last scroll start from where the list now ends.
+    panel.scroll = lists::scrolled(lists::clamped(panel.scroll, layout), event, layout);
 }
 
 // A one-step action: the texts cleared, then its task.
@@ -354,6 +365,10 @@ Task social_panel_update(SocialPanel& panel, SocialMessage message) {
             [&](Unblock& unblock) { return one_step(panel, task_unblock_user, unblock.user_id); },
             [&](Unblocked& answer) {
                 return action_done(panel, answer.result, /*gone_is_done=*/false);
+            },
+            [&](ListScrolled& scrolled) {
+                list_scrolled(panel, scrolled.event);
+                return Task();
             },
         },
         message);

@@ -1,6 +1,7 @@
 #include "windows/settings/social/view.hpp"
 
 #include "blocks/text_button.hpp"
+#include "lists/row_list.hpp"
 #include "uuid/uuid.hpp"
 #include "widgets/terminal_pane/visible_text.hpp"
 #include "windows/settings/look.hpp"
@@ -108,33 +109,6 @@ Element confirmation(std::string warning, Element confirm, Element keep) {
         .style(settings_styles().panel);
 }
 
-// A list that "Loading…" stands for while its load runs, `empty` once loaded with nothing;
-// rows keyed by `key` so that one gone or added moves none of the others' state.
-template <typename Entry, typename Key, typename MakeRow>
-void push_list(std::vector<Element>& panel_column, const SocialPanel& panel, List list,
-               const std::optional<std::vector<Entry>>& entries, std::string_view empty, Key key,
-               MakeRow make_row) {
-    if (!entries) {
-        if (panel.loads[static_cast<std::size_t>(list)].running > 0) {
-            panel_column.push_back(body("Loading…"));
-        }
-        return;
-    }
-    if (entries->empty()) {
-        panel_column.push_back(body(std::string(empty)));
-        return;
-    }
-    auto rows = element::keyed_column<SocialMessage>().spacing(12);
-    for (const Entry& entry : *entries)
-        rows.push(key(entry), make_row(entry));
-    panel_column.push_back(std::move(rows));
-}
-
-std::string user_key(const auto& entry) { return format_uuid(entry.user_id); }
-std::string transfer_key(const cloud_api::TransferView& transfer) {
-    return format_uuid(transfer.id);
-}
-
 Element incoming_row(const cloud_api::FriendRequestView& request) {
     const std::string id = format_uuid(request.user_id);
     return list_row(
@@ -179,23 +153,6 @@ Element offered_row(const cloud_api::TransferView& transfer) {
                    CancelTransfer{transfer.id})});
 }
 
-void push_transfers(std::vector<Element>& panel_column, const SocialPanel& panel) {
-    const auto has_rows = [](const auto& list) { return list && !list->empty(); };
-    if (!has_rows(panel.transfers_received) && !has_rows(panel.transfers_offered)) return;
-    panel_column.push_back(divider());
-    panel_column.push_back(heading("Ownership transfers"));
-    auto rows = element::keyed_column<SocialMessage>().spacing(12);
-    if (panel.transfers_received) {
-        for (const auto& transfer : *panel.transfers_received)
-            rows.push("received-" + transfer_key(transfer), received_row(transfer));
-    }
-    if (panel.transfers_offered) {
-        for (const auto& transfer : *panel.transfers_offered)
-            rows.push("offered-" + transfer_key(transfer), offered_row(transfer));
-    }
-    panel_column.push_back(std::move(rows));
-}
-
 Element friend_entry(const SocialPanel& panel, const cloud_api::FriendView& friend_view) {
     const std::string id = format_uuid(friend_view.user_id);
     Element info = element::row<SocialMessage>(
@@ -210,11 +167,10 @@ Element friend_entry(const SocialPanel& panel, const cloud_api::FriendView& frie
     }
     return element::column<SocialMessage>(
                {std::move(info),
-                confirmation(
-                    "Really unfriend? This ends all map sharing between you, both directions.",
-                    primary("Confirm", "settings-social-confirm-unfriend-" + id,
-                            ConfirmUnfriend{friend_view.user_id}),
-                    secondary("Keep", "settings-social-keep-friend-" + id, KeepFriend{}))})
+                confirmation(std::string(kUnfriendWarning),
+                             primary("Confirm", "settings-social-confirm-unfriend-" + id,
+                                     ConfirmUnfriend{friend_view.user_id}),
+                             secondary("Keep", "settings-social-keep-friend-" + id, KeepFriend{}))})
         .spacing(6);
 }
 
@@ -225,50 +181,72 @@ Element blocked_row(const cloud_api::BlockView& block) {
         {secondary("Unblock", "settings-social-unblock-" + id, Unblock{block.user_id})});
 }
 
-ListPartsKey list_parts_key(const SocialPanel& panel) {
-    ListPartsKey key{.lists = panel.lists_revision, .confirm_unfriend = panel.confirm_unfriend};
-    for (std::size_t list = 0; list < kListCount; ++list)
-        key.loading[list] = panel.loads[list].running > 0;
-    return key;
+Element block_form(const SocialPanel& panel) {
+    return nickname_form(
+        panel.block_nickname_input, "settings-social-block-nickname",
+        [](std::string text) { return SocialMessage(BlockNicknameChanged{std::move(text)}); },
+        form_button("Block", settings_styles().secondary, "settings-social-block", Block{}),
+        Block{});
 }
 
-// The lists' parts of the panel: requests both ways, offers, friends, blocked users.
-ListParts list_parts(const SocialPanel& panel) {
-    ListParts parts;
-    parts.key = list_parts_key(panel);
-    std::array<std::vector<Element>, kListPartCount> built;
-    push_list(
-        built[0], panel, List::Requests, panel.incoming_requests, "No incoming requests.",
-        [](const auto& entry) { return user_key(entry); }, incoming_row);
-    push_list(
-        built[1], panel, List::Requests, panel.outgoing_requests, "No outgoing requests.",
-        [](const auto& entry) { return user_key(entry); }, outgoing_row);
-    push_transfers(built[2], panel);
-    push_list(
-        built[3], panel, List::Friends, panel.friends, "No friends yet.",
-        [](const auto& entry) { return user_key(entry); },
-        [&](const cloud_api::FriendView& friend_view) { return friend_entry(panel, friend_view); });
-    push_list(
-        built[4], panel, List::Blocks, panel.blocks, "No blocked users.",
-        [](const auto& entry) { return user_key(entry); }, blocked_row);
-    for (std::size_t part = 0; part < kListPartCount; ++part) {
-        for (const Element& element : built[part])
-            parts.nodes[part].push_back(element.shared_node());
+Element block_confirmation() {
+    return confirmation(std::string(kBlockWarning),
+                        primary("Confirm block", "settings-social-confirm-block", ConfirmBlock{}),
+                        secondary("Cancel", "settings-social-cancel-block", CancelBlock{}));
+}
+
+Element line(const SocialPanel& panel, const PanelRow& row) {
+    using Kind = PanelRow::Kind;
+    switch (row.kind) {
+    case Kind::Divider:
+        return divider();
+    case Kind::Heading:
+        return heading(std::string(row.text));
+    case Kind::Text:
+        return body(std::string(row.text));
+    case Kind::Incoming:
+        return incoming_row((*panel.incoming_requests)[row.index]);
+    case Kind::Outgoing:
+        return outgoing_row((*panel.outgoing_requests)[row.index]);
+    case Kind::Received:
+        return received_row((*panel.transfers_received)[row.index]);
+    case Kind::Offered:
+        return offered_row((*panel.transfers_offered)[row.index]);
+    case Kind::Friend:
+    case Kind::UnfriendConfirmation:
+        return friend_entry(panel, (*panel.friends)[row.index]);
+    case Kind::BlockForm:
+        return block_form(panel);
+    case Kind::BlockConfirmation:
+        return block_confirmation();
+    case Kind::Blocked:
+        return blocked_row((*panel.blocks)[row.index]);
+    case Kind::Note:
+        return sized_text("Blocked users can't see this entry; unblocking never restores shares.",
+                          kNoteSize);
     }
-    return parts;
+    return divider();
+}
+
+// Requests both ways, offers, friends and blocks: only the lines in view are built, and an
+// unchanged list is handed back as it was.
+Element lists(const SocialPanel& panel) {
+    ListKey key{.rows = panel_rows(panel),
+                .scroll = panel.scroll,
+                .block_nickname_input = panel.block_nickname_input};
+    BuiltView& built = panel.built;
+    if (built.list && built.list_key == key) return Element(built.list);
+    const PanelRows& rows = *key.rows;
+    Element made = tarvex_toolkit::lists::row_list<SocialMessage>(
+        rows.layout, panel.scroll, [&](std::size_t index) { return line(panel, rows.rows[index]); },
+        [](tarvex_toolkit::lists::ListEvent event) { return ListScrolled{std::move(event)}; });
+    built.list = made.shared_node();
+    built.list_key = std::move(key);
+    return made;
 }
 
 Element panel_column(const SocialPanel& panel) {
-    // Typing or a status line leaves the lists as they were: their elements are handed back.
-    if (!panel.built.lists || !(panel.built.lists->key == list_parts_key(panel))) {
-        panel.built.lists = list_parts(panel);
-    }
-    const ListParts& lists = *panel.built.lists;
-    auto column = element::column<SocialMessage>().spacing(12);
-    const auto push_part = [&](std::size_t part) {
-        for (const auto& node : lists.nodes[part])
-            column.push(Element(node));
-    };
+    auto column = element::column<SocialMessage>().spacing(12).height(element::fill);
     column.push(header());
     column.push(status(panel));
     column.push(heading("Add a friend"));
@@ -279,31 +257,7 @@ Element panel_column(const SocialPanel& panel) {
                     SendRequest{}),
         SendRequest{}));
     column.push(divider());
-    column.push(heading("Incoming requests"));
-    push_part(0);
-    column.push(heading("Outgoing requests"));
-    push_part(1);
-    push_part(2);
-    column.push(divider());
-    column.push(heading("Friends"));
-    push_part(3);
-    column.push(divider());
-    column.push(heading("Blocks"));
-    column.push(nickname_form(
-        panel.block_nickname_input, "settings-social-block-nickname",
-        [](std::string text) { return SocialMessage(BlockNicknameChanged{std::move(text)}); },
-        form_button("Block", settings_styles().secondary, "settings-social-block", Block{}),
-        Block{}));
-    if (panel.confirm_block) {
-        column.push(confirmation(
-            "Blocking is silent — they won't be told. It removes any friendship and ends all "
-            "sharing between you, both directions. Unblocking restores nothing.",
-            primary("Confirm block", "settings-social-confirm-block", ConfirmBlock{}),
-            secondary("Cancel", "settings-social-cancel-block", CancelBlock{})));
-    }
-    push_part(4);
-    column.push(sized_text("Blocked users can't see this entry; unblocking never restores shares.",
-                           kNoteSize));
+    column.push(lists(panel));
     return column;
 }
 
