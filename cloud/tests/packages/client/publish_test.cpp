@@ -2,8 +2,10 @@
 #include "cloud_api/account_calls.hpp"
 #include "cloud_api/await_now.hpp"
 #include "crypto/sha256.hpp"
+#include "json/writer.hpp"
 #include "package_registry/package_registry.hpp"
 #include "packages/client/publish_pipeline.hpp"
+#include "packages/client/publish_upload.hpp"
 #include "packages/client/registry_calls.hpp"
 #include "settings/account.hpp"
 #include "testing/temp_dir.hpp"
@@ -439,6 +441,68 @@ TEST_F(PublishTest, GrantsReachFriendsOnlyAndAnswerWithTheNewList) {
     EXPECT_FALSE(await_now(packages_resolve(bo, "ann", "hp", std::nullopt)));
     EXPECT_THAT(cloud_api::testing::outcome(await_now(packages_list_grants_request(bo, id))),
                 HasSubstr("Not found"));
+}
+
+TEST(PublishUploadTest, SlotsTheModulesDoNotHoldOrThatLeaveThisMachineOverHttpSendNothing) {
+    tarvex_testing::HttpServer server;
+    const std::string id = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+    const std::string hash = tarvex_platform::crypto::sha256_hex("body");
+    const std::string unknown(64, 'a');
+    struct Case {
+        std::string uploads;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"([{"content_hash":")" + unknown + R"(","url":")" + server.url("/u/1") + R"("},)" +
+             R"({"content_hash":")" + hash + R"(","url":")" + server.url("/u/2") + R"("}])",
+         "Serialization error: server requested upload of an unknown blob aaaa"},
+        {R"([{"content_hash":")" + hash + R"(","url":"http://example.org/u/3"}])",
+         "Network error: unusable upload URL"},
+        {R"([{"content_hash":")" + hash + R"(","url":")" + server.url("/u/4") +
+             R"(","headers":{"x-bad":"a\nb"}}])",
+         "Network error: "},
+    };
+    for (const Case& c : cases) {
+        server.route("POST", "/packages/" + id + "/versions/begin",
+                     tarvex_testing::json_reply(200, R"({"data":{"uploads":)" + c.uploads + "}}"));
+        const std::size_t before = server.requests().size();
+        VersionUpload upload{.package_id = id,
+                             .version = "1.0.0",
+                             .manifest = tarvex_platform::json::Object{},
+                             .modules = {{"a.ts", "body", "application/typescript", true}},
+                             .dependencies = {},
+                             .readme = std::nullopt};
+        auto sent = await_now(publish_version_upload(
+            package_api_client_new(server.url(""),
+                                   cloud_api::CredentialSlot{cloud_api::CloudCredential{"tok"}}),
+            std::move(upload)));
+        ASSERT_FALSE(sent);
+        EXPECT_THAT(cloud_api::cloud_error_text(sent.error()), ::testing::StartsWith(c.error));
+        EXPECT_EQ(server.requests().size(), before + 1) << "only the begin went out";
+    }
+}
+
+TEST(PublishUploadTest, VersionBodyCarriesEveryModuleAndANullReadme) {
+    const VersionUpload upload{
+        .package_id = "p",
+        .version = "1.0.0",
+        .manifest = tarvex_platform::json::Object{},
+        .modules = {{"a.txt", "", "text/plain", false}, {"b.txt", "", "text/plain", true}},
+        .dependencies = {{"bo", "lib", "*", "1.4.0"}},
+        .readme = std::nullopt};
+    tarvex_platform::json::Writer writer({.layout = tarvex_platform::json::Layout::Compact});
+    tarvex_platform::json::write_value(writer, version_body(upload));
+    const std::string empty = tarvex_platform::crypto::sha256_hex("");
+    EXPECT_EQ(
+        std::move(writer).finish().value(),
+        R"({"version":"1.0.0","manifest":{},"modules":[{"subpath":"a.txt","content_hash":")" +
+            empty +
+            R"(","byte_size":0,"media_type":"text/plain","is_entry":false},{"subpath":"b.txt",)"
+            R"("content_hash":")" +
+            empty +
+            R"(","byte_size":0,"media_type":"text/plain","is_entry":true}],"dependencies":)"
+            R"([{"owner_nickname":"bo","name":"lib","range":"*","resolved_version":"1.4.0"}],)"
+            R"("readme":null})");
 }
 
 } // namespace
