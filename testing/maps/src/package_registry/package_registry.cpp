@@ -80,6 +80,7 @@ PackageRegistry::PackageRegistry(HttpServer& server)
     };
     server.fallback("/packages", serve);
     server.fallback("/modules", serve);
+    server.fallback("/uploads", serve);
 }
 
 PackageRegistry::~PackageRegistry() {
@@ -236,6 +237,7 @@ HttpReply PackageRegistry::answer(const RecordedRequest& request) {
 HttpReply PackageRegistry::answer_locked(const RecordedRequest& request,
                                          const std::optional<Viewer>& viewer, bool bearer_sent) {
     const std::string route = request.method + " " + request.path;
+    if (auto published = answer_publishing(request, viewer, bearer_sent)) return *published;
     if (request.path.starts_with("/modules/")) return module_body(request);
     if (route == "GET /packages/resolve") return resolve(request, viewer);
     if (route == "GET /packages/search") return search(request, viewer);

@@ -95,6 +95,18 @@ public:
     /// account paths are not slowed.
     void set_latency(std::chrono::milliseconds latency);
 
+    // Publishing (package_registry_publishing.cpp): POST "/packages" makes or finds the
+    // signed-in user's package; a version is begun, its missing bodies are PUT to one-time
+    // upload URLs ("/uploads/<token>", each with its own header) and it is finalized. Only a
+    // finalized version is listed, resolved or served. Grants let friends see a private package.
+
+    /// Begins whose distinct module bodies add up to more bytes answer 413.
+    void set_size_limit(std::uint64_t bytes);
+    /// The `nth` upload from now (1: the next) answers 503 and stores nothing.
+    void fail_upload(std::size_t nth);
+    /// The bodies uploaded so far, by content hash.
+    [[nodiscard]] std::map<std::string, std::string> uploaded_bodies() const;
+
     [[nodiscard]] std::vector<RegistryComment> comments(const std::string& owner,
                                                         const std::string& name) const;
     /// The stars each nickname gave owner/name.
@@ -118,6 +130,22 @@ private:
         std::string body;
         std::string created_at;
     };
+    struct Grant {
+        std::string id;
+        /// Empty for an all-friends grant.
+        std::string grantee_id;
+        std::string grantee_nickname;
+        std::string created_at;
+    };
+    struct PendingVersion {
+        std::string version;
+        std::string body;
+    };
+    struct UploadSlot {
+        std::string package_id;
+        std::string content_hash;
+        std::string header_value;
+    };
     struct Package {
         std::string id;
         std::string owner_id;
@@ -127,6 +155,7 @@ private:
         std::vector<Comment> comments;
         std::map<std::string, int> ratings;
         std::string created_at;
+        std::vector<Grant> grants;
     };
 
     HttpReply answer(const RecordedRequest& request);
@@ -146,6 +175,16 @@ private:
     std::string versions_json(const Package& package) const;
     std::string resolved_json(const Package& package, const RegistryVersion& version) const;
     std::string next_time();
+    // The publishing and grant routes; none for a request they do not take.
+    std::optional<HttpReply> answer_publishing(const RecordedRequest& request,
+                                               const std::optional<Viewer>& viewer,
+                                               bool bearer_sent);
+    HttpReply create_package(const RecordedRequest& request, const Viewer& viewer);
+    HttpReply begin_version(const RecordedRequest& request, Package& package);
+    HttpReply finalize_version(const RecordedRequest& request, Package& package);
+    HttpReply upload(const RecordedRequest& request);
+    HttpReply grant(const RecordedRequest& request, Package& package);
+    static std::string grants_json(const Package& package);
 
     HttpServer& server_;
     mutable std::mutex mutex_;
@@ -156,6 +195,12 @@ private:
     std::uint64_t counter_ = 0;
     bool fail_lists_ = false;
     std::chrono::milliseconds latency_{0};
+    std::map<std::string, PendingVersion> pending_versions_;
+    // Upload path to its slot; a slot goes once its body arrives.
+    std::map<std::string, UploadSlot> upload_slots_;
+    std::map<std::string, std::string> uploaded_;
+    std::uint64_t size_limit_ = 64ULL << 20U;
+    std::size_t failing_upload_ = 0;
     struct Gate {
         std::mutex mutex;
         PackageRegistry* registry = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "windows/automations/message.hpp"
 #include "windows/automations/state.hpp"
 
 #include <cstdint>
