@@ -84,7 +84,7 @@ std::optional<json::Value> value_in(const ServerFolder& folder, std::string_view
 
 bool is_set_in(const ServerFolder& folder, std::string_view specifier,
                const PackageParameter& parameter, const PackageSecretLookup& has_secret) {
-    if (parameter.secret) return has_secret(specifier, parameter.key);
+    if (package_param_is_secret(parameter)) return has_secret(specifier, parameter.key);
     return value_in(folder, specifier, parameter.key).has_value();
 }
 
@@ -133,6 +133,10 @@ std::optional<json::Value> package_param_value_get(const std::filesystem::path& 
                                                    std::string_view specifier,
                                                    std::string_view key) {
     return value_in(home_path_join(home, server), specifier, key);
+}
+
+bool package_param_is_secret(const PackageParameter& parameter) {
+    return parameter.secret && parameter.type == ParamType::String;
 }
 
 bool package_param_is_set(const std::filesystem::path& home, std::string_view server,

@@ -58,6 +58,10 @@ package_params_save(const std::filesystem::path& server_folder, const PackagePar
 package_param_value_get(const std::filesystem::path& home, std::string_view server,
                         std::string_view specifier, std::string_view key);
 
+/// Whether the parameter's value is kept by the secrets store: flagged secret and a string.
+/// The settings forms save any other type to the values file, flagged or not.
+[[nodiscard]] bool package_param_is_secret(const PackageParameter& parameter);
+
 /// Whether the parameter has a stored value: a secret one in the secrets store, any other in
 /// the values file (a stored null counts). The manifest's default never counts.
 [[nodiscard]] bool package_param_is_set(const std::filesystem::path& home, std::string_view server,

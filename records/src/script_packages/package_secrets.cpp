@@ -135,14 +135,14 @@ std::optional<std::string> package_secret_get(const record_files::SecretContext&
     return record_files::fallback_text_decode(member->second, context.key);
 }
 
-Result<void> package_secret_store(const record_files::SecretContext& context,
-                                  std::string_view server, std::string_view specifier,
-                                  std::string_view key, std::string_view value) {
+Result<SecretPlace> package_secret_store(const record_files::SecretContext& context,
+                                         std::string_view server, std::string_view specifier,
+                                         std::string_view key, std::string_view value) {
     const auto entry = record_files::package_secret_entry(server, specifier, key);
     auto stored = context.store.set_password(entry, value);
     if (stored) {
         remove_stale_member(context, server, entry.user);
-        return {};
+        return SecretPlace::Keyring;
     }
     logging::warn(kLog,
                   "OS keyring unavailable for package secret, falling back to obfuscated file: {}",
@@ -155,10 +155,10 @@ Result<void> package_secret_store(const record_files::SecretContext& context,
     }
     auto put = put_member(*folder / kPackageSecretsFile, entry.user,
                           record_files::fallback_text_encode(value, context.key));
-    if (!put) return put;
+    if (!put) return std::unexpected(std::move(put.error()));
     // Reads try the store first: an older value there would hide the one just written.
     (void)context.store.delete_password(entry);
-    return {};
+    return SecretPlace::ScrambledFile;
 }
 
 Result<void> package_secret_delete(const record_files::SecretContext& context,

@@ -28,13 +28,19 @@ package_secret_get(const record_files::SecretContext& context, std::string_view 
 [[nodiscard]] std::map<std::string, std::string>
 package_secrets_fallback_load(const std::filesystem::path& server_folder);
 
+/// Where a stored secret went.
+enum class SecretPlace : unsigned char {
+    Keyring,       ///< the credential store
+    ScrambledFile, ///< the server's fallback file, the store having failed
+};
+
 /// Stores a secret in the credential store, then removes any copy of it from the fallback file.
 /// When the store fails: a warning, then the scrambled value is put into the server's fallback
 /// file (created with mode 0600 and the server's folder if missing, changed under the file's
 /// path lock; an unparsable file is kept aside first), and the store's old entry is deleted if
-/// it can be. Fails with the home folder's or server name's error, "Failed to create server dir
-/// <folder>" or "Failed to write <path>", each with its cause.
-[[nodiscard]] tarvex_platform::Result<void>
+/// it can be. Answers where the secret went. Fails with the home folder's or server name's error,
+/// "Failed to create server dir <folder>" or "Failed to write <path>", each with its cause.
+[[nodiscard]] tarvex_platform::Result<SecretPlace>
 package_secret_store(const record_files::SecretContext& context, std::string_view server,
                      std::string_view specifier, std::string_view key, std::string_view value);
 

@@ -171,6 +171,11 @@ TEST_F(PackageParamsTest, MissingListsRequiredKeysWithoutAStoredValue) {
     EXPECT_TRUE(
         package_param_is_set(home(), kServer, kParamsMaps, {.key = "k", .secret = true}, counting));
     EXPECT_EQ(lookups, 1);
+    EXPECT_FALSE(package_param_is_set(home(), kServer, kParamsMaps,
+                                      {.key = "k", .secret = true, .type = ParamType::Number},
+                                      counting))
+        << "a secret flag on a number keeps it in the values file";
+    EXPECT_EQ(lookups, 1);
 }
 
 TEST_F(PackageParamsTest, TwoThreadsStoringValuesLoseNothing) {

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(PackageSecretsTest, AWorkingStoreLeavesTheFileAloneAndReadsNeverOpenIt) {
     fixtures::ServerHome::write(secrets_file(), "not json");
-    ASSERT_THAT(package_secret_store(context(), "ice", kMaps, "token", "v1"), IsOk());
+    ASSERT_EQ(package_secret_store(context(), "ice", kMaps, "token", "v1"), SecretPlace::Keyring);
     EXPECT_EQ(store_.stored(record_files::package_secret_entry("ice", kMaps, "token")), "v1");
     EXPECT_EQ(fixtures::ServerHome::read(secrets_file()), "not json");
     const auto lines = tarvex_testing::transcript_of([&](Transcript& transcript) {
@@ -59,7 +59,8 @@ TEST_F(PackageSecretsTest, AWorkingStoreLeavesTheFileAloneAndReadsNeverOpenIt) {
 
 TEST_F(PackageSecretsTest, AFailingStoreSharesOneOwnerOnlyFilePerServer) {
     store_.break_operation(Operation::Set);
-    ASSERT_THAT(package_secret_store(context(), "ice", kMaps, "token", "v1"), IsOk());
+    ASSERT_EQ(package_secret_store(context(), "ice", kMaps, "token", "v1"),
+              SecretPlace::ScrambledFile);
     ASSERT_THAT(package_secret_store(context(), "ice", kMaps, "user", "u1"), IsOk());
     ASSERT_THAT(package_secret_store(context(), "ice", "tarvex://local/mine", "token", "v2"),
                 IsOk());

@@ -76,37 +76,6 @@ param_option_rows(std::span<const ParamOption> options) {
     return rows;
 }
 
-ParamValue param_default_value(const PackageParameter& parameter) {
-    using tarvex_records::script_packages::ParamType;
-    const auto& given = parameter.default_value;
-    switch (parameter.type) {
-    case ParamType::Bool:
-        return {given ? given->as_bool().value_or(false) : false};
-    case ParamType::Dropdown: {
-        if (const std::string* text_given = given ? given->as_string() : nullptr) {
-            const std::string& text = *text_given;
-            const bool offered =
-                std::ranges::any_of(parameter.options, [&text](const ParamOption& option) {
-                    return option.value == text;
-                });
-            if (offered) return {ParamValue::Choice{text}};
-        }
-        return {ParamValue::Choice{std::nullopt}};
-    }
-    default:
-        return {std::string()};
-    }
-}
-
-ParamRow param_values_from_specs(std::span<const PackageParameter> columns) {
-    ParamRow row;
-    row.reserve(columns.size());
-    for (const PackageParameter& column : columns) {
-        row.push_back(param_default_value(column));
-    }
-    return row;
-}
-
 std::optional<std::pair<std::string, LoadedAutomation>>
 loaded_automations_iter_next(LoadedAutomationsIter& automations) {
     auto next = take_first(automations.aliases);

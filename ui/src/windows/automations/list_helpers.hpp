@@ -5,6 +5,7 @@
 #include "automations/triggers.hpp"
 #include "script_packages/package_parameters.hpp"
 #include "windows/automations/message.hpp"
+#include "windows/automations/package_settings/param_values.hpp"
 
 #include <map>
 #include <optional>
@@ -17,9 +18,6 @@
 /// The automations window's small list steps: each turns one collection into another by one
 /// rule, keeping nothing.
 namespace tarvex_ui::windows::automations {
-
-using tarvex_records::script_packages::PackageParameter;
-using tarvex_records::script_packages::ParamOption;
 
 /// A dependency a publish pinned: its package reference and the version it pinned.
 struct DependencyPin {
@@ -54,26 +52,6 @@ struct PatternRowText {
 /// (value, label) of each option; an option without a label gives an empty one.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>>
 param_option_rows(std::span<const ParamOption> options);
-
-/// A parameter's value in the parameter editor.
-struct ParamValue;
-using ParamRow = std::vector<ParamValue>;
-struct ParamValue {
-    struct Choice {
-        std::optional<std::string> value;
-        bool operator==(const Choice&) const = default;
-    };
-    std::variant<std::string, bool, Choice, std::vector<ParamValue>, std::vector<ParamRow>> value;
-    bool operator==(const ParamValue&) const = default;
-};
-
-/// A parameter's first value: its boolean default for a "bool" (else false), its default
-/// for a "dropdown" when that is exactly one option's value (else no choice), empty text for
-/// any other type.
-[[nodiscard]] ParamValue param_default_value(const PackageParameter& parameter);
-
-/// A new table row: each column's first value, in column order.
-[[nodiscard]] ParamRow param_values_from_specs(std::span<const PackageParameter> columns);
 
 /// One automation of a server's files, with its name.
 using LoadedAutomation = std::variant<tarvex_records::automations::AliasDefinition,

@@ -9,6 +9,7 @@
 #include "windows/automations/loading/message.hpp"
 #include "windows/automations/module_page/message.hpp"
 #include "windows/automations/navigation/message.hpp"
+#include "windows/automations/package_settings/message.hpp"
 #include "windows/automations/palette/message.hpp"
 #include "windows/automations/request.hpp"
 #include "windows/automations/session/message.hpp"
@@ -59,6 +60,9 @@ struct Discover {
 struct Install {
     install::Message message;
 };
+struct PackageSettings {
+    package_settings::Message message;
+};
 
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
@@ -69,10 +73,10 @@ struct LinkOpened {};
 
 // `CloseRequested` and the palette's keys come from the window's subscription; the close button
 // is held like any navigation while there are unsaved edits.
-using Message =
-    std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
-                 Editing, Discover, Install, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
-                 PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette,
+                             Session, Editing, Discover, Install, PackageSettings, ReloadAll,
+                             CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
+                             StatusExpired, OpenLink, LinkOpened>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

@@ -11,6 +11,7 @@ State make_state(WindowOpening opening) {
     state.cloud = std::move(opening.cloud);
     state.server_host = std::move(opening.server_host);
     state.advanced_scripting = opening.advanced_scripting;
+    state.packages.credentials = std::move(opening.credentials);
     state.look = automations_look();
     return state;
 }

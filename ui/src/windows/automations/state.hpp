@@ -18,6 +18,7 @@
 #include "windows/automations/item_editor/state.hpp"
 #include "windows/automations/look.hpp"
 #include "windows/automations/navigation/message.hpp"
+#include "windows/automations/package_settings/state.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -213,6 +214,7 @@ struct State {
     bool folder_delete_confirm = false;
     discover::DiscoverState discover;
     install::InstallState install;
+    package_settings::PackagesState packages;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;
@@ -231,6 +233,8 @@ struct WindowOpening {
     tarvex_cloud::account::client::CloudAccountHandle cloud{};
     std::optional<std::string> server_host{};
     bool advanced_scripting = false;
+    /// The session's credential store, for package secrets.
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials{};
 };
 
 /// A window on the overview with nothing loaded yet.

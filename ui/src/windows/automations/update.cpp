@@ -9,6 +9,7 @@
 #include "windows/automations/loading/update.hpp"
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/navigation/update.hpp"
+#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/palette/update.hpp"
 #include "windows/automations/session/update.hpp"
 #include "windows/automations/sidebar/update.hpp"
@@ -87,6 +88,9 @@ Update route(State& state, Message message) {
             },
             [&](Install& wrapped) {
                 return install::install_update(state, std::move(wrapped.message));
+            },
+            [&](PackageSettings& wrapped) {
+                return package_settings::package_settings_update(state, std::move(wrapped.message));
             },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },

@@ -54,6 +54,14 @@ std::optional<std::string> session_server_host(const app::SessionRecords& sessio
     return config.host;
 }
 
+// The store the session reads its profile's password from keeps the package secrets too.
+std::shared_ptr<tarvex_platform::credentials::CredentialStore>
+session_credentials(const app::SessionRecords& sessions, app::SessionId session) {
+    const auto found = sessions.find(session);
+    if (found == sessions.end()) return nullptr;
+    return found->second.data.credentials;
+}
+
 } // namespace
 
 tarvex_toolkit::window::Settings Window::settings() {
@@ -96,7 +104,8 @@ Box<State> Window::open(const Open& open, const AppContext& context) {
                        .home = context.home,
                        .cloud = context.cloud,
                        .server_host = session_server_host(context.sessions, open.session),
-                       .advanced_scripting = context.settings.advanced_scripting_features});
+                       .advanced_scripting = context.settings.advanced_scripting_features,
+                       .credentials = session_credentials(context.sessions, open.session)});
 }
 
 Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }

@@ -6,6 +6,7 @@
 #include "blocks/small_text.hpp"
 #include "markdown/view.hpp"
 #include "windows/automations/install/view.hpp"
+#include "windows/automations/package_settings/view.hpp"
 
 #include <fmt/format.h>
 
@@ -261,6 +262,11 @@ Element discover_view(const State& state) {
                       .spacing(16);
     if (state.install.consent) {
         column.push(install::install_consent_view(state, *state.install.consent));
+        return blocks::page_container(column);
+    }
+    if (state.packages.shown_required) {
+        column.push(
+            package_settings::required_settings_view(state, *state.packages.shown_required));
         return blocks::page_container(column);
     }
     column.push(search_row(state));

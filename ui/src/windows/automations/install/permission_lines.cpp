@@ -1,8 +1,11 @@
 #include "windows/automations/install/permission_lines.hpp"
 
+#include "script_packages/package_manifest.hpp"
 #include "script_packages/permission_rules.hpp"
 #include "text/unicode_case.hpp"
 #include "text/utf8.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <set>
@@ -14,17 +17,33 @@ using tarvex_records::script_packages::ImportMode;
 using tarvex_records::script_packages::PackagePermissions;
 using tarvex_records::script_packages::TarvexCapabilities;
 
-// A grant the sandbox drops (a data path climbing out of the data folder) is not shown as one.
-bool counts(std::string_view path) {
-    return !tarvex_records::script_packages::is_escaping_data_path(path);
-}
-
 struct FlagLine {
     bool TarvexCapabilities::*flag;
     std::string_view text;
 };
 
 } // namespace
+
+bool data_path_stays_inside(std::string_view path) {
+    // The sandbox's own test, so a grant it drops is never shown as one.
+    return !tarvex_records::script_packages::is_escaping_data_path(path);
+}
+
+std::string format_byte_size(std::uint64_t bytes) {
+    constexpr std::uint64_t kKilo = 1024;
+    constexpr std::uint64_t kMega = kKilo * kKilo;
+    if (bytes < kKilo) return fmt::format("{} B", bytes);
+    const std::uint64_t unit = bytes < kMega ? kKilo : kMega;
+    return fmt::format("{}.{} {}", bytes / unit, bytes % unit * 10 / unit,
+                       unit == kKilo ? "KB" : "MB");
+}
+
+std::vector<tarvex_records::script_packages::DependencySpec>
+manifest_json_dependencies(const tarvex_platform::json::Value& manifest) {
+    auto read = tarvex_records::script_packages::package_manifest_from_value(manifest);
+    if (!read) return {};
+    return tarvex_records::script_packages::parse_dependency_list(read->dependencies);
+}
 
 std::string data_path_display(std::string_view path) {
     constexpr std::string_view kPlaceholder = "$DATA";
@@ -53,10 +72,10 @@ std::vector<PermissionLine> capability_descriptions(const PackagePermissions& pe
         lines.push_back({"download & run code from anywhere on the web"});
     }
     for (const std::string& path : permissions.read) {
-        if (counts(path)) lines.push_back({"read", data_path_display(path)});
+        if (data_path_stays_inside(path)) lines.push_back({"read", data_path_display(path)});
     }
     for (const std::string& path : permissions.write) {
-        if (counts(path)) lines.push_back({"write", data_path_display(path)});
+        if (data_path_stays_inside(path)) lines.push_back({"write", data_path_display(path)});
     }
     for (const std::string& name : permissions.env)
         lines.push_back({"read environment variable", name});
@@ -126,8 +145,10 @@ std::vector<std::string> denied_texts(const PackagePermissions& permissions) {
     } else if (!imports) {
         texts.emplace_back("download or run code from npm, jsr, or the web");
     }
-    if (std::ranges::none_of(permissions.read, counts)) texts.emplace_back("read your files");
-    if (std::ranges::none_of(permissions.write, counts)) texts.emplace_back("modify your files");
+    if (std::ranges::none_of(permissions.read, data_path_stays_inside))
+        texts.emplace_back("read your files");
+    if (std::ranges::none_of(permissions.write, data_path_stays_inside))
+        texts.emplace_back("modify your files");
     if (permissions.env.empty()) texts.emplace_back("read environment variables");
     for (std::string& text : denied_capability_texts(permissions.tarvex))
         texts.push_back(std::move(text));

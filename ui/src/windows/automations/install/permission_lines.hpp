@@ -1,7 +1,10 @@
 #pragma once
 
+#include "json/value.hpp"
+#include "script_packages/dependency_spec.hpp"
 #include "script_packages/permissions.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,5 +37,17 @@ denied_texts(const tarvex_records::script_packages::PackagePermissions& permissi
 
 /// A file grant's shown form: every "$DATA" as "<data>".
 [[nodiscard]] std::string data_path_display(std::string_view path);
+
+/// Whether a read or write grant is listed: every path but a data path that climbs out of the
+/// data folder, which the sandbox drops.
+[[nodiscard]] bool data_path_stays_inside(std::string_view path);
+
+/// "{} B" below 1024, else KB or MB with one truncated decimal ("1023.9 KB", "5120.0 MB").
+[[nodiscard]] std::string format_byte_size(std::uint64_t bytes);
+
+/// The package entries of the `dependencies` of a manifest held as a parsed value; none when it
+/// is not a manifest.
+[[nodiscard]] std::vector<tarvex_records::script_packages::DependencySpec>
+manifest_json_dependencies(const tarvex_platform::json::Value& manifest);
 
 } // namespace tarvex_ui::windows::automations::install

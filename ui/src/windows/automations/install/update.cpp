@@ -1,6 +1,7 @@
 #include "windows/automations/install/update.hpp"
 
 #include "windows/automations/install/tasks.hpp"
+#include "windows/automations/package_settings/update.hpp"
 
 #include <fmt/format.h>
 
@@ -8,11 +9,6 @@ namespace tarvex_ui::windows::automations::install {
 namespace {
 
 using tarvex_cloud::cloud_api::cloud_error_text;
-
-std::string display_name(std::string_view specifier) {
-    const auto slash = specifier.rfind('/');
-    return std::string(slash == std::string_view::npos ? specifier : specifier.substr(slash + 1));
-}
 
 Update start_install(State& state, std::string owner, std::string name) {
     if (!state.cloud.client || owner.empty()) return {};
@@ -77,17 +73,19 @@ Update handle(State& state, PackageInstalled installed) {
         return {};
     }
     state.installed_packages = std::move(*installed.lock);
+    std::vector<package_settings::InstalledSettings> written;
     if (install.consent && install.consent->specifier == installed.specifier) {
+        const InstallPreview& preview = *install.consent;
+        written.push_back({preview.specifier, preview.name, preview.version, preview.params});
+        for (const auto& required : preview.also_installs) {
+            if (required.already_installed) continue;
+            written.push_back(
+                {required.specifier, required.name, required.version, required.params});
+        }
         install.consent.reset();
     }
-    const std::string name = display_name(installed.specifier);
-    Task status =
-        show_status(state, installed.enable ? fmt::format("Installed and enabled {}.", name)
-                                            : fmt::format("Installed {} \u2014 review it, then "
-                                                          "enable it to run.",
-                                                          name));
-    if (installed.enable) return reloading_sessions(state, std::move(status));
-    return {.task = std::move(status), .request = std::nullopt};
+    return package_settings::ask_required_settings(state, std::move(installed.specifier),
+                                                   installed.enable, std::move(written));
 }
 
 } // namespace

@@ -21,9 +21,11 @@ struct ReloadModules {};
 struct ModulesLoaded {
     std::vector<tarvex_records::automations::ServerModuleFile> modules;
 };
-/// Filled by the package pages when they come; until then they do nothing.
+/// Reads the local packages, and the lock after reconciling its local installs; both keep the
+/// requirement index.
 struct ReloadLocalPackages {};
 struct ReloadInstalledPackages {};
+/// Filled by the Discover page's suggestions when they come; until then it does nothing.
 struct LoadSuggestions {};
 /// "Reload": everything again, and every session of the server reloads its scripts. The
 /// window takes it itself, as it reaches every section.

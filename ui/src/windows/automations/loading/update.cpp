@@ -4,6 +4,7 @@
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/module_page/update.hpp"
+#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/tasks.hpp"
 
 #include <fmt/format.h>
@@ -39,8 +40,12 @@ Update handle(State& state, ModulesLoaded loaded) {
 }
 
 // The package lists are the package pages' to fill.
-Update handle(State&, ReloadLocalPackages) { return {}; }
-Update handle(State&, ReloadInstalledPackages) { return {}; }
+Update handle(State& state, ReloadLocalPackages) {
+    return package_settings::reload_local_packages(state);
+}
+Update handle(State& state, ReloadInstalledPackages) {
+    return package_settings::reload_installed_packages(state);
+}
 Update handle(State&, LoadSuggestions) { return {}; }
 
 Update handle(State& state, SettingsRead read) {

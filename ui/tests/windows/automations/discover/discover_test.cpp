@@ -49,7 +49,8 @@ protected:
                            .home = std::nullopt,
                            .cloud = cloud_,
                            .server_host = std::move(host),
-                           .advanced_scripting = false});
+                           .advanced_scripting = false,
+                           .credentials = nullptr});
     }
 
     static std::vector<std::string> names(const State& state) {

@@ -48,7 +48,8 @@ protected:
                            .home = home_.path(),
                            .cloud = cloud_,
                            .server_host = std::nullopt,
-                           .advanced_scripting = false});
+                           .advanced_scripting = false,
+                           .credentials = nullptr});
     }
     std::filesystem::path lock_file() const { return home_.path() / "ice" / "tarvex.lock.json"; }
     std::vector<LockedPackage> lock() const {

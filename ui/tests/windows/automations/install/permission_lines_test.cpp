@@ -1,5 +1,7 @@
 #include "windows/automations/install/permission_lines.hpp"
 
+#include "json/value.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -85,6 +87,37 @@ TEST(PermissionLines, TheRefusedListFollowsHostsImportsAndCountedGrants) {
                             "read your files", "modify your files"));
     const auto all = denied_texts({});
     EXPECT_EQ(all.back(), "read or change the data of your other packages or scripts");
+}
+
+TEST(PermissionLines, DataPathsSizesAndManifestDependencies) {
+    for (std::string_view climbing : {"$DATA//a/..", "$DATA\\..", "$DATA/a\\..", " $DATA/.."}) {
+        EXPECT_FALSE(data_path_stays_inside(climbing)) << climbing;
+    }
+    for (std::string_view kept :
+         {"$DATA/a/..b", "$DATA/...", "$DATABASE/../x", "$DATA/", "$DATA", "/etc/../x"}) {
+        EXPECT_TRUE(data_path_stays_inside(kept)) << kept;
+    }
+
+    const std::pair<std::uint64_t, std::string_view> sizes[] = {
+        {0, "0 B"},       {1023, "1023 B"},       {1024, "1.0 KB"},    {1535, "1.4 KB"},
+        {1536, "1.5 KB"}, {1048575, "1023.9 KB"}, {1048576, "1.0 MB"}, {5ULL << 30, "5120.0 MB"}};
+    for (const auto& [bytes, text] : sizes) {
+        EXPECT_EQ(format_byte_size(bytes), text) << bytes;
+    }
+
+    namespace json = tarvex_platform::json;
+    using tarvex_records::script_packages::DependencySpec;
+    const json::Value manifest =
+        json::parse(
+            R"({"version": "1.0.0", "dependencies": ["tarvex://ann/core@^1", "nope", "tarvex://b/x"]})")
+            .value();
+    EXPECT_THAT(
+        manifest_json_dependencies(manifest),
+        ElementsAre(DependencySpec{"ann", "core", "^1"}, DependencySpec{"b", "x", std::nullopt}));
+    for (std::string_view refused :
+         {R"("text")", "null", R"({"version": "1.0.0", "dependencies": "tarvex://ann/core"})"}) {
+        EXPECT_THAT(manifest_json_dependencies(json::parse(refused).value()), IsEmpty()) << refused;
+    }
 }
 
 } // namespace

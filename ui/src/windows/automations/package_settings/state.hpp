@@ -1,0 +1,33 @@
+#pragma once
+
+#include "credentials/credential_store.hpp"
+#include "windows/automations/package_index/requirement_index.hpp"
+#include "windows/automations/package_settings/message.hpp"
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::windows::automations::package_settings {
+
+/// The window's packages beyond their lists: which are needed, where their secrets go, and the
+/// settings dialogs of an install.
+struct PackagesState {
+    package_index::PackageRequirementIndex requirement_index;
+    /// The session's credential store; none: secrets go to the scrambled file.
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
+    /// The install the dialogs belong to; its status names it, whichever dialog came last.
+    std::string installing;
+    bool installing_enabled = true;
+    /// The dialog on screen, and those waiting behind it.
+    std::optional<RequiredSettingsEntry> shown_required;
+    std::deque<RequiredSettingsEntry> queued_required;
+    /// Whether the install's dialogs are still being worked out.
+    bool finding_required = false;
+    bool saving_required = false;
+    /// A value of this install's dialogs went to the scrambled file: the install's status says so.
+    bool secret_fell_back = false;
+};
+
+} // namespace tarvex_ui::windows::automations::package_settings

@@ -1,0 +1,237 @@
+#include "windows/automations/package_settings/tasks.hpp"
+
+#include "account/client/account_handle.hpp"
+#include "cloud_api/cloud_error.hpp"
+#include "logging/log.hpp"
+#include "packages/client/package_api_client.hpp"
+#include "record_files/home_dir.hpp"
+#include "script_packages/local_package.hpp"
+#include "script_packages/package_secrets.hpp"
+#include "text/utf8.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+
+namespace tarvex_ui::windows::automations::package_settings {
+namespace {
+
+namespace task = tarvex_toolkit::task;
+namespace script_packages = tarvex_records::script_packages;
+namespace record_files = tarvex_records::record_files;
+using tarvex_platform::credentials::CredentialStore;
+
+automations::Message delivered(package_settings::Message message) {
+    return automations::Message(PackageSettings{std::move(message)});
+}
+
+CredentialStore& store_of(const Credentials& credentials) {
+    return credentials ? *credentials : tarvex_platform::credentials::no_credential_store();
+}
+
+constexpr tarvex_platform::logging::Target kLog{"tarvex_ui::windows::automations::packages"};
+
+std::string required_text(const PackageParameter& parameter) {
+    return fmt::format("'{}' is required.", parameter.key);
+}
+
+} // namespace
+
+std::optional<RequiredSettingsEntry>
+required_settings_entry_for(const std::filesystem::path& home, std::string_view server,
+                            const script_packages::PackageSecretLookup& has_secret,
+                            const InstalledSettings& package, bool enable) {
+    const std::vector<std::string> keys = script_packages::package_params_missing(
+        home, server, package.specifier, package.params, has_secret);
+    if (keys.empty()) return std::nullopt;
+    RequiredSettingsEntry entry{.specifier = package.specifier,
+                                .name = package.name,
+                                .version = package.version,
+                                .missing = {},
+                                .error = std::nullopt,
+                                .values = {},
+                                .enable = enable};
+    // The keys come in declaration order; a key declared twice is asked for once.
+    for (const PackageParameter& parameter : package.params) {
+        if (!parameter.required || entry.values.contains(parameter.key)) continue;
+        if (std::ranges::find(keys, parameter.key) == keys.end()) continue;
+        entry.values.emplace(parameter.key, script_packages::package_param_is_secret(parameter)
+                                                ? ParamValue{std::string()}
+                                                : param_value_from_json(parameter, nullptr));
+        entry.missing.push_back(parameter);
+    }
+    return entry;
+}
+
+std::expected<std::vector<SettingWrite>, std::string>
+required_settings_writes(const RequiredSettingsEntry& entry) {
+    std::vector<SettingWrite> writes;
+    for (const PackageParameter& parameter : entry.missing) {
+        const auto value = entry.values.find(parameter.key);
+        if (script_packages::package_param_is_secret(parameter)) {
+            const std::string* text = value == entry.values.end()
+                                          ? nullptr
+                                          : std::get_if<std::string>(&value->second.value);
+            const std::string_view trimmed =
+                text ? tarvex_platform::text::trim_white_space(*text) : std::string_view();
+            if (trimmed.empty()) return std::unexpected(required_text(parameter));
+            writes.emplace_back(parameter.key,
+                                script_packages::param_write::Secret{std::string(trimmed)});
+            continue;
+        }
+        if (value == entry.values.end()) return std::unexpected(required_text(parameter));
+        ParamJson stored = param_value_to_json(parameter, value->second);
+        if (!stored) return std::unexpected(fmt::format("'{}': {}", parameter.key, stored.error()));
+        if (!*stored) return std::unexpected(required_text(parameter));
+        writes.emplace_back(parameter.key,
+                            script_packages::param_write::Value{std::move(**stored)});
+    }
+    return writes;
+}
+
+Task find_required_settings(std::optional<std::filesystem::path> home, std::string server,
+                            Credentials credentials, std::string specifier, bool enable,
+                            std::vector<InstalledSettings> packages) {
+    return task::perform(
+        "find_required_settings",
+        [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
+         packages = std::move(packages), enable] {
+            std::vector<RequiredSettingsEntry> entries;
+            auto held = record_files::held_home(home);
+            if (!held) return entries;
+            const record_files::SecretContext context =
+                record_files::make_secret_context(store_of(credentials), *held);
+            const script_packages::PackageSecretLookup has_secret = [&](std::string_view package,
+                                                                        std::string_view key) {
+                return script_packages::package_secret_get(context, server, package, key)
+                    .has_value();
+            };
+            for (const InstalledSettings& package : packages) {
+                if (auto entry =
+                        required_settings_entry_for(*held, server, has_secret, package, enable)) {
+                    entries.push_back(std::move(*entry));
+                }
+            }
+            return entries;
+        },
+        [specifier = std::move(specifier), enable](std::vector<RequiredSettingsEntry> entries) {
+            return delivered(RequiredSettingsFound{specifier, enable, std::move(entries)});
+        },
+        task::Pool::Blocking);
+}
+
+Task save_settings(std::optional<std::filesystem::path> home, std::string server,
+                   Credentials credentials, std::string specifier,
+                   std::vector<SettingWrite> writes) {
+    return task::perform(
+        "save_package_settings",
+        [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
+         specifier, writes = std::move(writes)]() -> std::expected<bool, SettingWriteFailure> {
+            auto held = record_files::held_home(home);
+            if (!held) {
+                return std::unexpected(SettingWriteFailure{
+                    writes.empty() ? std::string() : writes.front().first, held.error().message()});
+            }
+            const record_files::SecretContext context =
+                record_files::make_secret_context(store_of(credentials), *held);
+            bool fell_back = false;
+            for (const auto& [key, write] : writes) {
+                auto stored =
+                    script_packages::store_package_secrets(context, write, server, specifier, key);
+                if (!stored) {
+                    return std::unexpected(SettingWriteFailure{key, stored.error().message()});
+                }
+                fell_back |= *stored == script_packages::ParamStored::ScrambledFile;
+            }
+            return fell_back;
+        },
+        [specifier](std::expected<bool, SettingWriteFailure> result) {
+            return delivered(RequiredSettingsSaved{specifier, std::move(result)});
+        },
+        task::Pool::Blocking);
+}
+
+Task load_local_packages(std::optional<std::filesystem::path> home, std::string server) {
+    return task::perform(
+        "load_local_packages",
+        [home = std::move(home), server = std::move(server)] {
+            LocalPackagesLoaded loaded;
+            auto held = record_files::held_home(home);
+            if (!held) return loaded;
+            auto names = script_packages::list_local_packages(*held, server);
+            if (!names) {
+                tarvex_platform::logging::warn(kLog, "Failed to list local packages: {}",
+                                               names.error().full_text());
+                return loaded;
+            }
+            for (const std::string& name : *names) {
+                auto package = script_packages::local_package_load(*held, server, name);
+                loaded.manifests.push_back(package && *package ? std::optional((*package)->manifest)
+                                                               : std::nullopt);
+            }
+            loaded.names = std::move(*names);
+            return loaded;
+        },
+        [](LocalPackagesLoaded loaded) { return delivered(std::move(loaded)); },
+        task::Pool::Blocking);
+}
+
+Task load_installed_packages(std::optional<std::filesystem::path> home, std::string server,
+                             std::optional<std::string> nickname) {
+    return task::perform(
+        "load_installed_packages",
+        [home = std::move(home), server = std::move(server), nickname = std::move(nickname)] {
+            InstalledPackagesLoaded loaded;
+            auto held = record_files::held_home(home);
+            if (!held) return loaded;
+            namespace logging = tarvex_platform::logging;
+            auto reconciled = script_packages::reconcile_local_installs(*held, server, nickname);
+            if (!reconciled) {
+                logging::warn(kLog, "Failed to reconcile local installs: {}",
+                              reconciled.error().full_text());
+            } else if (!reconciled->empty()) {
+                logging::info(kLog, "Reconciled local package installs: {}",
+                              fmt::join(*reconciled, ", "));
+            }
+            auto lock = script_packages::package_lock_load(*held, server);
+            if (!lock) {
+                logging::warn(kLog, "Failed to load lockfile: {}", lock.error().full_text());
+                return loaded;
+            }
+            loaded.lock = std::move(lock->packages);
+            return loaded;
+        },
+        [](InstalledPackagesLoaded loaded) { return delivered(std::move(loaded)); },
+        task::Pool::Blocking);
+}
+
+Task resolve_requirements(const tarvex_cloud::cloud_api::CloudApiClient& client,
+                          std::string specifier, std::string owner, std::string name,
+                          std::optional<std::string> version) {
+    namespace packages = tarvex_cloud::packages::client;
+    using Requirements = std::expected<std::vector<package_index::PackageRequirement>, std::string>;
+    return task::perform(
+        "resolve_requirements",
+        [api = packages::PackageApiClient{client}, owner = std::move(owner), name = std::move(name),
+         version = std::move(version)]() -> Requirements {
+            auto resolved = tarvex_cloud::account::client::run_cloud_call(
+                packages::packages_resolve(api, owner, name, version));
+            if (!resolved)
+                return std::unexpected(tarvex_cloud::cloud_api::cloud_error_text(resolved.error()));
+            std::vector<package_index::PackageRequirement> requirements;
+            for (const auto& dependency : resolved->dependencies) {
+                requirements.push_back(
+                    {.key =
+                         fmt::format("tarvex://{}/{}", dependency.owner_nickname, dependency.name),
+                     .range = dependency.range});
+            }
+            return requirements;
+        },
+        [specifier = std::move(specifier)](Requirements requirements) {
+            return delivered(RequirementsResolved{specifier, std::move(requirements)});
+        },
+        task::Pool::Blocking);
+}
+
+} // namespace tarvex_ui::windows::automations::package_settings
