@@ -35,8 +35,8 @@ template <typename M, typename... Ms> constexpr bool kOneOf = (std::is_same_v<M,
 template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
-           ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
-           StatusExpired, OpenLink, LinkOpened>;
+           PackageSettings, ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove,
+           PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
 
 // The edits that make the open form or module unsaved, whatever they then change.
 bool marks_unsaved(const Message& message) {
