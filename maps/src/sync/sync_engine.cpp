@@ -71,7 +71,8 @@ bool holds_just_loaded(const mapper::Mapper& mapper, const mapper::JustLoadedAre
     if (found == just_loaded.end()) return false;
     const map::SyncRow& read = found->second.row;
     if (read.rev != row.rev || read.access_fingerprint != row.access_fingerprint) return false;
-    const model::SharedAreaIndex* held = mapper.snapshot()->areas.get(row.area_id);
+    const model::SharedSnapshot snapshot = mapper.snapshot();
+    const model::SharedAreaIndex* held = snapshot->areas.get(row.area_id);
     return held != nullptr && *held == found->second.index;
 }
 
@@ -175,7 +176,9 @@ asio::awaitable<TickOutcome> SyncEngine::tick(std::shared_ptr<mapper::Mapper> ma
     }
 
     model::AreaSet loaded;
-    for (const auto& [id, index] : mapper->snapshot()->areas)
+    // Held for the walk: a write publishing the next snapshot may free this one meanwhile.
+    const model::SharedSnapshot snapshot = mapper->snapshot();
+    for (const auto& [id, index] : snapshot->areas)
         loaded.insert(id);
 
     auto listed = co_await backend->sync_rows();

@@ -120,7 +120,8 @@ protected:
         return loading.get().has_value();
     }
     std::string title_of(const map::AreaId& id) {
-        const auto& areas = mapper_->snapshot()->areas;
+        const auto snapshot = mapper_->snapshot();
+        const auto& areas = snapshot->areas;
         if (!areas.contains(id)) return "<not loaded>";
         return std::string(model::area_find_room(*areas.at(id), 1)->title());
     }
