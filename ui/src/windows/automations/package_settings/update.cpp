@@ -132,7 +132,7 @@ Update handle(State& state, InstalledPackagesLoaded loaded) {
     return {.task = request_installed_requirements(state), .request = std::nullopt};
 }
 
-Update handle(State& state, RequirementsResolved resolved) {
+Update handle(State& state, const RequirementsResolved& resolved) {
     // A failure leaves the list unknown; the next reload asks again.
     if (resolved.requirements) {
         package_index::record_resolved_requirements(state.packages.requirement_index,
