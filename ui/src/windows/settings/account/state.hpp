@@ -21,6 +21,9 @@ struct State {
     std::string nickname;
     /// The address a sign-in code was sent to; the form then asks for the code.
     std::optional<std::string> pending_address;
+    /// The address this window last had a sign-in code sent to: the code step says "We
+    /// emailed a code to" only for it.
+    std::optional<std::string> code_sent_to;
     std::optional<std::string> error;
     std::optional<std::string> info;
     /// The running account request; a second one is refused while it is set.

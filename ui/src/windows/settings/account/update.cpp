@@ -190,6 +190,9 @@ Update account_update(State& state, Message message) {
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](SetPendingAddress& set) {
+                // No code went to an address this window did not send one to: the code step
+                // then asks for the address beside the code instead of claiming one was sent.
+                if (set.address && set.address != state.code_sent_to) set.address = std::string();
                 state.pending_address = std::move(set.address);
                 state.code.clear();
                 clear_messages(state);
@@ -204,6 +207,7 @@ Update account_update(State& state, Message message) {
                 state.busy.reset();
                 if (!show_failure(state.error, sent.result, service_error_text)) {
                     state.pending_address = trimmed(state.email);
+                    state.code_sent_to = state.pending_address;
                 }
                 return just();
             },

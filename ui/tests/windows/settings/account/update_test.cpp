@@ -1,6 +1,8 @@
 #include "windows/settings/account/update.hpp"
 
+#include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
+#include "windows/settings/account/view.hpp"
 #include "windows/settings/cloud_fixture.hpp"
 #include "windows/settings/show_failure.hpp"
 
@@ -9,6 +11,8 @@
 
 namespace tarvex_ui::windows::settings::account {
 namespace {
+
+namespace element = tarvex_toolkit::element;
 
 State signed_out_account() { return make_state(tarvex_ui::testing::cloud_handle(false)); }
 
@@ -63,6 +67,17 @@ TEST(SettingsWindow, AnUnreachableServiceReadsAsSuchAndNoCodeIsClaimedSent) {
     EXPECT_EQ(state.error, std::optional<std::string>(kServiceUnreachable));
     EXPECT_FALSE(state.pending_address);
     EXPECT_FALSE(state.busy);
+
+    // "I already have a code" then asks for the address with the code: none was sent to it.
+    (void)account_update(state, SetPendingAddress{"me@example.com"});
+    EXPECT_EQ(state.pending_address, std::optional<std::string>(""));
+    EXPECT_FALSE(element::find_by_id(account_view(state), "settings-account-sent-to"));
+    // Once a code went out, the same link names the address it went to.
+    (void)account_update(state, EmailCodeSent{{}});
+    (void)account_update(state, SetPendingAddress{std::nullopt});
+    (void)account_update(state, SetPendingAddress{"me@example.com"});
+    EXPECT_EQ(state.pending_address, std::optional<std::string>("me@example.com"));
+    EXPECT_TRUE(element::find_by_id(account_view(state), "settings-account-sent-to"));
 
     (void)account_update(state, CodeResent{std::unexpected(cloud::CloudError{
                                     cloud::CloudError::Network{"HTTP 503: maintenance"}})});
