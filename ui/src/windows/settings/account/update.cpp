@@ -37,6 +37,8 @@ void clear_messages(State& state) {
 // What was typed for the account before a sign-in or sign-out: the next account starts
 // from empty forms.
 void reset_forms(State& state) {
+    // A code is good for one sign-in: none stands sent for the next account.
+    state.code_sent_to.reset();
     state.email.clear();
     state.nickname.clear();
     state.editing_nickname = false;

@@ -96,6 +96,7 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     EXPECT_FALSE(invalid.request.has_value());
 
     state.pending_address = "a@b.c";
+    state.code_sent_to = "a@b.c";
     state.email = "a@b.c";
     state.code = "123456";
     state.nickname = "typed";
@@ -105,6 +106,7 @@ TEST(SettingsWindow, VerifyAnswersSignInOrExplainTheFailure) {
     EXPECT_EQ(state.info,
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_FALSE(state.pending_address.has_value());
+    EXPECT_FALSE(state.code_sent_to.has_value());
     // The next account starts from empty forms.
     EXPECT_EQ(state.email + state.code + state.nickname, "");
     ASSERT_TRUE(ok.request.has_value());
