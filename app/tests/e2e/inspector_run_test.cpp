@@ -48,12 +48,19 @@ constexpr int kLinesDuringPause = 4;
 // Where the front end draws its Sources tab in the window, in pixels.
 constexpr QPoint kSourcesTab{106, 12};
 
-// The user's script: a trigger that counts the lines it sees and tells the game each count.
+// The user's script, in TypeScript: a trigger that counts the lines it sees and tells the game
+// each count. The types above it leave no output, yet the debugger's lines are the ones written.
 constexpr const char* kCounterScript = R"js(import { createTrigger, line, send } from "tarvex:core";
 
-let count = 0;
+interface Counted {
+  count: number;
+  seen: string;
+}
+type Tick = string;
+
+let count: number = 0;
 createTrigger("^tick \\d+$", () => {
-  const seen = line.text;
+  const seen: Tick = line.text;
   count += 1;
   send(`counted ${count} ${seen}`);
 });
@@ -65,7 +72,7 @@ constexpr const char* kDebuggerModel = R"js(
   const models = sdk.TargetManager.TargetManager.instance().targets()
       .map((target) => target.model(sdk.DebuggerModel.DebuggerModel)).filter(Boolean);
   const model = models[0];
-  const script = model?.scripts().find((s) => s.sourceURL.endsWith('/counter.js'));
+  const script = model?.scripts().find((s) => s.sourceURL.endsWith('/counter.ts'));
 )js";
 
 std::string in_front_end(const std::string& body) {
@@ -196,7 +203,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
     ASSERT_TRUE(write_test_realm(home, mud.port()));
-    write_text(home / "testrealm" / "modules" / "counter.js", kCounterScript);
+    write_text(home / "testrealm" / "modules" / "counter.ts", kCounterScript);
     // A second session, whose saved trigger answers its game while the first is paused.
     tarvex_testing::MudServer other(io);
     ASSERT_TRUE(write_game_server(home, "otherrealm", other.port()));
@@ -282,7 +289,7 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             [&] {
                 auto url = page->evaluate(in_front_end("return script?.sourceURL ?? '';"));
                 listed = url.value_or("");
-                return listed.find("counter.js") != std::string::npos;
+                return listed.find("counter.ts") != std::string::npos;
             },
             kFrontEndLimit))
             << "the front end does not list the user's script";
@@ -296,6 +303,10 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             return {lineNumber, locations: set.locations.length};)js"));
         ASSERT_THAT(breakpoint, IsOk());
         EXPECT_THAT(*breakpoint, HasSubstr("\"locations\":1"));
+        const std::string_view written(kCounterScript);
+        const auto counting_line =
+            std::count(written.begin(), written.begin() + written.find("count += 1"), '\n');
+        EXPECT_THAT(*breakpoint, HasSubstr(fmt::format("\"lineNumber\":{}", counting_line)));
 
         mud.send_line("tick 1");
         ASSERT_TRUE(gui.wait_until(
@@ -337,6 +348,11 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
         EXPECT_THAT(tarvex_testing::save_settled_window_picture(
                         xvfb_->display(), shown->front(), pictures / "02_inspector_paused.png"),
                     IsOk());
+
+        // It stopped on the line the player wrote.
+        EXPECT_EQ(page->evaluate(in_front_end(
+                      "return model.debuggerPausedDetails().callFrames[0].location().lineNumber;")),
+                  std::to_string(counting_line));
 
         // An expression on the paused frame sees the trigger's own state.
         EXPECT_EQ(page->evaluate(in_front_end(R"js(

@@ -5,7 +5,6 @@
 #include "modules/code_cache_store.hpp"
 #include "modules/specifier.hpp"
 #include "process/isolate_slots.hpp"
-#include "typescript/compiler.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
@@ -359,15 +358,10 @@ std::expected<ModuleId, ModuleMap::Failure> ModuleMap::compile(const ModuleSourc
                                            isolate_, url_text, names, &ModuleMap::synthetic_steps));
         return add_record(std::move(record));
     }
-    // A transpiled module names its map, so the debugger shows the text as it was written.
-    // A map too large for a string leaves the module without one.
-    v8::Local<v8::String> source_map_url;
-    if (std::optional<std::string> map = loader_ ? loader_->source_map(url) : std::nullopt) {
-        source_map_url = convert::make_string(isolate_, typescript::source_map_data_url(*map))
-                             .FromMaybe(v8::Local<v8::String>());
-    }
-    v8::ScriptOrigin origin(isolate_, url_text, 0, 0, false, -1, source_map_url, false, false,
-                            true);
+    // No map is named: the inspector's front end cannot load one (it warns for each module),
+    // and transpiled output keeps the source's lines, so breakpoints fall where they were set.
+    v8::ScriptOrigin origin(isolate_, url_text, 0, 0, false, -1, v8::Local<v8::Value>(), false,
+                            false, true);
     v8::Local<v8::Module> module;
     if (!compile_module_cached(isolate_, source.code_cache.get(), source.code, code, origin)
              .ToLocal(&module)) {

@@ -103,8 +103,126 @@
         return text;
     }
 
+    const kBase64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const kDigitValues = new Int8Array(128).fill(-1);
+    for (let i = 0; i < kBase64Digits.length; ++i) kDigitValues[kBase64Digits.charCodeAt(i)] = i;
+
+    // The source line (zero-based) of each output line's first mapping, -1 for a line
+    // without one. Fields of a segment: output column, source, source line, column, name.
+    function firstSourceLines(mappings) {
+        const lines = [];
+        let sourceLine = 0;
+        let first = -1;
+        let field = 0;
+        let value = 0;
+        let shift = 0;
+        for (let i = 0; i <= mappings.length; ++i) {
+            const c = i < mappings.length ? mappings.charCodeAt(i) : 59;
+            if (c === 59 || c === 44) { // ";" ends a line, "," a segment
+                field = 0;
+                if (c === 59) {
+                    lines.push(first);
+                    first = -1;
+                }
+                continue;
+            }
+            const digit = c < 128 ? kDigitValues[c] : -1;
+            if (digit < 0) return [];
+            value += (digit & 31) * 2 ** shift;
+            if (digit & 32) {
+                shift += 5;
+                continue;
+            }
+            const delta = value % 2 === 1 ? -Math.floor(value / 2) : value / 2;
+            value = 0;
+            shift = 0;
+            if (field === 2) {
+                sourceLine += delta;
+                if (first < 0) first = sourceLine;
+            }
+            ++field;
+        }
+        return lines;
+    }
+
+    function lineStarts(code) {
+        const starts = [0];
+        for (let at = code.indexOf("\n"); at >= 0; at = code.indexOf("\n", at + 1)) {
+            starts.push(at + 1);
+        }
+        return starts;
+    }
+
+    // Lines that begin inside a string or template literal: a blank line there would change
+    // the text (or end a continued string).
+    function linesInsideLiterals(code, starts) {
+        const inside = new Set();
+        if (!code.includes("`") && !/\\\r?\n/.test(code)) return inside;
+        const file = ts.createSourceFile("output.js", code, ts.ScriptTarget.ESNext, false,
+                                         ts.ScriptKind.JS);
+        const mark = (from, to) => {
+            let low = 0;
+            let high = starts.length;
+            while (low < high) { // the first line starting after `from`
+                const middle = (low + high) >> 1;
+                if (starts[middle] <= from) low = middle + 1;
+                else high = middle;
+            }
+            for (let line = low; line < starts.length && starts[line] < to; ++line) {
+                inside.add(line);
+            }
+        };
+        const visit = (node) => {
+            switch (node.kind) {
+            case ts.SyntaxKind.StringLiteral:
+            case ts.SyntaxKind.NoSubstitutionTemplateLiteral:
+            case ts.SyntaxKind.TemplateHead:
+            case ts.SyntaxKind.TemplateMiddle:
+            case ts.SyntaxKind.TemplateTail:
+                mark(node.getStart(file), node.end);
+                return;
+            default:
+                ts.forEachChild(node, visit);
+            }
+        };
+        visit(file);
+        return inside;
+    }
+
+    // Blank lines move each output line down to the line it came from, where the output runs
+    // ahead of the source (types and type-only imports leave no output): a debugger that
+    // cannot read the map still shows and stops on the lines the player wrote. The map's
+    // lines move with them.
+    function alignToSourceLines(code, map) {
+        const wanted = firstSourceLines(map.mappings);
+        const groups = map.mappings.split(";");
+        const starts = lineStarts(code);
+        let inside = null; // parsed for the first blank line only
+        const movedGroups = [];
+        let aligned = "";
+        let copiedUpTo = 0;
+        let added = 0;
+        for (let line = 0; line < starts.length; ++line) {
+            const want = line < wanted.length ? wanted[line] : -1;
+            if (want > line + added) inside ??= linesInsideLiterals(code, starts);
+            if (want > line + added && !inside.has(line)) {
+                const blank = want - line - added;
+                aligned += code.slice(copiedUpTo, starts[line]) + "\n".repeat(blank);
+                copiedUpTo = starts[line];
+                for (let i = 0; i < blank; ++i) movedGroups.push("");
+                added += blank;
+            }
+            if (line < groups.length) movedGroups.push(groups[line]);
+        }
+        for (let line = starts.length; line < groups.length; ++line) movedGroups.push(groups[line]);
+        if (added === 0) return code;
+        map.mappings = movedGroups.join(";");
+        return aligned + code.slice(copiedUpTo);
+    }
+
     // `compileName` only tells the compiler the dialect (module.tsx, module.mts...); the map
-    // names `fileName` as its one source and has no `file` or `sourceRoot`.
+    // names `fileName` as its one source and has no `file` or `sourceRoot`. A map is made
+    // even when none is asked for, to keep the output on the source's lines.
     function transpile(source, fileName, compileName, withSourceMap) {
         source = injectHandleNames(source, compileName) ?? source;
         const result = ts.transpileModule(source, {
@@ -112,15 +230,16 @@
             reportDiagnostics: true,
             compilerOptions: {
                 ...compilerOptions,
-                sourceMap: withSourceMap,
+                sourceMap: true,
                 inlineSources: withSourceMap,
             },
         });
         const diagnostics = flattenDiagnostics(result.diagnostics ?? []);
         if (diagnostics.length > 0) return { diagnostics };
-        if (!withSourceMap) return { code: result.outputText };
-        const code = result.outputText.replace(/\n?\/\/# sourceMappingURL=[^\n]*\n?$/, "\n");
+        const output = result.outputText.replace(/\n?\/\/# sourceMappingURL=[^\n]*\n?$/, "\n");
         const map = JSON.parse(result.sourceMapText);
+        const code = alignToSourceLines(output, map);
+        if (!withSourceMap) return { code };
         delete map.file;
         delete map.sourceRoot;
         map.sources = [fileName];

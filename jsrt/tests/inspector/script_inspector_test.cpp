@@ -403,7 +403,9 @@ protected:
     }
 };
 
-TEST_F(MappedModuleInspectorTest, TheDebuggerIsToldWhereATranspiledModulesMapIs) {
+// The front end cannot load a map (it warns for each one named); transpiled output keeps the
+// source's lines instead, and stack traces read the loader's map.
+TEST_F(MappedModuleInspectorTest, TheDebuggerIsNotSentAMapItCannotLoad) {
     std::shared_ptr<Socket> socket = attach();
     ASSERT_TRUE(socket);
     (void)await(front_end_.run(call(socket, 1, "Debugger.enable", "{}")));
@@ -419,12 +421,8 @@ TEST_F(MappedModuleInspectorTest, TheDebuggerIsToldWhereATranspiledModulesMapIs)
 
     const Json message = await(std::move(parsed));
     const auto* map_url = member(*member(message, "params"), "sourceMapURL");
-    ASSERT_TRUE(map_url && map_url->as_string());
-    // The map itself, base64-encoded.
-    EXPECT_EQ(
-        *map_url->as_string(),
-        "data:application/json;base64,eyJ2ZXJzaW9uIjozLCJzb3VyY2VzIjpbImZpbGU6Ly8vbWFwcGVkLnRz"
-        "Il0sIm1hcHBpbmdzIjoiQUFBQSJ9");
+    EXPECT_TRUE(!map_url || (map_url->as_string() && map_url->as_string()->empty()))
+        << (map_url && map_url->as_string() ? *map_url->as_string() : "not a string");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,11 +308,12 @@ export function fail(reason: Alias): never {
     EXPECT_NE(map.find(R"("sourcesContent":["// Types vanish)"), std::string::npos) << map;
     EXPECT_EQ(map.find(R"("file":)"), std::string::npos) << map;
 
+    // The output keeps the source's lines: the `throw` is on line 7 (zero-based) in both.
     const std::size_t throw_at = module->code.find("throw new Error");
     ASSERT_NE(throw_at, std::string::npos);
     const int throw_line =
         static_cast<int>(std::count(module->code.begin(), module->code.begin() + throw_at, '\n'));
-    ASSERT_LT(throw_line, 7) << "the output should be shorter than the source";
+    EXPECT_EQ(throw_line, 7) << module->code;
     bool mapped = false;
     for (const Mapping& mapping : decode_mappings(map)) {
         if (mapping.generated_line != throw_line) continue;
@@ -333,6 +335,57 @@ export function fail(reason: Alias): never {
     encoded.pop_back();
     EXPECT_EQ(decode_base64(encoded), map);
     EXPECT_TRUE(inline_module->source_map.empty());
+}
+
+TEST_F(ToolingTest, OutputStatementsStayOnTheLinesTheyWereWrittenOn) {
+    // Each row: a source whose line marked "// here" must be the output's line of the same
+    // number, with or without a map asked for; literals spanning lines keep their text.
+    struct Case {
+        std::string_view name;
+        std::string_view source;
+        std::string_view marked_text; // what the output's marked line starts with, trimmed
+        std::string_view result;      // what the module's `result` export reads
+    };
+    const std::vector<Case> cases = {
+        {"types and a type-only import before the statement",
+         "import type { A } from \"./a.ts\";\ninterface B {\n  x: number;\n}\n"
+         "type C = string;\nexport const result: C = \"ok\"; // here\n",
+         "export const result", "ok"},
+        {"a template literal over lines after removed types",
+         "type T = number;\ntype U = T;\nconst t = `a\nb`;\ninterface V {}\n"
+         "export const result = t.replace(\"\\n\", \"+\"); // here\n",
+         "export const result", "a+b"},
+        {"a continued string after removed types",
+         "type T = number;\nconst s = \"a\\\nb\";\ninterface V {}\n\n"
+         "export const result = s; // here\n",
+         "export const result", "ab"},
+        {"class members with types spread over lines",
+         "class Door {\n  private open: boolean =\n    false;\n  declare shut: number;\n"
+         "  toggle(): string {\n    return String(!this.open); // here\n  }\n}\n"
+         "export const result = new Door().toggle();\n",
+         "return String", "true"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source(c.source);
+        const std::size_t here = source.find("// here");
+        ASSERT_NE(here, std::string::npos);
+        const long marked_line = std::count(source.begin(), source.begin() + here, '\n');
+        for (SourceMapMode maps : {SourceMapMode::Separate, SourceMapMode::None}) {
+            auto module =
+                await(tooling_->transpile(transpile_request("file:///lines.ts", source, maps)));
+            ASSERT_THAT(module, IsOk());
+            std::istringstream lines(module->code);
+            std::string line;
+            for (long at = 0; at <= marked_line && std::getline(lines, line); ++at) {
+            }
+            const std::size_t text = line.find_first_not_of(' ');
+            EXPECT_TRUE(text != std::string::npos && line.substr(text).starts_with(c.marked_text))
+                << module->code;
+            ModuleRunner runner;
+            EXPECT_EQ(runner.result_of(module->code), c.result);
+        }
+    }
 }
 
 TEST_F(ToolingTest, SyntaxErrorsNameFileLineAndColumn) {
