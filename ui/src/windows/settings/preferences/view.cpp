@@ -213,7 +213,8 @@ Element adjust_tab(const tarvex_records::settings::ThemeTweaks& tweaks) {
                 theme_adjustment_row("Saturation", Tweak::Saturation, tweaks.saturation),
                 hint("Background moves surfaces only; Contrast expands text away from the "
                      "background."),
-                blocks::text_button<Message>("Reset adjustments",
+                blocks::text_button<Message>("Reset adjustments", 12, 3, 8,
+                                             settings_styles().secondary,
                                              "settings-preferences-tweaks-reset", TweaksReset{})})
         .spacing(8);
 }
@@ -237,22 +238,23 @@ Element colors_tab(const State& state, const prefs::TerminalPalette& palette,
     }
     if (state.color_picker) {
         const ColorPickerState& picker = *state.color_picker;
-        tab.push(
-            element::column<Message>(
-                {element::row<Message>(
-                     {hint("Override: " + picker.slot), element::horizontal_space(),
-                      blocks::text_button<Message>(
-                          "Clear override", "settings-preferences-slot-reset", ColorSlotReset{})})
-                     .spacing(8)
-                     .align_y(element::Alignment::Center),
-                 Element(color_picker::color_picker_view(picker.hsv)
-                             .map([](color_picker::ColorPickerEdit edit) {
-                                 return Message(ColorPicked{edit});
-                             }))})
-                .spacing(look::kTightSpacing));
+        tab.push(element::column<Message>(
+                     {element::row<Message>(
+                          {hint("Override: " + picker.slot), element::horizontal_space(),
+                           blocks::text_button<Message>(
+                               "Clear override", 11, 2, 6, settings_styles().secondary,
+                               "settings-preferences-slot-reset", ColorSlotReset{})})
+                          .spacing(8)
+                          .align_y(element::Alignment::Center),
+                      Element(color_picker::color_picker_view(picker.hsv)
+                                  .map([](color_picker::ColorPickerEdit edit) {
+                                      return Message(ColorPicked{edit});
+                                  }))})
+                     .spacing(look::kTightSpacing));
     }
-    tab.push(blocks::text_button<Message>(
-        "Reset all colors", "settings-preferences-overrides-clear", OverridesCleared{}));
+    tab.push(blocks::text_button<Message>("Reset all colors", 12, 3, 8, settings_styles().secondary,
+                                          "settings-preferences-overrides-clear",
+                                          OverridesCleared{}));
     return tab;
 }
 

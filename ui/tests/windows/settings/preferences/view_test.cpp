@@ -1,6 +1,7 @@
 #include "windows/settings/preferences/view.hpp"
 
 #include "element/inspect.hpp"
+#include "windows/settings/look.hpp"
 #include "windows/settings/preferences/update.hpp"
 
 #include <gmock/gmock.h>
@@ -79,6 +80,30 @@ TEST(PreferencesView, AdjustmentLabelsShowTheSignedValueAsTheSliderMoves) {
     const auto view = preferences_view(state);
     EXPECT_EQ(element::find_by_id(view, "settings-preferences-contrast-value").text(), "-1.00");
     EXPECT_EQ(element::find_by_id(view, "settings-preferences-background-value").text(), "+0.25");
+}
+
+// The colour card's three actions are secondary buttons at their own sizes, not bare text
+// that reads as a heading.
+TEST(PreferencesView, TheColourCardsResetsAreSecondaryButtons) {
+    State state = make_state(Settings{});
+    struct Case {
+        std::string_view id;
+        element::Padding padding;
+    };
+    const auto secondary_at = [](const element::Element<Message>& view, const Case& c) {
+        SCOPED_TRACE(c.id);
+        const auto* button = element::find_by_id(view, c.id).props<element::ButtonProps>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->style == settings_styles().secondary);
+        EXPECT_EQ(button->padding, c.padding);
+    };
+    secondary_at(preferences_view(state),
+                 {"settings-preferences-tweaks-reset", element::Padding::axes(3, 8)});
+    (void)preferences_update(state, AdjustColorsToggled{true});
+    (void)preferences_update(state, ColorSlotClicked{"foreground"});
+    const auto colors = preferences_view(state);
+    secondary_at(colors, {"settings-preferences-overrides-clear", element::Padding::axes(3, 8)});
+    secondary_at(colors, {"settings-preferences-slot-reset", element::Padding::axes(2, 6)});
 }
 
 } // namespace
