@@ -38,6 +38,15 @@ std::string required_text(const PackageParameter& parameter) {
     return fmt::format("'{}' is required.", parameter.key);
 }
 
+// A secret as typed, trimmed; empty when none was typed.
+std::string_view typed_secret(const std::map<std::string, ParamValue, std::less<>>& values,
+                              std::string_view key) {
+    const auto value = values.find(key);
+    const std::string* text =
+        value == values.end() ? nullptr : std::get_if<std::string>(&value->second.value);
+    return text ? tarvex_platform::text::trim_white_space(*text) : std::string_view();
+}
+
 } // namespace
 
 std::optional<RequiredSettingsEntry>
@@ -72,11 +81,7 @@ required_settings_writes(const RequiredSettingsEntry& entry) {
     for (const PackageParameter& parameter : entry.missing) {
         const auto value = entry.values.find(parameter.key);
         if (script_packages::package_param_is_secret(parameter)) {
-            const std::string* text = value == entry.values.end()
-                                          ? nullptr
-                                          : std::get_if<std::string>(&value->second.value);
-            const std::string_view trimmed =
-                text ? tarvex_platform::text::trim_white_space(*text) : std::string_view();
+            const std::string_view trimmed = typed_secret(entry.values, parameter.key);
             if (trimmed.empty()) return std::unexpected(required_text(parameter));
             writes.emplace_back(parameter.key,
                                 script_packages::param_write::Secret{std::string(trimmed)});
@@ -129,11 +134,7 @@ package_settings_writes(const PackageSettingsPage& page) {
     for (const PackageParameter& parameter : page.parameters) {
         const auto value = page.values.find(parameter.key);
         if (script_packages::package_param_is_secret(parameter)) {
-            const std::string* text = value == page.values.end()
-                                          ? nullptr
-                                          : std::get_if<std::string>(&value->second.value);
-            const std::string_view trimmed =
-                text ? tarvex_platform::text::trim_white_space(*text) : std::string_view();
+            const std::string_view trimmed = typed_secret(page.values, parameter.key);
             if (!trimmed.empty()) {
                 writes.emplace_back(parameter.key,
                                     script_packages::param_write::Secret{std::string(trimmed)});

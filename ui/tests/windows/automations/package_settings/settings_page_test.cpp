@@ -1,12 +1,7 @@
-#include "account_service/account_service.hpp"
 #include "element/inspect.hpp"
-#include "package_registry/package_registry.hpp"
-#include "record_files/credential_entries.hpp"
 #include "script_packages/package_lock.hpp"
-#include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
-#include "testing/fake_credential_store.hpp"
-#include "testing/temp_dir.hpp"
+#include "windows/automations/package_settings/package_window_fixture.hpp"
 #include "windows/automations/package_settings/tasks.hpp"
 #include "windows/automations/package_settings/view.hpp"
 #include "windows/automations/window_driver.hpp"
@@ -20,7 +15,6 @@ namespace tarvex_ui::windows::automations::settings_page_tests {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace cloud_account = tarvex_cloud::account::client;
 namespace script_packages = tarvex_records::script_packages;
 namespace json = tarvex_platform::json;
 using tarvex_testing::FakeCredentialStore;
@@ -38,12 +32,21 @@ bool reloads(const std::vector<Request>& requests) {
     });
 }
 
-class PackageSettingsPageTest : public ::testing::Test {
+// A window on the server "ice" below `home`, signed out and without a credential store.
+State window_at(const std::filesystem::path& home) {
+    return make_state({.id = {},
+                       .server_name = "ice",
+                       .session = 1,
+                       .home = home,
+                       .cloud = {},
+                       .server_host = std::nullopt,
+                       .advanced_scripting = false,
+                       .credentials = {}});
+}
+
+class PackageSettingsPageTest : public testing::PackageWindowTest {
 protected:
     PackageSettingsPageTest() {
-        std::filesystem::create_directories(home_.path() / "ice");
-        cloud_ = cloud_account::cloud_account_handle(server_.url(""),
-                                                     cloud_account::CredentialSlot{std::nullopt});
         registry_.publish("ann", "weather",
                           {.version = "1.0.0",
                            .manifest_extra =
@@ -59,14 +62,7 @@ protected:
             home_.path(), "ice",
             {{.specifier = std::string(kWeather), .enabled = enabled},
              {.specifier = "tarvex://ann/plain", .enabled = true}}));
-        State state = make_state({.id = {},
-                                  .server_name = "ice",
-                                  .session = 1,
-                                  .home = home_.path(),
-                                  .cloud = cloud_,
-                                  .server_host = std::nullopt,
-                                  .advanced_scripting = false,
-                                  .credentials = store_});
+        State state = open_window();
         (void)drive(state, Loading{ReloadInstalledPackages{}});
         (void)drive(state, Navigate{OpenInstalledPackage{std::string(specifier)}});
         return state;
@@ -81,23 +77,13 @@ protected:
     static std::vector<Request> clear(State& state, std::string key) {
         return drive(state, PackageSettings{ClearPackageSecret{std::move(key)}});
     }
-    script_packages::PackageParamValues values() const {
-        return script_packages::package_params_load(home_.path() / "ice").value();
-    }
     std::optional<std::string> secret(std::string_view key) const {
-        return store_->stored(
-            tarvex_records::record_files::package_secret_entry("ice", kWeather, key));
+        return PackageWindowTest::secret(kWeather, key);
     }
     static std::vector<std::string> texts(const State& state) {
         auto view = package_settings::package_settings_view(state, kWeather);
         return view ? element::texts(*view) : std::vector<std::string>{};
     }
-
-    tarvex_testing::TempDir home_;
-    tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
-    cloud_account::CloudAccountHandle cloud_;
-    std::shared_ptr<FakeCredentialStore> store_ = std::make_shared<FakeCredentialStore>();
 };
 
 TEST_F(PackageSettingsPageTest, SavesWhatNeedsWritingKeepsSecretsOutOfTheFormAndClearsThem) {
@@ -328,14 +314,7 @@ TEST(PackageEnabledToggle, NamesWhatComesAndGoesWithItAndLeavesANeededRequiremen
         if (test.broken_lock) {
             std::ofstream(home.path() / "ice" / script_packages::kPackageLockFileName) << "{";
         }
-        State state = make_state({.id = {},
-                                  .server_name = "ice",
-                                  .session = 1,
-                                  .home = home.path(),
-                                  .cloud = {},
-                                  .server_host = std::nullopt,
-                                  .advanced_scripting = false,
-                                  .credentials = {}});
+        State state = window_at(home.path());
         state.installed_packages = lock;
         auto& index = state.packages.requirement_index;
         package_index::refresh_local_package_records(index, lock, {});
@@ -372,14 +351,7 @@ TEST(PackageSwitch, TurnsTheChosenOneOnAndTheOthersOffInOneLockChange) {
                                            {{.specifier = "tarvex://ann/map", .enabled = true},
                                             {.specifier = "tarvex://bob/Map", .enabled = false},
                                             {.specifier = "tarvex://cy/map", .enabled = true}}));
-    State state = make_state({.id = {},
-                              .server_name = "ice",
-                              .session = 1,
-                              .home = home.path(),
-                              .cloud = {},
-                              .server_host = std::nullopt,
-                              .advanced_scripting = false,
-                              .credentials = {}});
+    State state = window_at(home.path());
     (void)drive(state, Loading{ReloadInstalledPackages{}});
     const auto switched =
         drive(state, PackageSettings{ChoosePackageAlternative{
