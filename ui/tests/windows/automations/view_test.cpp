@@ -389,12 +389,14 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
                                : row.selector == Selector::Open ? " \u25cb"
                                                                 : "";
             const char* off = row.status == blocks::StatusKind::Inactive ? " off" : "";
-            found.push_back(fmt::format("{}{}{}", row.name, mark, off));
+            const char* dep = row.kind == sidebar::ListRow::Kind::Dependency ? " DEP" : "";
+            found.push_back(fmt::format("{}{}{}{}", row.name, dep, mark, off));
         }
         return found;
     };
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "ann/map \u25cf", "bob/Map \u25cb off",
-                                                 "solo", "geo", "Local", "map \u25cf", "tools"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Packages", "ann/map \u25cf", "bob/Map \u25cb off", "solo",
+                                        "geo DEP", "geo", "Local", "map \u25cf", "tools"}));
     EXPECT_EQ(sidebar::package_count(state), 6U) << "the installed copy of a local one counts once";
     const auto rows = sidebar::sidebar_rows(state);
     const sidebar::ListRow& bob = rows->row(2);
@@ -406,9 +408,13 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     ASSERT_NE(opens, nullptr);
     EXPECT_EQ(opens->reference, "tarvex://bob/Map");
     EXPECT_TRUE(sidebar::row_selects(bob, selection::InstalledPackage{"tarvex://bob/Map"}));
+    const sidebar::ListRow& dependency = rows->row(4);
+    EXPECT_TRUE(sidebar::row_selects(
+        dependency, selection::PackageDependency{"tarvex://x/solo", "tarvex://x/geo"}));
+    EXPECT_FALSE(sidebar::row_selects(dependency, selection::InstalledPackage{"tarvex://x/geo"}));
 
     state.search_query = "GEO";
-    EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "solo", "geo"}))
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "solo", "geo DEP", "geo"}))
         << "a package that requires what is searched for stays";
     state.sidebar_filter = SidebarFilter::Modules;
     state.search_query.clear();
@@ -534,6 +540,20 @@ TEST(AutomationsView, TheOverviewSaysConnectedOnlyWhileItsSessionIs) {
     EXPECT_FALSE(shows(automations_window_view(state, sessions), "Connected"));
     sessions[3].data.connected = true;
     EXPECT_TRUE(shows(automations_window_view(state, sessions), "Connected"));
+}
+
+TEST(AutomationsView, TheOverviewShowsTheFirstThreeResultsOfTheLastSearch) {
+    State state = window_with({});
+    EXPECT_TRUE(shows(automations_window_view(state, {}),
+                      "Browse the tarvex cloud for packages to install."));
+    for (const char* name : {"one", "two", "three", "four", "five"}) {
+        state.discover.results.push_back({.package_id = {}, .owner_nickname = "ann", .name = name});
+    }
+    const auto view = automations_window_view(state, {});
+    EXPECT_TRUE(shows(view, "three"));
+    EXPECT_FALSE(shows(view, "four"));
+    EXPECT_FALSE(shows(view, "Browse the tarvex cloud for packages to install."));
+    EXPECT_TRUE(shows(view, "See more \u2192"));
 }
 
 TEST(AutomationsView, TheLoadErrorsPageListsEveryText) {

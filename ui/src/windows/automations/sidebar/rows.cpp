@@ -230,6 +230,23 @@ std::string folded(std::string_view text) {
     return tarvex_records::script_packages::to_unicode_lowercase(text);
 }
 
+// What the package `key` requires, each marked as running when both it and the package are.
+void dependency_rows(const Walk& walk, const std::string& key) {
+    const auto& index = walk.state.packages.requirement_index;
+    const auto list = index.requirements.find(key);
+    if (list == index.requirements.end()) return;
+    for (const package_index::PackageRequirement& requirement : list->second) {
+        const bool running = package_index::packages_both_needed(index, key, requirement.key);
+        walk.push(ListRow{.kind = ListRow::Kind::Dependency,
+                          .depth = 1,
+                          .name = std::string(package_index::last_path_segment(requirement.key)),
+                          .path = key,
+                          .status = running ? StatusKind::Ok : StatusKind::Inactive,
+                          .glyph = tarvex_theme::icons::kCloudCheck,
+                          .dependency = requirement.key});
+    }
+}
+
 // Installed packages under "Packages", the user's own under "Local"; one installed under a
 // local package's reference is listed only as the local one.
 void package_rows(const Walk& walk, const std::optional<std::string>& nickname) {
@@ -293,6 +310,7 @@ void package_rows(const Walk& walk, const std::optional<std::string>& nickname) 
                 script_automation_rows(walk, "package:" + specifier, *registered);
             }
         }
+        dependency_rows(walk, specifier);
     }
     close_section(walk);
     open_section(walk, "Local");
@@ -304,6 +322,7 @@ void package_rows(const Walk& walk, const std::optional<std::string>& nickname) 
                                   .path = reference,
                                   .glyph = kPackageGlyph},
                           reference, name));
+        dependency_rows(walk, index::local_package_key(name));
     }
     close_section(walk);
 }
@@ -414,6 +433,8 @@ SidebarSelection row_selection(const ListRow& row) {
         return selection::InstalledPackage{row.path};
     case ListRow::Kind::LocalPackage:
         return selection::LocalPackage{row.name};
+    case ListRow::Kind::Dependency:
+        return selection::PackageDependency{row.path, row.dependency};
     case ListRow::Kind::Folder:
         return selection::Folder{row.path};
     case ListRow::Kind::Item:
@@ -436,6 +457,8 @@ std::optional<automations::Message> row_press(const ListRow& row) {
         return Navigate{OpenInstalledPackage{row.path}};
     case ListRow::Kind::LocalPackage:
         return Navigate{SelectPackage{row.name}};
+    case ListRow::Kind::Dependency:
+        return Sidebar{OpenInstalledPackageRef{row.path, row.dependency}};
     case ListRow::Kind::Folder:
         return Navigate{SelectFolder{row.path}};
     case ListRow::Kind::Item:
@@ -471,15 +494,18 @@ bool row_selects(const ListRow& row, const SidebarSelection& selection) {
                 return row.kind == Kind::ScriptAutomation && row.path == automation.owner &&
                        row.name == automation.name && row.automation_kind == automation.kind;
             },
-            // The pages the sidebar has no row of.
-            [](const selection::Nothing&) { return false; },
             [&](const selection::LocalPackage& package) {
                 return row.kind == Kind::LocalPackage && row.name == package.name;
             },
             [&](const selection::InstalledPackage& package) {
                 return row.kind == Kind::InstalledPackage && row.path == package.reference;
             },
-            [](const selection::PackageDependency&) { return false; },
+            [&](const selection::PackageDependency& dependency) {
+                return row.kind == Kind::Dependency && row.path == dependency.package &&
+                       row.dependency == dependency.dependency;
+            },
+            // The pages the sidebar has no row of.
+            [](const selection::Nothing&) { return false; },
             [](const selection::Discover&) { return false; },
             [](const selection::PrivateShared&) { return false; },
             [](const selection::Overview&) { return false; },

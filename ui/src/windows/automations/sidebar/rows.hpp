@@ -34,6 +34,7 @@ struct ListRow {
         ShowMore,         ///< the row that shows the rest of `path`'s automations
         InstalledPackage, ///< `path` is the lock specifier, `name` its label
         LocalPackage,     ///< `name` is the folder's name, `path` its reference
+        Dependency,       ///< under package `path`'s row: `dependency`, named `name`
     };
     /// The mark of a package that others share a short name with: filled while it runs, open
     /// (switching to it) while it does not.
@@ -56,6 +57,7 @@ struct ListRow {
     Selector selector = Selector::None;
     /// The references of the same-named packages an open mark turns off.
     std::vector<std::string> alternatives{};
+    std::string dependency{};
 };
 
 /// The tree's lines, worked out once per change of the tree: what a search or a fold then

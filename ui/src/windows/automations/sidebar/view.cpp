@@ -80,6 +80,8 @@ std::string row_id(const ListRow& row) {
         return "automations-sidebar-package-" + row.path;
     case ListRow::Kind::LocalPackage:
         return "automations-sidebar-local-" + row.name;
+    case ListRow::Kind::Dependency:
+        return "automations-sidebar-dependency-" + row.path + "-" + row.dependency;
     case ListRow::Kind::Section:
         return {};
     }
@@ -95,6 +97,12 @@ Element tree_row(const blocks::BlockLook& look, const ListRow& row, bool selecte
              body_text(row.name, off ? look.muted : look.text).wrapping(element::Wrapping::None)})
             .spacing(kRowSpacing)
             .align_y(element::Alignment::Center);
+    if (row.kind == ListRow::Kind::Dependency) {
+        line.push(element::horizontal_space());
+        line.push(element::container<automations::Message>(body_text("DEP", look.faint, 9))
+                      .padding(element::Padding::axes(1, 5))
+                      .style(look.pill));
+    }
     if (row.selector != ListRow::Selector::None) {
         line.push(element::horizontal_space());
         if (row.selector == ListRow::Selector::Active) {
@@ -163,6 +171,7 @@ Element list_row(const blocks::BlockLook& look, const SidebarSelection& selected
     case ListRow::Kind::ScriptAutomation:
     case ListRow::Kind::InstalledPackage:
     case ListRow::Kind::LocalPackage:
+    case ListRow::Kind::Dependency:
         return tree_row(look, row, row_selects(row, selected));
     }
     return Element();
