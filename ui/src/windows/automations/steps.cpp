@@ -11,6 +11,10 @@ void reset_editor_state(State& state) {
 
 Update show_page(State& state, SidebarSelection selection, AutomationsPage page) {
     reset_editor_state(state);
+    // A package page reads its settings section again once it is on show.
+    state.packages.settings_for.reset();
+    state.packages.settings.reset();
+    state.packages.page_notice.reset();
     state.selection = std::move(selection);
     state.page = std::move(page);
     return {};

@@ -359,6 +359,68 @@ TEST(AutomationsSidebar, ListsTheTreeForEachFilterSearchAndFold) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"S0 Scripts", "I0 fresh"}));
 }
 
+// Installed packages under "Packages" and local ones under "Local"; same-named ones show their
+// owners and a mark, filled for the one that runs, open for the ones that could.
+TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
+    State state = make_state({.id = {}, .server_name = "ice"});
+    state.installed_packages = {
+        {.specifier = "tarvex://ann/map", .enabled = true},
+        {.specifier = "tarvex://bob/Map", .enabled = false},
+        {.specifier = "tarvex://local/tools", .enabled = true},
+        {.specifier = "tarvex://x/solo", .enabled = true},
+        {.specifier = "tarvex://x/geo", .enabled = false, .installed_as_requirement = true}};
+    state.local_packages = {"map", "tools"};
+    auto& index = state.packages.requirement_index;
+    const std::vector<
+        std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
+        local = {{"map", nullptr}, {"tools", nullptr}};
+    package_index::refresh_local_package_records(index, state.installed_packages, local);
+    const std::vector<package_index::PackageRequirement> needs_geo = {{"tarvex://x/geo", "^1"}};
+    package_index::record_resolved_requirements(index, "tarvex://x/solo", needs_geo);
+    state.sidebar_filter = SidebarFilter::Packages;
+
+    const auto lines = [&] {
+        std::vector<std::string> found;
+        const auto rows = sidebar::sidebar_rows(state);
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const sidebar::ListRow& row = rows->row(i);
+            using Selector = sidebar::ListRow::Selector;
+            const char* mark = row.selector == Selector::Active ? " \u25cf"
+                               : row.selector == Selector::Open ? " \u25cb"
+                                                                : "";
+            const char* off = row.status == blocks::StatusKind::Inactive ? " off" : "";
+            const char* dep = row.kind == sidebar::ListRow::Kind::Dependency ? " DEP" : "";
+            found.push_back(fmt::format("{}{}{}{}", row.name, dep, mark, off));
+        }
+        return found;
+    };
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Packages", "ann/map \u25cf", "bob/Map \u25cb off", "solo",
+                                        "geo DEP", "geo", "Local", "map \u25cf", "tools"}));
+    EXPECT_EQ(sidebar::package_count(state), 6U) << "the installed copy of a local one counts once";
+    const auto rows = sidebar::sidebar_rows(state);
+    const sidebar::ListRow& bob = rows->row(2);
+    EXPECT_EQ(bob.alternatives,
+              (std::vector<std::string>{"tarvex://ann/map", "tarvex://local/map"}));
+    const std::optional<Message> press = sidebar::row_press(bob);
+    ASSERT_TRUE(press);
+    const auto* opens = testing::section_message<Navigate, OpenInstalledPackage>(*press);
+    ASSERT_NE(opens, nullptr);
+    EXPECT_EQ(opens->reference, "tarvex://bob/Map");
+    EXPECT_TRUE(sidebar::row_selects(bob, selection::InstalledPackage{"tarvex://bob/Map"}));
+    const sidebar::ListRow& dependency = rows->row(4);
+    EXPECT_TRUE(sidebar::row_selects(
+        dependency, selection::PackageDependency{"tarvex://x/solo", "tarvex://x/geo"}));
+    EXPECT_FALSE(sidebar::row_selects(dependency, selection::InstalledPackage{"tarvex://x/geo"}));
+
+    state.search_query = "GEO";
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "solo", "geo DEP", "geo"}))
+        << "a package that requires what is searched for stays";
+    state.sidebar_filter = SidebarFilter::Modules;
+    state.search_query.clear();
+    EXPECT_EQ(lines(), (std::vector<std::string>{}));
+}
+
 // Ten thousand entries: the palette builds the lines in view, and the highlighted entry is
 // among them wherever the arrows take it.
 TEST(AutomationsPalette, OfTenThousandEntriesBuildsTheLinesAroundTheHighlight) {
@@ -478,6 +540,20 @@ TEST(AutomationsView, TheOverviewSaysConnectedOnlyWhileItsSessionIs) {
     EXPECT_FALSE(shows(automations_window_view(state, sessions), "Connected"));
     sessions[3].data.connected = true;
     EXPECT_TRUE(shows(automations_window_view(state, sessions), "Connected"));
+}
+
+TEST(AutomationsView, TheOverviewShowsTheFirstThreeResultsOfTheLastSearch) {
+    State state = window_with({});
+    EXPECT_TRUE(shows(automations_window_view(state, {}),
+                      "Browse the tarvex cloud for packages to install."));
+    for (const char* name : {"one", "two", "three", "four", "five"}) {
+        state.discover.results.push_back({.package_id = {}, .owner_nickname = "ann", .name = name});
+    }
+    const auto view = automations_window_view(state, {});
+    EXPECT_TRUE(shows(view, "three"));
+    EXPECT_FALSE(shows(view, "four"));
+    EXPECT_FALSE(shows(view, "Browse the tarvex cloud for packages to install."));
+    EXPECT_TRUE(shows(view, "See more \u2192"));
 }
 
 TEST(AutomationsView, TheLoadErrorsPageListsEveryText) {

@@ -4,6 +4,7 @@
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/module_page/update.hpp"
+#include "windows/automations/package_settings/update.hpp"
 
 namespace tarvex_ui::windows::automations::navigation {
 namespace {
@@ -17,8 +18,9 @@ Update handle(State& state, SelectPackage open) {
 }
 
 Update handle(State& state, OpenInstalledPackage open) {
-    return show_page(state, selection::InstalledPackage{open.reference},
-                     PackageDetailPage{open.reference});
+    (void)show_page(state, selection::InstalledPackage{open.reference},
+                    PackageDetailPage{open.reference});
+    return package_settings::open_installed_settings(state, open.reference);
 }
 
 Update handle(State& state, NewPackage) {

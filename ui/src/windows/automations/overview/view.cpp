@@ -4,9 +4,12 @@
 #include "blocks/small_text.hpp"
 #include "blocks/status_dot.hpp"
 #include "text/unicode_case.hpp"
+#include "windows/automations/discover/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace tarvex_ui::windows::automations::overview {
 namespace {
@@ -130,16 +133,23 @@ Element create_block(const State& state) {
 }
 
 Element discover_block(const State& state) {
+    constexpr std::size_t kCards = 3;
     const blocks::BlockLook& look = state.look->blocks;
-    return element::column<Message>(
-               {blocks::small_text(look, "Discover"),
-                body_text("Browse the tarvex cloud for packages to install.", look.muted),
-                element::row<Message>(
-                    {element::horizontal_space(),
-                     action_button("See more \u2192", "automations-overview-see-more",
-                                   Navigate{OpenDiscover{}}, look.styles.secondary)})
-                    .align_y(element::Alignment::Center)})
-        .spacing(8);
+    auto block = element::column<Message>({blocks::small_text(look, "Discover")}).spacing(8);
+    // The last Discover search's first results; the overview searches nothing itself.
+    const auto& results = state.discover.results;
+    if (results.empty()) {
+        block.push(body_text("Browse the tarvex cloud for packages to install.", look.muted));
+    }
+    for (std::size_t i = 0; i < std::min(results.size(), kCards); ++i) {
+        block.push(discover::package_card(state, results[i]));
+    }
+    block.push(
+        element::row<Message>({element::horizontal_space(),
+                               action_button("See more \u2192", "automations-overview-see-more",
+                                             Navigate{OpenDiscover{}}, look.styles.secondary)})
+            .align_y(element::Alignment::Center));
+    return block;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "windows/automations/package_index/requirement_index.hpp"
 
+#include "text/ascii.hpp"
+
 #include <algorithm>
 
 namespace tarvex_ui::windows::automations::package_index {
@@ -98,6 +100,39 @@ std::vector<std::string> package_needed_dependents(const PackageRequirementIndex
     std::erase_if(
         needed, [&](const std::string& dependent) { return !package_is_needed(index, dependent); });
     return needed;
+}
+
+KeySet needed_packages(const PackageRequirementIndex& index) {
+    KeySet needed;
+    const auto take = [&](const std::string& key) {
+        if (!package_is_needed(index, key)) return;
+        needed.insert(key);
+        const auto requirements = index.requirements.find(key);
+        if (requirements == index.requirements.end()) return;
+        for (const PackageRequirement& requirement : requirements->second) {
+            if (package_is_needed(index, requirement.key)) needed.insert(requirement.key);
+        }
+    };
+    std::ranges::for_each(index.locked_keys, take);
+    std::ranges::for_each(index.local_keys, take);
+    return needed;
+}
+
+std::string package_ref_url(const std::optional<std::string>& nickname, std::string_view name) {
+    return std::string(kScheme) + (nickname ? *nickname : std::string("local")) + "/" +
+           std::string(name);
+}
+
+std::vector<std::string> same_name_packages(const SameNameGroups& groups,
+                                            std::string_view reference,
+                                            std::string_view short_name) {
+    const auto group = groups.find(tarvex_platform::text::to_ascii_lowercase(short_name));
+    if (group == groups.end()) return {};
+    std::vector<std::string> others;
+    for (const std::string& member : group->second) {
+        if (member != reference) others.push_back(member);
+    }
+    return others;
 }
 
 bool is_package_installed(std::span<const tarvex_records::script_packages::LockedPackage> lock,

@@ -3,6 +3,7 @@
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_manifest.hpp"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -48,6 +49,7 @@ struct PackageRequirementIndex {
     KeySet locked_keys;
     KeySet local_keys;
     KeyMap<bool> enabled_flags;
+    bool operator==(const PackageRequirementIndex&) const = default;
 };
 
 /// Refills the locked and local keys from the lock entries and the local packages' folders,
@@ -87,6 +89,21 @@ void record_resolved_requirements(PackageRequirementIndex& index, std::string_vi
 /// The needed packages that require `key`, ascending.
 [[nodiscard]] std::vector<std::string>
 package_needed_dependents(const PackageRequirementIndex& index, std::string_view key);
+
+/// The installed and local packages that are needed, and each needed package they require.
+[[nodiscard]] KeySet needed_packages(const PackageRequirementIndex& index);
+
+/// "tarvex://{owner}/{name}" of a local package: the signed-in nickname, else "local".
+[[nodiscard]] std::string package_ref_url(const std::optional<std::string>& nickname,
+                                          std::string_view name);
+
+/// Full references by their ASCII-lower-cased short name, in the order they were added.
+using SameNameGroups = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+/// The others of `reference`'s group under `short_name`, in stored order.
+[[nodiscard]] std::vector<std::string> same_name_packages(const SameNameGroups& groups,
+                                                          std::string_view reference,
+                                                          std::string_view short_name);
 
 /// Whether the lock holds "tarvex://owner/name", compared exactly.
 [[nodiscard]] bool

@@ -8,6 +8,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -59,6 +60,67 @@ struct RequiredSettingsSaved {
     std::expected<bool, SettingWriteFailure> result;
 };
 
+/// The settings section of a package's page: every declared parameter, what the form holds for
+/// it, and which secrets are stored. A stored secret's text is never held.
+struct PackageSettingsPage {
+    std::string specifier;
+    std::vector<PackageParameter> parameters;
+    /// The line under the fields; none with `saved` shows "Saved.".
+    std::optional<std::string> message;
+    std::map<std::string, ParamValue, std::less<>> values;
+    std::set<std::string, std::less<>> stored_secrets;
+    std::set<std::string, std::less<>> edited_keys;
+    bool saved = false;
+    /// A save or clear is being written; the values it took, so edits made meanwhile survive.
+    bool writing = false;
+    std::map<std::string, ParamValue, std::less<>> written_values;
+    bool operator==(const PackageSettingsPage&) const = default;
+};
+
+/// The section's "Save settings".
+struct SavePackageSettings {};
+/// The section's "Clear" of a stored secret.
+struct ClearPackageSecret {
+    std::string key;
+};
+/// The section of `page.specifier` built from what is stored; no parameters: no section.
+struct PackageSettingsLoaded {
+    PackageSettingsPage page;
+};
+/// The writes of the section's save, as `RequiredSettingsSaved`.
+struct PackageSettingsSaved {
+    std::string specifier;
+    std::expected<bool, SettingWriteFailure> result;
+};
+/// The stored secret `key` of `specifier` is gone, or why it is not.
+struct PackageSecretCleared {
+    std::string specifier;
+    std::string key;
+    std::optional<std::string> error;
+};
+
+/// The installed package page's enable switch.
+struct TogglePackageEnabled {
+    std::string specifier;
+};
+/// The lock's enabled flag of `specifier` is now `enabled`, or why it is not.
+struct PackageEnabledSet {
+    std::string specifier;
+    bool enabled = false;
+    std::optional<std::string> error;
+};
+
+/// The sidebar's open mark of a same-named package: `specifier` on, `others` off.
+struct ChoosePackageAlternative {
+    std::string specifier;
+    std::vector<std::string> others;
+};
+/// The switch's lock change was made, or why not.
+struct PackageSwitched {
+    std::string specifier;
+    std::optional<std::string> error;
+};
+
 /// The local packages' names, sorted, each with its manifest when it loaded.
 struct LocalPackagesLoaded {
     std::vector<std::string> names;
@@ -77,7 +139,10 @@ struct RequirementsResolved {
 namespace package_settings {
 using Message = std::variant<ParamValueEdited, SaveRequiredSettings, SkipRequiredSettings,
                              RequiredSettingsFound, RequiredSettingsSaved, LocalPackagesLoaded,
-                             InstalledPackagesLoaded, RequirementsResolved>;
+                             InstalledPackagesLoaded, RequirementsResolved, SavePackageSettings,
+                             ClearPackageSecret, PackageSettingsLoaded, PackageSettingsSaved,
+                             PackageSecretCleared, TogglePackageEnabled, PackageEnabledSet,
+                             ChoosePackageAlternative, PackageSwitched>;
 } // namespace package_settings
 
 } // namespace tarvex_ui::windows::automations

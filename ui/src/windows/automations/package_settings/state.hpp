@@ -28,6 +28,12 @@ struct PackagesState {
     bool saving_required = false;
     /// A value of this install's dialogs went to the scrambled file: the install's status says so.
     bool secret_fell_back = false;
+    /// The package whose settings section is being read or shown, and that section.
+    std::optional<std::string> settings_for;
+    std::optional<PackageSettingsPage> settings;
+    /// The installed package page's failure line, and whether its switch's write is running.
+    std::optional<std::string> page_notice;
+    bool setting_enabled = false;
 };
 
 } // namespace tarvex_ui::windows::automations::package_settings

@@ -6,6 +6,8 @@
 #include "packages/client/package_api_client.hpp"
 #include "record_files/home_dir.hpp"
 #include "script_packages/local_package.hpp"
+#include "script_packages/package_cache.hpp"
+#include "script_packages/package_manifest.hpp"
 #include "script_packages/package_secrets.hpp"
 #include "text/utf8.hpp"
 
@@ -34,6 +36,15 @@ constexpr tarvex_platform::logging::Target kLog{"tarvex_ui::windows::automations
 
 std::string required_text(const PackageParameter& parameter) {
     return fmt::format("'{}' is required.", parameter.key);
+}
+
+// A secret as typed, trimmed; empty when none was typed.
+std::string_view typed_secret(const std::map<std::string, ParamValue, std::less<>>& values,
+                              std::string_view key) {
+    const auto value = values.find(key);
+    const std::string* text =
+        value == values.end() ? nullptr : std::get_if<std::string>(&value->second.value);
+    return text ? tarvex_platform::text::trim_white_space(*text) : std::string_view();
 }
 
 } // namespace
@@ -70,11 +81,7 @@ required_settings_writes(const RequiredSettingsEntry& entry) {
     for (const PackageParameter& parameter : entry.missing) {
         const auto value = entry.values.find(parameter.key);
         if (script_packages::package_param_is_secret(parameter)) {
-            const std::string* text = value == entry.values.end()
-                                          ? nullptr
-                                          : std::get_if<std::string>(&value->second.value);
-            const std::string_view trimmed =
-                text ? tarvex_platform::text::trim_white_space(*text) : std::string_view();
+            const std::string_view trimmed = typed_secret(entry.values, parameter.key);
             if (trimmed.empty()) return std::unexpected(required_text(parameter));
             writes.emplace_back(parameter.key,
                                 script_packages::param_write::Secret{std::string(trimmed)});
@@ -121,9 +128,48 @@ Task find_required_settings(std::optional<std::filesystem::path> home, std::stri
         task::Pool::Blocking);
 }
 
+std::expected<std::vector<SettingWrite>, std::string>
+package_settings_writes(const PackageSettingsPage& page) {
+    std::vector<SettingWrite> writes;
+    for (const PackageParameter& parameter : page.parameters) {
+        const auto value = page.values.find(parameter.key);
+        if (script_packages::package_param_is_secret(parameter)) {
+            const std::string_view trimmed = typed_secret(page.values, parameter.key);
+            if (!trimmed.empty()) {
+                writes.emplace_back(parameter.key,
+                                    script_packages::param_write::Secret{std::string(trimmed)});
+            } else if (parameter.required && !page.stored_secrets.contains(parameter.key)) {
+                return std::unexpected(required_text(parameter));
+            }
+            continue;
+        }
+        std::optional<tarvex_platform::json::Value> stored;
+        if (value != page.values.end()) {
+            ParamJson converted = param_value_to_json(parameter, value->second);
+            if (!converted) {
+                return std::unexpected(fmt::format("'{}': {}", parameter.key, converted.error()));
+            }
+            stored = std::move(*converted);
+        }
+        if (parameter.required) {
+            if (!stored) return std::unexpected(required_text(parameter));
+            writes.emplace_back(parameter.key,
+                                script_packages::param_write::Value{std::move(*stored)});
+        } else if (page.edited_keys.contains(parameter.key)) {
+            if (stored) {
+                writes.emplace_back(parameter.key,
+                                    script_packages::param_write::Value{std::move(*stored)});
+            } else {
+                writes.emplace_back(parameter.key, script_packages::param_write::Unset{});
+            }
+        }
+    }
+    return writes;
+}
+
 Task save_settings(std::optional<std::filesystem::path> home, std::string server,
-                   Credentials credentials, std::string specifier,
-                   std::vector<SettingWrite> writes) {
+                   Credentials credentials, std::string specifier, std::vector<SettingWrite> writes,
+                   SaveFor answer) {
     return task::perform(
         "save_package_settings",
         [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
@@ -146,8 +192,201 @@ Task save_settings(std::optional<std::filesystem::path> home, std::string server
             }
             return fell_back;
         },
-        [specifier](std::expected<bool, SettingWriteFailure> result) {
+        [specifier, answer](std::expected<bool, SettingWriteFailure> result) {
+            if (answer == SaveFor::SettingsPage) {
+                return delivered(PackageSettingsSaved{specifier, std::move(result)});
+            }
             return delivered(RequiredSettingsSaved{specifier, std::move(result)});
+        },
+        task::Pool::Blocking);
+}
+
+std::optional<PackageSettingsPage> settings_page_for(const std::filesystem::path& home,
+                                                     std::string_view server,
+                                                     const record_files::SecretContext& context,
+                                                     std::string specifier,
+                                                     std::vector<PackageParameter> parameters) {
+    if (parameters.empty()) return std::nullopt;
+    PackageSettingsPage page{.specifier = std::move(specifier),
+                             .parameters = {},
+                             .message = std::nullopt,
+                             .values = {},
+                             .stored_secrets = {},
+                             .edited_keys = {},
+                             .saved = false,
+                             .writing = false,
+                             .written_values = {}};
+    for (const PackageParameter& parameter : parameters) {
+        if (script_packages::package_param_is_secret(parameter)) {
+            // Only whether one is stored: the text itself never reaches the form.
+            if (script_packages::package_secret_get(context, server, page.specifier,
+                                                    parameter.key)) {
+                page.stored_secrets.insert(parameter.key);
+            }
+            page.values.insert_or_assign(parameter.key, ParamValue{std::string()});
+            continue;
+        }
+        const auto stored =
+            script_packages::package_param_value_get(home, server, page.specifier, parameter.key);
+        page.values.insert_or_assign(parameter.key,
+                                     param_value_from_json(parameter, stored ? &*stored : nullptr));
+    }
+    page.parameters = std::move(parameters);
+    return page;
+}
+
+namespace {
+
+// An empty page: no section, but the answer still names its package, so a stale one is dropped.
+PackageSettingsLoaded built_page(const std::optional<std::filesystem::path>& home,
+                                 const std::string& server, const Credentials& credentials,
+                                 std::string specifier, std::vector<PackageParameter> parameters) {
+    PackageSettingsLoaded loaded;
+    loaded.page.specifier = specifier;
+    auto held = record_files::held_home(home);
+    if (!held) return loaded;
+    const record_files::SecretContext context =
+        record_files::make_secret_context(store_of(credentials), *held);
+    if (auto page = settings_page_for(*held, server, context, std::move(specifier),
+                                      std::move(parameters))) {
+        loaded.page = std::move(*page);
+    }
+    return loaded;
+}
+
+} // namespace
+
+Task load_settings_page(std::optional<std::filesystem::path> home, std::string server,
+                        Credentials credentials, std::string specifier,
+                        std::vector<PackageParameter> parameters) {
+    return task::perform(
+        "load_package_settings",
+        [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
+         specifier = std::move(specifier), parameters = std::move(parameters)]() mutable {
+            return built_page(home, server, credentials, std::move(specifier),
+                              std::move(parameters));
+        },
+        [](PackageSettingsLoaded loaded) { return delivered(std::move(loaded)); },
+        task::Pool::Blocking);
+}
+
+Task load_installed_settings(std::optional<std::filesystem::path> home, std::string server,
+                             Credentials credentials,
+                             const tarvex_cloud::cloud_api::CloudApiClient* client,
+                             script_packages::LockedPackage entry) {
+    namespace packages = tarvex_cloud::packages::client;
+    std::optional<packages::PackageApiClient> api;
+    if (client) api = packages::PackageApiClient{*client};
+    return task::perform(
+        "load_installed_settings",
+        [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
+         api = std::move(api), entry = std::move(entry)] {
+            std::vector<PackageParameter> parameters;
+            auto parts = package_index::parse_package_ref(entry.specifier);
+            auto held = record_files::held_home(home);
+            std::optional<std::string> pinned;
+            if (const auto* pin = std::get_if<script_packages::PinnedVersion>(&entry.mode)) {
+                pinned = pin->version;
+            }
+            const std::optional<std::string> running =
+                entry.last_resolved_version ? entry.last_resolved_version : pinned;
+            bool found = false;
+            if (parts && held && running) {
+                if (auto cached = script_packages::read_cached_resolution(
+                        script_packages::package_cache_dir(*held), parts->first, parts->second,
+                        *running)) {
+                    parameters = std::move(cached->manifest.params);
+                    found = true;
+                }
+            }
+            if (!found && parts && api) {
+                auto resolved = tarvex_cloud::account::client::run_cloud_call(
+                    packages::packages_resolve(*api, parts->first, parts->second, running));
+                if (!resolved) {
+                    tarvex_platform::logging::warn(
+                        kLog, "Failed to read the settings of {}: {}", entry.specifier,
+                        tarvex_cloud::cloud_api::cloud_error_text(resolved.error()));
+                } else if (auto manifest =
+                               script_packages::package_manifest_from_value(resolved->manifest)) {
+                    parameters = std::move(manifest->params);
+                }
+            }
+            return built_page(home, server, credentials, entry.specifier, std::move(parameters));
+        },
+        [](PackageSettingsLoaded loaded) { return delivered(std::move(loaded)); },
+        task::Pool::Blocking);
+}
+
+Task clear_package_secret(std::optional<std::filesystem::path> home, std::string server,
+                          Credentials credentials, std::string specifier, std::string key) {
+    return task::perform(
+        "clear_package_secret",
+        [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
+         specifier, key]() -> std::optional<std::string> {
+            auto held = record_files::held_home(home);
+            if (!held) return held.error().message();
+            const record_files::SecretContext context =
+                record_files::make_secret_context(store_of(credentials), *held);
+            auto deleted = script_packages::package_secret_delete(context, server, specifier, key);
+            if (!deleted) return deleted.error().message();
+            return std::nullopt;
+        },
+        [specifier, key](std::optional<std::string> error) {
+            return delivered(PackageSecretCleared{specifier, key, std::move(error)});
+        },
+        task::Pool::Blocking);
+}
+
+Task set_package_enabled(std::optional<std::filesystem::path> home, std::string server,
+                         std::string specifier, bool enabled) {
+    return task::perform(
+        "set_package_enabled",
+        [home = std::move(home), server = std::move(server), specifier,
+         enabled]() -> std::optional<std::string> {
+            auto held = record_files::held_home(home);
+            if (!held) return held.error().message();
+            auto written =
+                script_packages::package_lock_set_enabled(*held, server, specifier, enabled);
+            if (!written) return written.error().message();
+            return std::nullopt;
+        },
+        [specifier, enabled](std::optional<std::string> error) {
+            return delivered(PackageEnabledSet{specifier, enabled, std::move(error)});
+        },
+        task::Pool::Blocking);
+}
+
+Task switch_package(std::optional<std::filesystem::path> home, std::string server,
+                    std::string specifier, std::vector<std::string> others) {
+    return task::perform(
+        "switch_package",
+        [home = std::move(home), server = std::move(server), specifier,
+         others = std::move(others)]() -> std::optional<std::string> {
+            auto held = record_files::held_home(home);
+            if (!held) return held.error().message();
+            auto written = script_packages::package_lock_update(
+                *held, server,
+                [&](script_packages::SharedPackageLock& lock) -> tarvex_platform::Result<bool> {
+                    const auto chosen = std::ranges::find(
+                        lock.packages, specifier, &script_packages::LockedPackage::specifier);
+                    if (chosen == lock.packages.end()) {
+                        lock.packages.push_back({.specifier = specifier, .enabled = true});
+                    } else {
+                        chosen->enabled = true;
+                    }
+                    for (const std::string& other : others) {
+                        if (other == specifier) continue;
+                        const auto entry = std::ranges::find(
+                            lock.packages, other, &script_packages::LockedPackage::specifier);
+                        if (entry != lock.packages.end()) entry->enabled = false;
+                    }
+                    return true;
+                });
+            if (!written) return written.error().message();
+            return std::nullopt;
+        },
+        [specifier](std::optional<std::string> error) {
+            return delivered(PackageSwitched{specifier, std::move(error)});
         },
         task::Pool::Blocking);
 }

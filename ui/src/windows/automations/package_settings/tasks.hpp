@@ -2,11 +2,14 @@
 
 #include "cloud_api/cloud_api_client.hpp"
 #include "credentials/credential_store.hpp"
+#include "record_files/credential_entries.hpp"
+#include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_settings_store.hpp"
 #include "task/task.hpp"
 #include "windows/automations/message.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -50,11 +53,56 @@ required_settings_writes(const RequiredSettingsEntry& entry);
                                           std::string specifier, bool enable,
                                           std::vector<InstalledSettings> packages);
 
+/// What the settings section's save writes, in parameter order: a typed secret, trimmed,
+/// required or not; a required value, edited or not; an optional value only once edited (none
+/// left: it is taken out). A blank secret keeps the stored one. The first problem gives "'{}' is
+/// required." or "'{}': {}", and nothing is written.
+[[nodiscard]] std::expected<std::vector<SettingWrite>, std::string>
+package_settings_writes(const PackageSettingsPage& page);
+
+/// Which form a save answers.
+enum class SaveFor : std::uint8_t { RequiredDialog, SettingsPage };
+
 /// Keeps `writes` of `specifier` in order, stopping at the first failure; answers
-/// `RequiredSettingsSaved`.
+/// `RequiredSettingsSaved` or `PackageSettingsSaved`.
 [[nodiscard]] Task save_settings(std::optional<std::filesystem::path> home, std::string server,
                                  Credentials credentials, std::string specifier,
-                                 std::vector<SettingWrite> writes);
+                                 std::vector<SettingWrite> writes, SaveFor answer);
+
+/// The section of `specifier` from what is stored: a stored secret only as a mark, its field
+/// empty; any other value as the form shows it. No parameters: none.
+[[nodiscard]] std::optional<PackageSettingsPage>
+settings_page_for(const std::filesystem::path& home, std::string_view server,
+                  const tarvex_records::record_files::SecretContext& context, std::string specifier,
+                  std::vector<PackageParameter> parameters);
+
+/// Builds the section of `specifier` with `parameters`; answers `PackageSettingsLoaded`.
+[[nodiscard]] Task load_settings_page(std::optional<std::filesystem::path> home, std::string server,
+                                      Credentials credentials, std::string specifier,
+                                      std::vector<PackageParameter> parameters);
+
+/// Builds the section of an installed package from the manifest of the version it runs (the
+/// package cache's), else the registry's at its pinned or newest version; answers
+/// `PackageSettingsLoaded`, with no parameters when no manifest could be read.
+[[nodiscard]] Task load_installed_settings(std::optional<std::filesystem::path> home,
+                                           std::string server, Credentials credentials,
+                                           const tarvex_cloud::cloud_api::CloudApiClient* client,
+                                           tarvex_records::script_packages::LockedPackage entry);
+
+/// Deletes the stored secret `key` of `specifier` from the credential store and the fallback
+/// file; answers `PackageSecretCleared`.
+[[nodiscard]] Task clear_package_secret(std::optional<std::filesystem::path> home,
+                                        std::string server, Credentials credentials,
+                                        std::string specifier, std::string key);
+
+/// Sets the lock's enabled flag of `specifier` in one lock change; answers `PackageEnabledSet`.
+[[nodiscard]] Task set_package_enabled(std::optional<std::filesystem::path> home,
+                                       std::string server, std::string specifier, bool enabled);
+
+/// Turns `specifier` on (adding it, updated automatically, when the lock lacks it) and
+/// `others` off in one lock change; answers `PackageSwitched`.
+[[nodiscard]] Task switch_package(std::optional<std::filesystem::path> home, std::string server,
+                                  std::string specifier, std::vector<std::string> others);
 
 /// Lists the server's local packages and reads their manifests; answers `LocalPackagesLoaded`.
 [[nodiscard]] Task load_local_packages(std::optional<std::filesystem::path> home,

@@ -1,8 +1,11 @@
 #include "windows/automations/package_settings/update.hpp"
 
+#include "script_packages/package_params.hpp"
+#include "text/utf8.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 
@@ -25,9 +28,32 @@ Update next_or_finish(State& state) {
     return finish_install(state, installed, packages.installing_enabled);
 }
 
+// A save or clear of the section reloads the package's sessions only when it runs.
+Update settings_written(State& state, std::string text) {
+    Task status = show_status(state, std::move(text));
+    const auto& page = *state.packages.settings;
+    if (package_index::package_is_needed(state.packages.requirement_index, page.specifier)) {
+        return reloading_sessions(state, std::move(status));
+    }
+    return {.task = std::move(status), .request = std::nullopt};
+}
+
+Update edit_settings_page(State& state, const ParamValueEdited& edited) {
+    auto& page = state.packages.settings;
+    if (!page) return {};
+    const auto parameter = std::ranges::find(page->parameters, edited.key, &PackageParameter::key);
+    if (parameter == page->parameters.end()) return {};
+    if (const auto value = page->values.find(edited.key); value != page->values.end()) {
+        apply_param_value_edit(parameter->fields, value->second, edited.edit);
+    }
+    page->edited_keys.insert(edited.key);
+    page->message.reset();
+    page->saved = false;
+    return {};
+}
+
 Update handle(State& state, ParamValueEdited edited) {
-    // The settings page's fields arrive here too; only the dialog's are kept so far.
-    if (!edited.in_required_settings) return {};
+    if (!edited.in_required_settings) return edit_settings_page(state, edited);
     auto& shown = state.packages.shown_required;
     if (!shown || state.packages.saving_required) return {};
     const auto parameter = std::ranges::find(shown->missing, edited.key, &PackageParameter::key);
@@ -48,7 +74,8 @@ Update handle(State& state, SaveRequiredSettings) {
     }
     packages.saving_required = true;
     return {.task = save_settings(state.home, state.server_name, packages.credentials,
-                                  packages.shown_required->specifier, std::move(*writes)),
+                                  packages.shown_required->specifier, std::move(*writes),
+                                  SaveFor::RequiredDialog),
             .request = std::nullopt};
 }
 
@@ -82,6 +109,185 @@ Update handle(State& state, RequiredSettingsSaved saved) {
     }
     packages.secret_fell_back |= *saved.result;
     return next_or_finish(state);
+}
+
+Update handle(State& state, SavePackageSettings) {
+    auto& page = state.packages.settings;
+    if (!page || page->writing) return {};
+    auto writes = package_settings_writes(*page);
+    if (!writes) {
+        page->message = std::move(writes.error());
+        page->saved = false;
+        return {};
+    }
+    page->writing = true;
+    page->written_values = page->values;
+    return {.task = save_settings(state.home, state.server_name, state.packages.credentials,
+                                  page->specifier, std::move(*writes), SaveFor::SettingsPage),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageSettingsSaved saved) {
+    auto& page = state.packages.settings;
+    if (!page || !page->writing || page->specifier != saved.specifier) return {};
+    page->writing = false;
+    const auto written = std::exchange(page->written_values, {});
+    if (!saved.result) {
+        page->message = fmt::format("Failed to save '{}': {}", saved.result.error().key,
+                                    saved.result.error().error);
+        page->saved = false;
+        return {};
+    }
+    for (const PackageParameter& parameter : page->parameters) {
+        const auto before = written.find(parameter.key);
+        if (before == written.end()) continue;
+        // A field edited while the save ran keeps its new text and stays edited.
+        const auto now = page->values.find(parameter.key);
+        const bool unchanged = now != page->values.end() && now->second == before->second;
+        if (tarvex_records::script_packages::package_param_is_secret(parameter)) {
+            const auto* text = std::get_if<std::string>(&before->second.value);
+            if (text && !tarvex_platform::text::trim_white_space(*text).empty()) {
+                page->stored_secrets.insert(parameter.key);
+                if (unchanged) now->second = ParamValue{std::string()};
+            }
+        }
+        if (unchanged) page->edited_keys.erase(parameter.key);
+    }
+    page->message.reset();
+    page->saved = true;
+    std::string text = "Saved settings.";
+    if (*saved.result) text += fmt::format(" {}", kFellBack);
+    return settings_written(state, std::move(text));
+}
+
+Update handle(State& state, ClearPackageSecret clear) {
+    auto& page = state.packages.settings;
+    if (!page || page->writing) return {};
+    const auto parameter = std::ranges::find(page->parameters, clear.key, &PackageParameter::key);
+    if (parameter == page->parameters.end() ||
+        !tarvex_records::script_packages::package_param_is_secret(*parameter)) {
+        return {};
+    }
+    page->writing = true;
+    return {.task = clear_package_secret(state.home, state.server_name, state.packages.credentials,
+                                         page->specifier, std::move(clear.key)),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageSecretCleared cleared) {
+    auto& page = state.packages.settings;
+    if (!page || !page->writing || page->specifier != cleared.specifier) return {};
+    page->writing = false;
+    page->saved = false;
+    if (cleared.error) {
+        page->message = fmt::format("Failed to clear '{}': {}", cleared.key, *cleared.error);
+        return {};
+    }
+    page->stored_secrets.erase(cleared.key);
+    page->values.insert_or_assign(cleared.key, ParamValue{std::string()});
+    page->message.reset();
+    return settings_written(state, "Cleared secret.");
+}
+
+Update handle(State& state, PackageSettingsLoaded loaded) {
+    PackagesState& packages = state.packages;
+    // An answer for a page left since is dropped.
+    if (packages.settings_for != loaded.page.specifier) return {};
+    if (loaded.page.parameters.empty()) {
+        packages.settings.reset();
+    } else {
+        packages.settings = std::move(loaded.page);
+    }
+    return {};
+}
+
+// The names of `keys` missing from `others`, `left_out` excepted, sorted so a status reads the
+// same each time.
+std::vector<std::string> names_beyond(const package_index::KeySet& keys,
+                                      const package_index::KeySet& others,
+                                      std::string_view left_out) {
+    std::vector<std::string> names;
+    for (const std::string& key : keys) {
+        if (key == left_out || others.contains(key)) continue;
+        names.emplace_back(package_index::last_path_segment(key));
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+Update handle(State& state, const TogglePackageEnabled& toggle) {
+    PackagesState& packages = state.packages;
+    auto& index = packages.requirement_index;
+    // A package that a needed one requires runs whatever its own switch says.
+    if (packages.setting_enabled ||
+        !package_index::package_has_no_needed_dependents(index, toggle.specifier)) {
+        return {};
+    }
+    const auto flag = index.enabled_flags.find(toggle.specifier);
+    const bool enable = flag == index.enabled_flags.end() || !flag->second;
+    if (std::ranges::find(state.installed_packages, toggle.specifier,
+                          &tarvex_records::script_packages::LockedPackage::specifier) ==
+        state.installed_packages.end()) {
+        packages.page_notice = fmt::format(
+            "Failed to update enabled state: package {} is not installed", toggle.specifier);
+        return {};
+    }
+    packages.page_notice.reset();
+    packages.setting_enabled = true;
+    return {.task = set_package_enabled(state.home, state.server_name, toggle.specifier, enable),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageEnabledSet set) {
+    PackagesState& packages = state.packages;
+    if (!packages.setting_enabled) return {};
+    packages.setting_enabled = false;
+    if (set.error) {
+        packages.page_notice = fmt::format("Failed to update enabled state: {}", *set.error);
+        return {};
+    }
+    auto& index = packages.requirement_index;
+    const package_index::KeySet before = package_index::needed_packages(index);
+    index.enabled_flags.insert_or_assign(set.specifier, set.enabled);
+    const auto entry =
+        std::ranges::find(state.installed_packages, set.specifier,
+                          &tarvex_records::script_packages::LockedPackage::specifier);
+    if (entry != state.installed_packages.end()) entry->enabled = set.enabled;
+    const package_index::KeySet after = package_index::needed_packages(index);
+    const std::string_view name = package_index::last_path_segment(set.specifier);
+    std::string text;
+    if (set.enabled) {
+        const auto others = names_beyond(after, before, set.specifier);
+        text = others.empty()
+                   ? fmt::format("Enabled {}.", name)
+                   : fmt::format("Enabled {} + {} (dependencies).", name, fmt::join(others, ", "));
+    } else {
+        const auto others = names_beyond(before, after, set.specifier);
+        text = others.empty() ? fmt::format("Disabled {}.", name)
+                              : fmt::format("Disabled {} + {} (no longer required).", name,
+                                            fmt::join(others, ", "));
+    }
+    return reloading_sessions(state, show_status(state, std::move(text)));
+}
+
+Update handle(State& state, ChoosePackageAlternative choose) {
+    return {.task = switch_package(state.home, state.server_name, std::move(choose.specifier),
+                                   std::move(choose.others)),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, const PackageSwitched& switched) {
+    if (switched.error) {
+        return {.task = show_status(state, fmt::format("Couldn't switch: {}", *switched.error)),
+                .request = std::nullopt};
+    }
+    std::vector<Task> tasks;
+    tasks.push_back(reload_installed_packages(state).task);
+    tasks.push_back(reload_local_packages(state).task);
+    tasks.push_back(
+        show_status(state, fmt::format("Switched to {}.",
+                                       package_index::last_path_segment(switched.specifier))));
+    return reloading_sessions(state, tarvex_toolkit::task::batch(std::move(tasks)));
 }
 
 // The lock's keys and flags, and the local packages' keys; a local manifest (by name) replaces
@@ -142,6 +348,29 @@ Update handle(State& state, const RequirementsResolved& resolved) {
 }
 
 } // namespace
+
+Update open_package_settings(State& state, std::string specifier,
+                             std::vector<PackageParameter> parameters) {
+    state.packages.settings.reset();
+    state.packages.settings_for = specifier;
+    return {.task = load_settings_page(state.home, state.server_name, state.packages.credentials,
+                                       std::move(specifier), std::move(parameters)),
+            .request = std::nullopt};
+}
+
+Update open_installed_settings(State& state, const std::string& specifier) {
+    state.packages.settings.reset();
+    state.packages.settings_for.reset();
+    const auto entry =
+        std::ranges::find(state.installed_packages, specifier,
+                          &tarvex_records::script_packages::LockedPackage::specifier);
+    if (entry == state.installed_packages.end()) return {};
+    state.packages.settings_for = specifier;
+    return {.task =
+                load_installed_settings(state.home, state.server_name, state.packages.credentials,
+                                        state.cloud.client.get(), *entry),
+            .request = std::nullopt};
+}
 
 Update reload_local_packages(State& state) {
     return {.task = load_local_packages(state.home, state.server_name), .request = std::nullopt};

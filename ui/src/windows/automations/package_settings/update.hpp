@@ -16,6 +16,14 @@ namespace tarvex_ui::windows::automations::package_settings {
 [[nodiscard]] Update ask_required_settings(State& state, std::string specifier, bool enable,
                                            std::vector<InstalledSettings> packages);
 
+/// Reads the settings section of `specifier`, declaring `parameters`, for the page now on show.
+[[nodiscard]] Update open_package_settings(State& state, std::string specifier,
+                                           std::vector<PackageParameter> parameters);
+
+/// The same for the installed package `specifier`, from the manifest of the version it runs;
+/// nothing for a package not in the lock.
+[[nodiscard]] Update open_installed_settings(State& state, const std::string& specifier);
+
 /// Reads the local packages' names and manifests again; the index follows.
 [[nodiscard]] Update reload_local_packages(State& state);
 

@@ -298,4 +298,46 @@ Element required_settings_view(const State& state, const RequiredSettingsEntry& 
     return element::container<M>(column).width(element::fill).padding(16).style(look.card);
 }
 
+std::optional<Element> package_settings_view(const State& state, std::string_view specifier) {
+    const auto& page = state.packages.settings;
+    if (!page || page->specifier != specifier) return std::nullopt;
+    const blocks::BlockLook& look = state.look->blocks;
+    auto fields =
+        element::column<M>({body_text("Values this package reads at runtime. Required ones must "
+                                      "be set for it to load.",
+                                      look.muted, 12)})
+            .spacing(10);
+    for (const PackageParameter& parameter : page->parameters) {
+        const auto value = page->values.find(parameter.key);
+        const ParamValue* held = value == page->values.end() ? nullptr : &value->second;
+        if (tarvex_records::script_packages::package_param_is_secret(parameter)) {
+            const bool stored = page->stored_secrets.contains(parameter.key);
+            fields.push(param_input_row(
+                look, parameter, held, false,
+                stored ? "set \u2014 leave blank to keep" : "secret value",
+                stored ? std::optional(M(PackageSettings{ClearPackageSecret{parameter.key}}))
+                       : std::nullopt));
+        } else if (held) {
+            fields.push(param_value_editor_view(look, parameter, *held, false));
+        }
+    }
+    if (page->message) {
+        fields.push(body_text(*page->message, look.theme.danger, 12)
+                        .id("automations-package-settings-error"));
+    } else if (page->saved) {
+        fields.push(
+            body_text("Saved.", look.theme.success, 12).id("automations-package-settings-saved"));
+    }
+    auto save = element::button<M>(element::text("Save settings").size(12))
+                    .id("automations-package-settings-save")
+                    .padding(element::Padding::axes(5, 10))
+                    .style(look.styles.primary);
+    if (!page->writing) save.on_press(M(PackageSettings{SavePackageSettings{}}));
+    fields.push(element::row<M>({element::horizontal_space(), save}));
+    return element::column<M>(
+               {body_text("Settings", look.faint, 11),
+                element::container<M>(fields).width(element::fill).padding(16).style(look.card)})
+        .spacing(8);
+}
+
 } // namespace tarvex_ui::windows::automations::package_settings

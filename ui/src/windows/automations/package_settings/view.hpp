@@ -17,6 +17,12 @@ namespace tarvex_ui::windows::automations::package_settings {
                                       bool in_required_settings, std::string placeholder,
                                       std::optional<automations::Message> clear);
 
+/// The settings section of the page of `specifier`: one editor per parameter, a stored secret
+/// only as "set — leave blank to keep" with its Clear, the message or "Saved.", and "Save
+/// settings"; none when the window holds no section for that package.
+[[nodiscard]] std::optional<Element> package_settings_view(const State& state,
+                                                           std::string_view specifier);
+
 /// "Configure {} v{}": the shown dialog's missing values, its error, Cancel and Save.
 [[nodiscard]] Element required_settings_view(const State& state,
                                              const RequiredSettingsEntry& entry);

@@ -1,6 +1,7 @@
 #include "windows/automations/sidebar/rows.hpp"
 
 #include "script_packages/package_names.hpp"
+#include "text/ascii.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/view_parts.hpp"
@@ -222,6 +223,111 @@ void module_rows(const Walk& walk) {
 }
 
 // A section's label, taken back when no row follows it.
+void open_section(const Walk& walk, std::string_view title);
+void close_section(const Walk& walk);
+
+std::string folded(std::string_view text) {
+    return tarvex_records::script_packages::to_unicode_lowercase(text);
+}
+
+// What the package `key` requires, each marked as running when both it and the package are.
+void dependency_rows(const Walk& walk, const std::string& key) {
+    const auto& index = walk.state.packages.requirement_index;
+    const auto list = index.requirements.find(key);
+    if (list == index.requirements.end()) return;
+    for (const package_index::PackageRequirement& requirement : list->second) {
+        const bool running = package_index::packages_both_needed(index, key, requirement.key);
+        walk.push(ListRow{.kind = ListRow::Kind::Dependency,
+                          .depth = 1,
+                          .name = std::string(package_index::last_path_segment(requirement.key)),
+                          .path = key,
+                          .status = running ? StatusKind::Ok : StatusKind::Inactive,
+                          .glyph = tarvex_theme::icons::kCloudCheck,
+                          .dependency = requirement.key});
+    }
+}
+
+// Installed packages under "Packages", the user's own under "Local"; one installed under a
+// local package's reference is listed only as the local one.
+void package_rows(const Walk& walk, const std::optional<std::string>& nickname) {
+    namespace index = package_index;
+    const State& state = walk.state;
+    std::set<std::string, std::less<>> local_references;
+    for (const std::string& name : state.local_packages) {
+        local_references.insert(index::package_ref_url(nickname, name));
+    }
+    index::SameNameGroups groups;
+    for (const auto& entry : state.installed_packages) {
+        if (local_references.contains(entry.specifier)) continue;
+        groups[tarvex_platform::text::to_ascii_lowercase(index::last_path_segment(entry.specifier))]
+            .push_back(entry.specifier);
+    }
+    for (const std::string& name : state.local_packages) {
+        groups[tarvex_platform::text::to_ascii_lowercase(name)].push_back(
+            index::package_ref_url(nickname, name));
+    }
+    const auto& requirements = state.packages.requirement_index;
+    const auto row_for = [&](ListRow row, const std::string& reference,
+                             std::string_view short_name) {
+        const bool needed =
+            index::package_is_needed(requirements, row.kind == ListRow::Kind::LocalPackage
+                                                       ? index::local_package_key(row.name)
+                                                       : reference);
+        row.status = needed ? StatusKind::Ok : StatusKind::Inactive;
+        row.alternatives = index::same_name_packages(groups, reference, short_name);
+        if (!row.alternatives.empty()) {
+            row.selector = needed ? ListRow::Selector::Active : ListRow::Selector::Open;
+        }
+        return row;
+    };
+    open_section(walk, "Packages");
+    for (const auto& entry : state.installed_packages) {
+        const std::string& specifier = entry.specifier;
+        if (local_references.contains(specifier)) continue;
+        const std::string_view short_name = index::last_path_segment(specifier);
+        bool listed = walk.matches(folded(short_name));
+        if (!listed && !state.search_query.empty()) {
+            if (const auto list = requirements.requirements.find(specifier);
+                list != requirements.requirements.end()) {
+                listed = std::ranges::any_of(list->second, [&](const auto& requirement) {
+                    return walk.matches(folded(index::last_path_segment(requirement.key)));
+                });
+            }
+        }
+        if (!listed) continue;
+        ListRow row = row_for(ListRow{.kind = ListRow::Kind::InstalledPackage,
+                                      .name = std::string(short_name),
+                                      .path = specifier,
+                                      .glyph = tarvex_theme::icons::kCloudCheck},
+                              specifier, short_name);
+        const auto parts = index::parse_package_ref(specifier);
+        if (!row.alternatives.empty() && parts) row.name = parts->first + "/" + parts->second;
+        walk.push(std::move(row));
+        if (parts) {
+            if (const CreatorAutomations* registered =
+                    components::runtime_automations::find_package_item(state.item_map, parts->first,
+                                                                       parts->second)) {
+                script_automation_rows(walk, "package:" + specifier, *registered);
+            }
+        }
+        dependency_rows(walk, specifier);
+    }
+    close_section(walk);
+    open_section(walk, "Local");
+    for (const std::string& name : state.local_packages) {
+        if (!walk.matches(folded(name))) continue;
+        const std::string reference = index::package_ref_url(nickname, name);
+        walk.push(row_for(ListRow{.kind = ListRow::Kind::LocalPackage,
+                                  .name = name,
+                                  .path = reference,
+                                  .glyph = kPackageGlyph},
+                          reference, name));
+        dependency_rows(walk, index::local_package_key(name));
+    }
+    close_section(walk);
+}
+
+// A section's label, taken back when no row follows it.
 void open_section(const Walk& walk, std::string_view title) {
     walk.push(ListRow{.kind = ListRow::Kind::Section, .name = std::string(title)});
 }
@@ -255,6 +361,9 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state) {
         module_rows(walk);
         close_section(walk);
     }
+    if (filter == SidebarFilter::All || filter == SidebarFilter::Packages) {
+        package_rows(walk, account_nickname(state));
+    }
     std::vector<float> heights;
     heights.reserve(built->rows.size());
     for (const ListRow* row : built->rows) {
@@ -270,7 +379,9 @@ bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state) {
            key.filter == state.sidebar_filter && key.collapsed_folders == state.collapsed_folders &&
            key.modules == state.modules && key.item_map == state.item_map &&
            key.expanded_owners == state.expanded_owners &&
-           key.owners_in_full == state.owners_in_full;
+           key.owners_in_full == state.owners_in_full &&
+           key.installed == state.installed_packages && key.local == state.local_packages &&
+           key.index == state.packages.requirement_index && key.nickname == account_nickname(state);
 }
 
 } // namespace
@@ -291,12 +402,39 @@ std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
                                          .modules = state.modules,
                                          .item_map = state.item_map,
                                          .expanded_owners = state.expanded_owners,
-                                         .owners_in_full = state.owners_in_full};
+                                         .owners_in_full = state.owners_in_full,
+                                         .installed = state.installed_packages,
+                                         .local = state.local_packages,
+                                         .index = state.packages.requirement_index,
+                                         .nickname = account_nickname(state)};
     return memo.rows;
+}
+
+std::optional<std::string> account_nickname(const State& state) {
+    if (!state.cloud.client) return std::nullopt;
+    return tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+}
+
+std::size_t package_count(const State& state) {
+    const std::optional<std::string> nickname = account_nickname(state);
+    std::set<std::string, std::less<>> local_references;
+    for (const std::string& name : state.local_packages) {
+        local_references.insert(package_index::package_ref_url(nickname, name));
+    }
+    return state.local_packages.size() + static_cast<std::size_t>(std::ranges::count_if(
+                                             state.installed_packages, [&](const auto& entry) {
+                                                 return !local_references.contains(entry.specifier);
+                                             }));
 }
 
 SidebarSelection row_selection(const ListRow& row) {
     switch (row.kind) {
+    case ListRow::Kind::InstalledPackage:
+        return selection::InstalledPackage{row.path};
+    case ListRow::Kind::LocalPackage:
+        return selection::LocalPackage{row.name};
+    case ListRow::Kind::Dependency:
+        return selection::PackageDependency{row.path, row.dependency};
     case ListRow::Kind::Folder:
         return selection::Folder{row.path};
     case ListRow::Kind::Item:
@@ -315,6 +453,12 @@ SidebarSelection row_selection(const ListRow& row) {
 
 std::optional<automations::Message> row_press(const ListRow& row) {
     switch (row.kind) {
+    case ListRow::Kind::InstalledPackage:
+        return Navigate{OpenInstalledPackage{row.path}};
+    case ListRow::Kind::LocalPackage:
+        return Navigate{SelectPackage{row.name}};
+    case ListRow::Kind::Dependency:
+        return Sidebar{OpenInstalledPackageRef{row.path, row.dependency}};
     case ListRow::Kind::Folder:
         return Navigate{SelectFolder{row.path}};
     case ListRow::Kind::Item:
@@ -335,33 +479,39 @@ std::optional<automations::Message> row_press(const ListRow& row) {
 
 bool row_selects(const ListRow& row, const SidebarSelection& selection) {
     using Kind = ListRow::Kind;
-    return std::visit(tarvex_platform::variant::Overloaded{
-                          [&](const selection::Folder& folder) {
-                              return row.kind == Kind::Folder && row.path == folder.path;
-                          },
-                          [&](const selection::Item& item) {
-                              return row.kind == Kind::Item && row.name == item.name &&
-                                     row.folder == item.folder;
-                          },
-                          [&](const selection::Module& module) {
-                              return row.kind == Kind::Module && row.name == module.name;
-                          },
-                          [&](const selection::ScriptAutomation& automation) {
-                              return row.kind == Kind::ScriptAutomation &&
-                                     row.path == automation.owner && row.name == automation.name &&
-                                     row.automation_kind == automation.kind;
-                          },
-                          // The pages the sidebar has no row of.
-                          [](const selection::Nothing&) { return false; },
-                          [](const selection::LocalPackage&) { return false; },
-                          [](const selection::InstalledPackage&) { return false; },
-                          [](const selection::PackageDependency&) { return false; },
-                          [](const selection::Discover&) { return false; },
-                          [](const selection::PrivateShared&) { return false; },
-                          [](const selection::Overview&) { return false; },
-                          [](const selection::SessionStore&) { return false; },
-                      },
-                      selection);
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [&](const selection::Folder& folder) {
+                return row.kind == Kind::Folder && row.path == folder.path;
+            },
+            [&](const selection::Item& item) {
+                return row.kind == Kind::Item && row.name == item.name && row.folder == item.folder;
+            },
+            [&](const selection::Module& module) {
+                return row.kind == Kind::Module && row.name == module.name;
+            },
+            [&](const selection::ScriptAutomation& automation) {
+                return row.kind == Kind::ScriptAutomation && row.path == automation.owner &&
+                       row.name == automation.name && row.automation_kind == automation.kind;
+            },
+            [&](const selection::LocalPackage& package) {
+                return row.kind == Kind::LocalPackage && row.name == package.name;
+            },
+            [&](const selection::InstalledPackage& package) {
+                return row.kind == Kind::InstalledPackage && row.path == package.reference;
+            },
+            [&](const selection::PackageDependency& dependency) {
+                return row.kind == Kind::Dependency && row.path == dependency.package &&
+                       row.dependency == dependency.dependency;
+            },
+            // The pages the sidebar has no row of.
+            [](const selection::Nothing&) { return false; },
+            [](const selection::Discover&) { return false; },
+            [](const selection::PrivateShared&) { return false; },
+            [](const selection::Overview&) { return false; },
+            [](const selection::SessionStore&) { return false; },
+        },
+        selection);
 }
 
 std::optional<std::size_t> selected_row(const SidebarRows& rows,

@@ -32,7 +32,13 @@ struct ListRow {
         OwnerCount,       ///< the count row of `path`'s registered automations
         ScriptAutomation, ///< one of them: `path` is its owner
         ShowMore,         ///< the row that shows the rest of `path`'s automations
+        InstalledPackage, ///< `path` is the lock specifier, `name` its label
+        LocalPackage,     ///< `name` is the folder's name, `path` its reference
+        Dependency,       ///< under package `path`'s row: `dependency`, named `name`
     };
+    /// The mark of a package that others share a short name with: filled while it runs, open
+    /// (switching to it) while it does not.
+    enum class Selector : std::uint8_t { None, Active, Open };
     Kind kind = Kind::Section;
     std::size_t depth = 0;
     std::string name{};
@@ -48,6 +54,10 @@ struct ListRow {
     bool expanded = false;
     /// OwnerCount: the automations registered; ShowMore: those not shown yet.
     std::size_t count = 0;
+    Selector selector = Selector::None;
+    /// The references of the same-named packages an open mark turns off.
+    std::vector<std::string> alternatives{};
+    std::string dependency{};
 };
 
 /// The tree's lines, worked out once per change of the tree: what a search or a fold then
@@ -75,6 +85,12 @@ struct SidebarRows {
 /// out again only when one of those changed since the last call on this window.
 [[nodiscard]] std::shared_ptr<const SidebarRows> sidebar_rows(const State& state);
 
+/// The signed-in account's nickname, which names the local packages' owner.
+[[nodiscard]] std::optional<std::string> account_nickname(const State& state);
+
+/// The installed and local packages, a local package installed under its reference once.
+[[nodiscard]] std::size_t package_count(const State& state);
+
 /// What pressing the row selects; `Nothing` for rows that select nothing (labels, counts).
 [[nodiscard]] SidebarSelection row_selection(const ListRow& row);
 /// Whether `row_selection(row)` is `selection`, without making it; never for `Nothing`.
@@ -98,6 +114,10 @@ struct SidebarMemo {
         components::runtime_automations::RuntimeAutomations item_map;
         std::set<std::string> expanded_owners;
         std::set<std::string> owners_in_full;
+        std::vector<tarvex_records::script_packages::LockedPackage> installed;
+        std::vector<std::string> local;
+        package_index::PackageRequirementIndex index;
+        std::optional<std::string> nickname;
     };
     struct ViewKey {
         std::shared_ptr<const SidebarRows> rows;

@@ -1,5 +1,6 @@
 #include "windows/automations/sidebar/update.hpp"
 
+#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 
 namespace tarvex_ui::windows::automations::sidebar {
@@ -50,8 +51,9 @@ Update handle(State& state, SidebarScrolled scrolled) {
 }
 
 Update handle(State& state, OpenInstalledPackageRef open) {
-    return show_page(state, selection::PackageDependency{open.requiring, open.reference},
-                     PackageDetailPage{open.reference});
+    (void)show_page(state, selection::PackageDependency{open.requiring, open.reference},
+                    PackageDetailPage{open.reference});
+    return package_settings::open_installed_settings(state, open.reference);
 }
 
 Update handle(State& state, SelectScriptAutomation open) {

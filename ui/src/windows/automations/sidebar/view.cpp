@@ -76,6 +76,12 @@ std::string row_id(const ListRow& row) {
         return "automations-sidebar-owner-" + row.path;
     case ListRow::Kind::ShowMore:
         return "automations-sidebar-more-" + row.path;
+    case ListRow::Kind::InstalledPackage:
+        return "automations-sidebar-package-" + row.path;
+    case ListRow::Kind::LocalPackage:
+        return "automations-sidebar-local-" + row.name;
+    case ListRow::Kind::Dependency:
+        return "automations-sidebar-dependency-" + row.path + "-" + row.dependency;
     case ListRow::Kind::Section:
         return {};
     }
@@ -91,6 +97,25 @@ Element tree_row(const blocks::BlockLook& look, const ListRow& row, bool selecte
              body_text(row.name, off ? look.muted : look.text).wrapping(element::Wrapping::None)})
             .spacing(kRowSpacing)
             .align_y(element::Alignment::Center);
+    if (row.kind == ListRow::Kind::Dependency) {
+        line.push(element::horizontal_space());
+        line.push(element::container<automations::Message>(body_text("DEP", look.faint, 9))
+                      .padding(element::Padding::axes(1, 5))
+                      .style(look.pill));
+    }
+    if (row.selector != ListRow::Selector::None) {
+        line.push(element::horizontal_space());
+        if (row.selector == ListRow::Selector::Active) {
+            line.push(body_text("\u25cf", look.muted));
+        } else {
+            line.push(element::button<automations::Message>(body_text("\u25cb", look.muted))
+                          .id("automations-sidebar-switch-" + row.path)
+                          .padding(element::Padding::axes(0, 2))
+                          .style(look.styles.tab)
+                          .on_press(PackageSettings{
+                              ChoosePackageAlternative{row.path, row.alternatives}}));
+        }
+    }
     const double left = kRowPadLeft + kDepthIndent * static_cast<double>(row.depth);
     return element::button<automations::Message>(line)
         .id(row_id(row))
@@ -144,6 +169,9 @@ Element list_row(const blocks::BlockLook& look, const SidebarSelection& selected
     case ListRow::Kind::Item:
     case ListRow::Kind::Module:
     case ListRow::Kind::ScriptAutomation:
+    case ListRow::Kind::InstalledPackage:
+    case ListRow::Kind::LocalPackage:
+    case ListRow::Kind::Dependency:
         return tree_row(look, row, row_selects(row, selected));
     }
     return Element();
@@ -215,7 +243,7 @@ std::uint64_t chip_count(const State& state, SidebarFilter filter) {
     case SidebarFilter::Modules:
         return state.modules.size();
     case SidebarFilter::Packages:
-        return state.local_packages.size() + state.installed_packages.size();
+        return package_count(state);
     }
     return 0;
 }
@@ -337,8 +365,7 @@ Element automations_sidebar_view(const State& state) {
                              .new_menu_open = state.new_menu_open,
                              .server_name = state.server_name,
                              .summary = state.summary,
-                             .packages =
-                                 state.local_packages.size() + state.installed_packages.size(),
+                             .packages = package_count(state),
                              .look = state.look};
     SidebarMemo& memo = *state.sidebar_memo;
     if (memo.view && memo.view_key == key) return Element(memo.view);

@@ -1,11 +1,9 @@
-#include "account_service/account_service.hpp"
 #include "element/inspect.hpp"
-#include "package_registry/package_registry.hpp"
 #include "script_packages/package_lock.hpp"
-#include "testing/temp_dir.hpp"
 #include "windows/automations/install/tasks.hpp"
 #include "windows/automations/install/update.hpp"
 #include "windows/automations/install/view.hpp"
+#include "windows/automations/package_settings/package_window_fixture.hpp"
 #include "windows/automations/window_driver.hpp"
 
 #include <gmock/gmock.h>
@@ -18,7 +16,6 @@ namespace tarvex_ui::windows::automations {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace cloud_account = tarvex_cloud::account::client;
 namespace script_packages = tarvex_records::script_packages;
 using script_packages::LockedPackage;
 using script_packages::PinnedVersion;
@@ -26,12 +23,9 @@ using ::testing::Contains;
 using testing::drive;
 using ::testing::HasSubstr;
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public testing::PackageWindowTest {
 protected:
     InstallTest() {
-        std::filesystem::create_directories(home_.path() / "ice");
-        cloud_ = cloud_account::cloud_account_handle(server_.url(""),
-                                                     cloud_account::CredentialSlot{std::nullopt});
         registry_.publish("bo", "lib", {.version = "1.0.0"});
         registry_.publish("bo", "lib", {.version = "1.2.0"});
         registry_.publish("ann", "app",
@@ -41,26 +35,11 @@ protected:
                            .required_packages = {"tarvex://bo/lib@^1"}});
     }
 
-    State open_window() {
-        return make_state({.id = {},
-                           .server_name = "ice",
-                           .session = 1,
-                           .home = home_.path(),
-                           .cloud = cloud_,
-                           .server_host = std::nullopt,
-                           .advanced_scripting = false,
-                           .credentials = nullptr});
-    }
     std::filesystem::path lock_file() const { return home_.path() / "ice" / "tarvex.lock.json"; }
     std::vector<LockedPackage> lock() const {
         auto loaded = script_packages::package_lock_load(home_.path(), "ice");
         return loaded ? loaded->packages : std::vector<LockedPackage>{};
     }
-
-    tarvex_testing::TempDir home_;
-    tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
-    cloud_account::CloudAccountHandle cloud_;
 };
 
 TEST_F(InstallTest, TheConsentShowsThePlanAndOnlyItsConfirmationWritesTheLock) {

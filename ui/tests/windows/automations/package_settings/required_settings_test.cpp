@@ -1,12 +1,7 @@
-#include "account_service/account_service.hpp"
 #include "element/inspect.hpp"
-#include "package_registry/package_registry.hpp"
-#include "record_files/credential_entries.hpp"
 #include "script_packages/package_lock.hpp"
-#include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
-#include "testing/fake_credential_store.hpp"
-#include "testing/temp_dir.hpp"
+#include "windows/automations/package_settings/package_window_fixture.hpp"
 #include "windows/automations/package_settings/tasks.hpp"
 #include "windows/automations/package_settings/view.hpp"
 #include "windows/automations/window_driver.hpp"
@@ -20,7 +15,6 @@ namespace tarvex_ui::windows::automations {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace cloud_account = tarvex_cloud::account::client;
 namespace script_packages = tarvex_records::script_packages;
 namespace json = tarvex_platform::json;
 using tarvex_testing::FakeCredentialStore;
@@ -31,12 +25,9 @@ using ::testing::IsEmpty;
 
 constexpr std::string_view kWeather = "tarvex://ann/weather";
 
-class RequiredSettingsTest : public ::testing::Test {
+class RequiredSettingsTest : public testing::PackageWindowTest {
 protected:
     RequiredSettingsTest() {
-        std::filesystem::create_directories(home_.path() / "ice");
-        cloud_ = cloud_account::cloud_account_handle(server_.url(""),
-                                                     cloud_account::CredentialSlot{std::nullopt});
         registry_.publish("bo", "geo",
                           {.version = "2.0.0",
                            .manifest_extra = R"(,"params":[{"key":"zone","required":true}])"});
@@ -49,16 +40,6 @@ protected:
                            .required_packages = {"tarvex://bo/geo@^2"}});
     }
 
-    State open_window() {
-        return make_state({.id = {},
-                           .server_name = "ice",
-                           .session = 1,
-                           .home = home_.path(),
-                           .cloud = cloud_,
-                           .server_host = std::nullopt,
-                           .advanced_scripting = false,
-                           .credentials = store_});
-    }
     State installed(bool enable) {
         State state = open_window();
         (void)drive(state, Install{InstallCloudPackage{"ann", "weather"}});
@@ -70,19 +51,10 @@ protected:
         return drive(state, PackageSettings{ParamValueEdited{
                                 std::move(key), param_edit::Set{std::move(text)}, true}});
     }
-    script_packages::PackageParamValues values() const {
-        return script_packages::package_params_load(home_.path() / "ice").value();
-    }
     std::optional<std::string> secret(std::string_view key) const {
-        return store_->stored(
-            tarvex_records::record_files::package_secret_entry("ice", kWeather, key));
+        return PackageWindowTest::secret(kWeather, key);
     }
 
-    tarvex_testing::TempDir home_;
-    tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
-    cloud_account::CloudAccountHandle cloud_;
-    std::shared_ptr<FakeCredentialStore> store_ = std::make_shared<FakeCredentialStore>();
     std::vector<Request> requests_;
 };
 
