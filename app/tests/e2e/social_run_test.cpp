@@ -46,6 +46,29 @@ void close_settings(GuiDriver& gui, QWidget* window) {
     close_main_window(gui);
 }
 
+// The UUID `text` spells.
+cloud_api::Uuid uuid_of(std::string_view text) {
+    return tarvex_platform::uuid::parse_uuid(text).value();
+}
+
+// An area `maps` holds of `owner`'s, known as `nickname`, in the folder "Coast" `atlas` when
+// given, with the viewer's `access`; its id.
+cloud_api::Uuid put_area(tarvex_testing::maps::MapService& maps, std::string_view id,
+                         std::string name, const cloud_api::Uuid& owner, std::string nickname,
+                         std::optional<cloud_api::Uuid> atlas,
+                         std::optional<tarvex_cloud::map::AreaAccess> access = std::nullopt) {
+    tarvex_cloud::map::AreaWithDetails held;
+    held.area.id = uuid_of(id);
+    held.area.user_id = owner;
+    held.area.owner_nickname = std::move(nickname);
+    held.area.name = std::move(name);
+    held.area.access = access;
+    held.area.atlas_id = atlas;
+    if (atlas) held.area.atlas_name = "Coast";
+    maps.put(held);
+    return held.area.id;
+}
+
 class SocialRunTest : public DesktopRunTest {
 protected:
     // The program's home signed in as Wanderer with `token`, as at an earlier run.
@@ -227,21 +250,11 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
     const cloud_api::CredentialSlot their_slot{
         cloud_api::CloudCredential{accounts.sign_in_elsewhere(kTheirs)}};
     const auto them = [&] { return cloud_api::cloud_api_client_new(server_.url(""), their_slot); };
-    const auto uuid = [](std::string_view text) {
-        return tarvex_platform::uuid::parse_uuid(text).value();
-    };
+    const auto uuid = uuid_of;
     const cloud_api::Uuid coast = uuid("c0000000-0000-4000-8000-000000000001");
     const auto area = [&](std::string_view id, std::string name,
                           std::optional<cloud_api::Uuid> atlas) {
-        tarvex_cloud::map::AreaWithDetails held;
-        held.area.id = uuid(id);
-        held.area.user_id = their_id;
-        held.area.owner_nickname = "Ranger";
-        held.area.name = std::move(name);
-        held.area.atlas_id = atlas;
-        if (atlas) held.area.atlas_name = "Coast";
-        maps.put(held);
-        return held.area.id;
+        return put_area(maps, id, std::move(name), their_id, "Ranger", atlas);
     };
     const cloud_api::Uuid town = area("a0000000-0000-4000-8000-000000000001", "Town", {});
     const cloud_api::Uuid cliffs = area("a0000000-0000-4000-8000-000000000002", "Cliffs", coast);
@@ -385,27 +398,16 @@ TEST_F(SocialRunTest, OffersAnAreaAndAFolderFromTheMapEditorThatTheFriendAccepts
     const std::string their_token = accounts.sign_in_elsewhere(kTheirs);
     maps.add_user(their_token, their_id, "Ranger");
     accounts.add_friend(kMine, {.user_id = their_id, .nickname = "Ranger"});
-    const auto uuid = [](std::string_view text) {
-        return tarvex_platform::uuid::parse_uuid(text).value();
-    };
-    const cloud_api::Uuid coast = uuid("c0000000-0000-4000-8000-000000000002");
+    const cloud_api::Uuid coast = uuid_of("c0000000-0000-4000-8000-000000000002");
     const auto own_area = [&](std::string_view id, std::string name,
                               std::optional<cloud_api::Uuid> atlas) {
-        tarvex_cloud::map::AreaWithDetails held;
-        held.area.id = uuid(id);
-        held.area.user_id = my_id;
-        held.area.owner_nickname = "Wanderer";
-        held.area.name = std::move(name);
-        held.area.access = tarvex_cloud::map::AreaAccess{.is_owner = true,
-                                                         .can_edit = true,
-                                                         .can_reshare = true,
-                                                         .can_copy = true,
-                                                         .can_admin = true,
-                                                         .include_secrets = true};
-        held.area.atlas_id = atlas;
-        if (atlas) held.area.atlas_name = "Coast";
-        maps.put(held);
-        return held.area.id;
+        return put_area(maps, id, std::move(name), my_id, "Wanderer", atlas,
+                        tarvex_cloud::map::AreaAccess{.is_owner = true,
+                                                      .can_edit = true,
+                                                      .can_reshare = true,
+                                                      .can_copy = true,
+                                                      .can_admin = true,
+                                                      .include_secrets = true});
     };
     const cloud_api::Uuid town = own_area("a0000000-0000-4000-8000-000000000011", "Town", {});
     const cloud_api::Uuid cliffs =
