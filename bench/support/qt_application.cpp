@@ -13,3 +13,7 @@ QApplication& qt_application() {
 }
 
 } // namespace tarvex_bench
+
+// Qt's font database loads the system's font configuration, whose parsed configuration the
+// library keeps unfreed until exit; the leak is the library's, not ours to release.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -10,10 +10,13 @@
 #include "cloud_api/account_calls.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "map/atlas.hpp"
+#include "map/map_json.hpp"
 #include "map_service/map_service.hpp"
 #include "settings/account.hpp"
 #include "testing/http_server.hpp"
 #include "testing/matchers.hpp"
+#include "testing/mud_server.hpp"
 #include "uuid/uuid.hpp"
 
 #include <fmt/format.h>
@@ -41,6 +44,29 @@ void close_settings(GuiDriver& gui, QWidget* window) {
     EXPECT_TRUE(gui.wait_until([&] { return gui.windows().size() < before; }))
         << "the settings window did not close";
     close_main_window(gui);
+}
+
+// The UUID `text` spells.
+cloud_api::Uuid uuid_of(std::string_view text) {
+    return tarvex_platform::uuid::parse_uuid(text).value();
+}
+
+// An area `maps` holds of `owner`'s, known as `nickname`, in the folder "Coast" `atlas` when
+// given, with the viewer's `access`; its id.
+cloud_api::Uuid put_area(tarvex_testing::maps::MapService& maps, std::string_view id,
+                         std::string name, const cloud_api::Uuid& owner, std::string nickname,
+                         std::optional<cloud_api::Uuid> atlas,
+                         std::optional<tarvex_cloud::map::AreaAccess> access = std::nullopt) {
+    tarvex_cloud::map::AreaWithDetails held;
+    held.area.id = uuid_of(id);
+    held.area.user_id = owner;
+    held.area.owner_nickname = std::move(nickname);
+    held.area.name = std::move(name);
+    held.area.access = access;
+    held.area.atlas_id = atlas;
+    if (atlas) held.area.atlas_name = "Coast";
+    maps.put(held);
+    return held.area.id;
 }
 
 class SocialRunTest : public DesktopRunTest {
@@ -189,6 +215,20 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
                   tarvex_records::record_files::make_secret_context(*store, home_)),
               std::nullopt);
     EXPECT_EQ(accounts.live_sessions(kMine), 0U);
+
+    // And the next start shows the sign-in form, not the account.
+    const auto restarted = [&](GuiDriver& gui) {
+        QWidget* window = open_settings_window(gui, "section-Account");
+        ASSERT_NE(window, nullptr) << "no settings window";
+        press_button(gui, "section-Account");
+        EXPECT_NE(gui.wait_for("settings-account-email"), nullptr)
+            << "the restart did not start signed out";
+        EXPECT_EQ(gui.find("settings-account-sign-out"), nullptr);
+        EXPECT_FALSE(gui.shows_text("Signed in as"));
+        SettingsWindow{gui, window}.picture("09b_restarted_signed_out");
+        close_settings(gui, window);
+    };
+    expect_clean_end(run_driven_gui(nullptr, restarted, kSocialRunLimit), kJoinDeadline);
 }
 
 // Offers another user made of an area and an atlas: the map service names the offerer as
@@ -210,21 +250,11 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
     const cloud_api::CredentialSlot their_slot{
         cloud_api::CloudCredential{accounts.sign_in_elsewhere(kTheirs)}};
     const auto them = [&] { return cloud_api::cloud_api_client_new(server_.url(""), their_slot); };
-    const auto uuid = [](std::string_view text) {
-        return tarvex_platform::uuid::parse_uuid(text).value();
-    };
+    const auto uuid = uuid_of;
     const cloud_api::Uuid coast = uuid("c0000000-0000-4000-8000-000000000001");
     const auto area = [&](std::string_view id, std::string name,
                           std::optional<cloud_api::Uuid> atlas) {
-        tarvex_cloud::map::AreaWithDetails held;
-        held.area.id = uuid(id);
-        held.area.user_id = their_id;
-        held.area.owner_nickname = "Ranger";
-        held.area.name = std::move(name);
-        held.area.atlas_id = atlas;
-        if (atlas) held.area.atlas_name = "Coast";
-        maps.put(held);
-        return held.area.id;
+        return put_area(maps, id, std::move(name), their_id, "Ranger", atlas);
     };
     const cloud_api::Uuid town = area("a0000000-0000-4000-8000-000000000001", "Town", {});
     const cloud_api::Uuid cliffs = area("a0000000-0000-4000-8000-000000000002", "Cliffs", coast);
@@ -352,6 +382,196 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
         close_settings(gui, window);
     };
     expect_clean_end(run_driven_gui(nullptr, restarted, kSocialRunLimit), kJoinDeadline);
+}
+
+// An area and a folder offered from the map editor's transfer dialog, then accepted in the
+// friend's Friends panel at the friend's own start: the map service names the offerer as their
+// owner until then and the friend after.
+TEST_F(SocialRunTest, OffersAnAreaAndAFolderFromTheMapEditorThatTheFriendAccepts) {
+    tarvex_testing::maps::CloudStandIns cloud(server_, kMine);
+    tarvex_testing::maps::AccountService& accounts = cloud.accounts;
+    tarvex_testing::maps::MapService& maps = cloud.maps;
+    accounts.set_nickname(kMine, "Wanderer");
+    accounts.set_nickname(kTheirs, "Ranger");
+    const cloud_api::Uuid my_id = accounts.user_id(kMine);
+    const cloud_api::Uuid their_id = accounts.user_id(kTheirs);
+    const std::string their_token = accounts.sign_in_elsewhere(kTheirs);
+    maps.add_user(their_token, their_id, "Ranger");
+    accounts.add_friend(kMine, {.user_id = their_id, .nickname = "Ranger"});
+    const cloud_api::Uuid coast = uuid_of("c0000000-0000-4000-8000-000000000002");
+    const auto own_area = [&](std::string_view id, std::string name,
+                              std::optional<cloud_api::Uuid> atlas) {
+        return put_area(maps, id, std::move(name), my_id, "Wanderer", atlas,
+                        tarvex_cloud::map::AreaAccess{.is_owner = true,
+                                                      .can_edit = true,
+                                                      .can_reshare = true,
+                                                      .can_copy = true,
+                                                      .can_admin = true,
+                                                      .include_secrets = true});
+    };
+    const cloud_api::Uuid town = own_area("a0000000-0000-4000-8000-000000000011", "Town", {});
+    const cloud_api::Uuid cliffs =
+        own_area("a0000000-0000-4000-8000-000000000012", "Cliffs", coast);
+    const auto owner_of = [&](const cloud_api::Uuid& id) { return maps.area(id).area.user_id; };
+    // The folder as the service lists the user's folders; its offer goes to the account paths.
+    const std::string folders =
+        "{\"data\":" +
+        tarvex_cloud::map::map_to_text(
+            std::vector{tarvex_cloud::map::AtlasListItem{.id = coast,
+                                                         .name = "Coast",
+                                                         .area_count = 1,
+                                                         .is_owner = true,
+                                                         .can_admin = true}},
+            tarvex_cloud::map::MapTextForm::Compact) +
+        "}";
+    server_.fallback("/atlases", [account_paths = server_.fallback_for("/"),
+                                  folders](const tarvex_testing::RecordedRequest& request) {
+        if (request.method == "GET" && request.path == "/atlases") {
+            return tarvex_testing::json_reply(200, folders);
+        }
+        return account_paths(request);
+    });
+
+    const ScopedEnvironment environment = desktop_environment();
+    ASSERT_NO_FATAL_FAILURE(prepare_signed_in(cloud.token));
+    boost::asio::io_context io;
+    tarvex_testing::MudServer mud(io);
+    ASSERT_TRUE(write_test_realm(home_, mud.port()));
+    const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "social_run";
+
+    const auto offering = [&](GuiDriver& gui) {
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+        ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60)));
+        QWidget* editor = open_map_editor(gui);
+        ASSERT_NE(editor, nullptr) << "no map editor window";
+        // Offers the subject whose dialog `open` brings up to Ranger.
+        const auto offer_to_ranger = [&](const std::string& open, const std::string& name) {
+            ASSERT_NE(gui.wait_for(open, std::chrono::seconds(60)), nullptr) << "no " << open;
+            // A row just made is laid out in the next rounds: find it again once it is.
+            gui.settle();
+            QWidget* opener = gui.find(open);
+            ASSERT_NE(opener, nullptr) << "no " << open;
+            gui.click(*opener);
+            gui.settle();
+            EXPECT_THAT(gui.save_picture(*editor, pictures, "16_transfer_dialog_" + name), IsOk());
+            press_button(
+                gui, ("map-editor-transfer-friend-" + tarvex_platform::uuid::format_uuid(their_id))
+                         .c_str());
+            press_button(gui, "map-editor-transfer-send");
+            EXPECT_TRUE(gui.wait_until([&] {
+                return gui.shows_text("Offer sent. \u201c" + name + "\u201d transfers when");
+            })) << "the offer of "
+                << name << " was not sent";
+            gui.settle();
+            EXPECT_THAT(gui.save_picture(*editor, pictures, "16_offer_sent_" + name), IsOk());
+            QWidget* backdrop = gui.wait_for("map-editor-dialog-backdrop");
+            ASSERT_NE(backdrop, nullptr);
+            gui.click(*backdrop, QPoint(4, 4));
+            EXPECT_TRUE(gui.wait_until([&] { return gui.find("map-editor-dialog") == nullptr; }));
+        };
+        QWidget* row =
+            gui.wait_for("map-editor-areas-row-" + tarvex_platform::uuid::format_uuid(town),
+                         std::chrono::seconds(60));
+        ASSERT_NE(row, nullptr) << "the area list does not show Town";
+        gui.click(*row);
+        ASSERT_NO_FATAL_FAILURE(offer_to_ranger("map-editor-toolbar-transfer", "Town"));
+        press_button(gui, "map-editor-areas-all-atlases");
+        ASSERT_NO_FATAL_FAILURE(offer_to_ranger("map-editor-areas-folder-transfer-" +
+                                                    tarvex_platform::uuid::format_uuid(coast),
+                                                "Coast"));
+        EXPECT_EQ(owner_of(town), my_id);
+        EXPECT_EQ(owner_of(cliffs), my_id);
+        close_main_window(gui);
+    };
+    expect_clean_end(run_driven_gui(&io, offering, kSocialRunLimit), kJoinDeadline);
+    EXPECT_EQ(owner_of(town), my_id) << "an offer alone changed the owner";
+
+    // The friend's own start of the program, signed in as Ranger.
+    ASSERT_NO_FATAL_FAILURE(
+        sign_in_as_before(home_, server_.url(""), their_token,
+                          {.email = kTheirs, .nickname = "Ranger", .email_verified = true}));
+    const auto accepting = [&](GuiDriver& gui) {
+        QWidget* window = open_friends(gui);
+        ASSERT_NE(window, nullptr);
+        const SettingsWindow settings{gui, window};
+        ASSERT_TRUE(
+            settings.shows("\u2068Wanderer\u2069 wants to give you \u201c\u2068Town\u2069\u201d"))
+            << "the area's offer did not reach the friend";
+        ASSERT_TRUE(
+            settings.shows("\u2068Wanderer\u2069 wants to give you \u201c\u2068Coast\u2069\u201d"))
+            << "the folder's offer did not reach the friend";
+        settings.picture("17_offers_from_the_map_editor");
+        for (int offer = 0; offer < 2; ++offer) {
+            QWidget* accept = nullptr;
+            gui.wait_until([&] {
+                return (accept = gui.find_prefixed("settings-social-accept-transfer-")) != nullptr;
+            });
+            ASSERT_NE(accept, nullptr) << "offer " << offer << " is not listed";
+            const std::string id = accept->objectName().toStdString();
+            gui.click(*accept);
+            EXPECT_TRUE(settings.gone(id)) << id;
+        }
+        EXPECT_TRUE(gui.wait_until([&] { return owner_of(town) == their_id; }))
+            << "the area did not change hands";
+        EXPECT_EQ(owner_of(cliffs), their_id) << "the folder did not change hands";
+        EXPECT_EQ(maps.area(cliffs).area.owner_nickname, "Ranger");
+        settings.picture("18_offers_accepted");
+        close_settings(gui, window);
+    };
+    expect_clean_end(run_driven_gui(&io, accepting, kSocialRunLimit), kJoinDeadline);
+    tarvex_engine::set_program_tooling(nullptr);
+}
+
+// Unverified, Friends shows the notice; once the service marks the address verified, "Re-check"
+// on the Account page brings the panel. A refusal for an unverified address met by the panel's
+// own "Refresh" brings the notice back, and choosing Friends again once verified the lists.
+TEST_F(SocialRunTest, ShowsTheVerifyNoticeUntilTheServiceMarksTheAddressVerified) {
+    tarvex_testing::maps::AccountService accounts(server_);
+    const std::string token = accounts.sign_in_elsewhere(kMine);
+    accounts.set_nickname(kMine, "Wanderer");
+    accounts.set_email_verified(kMine, false);
+
+    const ScopedEnvironment environment = desktop_environment();
+    ASSERT_NO_FATAL_FAILURE(prepare_home());
+    ASSERT_NO_FATAL_FAILURE(
+        sign_in_as_before(home_, server_.url(""), token,
+                          {.email = kMine, .nickname = "Wanderer", .email_verified = false}));
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
+
+    const auto script = [&](GuiDriver& gui) {
+        QWidget* window = open_settings_window(gui, "section-Friends");
+        ASSERT_NE(window, nullptr) << "no settings window";
+        const SettingsWindow settings{gui, window};
+        const bool signed_in = gui.wait_for("settings-account-sign-out") != nullptr;
+        settings.picture("19_unverified_account");
+        ASSERT_TRUE(signed_in) << "not signed in";
+        press_button(gui, "section-Friends");
+        ASSERT_NE(gui.wait_for("settings-friends-verify"), nullptr) << "no verify notice";
+        EXPECT_EQ(gui.find("settings-social-refresh"), nullptr);
+        settings.picture("19_unverified_notice");
+
+        accounts.set_email_verified(kMine, true);
+        press_button(gui, "settings-friends-go-to-account");
+        press_button(gui, "settings-account-refresh");
+        EXPECT_TRUE(settings.gone("settings-account-refresh")) << "Re-check did not see it";
+        press_button(gui, "section-Friends");
+        EXPECT_TRUE(settings.shows("No friends yet.")) << "the panel did not load once verified";
+        EXPECT_EQ(gui.find("settings-friends-verify"), nullptr);
+        settings.picture("20_verified_panel");
+
+        accounts.set_email_verified(kMine, false);
+        press_button(gui, "settings-social-refresh");
+        EXPECT_NE(gui.wait_for("settings-friends-verify"), nullptr)
+            << "a refusal for an unverified address did not bring the notice";
+        accounts.set_email_verified(kMine, true);
+        press_button(gui, "section-Account");
+        press_button(gui, "section-Friends");
+        EXPECT_TRUE(settings.gone("settings-friends-verify")) << "choosing Friends did not reload";
+        EXPECT_TRUE(settings.shows("No blocked users."));
+        settings.picture("21_verified_again");
+        close_settings(gui, window);
+    };
+    expect_clean_end(run_driven_gui(nullptr, script, kSocialRunLimit), kJoinDeadline);
 }
 
 } // namespace

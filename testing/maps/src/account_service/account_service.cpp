@@ -123,6 +123,12 @@ void AccountService::set_nickname(const std::string& email, const std::string& n
     account_of(email).profile.nickname = nickname;
 }
 
+void AccountService::set_email_verified(const std::string& email, bool verified) {
+    const std::lock_guard lock(mutex_);
+    cloud_api::UserProfile& profile = account_of(email).profile;
+    profile.email_verified_at = verified ? std::optional(next_time()) : std::nullopt;
+}
+
 Uuid AccountService::user_id(const std::string& email) {
     const std::lock_guard lock(mutex_);
     return account_of(email).profile.id;
@@ -319,6 +325,13 @@ HttpReply AccountService::answer_signed_in(const RecordedRequest& request, Accou
             pref = {.area_id = *area, .disabled = body->disabled, .updated_at = next_time()};
             return data_reply(200, pref);
         }
+    }
+    const bool social = path.starts_with("/friends") || path.starts_with("/blocks") ||
+                        path.starts_with("/transfers") || path.starts_with("/users/") ||
+                        id_after(path, "/areas/", "/transfer") ||
+                        id_after(path, "/atlases/", "/transfer");
+    if (social && !account.profile.email_verified_at) {
+        return error_reply(403, "email_not_verified");
     }
     if (path.starts_with("/friends") || path.starts_with("/blocks")) {
         return answer_social(request, account);

@@ -39,6 +39,9 @@ public:
     std::string sign_in_elsewhere(const std::string& email);
     /// The account of `email` is known by `nickname` (to look-ups and the lists of others).
     void set_nickname(const std::string& email, const std::string& nickname);
+    /// The account of `email` has verified its address (`verified`) or not: until it has, its
+    /// friends, requests, blocks, look-ups and offers are refused as the service refuses them.
+    void set_email_verified(const std::string& email, bool verified);
     /// The account of `email`'s id.
     [[nodiscard]] cloud_api::Uuid user_id(const std::string& email);
     /// The account of `email` lists `friend_view` among its friends.
