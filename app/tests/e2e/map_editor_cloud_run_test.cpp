@@ -10,10 +10,10 @@
 #include "controls/text_view.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "e2e/map_fixtures.hpp"
 #include "icons/icon_font.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "map_service/map_service.hpp"
-#include "mapper/mapper_pool.hpp"
 #include "storage/local_backend.hpp"
 #include "storage/local_store.hpp"
 #include "testing/http_server.hpp"
@@ -21,8 +21,6 @@
 #include "testing/mud_server.hpp"
 #include "uuid/uuid.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,15 +45,6 @@ constexpr int kZoom = 40;
 
 std::string id_text(const map::Uuid& id) { return tarvex_platform::uuid::format_uuid(id); }
 
-map::RoomWithDetails room_at(std::int32_t number, float x, float y, std::string title) {
-    map::RoomWithDetails room;
-    room.room_number = number;
-    room.x = x;
-    room.y = y;
-    room.title = std::move(title);
-    return room;
-}
-
 map::AreaWithDetails area_named(std::string name, std::vector<map::RoomWithDetails> rooms) {
     map::AreaWithDetails area;
     area.area.id = tarvex_platform::uuid::random_uuid_v4();
@@ -63,15 +52,6 @@ map::AreaWithDetails area_named(std::string name, std::vector<map::RoomWithDetai
     area.area.rev = 1;
     area.rooms = std::move(rooms);
     return area;
-}
-
-// The canvas of the editor window: the one canvas that is not the main window's.
-tarvex_toolkit::canvas::CanvasWidget* editor_canvas(QWidget& editor) {
-    for (QWidget* child : editor.findChildren<QWidget*>()) {
-        auto* canvas = dynamic_cast<tarvex_toolkit::canvas::CanvasWidget*>(child);
-        if (canvas != nullptr && canvas->isVisible()) return canvas;
-    }
-    return nullptr;
 }
 
 // Whether a shown text inside `widget` holds `part`.
@@ -91,12 +71,6 @@ std::optional<bool> ticked(GuiDriver& gui, std::string_view id) {
     auto* box = dynamic_cast<tarvex_toolkit::controls::CheckBox*>(gui.find(id));
     if (box == nullptr) return std::nullopt;
     return box->is_checked();
-}
-
-template <typename Awaitable> auto on_mapper_strand(Awaitable work) {
-    return boost::asio::co_spawn(tarvex_maps::mapper::mapper_strand(), std::move(work),
-                                 boost::asio::use_future)
-        .get();
 }
 
 // One server for both stand-ins, as the program has one service address: the map service
@@ -362,8 +336,7 @@ TEST_F(MapEditorCloudRunTest, MarksSecretsFromTheInspectorSharesAFolderAndReadsT
                                         std::chrono::seconds(60));
             ASSERT_NE(row, nullptr) << "the area list does not show " << area.area.name;
             gui.click(*row);
-            ASSERT_TRUE(
-                gui.wait_until([&] { return (canvas = editor_canvas(*window)) != nullptr; }));
+            ASSERT_TRUE(gui.wait_until([&] { return (canvas = canvas_in(*window)) != nullptr; }));
             const auto [low_x, high_x] =
                 std::ranges::minmax(area.rooms | std::views::transform(&map::RoomWithDetails::x));
             const auto [low_y, high_y] =
