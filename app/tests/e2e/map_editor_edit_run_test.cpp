@@ -6,8 +6,8 @@
 #include "canvas/canvas_widget.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "e2e/map_fixtures.hpp"
 #include "entry/gui.hpp"
-#include "mapper/mapper_pool.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 #include "storage/local_backend.hpp"
@@ -16,8 +16,6 @@
 #include "testing/mud_server.hpp"
 
 #include <QImage>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_future.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -37,26 +35,11 @@ constexpr std::chrono::seconds kMapEditorRunLimit{240};
 // Pixels per map unit of a new editor canvas.
 constexpr int kZoom = 40;
 
-template <typename Awaitable> auto on_mapper_strand(Awaitable work) {
-    return boost::asio::co_spawn(tarvex_maps::mapper::mapper_strand(), std::move(work),
-                                 boost::asio::use_future)
-        .get();
-}
-
 map::AreaId town_id() {
     map::AreaId id;
     id.bytes[0] = 0x7a;
     id.bytes[15] = 1;
     return id;
-}
-
-map::RoomWithDetails room_at(std::int32_t number, float x, float y, std::string title) {
-    map::RoomWithDetails room;
-    room.room_number = number;
-    room.x = x;
-    room.y = y;
-    room.title = std::move(title);
-    return room;
 }
 
 // The area the user edits: the gate at (0, 0) and the road at (2, 0), so the canvas opens

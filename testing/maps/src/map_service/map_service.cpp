@@ -2,6 +2,7 @@
 
 #include "json/codec.hpp"
 #include "json/value.hpp"
+#include "map/atlas.hpp"
 #include "map/map_json.hpp"
 #include "map/sync_row.hpp"
 #include "uuid/uuid.hpp"
@@ -263,6 +264,9 @@ HttpReply MapService::answer_locked(const RecordedRequest& request) {
             rows.push_back(map::sync_row_of(area.area));
         return json_reply(200, envelope(json_list(rows)));
     }
+    if (request.method == "GET" && request.path == "/atlases") {
+        return json_reply(200, envelope(json_list(atlases_of(user->second))));
+    }
     constexpr std::string_view kShares = "/shares";
     if (request.path == kShares || request.path.starts_with("/shares/")) {
         const map::Uuid made = request.method == "POST" ? next_id() : map::Uuid{};
@@ -279,6 +283,7 @@ HttpReply MapService::answer_locked(const RecordedRequest& request) {
         areas_.erase(*id);
         return kAccepted;
     }
+    if (request.method == "PUT" && rest.size() == 36) return answer_area_update(area, request);
     if (request.method == "GET" && rest.size() == 36) {
         if (failing_ == *id) return json_reply(500, R"({"error":"database down"})");
         return json_reply(200, envelope(map::map_to_text(area, map::MapTextForm::Compact)));
@@ -293,6 +298,40 @@ HttpReply MapService::answer_locked(const RecordedRequest& request) {
     if (request.method == "POST" && below == "/copy")
         return answer_copy(area, request, user->second);
     return answer_edit(area, request, below);
+}
+
+std::vector<map::AtlasListItem> MapService::atlases_of(const map::Uuid& user) const {
+    // A folder is known here only by the areas filed in it; it is the user's while every one
+    // of them is.
+    std::map<map::AtlasId, map::AtlasListItem> folders;
+    for (const auto& [id, held] : areas_) {
+        if (!held.area.atlas_id) continue;
+        auto [folder, added] = folders.try_emplace(*held.area.atlas_id);
+        if (added) {
+            folder->second.id = *held.area.atlas_id;
+            folder->second.name = held.area.atlas_name.value_or("");
+        }
+        ++folder->second.area_count;
+        folder->second.is_owner = folder->second.is_owner && owns(held, user);
+    }
+    std::vector<map::AtlasListItem> listed;
+    for (auto& [id, folder] : folders)
+        listed.push_back(std::move(folder));
+    return listed;
+}
+
+HttpReply MapService::answer_area_update(map::AreaWithDetails& area,
+                                         const RecordedRequest& request) {
+    namespace json = tarvex_platform::json;
+    const auto body = json::parse(request.body);
+    const json::Object* root = body ? body->as_object() : nullptr;
+    if (root == nullptr) return json_reply(400, R"({"error":"no body"})");
+    if (const json::Value* name = root->find("name")) {
+        if (name->as_string() == nullptr) return json_reply(400, R"({"error":"bad name"})");
+        area.area.name = *name->as_string();
+    }
+    ++area.area.rev;
+    return kAccepted;
 }
 
 HttpReply MapService::answer_copy(const map::AreaWithDetails& source,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/area_with_details.hpp"
+#include "map/atlas.hpp"
 #include "map_service/share_book.hpp"
 #include "testing/http_server.hpp"
 
@@ -17,7 +18,8 @@ namespace tarvex_testing::maps {
 namespace map = tarvex_cloud::map;
 
 /// The cloud service's map API over areas held in memory, served by `server` for every path:
-/// the viewer, the sync listing, the area list and documents, and the edits of an area (each
+/// the viewer, the sync listing, the area list and documents, the folders areas are filed in,
+/// an area's new name, and the edits of an area (each
 /// accepted one raising its revision; an edit naming a room the area lacks is refused with
 /// 404), its secret marks among them (answering how many items changed). Beside them an area's
 /// secrets, its copy (a new area of the user's, without the secrets the user may not see), its
@@ -77,10 +79,14 @@ private:
 
     HttpReply answer_edit(map::AreaWithDetails& area, const RecordedRequest& request,
                           std::string_view below);
+    /// A new name of the area; a move between folders is not kept.
+    HttpReply answer_area_update(map::AreaWithDetails& area, const RecordedRequest& request);
     HttpReply answer_secret_marks(map::AreaWithDetails& area, const RecordedRequest& request);
     HttpReply answer_copy(const map::AreaWithDetails& area, const RecordedRequest& request,
                           const map::Uuid& user);
     HttpReply answer_preview(const map::AreaWithDetails& area, const RecordedRequest& request);
+    /// The folders areas are filed in, as "GET /atlases" lists them to `user`.
+    [[nodiscard]] std::vector<map::AtlasListItem> atlases_of(const map::Uuid& user) const;
     /// Whether `user` owns `area`: the area names its user, else it is the default user's own.
     [[nodiscard]] bool owns(const map::AreaWithDetails& area, const map::Uuid& user) const;
     /// Whether `user` sees the secrets of `area`: its owner, or a right that includes them.

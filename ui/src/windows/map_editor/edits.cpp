@@ -56,6 +56,27 @@ task::Task<Message> marks_to_store(State& state, std::vector<mapper::SecretMarks
 }
 
 // What a run leaves to do: its creations and the secret flags to store.
+// An undo or redo may take away what is selected: the inspector would show an item that is
+// gone.
+void drop_gone_from_selection(State& state) {
+    namespace view = tarvex_mapview::view;
+    if (!state.view) return;
+    const auto snapshot = view::view_snapshot(state.view->mapper);
+    const auto* area = view::loaded_area(snapshot, state.view->area);
+    if (area == nullptr) return;
+    boost::unordered::erase_if(state.view->selection, [&](const view::MapItem& item) {
+        switch (item.kind) {
+        case view::MapItem::Kind::Room:
+            return !tarvex_maps::model::area_find_room(*area, item.room_number);
+        case view::MapItem::Kind::Label:
+            return view::find_by_id(area->labels, item.id) == nullptr;
+        case view::MapItem::Kind::Shape:
+            return view::find_by_id(area->shapes, item.id) == nullptr;
+        }
+        return false;
+    });
+}
+
 Update finish_run(State& state, commands::Run run) {
     if (run.refused) log_refusal(*run.refused);
     // The tick is to load the inspector again for changes made elsewhere, not for these.
@@ -87,6 +108,7 @@ Update undo_step(State& state) {
     if (maps == nullptr || !shown_area_editable(state)) return {};
     std::optional<commands::Run> run = commands::edit_history_undo(state.history, *maps);
     if (!run) return {};
+    drop_gone_from_selection(state);
     return finish_run(state, std::move(*run));
 }
 
@@ -95,6 +117,7 @@ Update redo_step(State& state) {
     if (maps == nullptr || !shown_area_editable(state)) return {};
     std::optional<commands::Run> run = commands::edit_history_redo(state.history, *maps);
     if (!run) return {};
+    drop_gone_from_selection(state);
     return finish_run(state, std::move(*run));
 }
 

@@ -116,6 +116,13 @@ void count_pane_change(State& state, const PaneMarks& before) {
     }
 }
 
+// Following the player into another area loads that area's form, not the last one's.
+void follow_location(State& state, const CurrentLocation& location) {
+    const std::optional<AreaId> shown = state.view ? state.view->area : std::nullopt;
+    (void)map_canvas_locate(state, location);
+    if (state.view && state.view->area != shown) inspector::inspector_sync(state);
+}
+
 Update handle_message(State& state, Message message) {
     using tarvex_platform::variant::Overloaded;
     return std::visit(Overloaded{
@@ -131,7 +138,7 @@ Update handle_message(State& state, Message message) {
                               return Update{};
                           },
                           [&](const CurrentLocation& location) {
-                              (void)map_canvas_locate(state, location);
+                              follow_location(state, location);
                               return Update{};
                           },
                           [&](const Shortcut& key) {

@@ -92,6 +92,21 @@ TEST(MapEditorCanvasActions, ANewRoomIsNumberedOneAboveTheHighestAndSelected) {
     EXPECT_EQ(f.room_numbers(kFields), (std::vector<std::int32_t>{41, 42}));
 }
 
+TEST(MapEditorCanvasActions, UndoingANewRoomLeavesNothingSelected) {
+    CanvasFixture f;
+    f.state.view->tool = view::MapTool::AddRoom;
+    f.finish(f.canvas(vm::PlaceRoom{{5, 5}, false}));
+    ASSERT_EQ(f.state.view->selection, (view::Selection{MapItem::room(4)}));
+    ASSERT_EQ(f.state.inspector.x_text, "5");
+    f.finish(f.key(canvas_action::Undo{}));
+    EXPECT_EQ(f.room_numbers(kTown), (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_TRUE(f.state.view->selection.empty()) << "the deleted room stayed selected";
+    EXPECT_EQ(f.state.inspector.x_text, "") << "the form shows no room";
+    // Redo makes the room again; it is not selected by the redo.
+    f.finish(f.key(canvas_action::Redo{}));
+    EXPECT_EQ(f.room_numbers(kTown), (std::vector<std::int32_t>{1, 2, 3, 4}));
+}
+
 TEST(MapEditorCanvasActions, ATwoWayConnectionMakesTwoExitsAndUndoDeletesBoth) {
     CanvasFixture f;
     f.finish(f.canvas(

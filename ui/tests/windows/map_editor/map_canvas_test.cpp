@@ -74,5 +74,20 @@ TEST(MapEditorCanvas, TheMapPaneIsTheCanvasOnlyOnceAnAreaShows) {
     EXPECT_EQ(f.state.view->area, kTown);
 }
 
+TEST(MapEditorCanvas, FollowingThePlayerIntoAnotherAreaShowsThatAreasProperties) {
+    const AreaId fields = testing::area_id(2);
+    map::AreaWithDetails town = area_record(kTown, "Arden", {room_at(1, 0, 0)});
+    town.properties = {{.name = "zone", .value = "299"}};
+    map::AreaWithDetails open_fields = area_record(fields, "Midgaard", {room_at(7, 0, 0)});
+    open_fields.properties = {{.name = "zone", .value = "30"}};
+    EditorFixture f({town, open_fields});
+    ASSERT_EQ(f.state.view->area, kTown) << "the first listed area shows at opening";
+    (void)f.send(CurrentLocation{.room_number = 7, .area = fields});
+    ASSERT_EQ(f.state.view->area, fields);
+    ASSERT_EQ(f.state.inspector.area_properties.size(), 1U);
+    EXPECT_EQ(f.state.inspector.area_properties[0].value, "30")
+        << "the inspector kept the first area's properties";
+}
+
 } // namespace
 } // namespace tarvex_ui::windows::map_editor::map_canvas_test

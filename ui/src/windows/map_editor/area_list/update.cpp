@@ -7,6 +7,7 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_choice.hpp"
 #include "windows/map_editor/area_list/folders.hpp"
+#include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
 #include "windows/map_editor/copy_links.hpp"
 #include "windows/map_editor/inspector/update.hpp"
@@ -205,7 +206,9 @@ Update area_list_update(State& state, AreaListMessage message) {
             },
             [&](const StartRenameArea& started) {
                 start_rename_area(state, started.area);
-                return Update{};
+                return Update{.task = tarvex_toolkit::task::Task<Message>(
+                                  tarvex_toolkit::task::focus(rename_input_id(started.area))),
+                              .request = {}};
             },
             [&](RenameAreaInputChanged& changed) {
                 rename_area_input_changed(state, std::move(changed.text));
@@ -255,7 +258,10 @@ Update area_list_update(State& state, AreaListMessage message) {
             [&](AtlasCreated& created) { return atlas_created(state, std::move(created)); },
             [&](const StartRenameAtlas& started) {
                 start_rename_atlas(state, started.atlas);
-                return Update{};
+                return Update{
+                    .task = tarvex_toolkit::task::Task<Message>(
+                        tarvex_toolkit::task::focus(folder_rename_input_id(started.atlas))),
+                    .request = {}};
             },
             [&](RenameAtlasInputChanged& changed) {
                 rename_atlas_input_changed(state, std::move(changed.text));

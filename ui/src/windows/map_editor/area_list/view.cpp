@@ -91,7 +91,7 @@ Element<M> area_row(const State& state, const AreaListEntry& entry,
     const auto& rename = state.area_list.rename;
     if (rename && rename->area == entry.id) {
         return element::text_input<M>("area name", rename->text)
-            .id("map-editor-areas-rename-" + id)
+            .id(rename_input_id(entry.id))
             .size(kNameSize)
             .style(map_editor_look().styles.text_input)
             .on_input([](std::string text) { return M(RenameAreaInputChanged{std::move(text)}); })
@@ -205,7 +205,7 @@ void push_folder(element::Column<M>& column, const State& state, const AreaListG
     const auto& rename = state.area_list.folder_rename;
     if (is_folder && rename && rename->atlas == group.key.atlas) {
         column.push(element::text_input<M>("folder name", rename->text)
-                        .id("map-editor-areas-folder-rename-input-" + key_id)
+                        .id(folder_rename_input_id(group.key.atlas))
                         .size(kFolderNameSize)
                         .style(look.styles.text_input)
                         .on_input([](std::string text) {
@@ -543,6 +543,15 @@ Element<Message> area_list_view(const State& state) {
         .height(element::fill)
         .style(look.panel)
         .id("map-editor-areas");
+}
+
+std::string rename_input_id(const AreaId& area) {
+    // The row's pencil has the same id; only one of them shows at a time.
+    return "map-editor-areas-rename-" + id_text(area);
+}
+
+std::string folder_rename_input_id(const AtlasId& atlas) {
+    return "map-editor-areas-folder-rename-input-" + id_text(atlas);
 }
 
 } // namespace tarvex_ui::windows::map_editor::area_list

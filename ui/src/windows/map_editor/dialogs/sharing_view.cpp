@@ -17,8 +17,6 @@ namespace element = tarvex_toolkit::element;
 using element::Element;
 using tarvex_cloud::shares::records::ShareGrant;
 
-constexpr double kGrantListHeight = 200;
-
 std::string id_text(const UserId& id) { return user_id_text(id); }
 
 Message share_pressed(FolderShareMessage message) { return ShareAtlas{std::move(message)}; }
@@ -54,8 +52,9 @@ Element<Message> permissions(const FolderShareDialog& dialog) {
                 return share_pressed(folder_share::SetFlag{kind, ticked});
             };
         }
-        block.push(share_checkbox(flag.label, flag.checked && toggled != nullptr, flag.id,
-                                  std::move(toggled)));
+        // Read before the call: its arguments may take `toggled` first.
+        const bool shown = flag.checked && toggled != nullptr;
+        block.push(share_checkbox(flag.label, shown, flag.id, std::move(toggled)));
     }
     return block;
 }
@@ -99,8 +98,9 @@ Element<Message> access_block(const FolderShareDialog& dialog) {
         rows.push(grant_row(grant, nicknames));
         if (dialog.revoke_confirm == grant.id) rows.push(revoke_confirmation(dialog.revoking));
     }
-    return access_section(dialog.grants_notice,
-                          scrolled(rows.width(element::fill), kGrantListHeight));
+    // No scroll of its own: nested in the dialog's, it was squeezed to a line at the window's
+    // first size, hiding the revoke question's buttons.
+    return access_section(dialog.grants_notice, rows.width(element::fill));
 }
 
 } // namespace

@@ -213,12 +213,13 @@ InspectorElement exit_block(const InspectorState& form,
                 .spacing(metrics::kTightSpacing)
                 .align_y(element::Alignment::Center));
     }
-    auto flags = element::row<Message>(
+    // The flags wrap: with "secret" they are wider than the pane at the window's first size.
+    auto flags = element::flow<Message>(
                      {flag_box(index, "hidden", im::ExitFlag::Hidden, row.hidden, id + "-hidden"),
                       flag_box(index, "closed", im::ExitFlag::Closed, row.closed, id + "-closed"),
                       flag_box(index, "locked", im::ExitFlag::Locked, row.locked, id + "-locked")})
                      .spacing(metrics::kControlSpacing)
-                     .align_y(element::Alignment::Center);
+                     .line_spacing(metrics::kTightSpacing);
     if (secrets) {
         flags.push(secret_checkbox(
             "secret", row.secret, id + "-secret",

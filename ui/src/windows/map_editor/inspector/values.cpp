@@ -85,6 +85,8 @@ std::optional<tarvex_toolkit::element::Color> color_of(std::string_view text) {
 std::string integer_text(std::int32_t value) { return std::to_string(value); }
 
 std::string number_text(float value) {
+    // A room snapped from just left of the origin holds -0, which reads as a different place.
+    if (value == 0) value = 0;
     std::array<char, 64> buffer{};
     const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
                                             std::chars_format::fixed);

@@ -204,9 +204,15 @@ TEST(MapEditorAreaList, ARowBeingRenamedIsOnlyItsInput) {
     ListFixture f;
     f.state.server_name.clear();
     (void)f.show(kLooseMap);
-    (void)f.send(area_list::StartRenameArea{kLooseMap});
+    const Update started = f.send(area_list::StartRenameArea{kLooseMap});
     const auto tree = area_list_view(f.state);
     const std::string id = tarvex_platform::uuid::format_uuid(kLooseMap);
+    // The input takes the focus, so the new name is typed at once.
+    ASSERT_EQ(started.task.actions().size(), 1U);
+    const auto* focus =
+        std::get_if<tarvex_toolkit::task::Focus>(&started.task.actions()[0].operation);
+    ASSERT_NE(focus, nullptr) << started.task.name();
+    EXPECT_EQ(focus->id, "map-editor-areas-rename-" + id);
     EXPECT_FALSE(element::find_by_id(tree, "map-editor-areas-row-" + id));
     const auto input = element::find_by_id(tree, "map-editor-areas-rename-" + id);
     ASSERT_TRUE(input);

@@ -47,8 +47,9 @@ TEST(InspectorValues, NumbersAreWrittenShortestWithoutExponent) {
         float value;
         const char* text;
     };
-    const Case kCases[] = {
-        {1.0F, "1"}, {2.5F, "2.5"}, {0.1F, "0.1"}, {100000000.0F, "100000000"}, {-3.25F, "-3.25"}};
+    const Case kCases[] = {{1.0F, "1"},       {2.5F, "2.5"},
+                           {0.1F, "0.1"},     {100000000.0F, "100000000"},
+                           {-3.25F, "-3.25"}, {-0.0F, "0"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(number_text(c.value), c.text);
