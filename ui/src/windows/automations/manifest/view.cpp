@@ -279,9 +279,28 @@ Element params_block(const BlockLook& look, const ManifestForm& form) {
                                   "until set; secrets go to the OS keychain.")})
                       .spacing(8);
     if (form.params.empty()) column.push(body_text("No parameters.", look.faint, 12));
+    // A card is a function of its row and position: the cards of rows a keystroke did not touch
+    // are the last view's, which the reconciler passes over whole.
+    struct Card {
+        ManifestParamRow row;
+        Element element;
+    };
+    thread_local const BlockLook* memo_look = nullptr;
+    thread_local std::vector<Card> memo;
+    if (memo_look != &look) memo.clear();
+    std::vector<Card> cards;
+    cards.reserve(form.params.size());
     for (std::size_t i = 0; i < form.params.size(); ++i) {
-        column.push(param_card(look, i, form.params[i]));
+        const ManifestParamRow& row = form.params[i];
+        if (i < memo.size() && memo[i].row == row) {
+            cards.push_back(std::move(memo[i]));
+        } else {
+            cards.push_back({.row = row, .element = param_card(look, i, row)});
+        }
+        column.push(cards.back().element);
     }
+    memo_look = &look;
+    memo = std::move(cards);
     column.push(manifest_add_button(look, "Add parameter", edited(edit::AddParam{})));
     return column;
 }

@@ -122,30 +122,35 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
                         const ManifestForm& form) {
     const BlockLook& look = state.look->blocks;
     auto column = element::column<WindowMessage>().spacing(14);
-    column.push(blocks::small_text(look, "Edit manifest"));
-    column.push(body_text("A structured editor for tarvex.package.json \u2014 what you publish.",
-                          look.muted, 12));
+    // What comes and goes (the error, the version hint) sits in a group of its own, so the
+    // rows after it keep their places and their widgets from one keystroke to the next.
+    auto head = element::column<WindowMessage>().spacing(14);
+    head.push(blocks::small_text(look, "Edit manifest"));
+    head.push(body_text("A structured editor for tarvex.package.json \u2014 what you publish.",
+                        look.muted, 12));
     if (form.error) {
-        column.push(
-            element::container<WindowMessage>(
-                element::row<WindowMessage>({icon(kWarningGlyph, 13).color(look.theme.danger),
-                                             body_text(*form.error, look.theme.danger)})
-                    .spacing(8))
-                .id("manifest-error")
-                .width(element::fill)
-                .padding(element::Padding::axes(8, 12))
-                .style(look.error_banner));
+        head.push(element::container<WindowMessage>(
+                      element::row<WindowMessage>({icon(kWarningGlyph, 13).color(look.theme.danger),
+                                                   body_text(*form.error, look.theme.danger)})
+                          .spacing(8))
+                      .id("manifest-error")
+                      .width(element::fill)
+                      .padding(element::Padding::axes(8, 12))
+                      .style(look.error_banner));
     }
-    column.push(manifest::manifest_labeled_field(
+    column.push(head);
+    auto version = element::column<WindowMessage>().spacing(14);
+    version.push(manifest::manifest_labeled_field(
         look, "Version",
         top_field("e.g. 1.0.0", form.version, "manifest-version").on_input([](std::string text) {
             return edited(manifest::edit::SetVersion{std::move(text)});
         })));
     if (!is_blank(form.version) && !tarvex_platform::semver::parse(trimmed_text(form.version))) {
-        column.push(body_text("Not a valid semver version yet \u2014 required before you can "
-                              "publish (e.g. 1.2.3).",
-                              manifest::kHintAmber, 11));
+        version.push(body_text("Not a valid semver version yet \u2014 required before you can "
+                               "publish (e.g. 1.2.3).",
+                               manifest::kHintAmber, 11));
     }
+    column.push(version);
     column.push(manifest::manifest_labeled_field(
         look, "Description",
         top_field("What this package does (shown in Discover)", form.description,
@@ -348,12 +353,13 @@ Element files_area(const State& state) {
 Element new_package_view(const State& state, const NewPackagePage& page) {
     const BlockLook& look = state.look->blocks;
     auto column = element::column<WindowMessage>().spacing(16);
-    column.push(blocks::page_heading<WindowMessage>(
-        look, {.status = std::nullopt,
-               .title = "New package",
-               .caption = "Author a shareable tarvex:// package",
-               .trailing = std::nullopt,
-               .action = std::nullopt}));
+    auto top = element::column<WindowMessage>().spacing(16);
+    top.push(blocks::page_heading<WindowMessage>(look,
+                                                 {.status = std::nullopt,
+                                                  .title = "New package",
+                                                  .caption = "Author a shareable tarvex:// package",
+                                                  .trailing = std::nullopt,
+                                                  .action = std::nullopt}));
     if (page.error) {
         column.push(body_text(*page.error, look.theme.danger).id("automations-new-package-error"));
     }
@@ -451,17 +457,19 @@ Element package_editor_view(const State& state) {
         form ? trimmed_text(form->description) : package.manifest.description;
     const std::size_t dependencies =
         form ? non_blank(form->dependencies) : package.manifest.dependencies.size();
-    column.push(blocks::page_heading<WindowMessage>(
+    auto top = element::column<WindowMessage>().spacing(16);
+    top.push(blocks::page_heading<WindowMessage>(
         look, {.status = std::nullopt,
                .title = package.name,
                .caption = "You own this package \u00b7 v" + version,
                .trailing = blocks::caption_text<WindowMessage>(
                    look, page.package_public ? "Public" : "Private"),
                .action = std::nullopt}));
-    if (!description.empty()) column.push(body_text(description, look.muted));
+    if (!description.empty()) top.push(body_text(description, look.muted));
     if (page.package_status_text) {
-        column.push(body_text(*page.package_status_text, look.muted, 12).id("package-status"));
+        top.push(body_text(*page.package_status_text, look.muted, 12).id("package-status"));
     }
+    column.push(top);
     column.push(rename_control(look, page));
     auto figures = element::row<WindowMessage>().spacing(20);
     figures.push(element::column<WindowMessage>(
