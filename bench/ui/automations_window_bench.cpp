@@ -10,6 +10,7 @@
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/folder_tree/tree_load.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
+#include "windows/automations/manifest/form.hpp"
 #include "windows/automations/steps.hpp"
 #include "windows/automations/update.hpp"
 #include "windows/automations/view.hpp"
@@ -117,6 +118,63 @@ void bm_automations_window_frame_script_keystroke(benchmark::State& bench) {
     report(bench, ms);
 }
 BENCHMARK(bm_automations_window_frame_script_keystroke)->Unit(benchmark::kMillisecond);
+
+// A package whose manifest has 50 table parameters of 10 dropdown columns, open in the editor.
+automations::State manifest_window() {
+    namespace script_packages = tarvex_records::script_packages;
+    constexpr int kParams = 50;
+    constexpr int kColumns = 10;
+    script_packages::LocalPackage package;
+    package.name = "bench";
+    package.manifest.version = "1.0.0";
+    for (int p = 0; p < kParams; ++p) {
+        script_packages::PackageParameter table{.key = "table" + std::to_string(p),
+                                                .label = "Table " + std::to_string(p),
+                                                .type = script_packages::ParamType::Table};
+        for (int c = 0; c < kColumns; ++c) {
+            table.fields.push_back({.key = "col" + std::to_string(c),
+                                    .label = "Column " + std::to_string(c),
+                                    .type = script_packages::ParamType::Dropdown,
+                                    .options = {{.value = "a", .label = "A"},
+                                                {.value = "b", .label = "B"},
+                                                {.value = "c", .label = std::nullopt}}});
+        }
+        package.manifest.params.push_back(std::move(table));
+    }
+    automations::State state = loaded_window();
+    state.selection = automations::selection::LocalPackage{"bench"};
+    state.page = automations::PackageEditorPage{"bench"};
+    auto& editor = state.package_editor;
+    editor.manifest_form = automations::manifest::manifest_form_from_manifest(package.manifest);
+    editor.editing_package = std::move(package);
+    editor.manifest_editing = true;
+    editor.program_version = "0.4.1";
+    return state;
+}
+
+void bm_automations_window_frame_manifest_keystroke(benchmark::State& bench) {
+    namespace edit = automations::manifest::edit;
+    WindowFrames frames(manifest_window());
+    std::string version = "1.0.0";
+    std::string label = "Column 5";
+    std::vector<double> ms;
+    std::size_t step = 0;
+    for (auto _ : bench) {
+        // Keystrokes alternate between the version field and a column label deep in the form.
+        automations::manifest::ManifestEdit change;
+        if (step++ % 2 == 0) {
+            version += step % 4 == 1 ? "-" : "1";
+            change = edit::SetVersion{version};
+        } else {
+            label += "x";
+            change = edit::SetColumnLabel{.param = 25, .column = 5, .text = label};
+        }
+        ms.push_back(frames.frame(
+            automations::PackageEditor{automations::ManifestEdited{std::move(change)}}));
+    }
+    report(bench, ms);
+}
+BENCHMARK(bm_automations_window_frame_manifest_keystroke)->Unit(benchmark::kMillisecond);
 
 void bm_automations_window_frame_search_keystroke(benchmark::State& bench) {
     WindowFrames frames(loaded_window());

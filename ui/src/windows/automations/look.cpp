@@ -88,7 +88,7 @@ ButtonStyle stat_tile(const tarvex_theme::look::Theme& theme) {
 
 AutomationsLook build(const tarvex_theme::look::Theme& theme) {
     const Color panel = theme.accent.scale_alpha(0.35);
-    return AutomationsLook{
+    AutomationsLook look{
         .blocks = blocks::make_block_look(theme),
         .body = background(panel_gradient(panel, theme.background)),
         .sidebar = background(panel_gradient(panel, theme.surface)),
@@ -101,7 +101,11 @@ AutomationsLook build(const tarvex_theme::look::Theme& theme) {
         .create_tile_quiet = tile(theme, 0, 0.06, 0.04),
         .outlined_badge = background(Color::transparent(), rounded(theme.border, kBadgeRadius)),
         .editor_frame = background(theme.surface, rounded(theme.border, kBarRadius)),
+        .rows = {},
     };
+    look.rows.thumb =
+        tarvex_toolkit::lists::ListLook::bar_thumb(look.blocks.styles.scrollable->idle);
+    return look;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "blocks/block_look.hpp"
 #include "element/shared.hpp"
 #include "element/style.hpp"
+#include "lists/row_list.hpp"
 
 #include <memory>
 
@@ -28,6 +29,8 @@ struct AutomationsLook {
     element::Shared<element::ContainerStyle> outlined_badge;
     /// The editor frames (item script, module source).
     element::Shared<element::ContainerStyle> editor_frame;
+    /// The row lists' scroll bar, drawn as the window's scroll areas draw theirs.
+    tarvex_toolkit::lists::ListLook rows;
 };
 
 /// The look of automations windows: the default design, which other windows keep too.

@@ -18,6 +18,7 @@
 #include "windows/automations/item_editor/state.hpp"
 #include "windows/automations/look.hpp"
 #include "windows/automations/navigation/message.hpp"
+#include "windows/automations/package_editor/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
 
 #include <cstddef>
@@ -215,6 +216,7 @@ struct State {
     discover::DiscoverState discover;
     install::InstallState install;
     package_settings::PackagesState packages;
+    package_editor::PackageEditorState package_editor;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;

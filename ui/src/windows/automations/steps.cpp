@@ -52,7 +52,8 @@ void take_loaded(State& state, folder_tree::LoadedAutomations loaded, ErrorsPage
     refresh_tree(state);
     if (auto* shown = std::get_if<LoadErrorsPage>(&state.page)) shown->errors = state.load_errors;
     // Unsaved edits are never dropped for the errors page: it stays reachable from the rest.
-    if (page == ErrorsPage::Show && !state.load_errors->empty() && !state.unsaved_changes) {
+    if (page == ErrorsPage::Show && !state.load_errors->empty() && !state.unsaved_changes &&
+        !state.package_editor.manifest_dirty) {
         state.page = automations::LoadErrorsPage{state.load_errors};
     }
 }

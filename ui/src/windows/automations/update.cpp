@@ -9,6 +9,7 @@
 #include "windows/automations/loading/update.hpp"
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/navigation/update.hpp"
+#include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/palette/update.hpp"
 #include "windows/automations/session/update.hpp"
@@ -44,6 +45,7 @@ bool marks_unsaved(const Message& message) {
         Overloaded{
             [](const ItemEditor& item) { return item_editor::marks_unsaved(item.message); },
             [](const Editing& edit) { return editing::marks_unsaved(edit.message); },
+            [](const PackageEditor& page) { return package_editor::marks_unsaved(page.message); },
             []<typename M>(const M&) {
                 static_assert(kNeverUnsaves<M>, "say whether the new message edits the open form");
                 return false;
@@ -92,6 +94,9 @@ Update route(State& state, Message message) {
             [&](PackageSettings& wrapped) {
                 return package_settings::package_settings_update(state, std::move(wrapped.message));
             },
+            [&](PackageEditor& wrapped) {
+                return package_editor::package_editor_update(state, std::move(wrapped.message));
+            },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },
             [&](OpenPalette& open) { return palette::handle(state, open); },
@@ -118,7 +123,8 @@ std::vector<Message> startup_messages() {
 }
 
 Update automations_window_update(State& state, Message message) {
-    if (state.unsaved_changes) {
+    // The manifest form keeps its own flag: its edits are the package page's, not the script's.
+    if (state.unsaved_changes || state.package_editor.manifest_dirty) {
         if (std::optional<Navigation> held = as_navigation(message)) {
             state.pending_navigation = std::move(held);
             return {};

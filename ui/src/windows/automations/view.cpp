@@ -9,6 +9,7 @@
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/module_page/view.hpp"
 #include "windows/automations/overview/view.hpp"
+#include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_settings/view.hpp"
 #include "windows/automations/palette/view.hpp"
 #include "windows/automations/session_store/view.hpp"
@@ -256,8 +257,10 @@ Element content(const State& state, overview::SessionLink link) {
             [&](const ItemEditorPage& page) { return item_editor::item_editor_view(state, page); },
             [&](const FolderPage& page) { return folder_page::folder_view(state, page); },
             [&](const ModulePage& page) { return module_page::module_view(state, page); },
-            [&](const PackageEditorPage& page) { return package_page_header(state, page.name); },
-            [&](const NewPackagePage&) { return package_page_header(state, "New package"); },
+            [&](const PackageEditorPage&) { return package_editor::package_editor_view(state); },
+            [&](const NewPackagePage& page) {
+                return package_editor::new_package_view(state, page);
+            },
             [&](const PackageDetailPage& page) { return installed_package_view(state, page); },
             [&](const ScriptAutomationPage& page) {
                 return session_store::script_automation_view(state, page);
@@ -296,8 +299,9 @@ Element automations_window_view(const State& state, const app::SessionRecords& s
     const overview::SessionLink link = session != sessions.end() && session->second.data.connected
                                            ? overview::SessionLink::Connected
                                            : overview::SessionLink::Disconnected;
-    auto page = element::stack<Message>(
-        {element::scrollable<Message>(content(state, link)).height(element::fill)});
+    auto page = element::stack<Message>({element::scrollable<Message>(content(state, link))
+                                             .height(element::fill)
+                                             .style(state.look->blocks.styles.scrollable)});
     if (state.status.text) page.push(toast(state));
     auto main = element::column<Message>(
         {header(state), unsaved_bar(state),

@@ -98,14 +98,16 @@ tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
 }
 
 Box<State> Window::open(const Open& open, const AppContext& context) {
-    return make_state({.id = context.id,
-                       .server_name = open.server_name.str(),
-                       .session = open.session,
-                       .home = context.home,
-                       .cloud = context.cloud,
-                       .server_host = session_server_host(context.sessions, open.session),
-                       .advanced_scripting = context.settings.advanced_scripting_features,
-                       .credentials = session_credentials(context.sessions, open.session)});
+    State state = make_state({.id = context.id,
+                              .server_name = open.server_name.str(),
+                              .session = open.session,
+                              .home = context.home,
+                              .cloud = context.cloud,
+                              .server_host = session_server_host(context.sessions, open.session),
+                              .advanced_scripting = context.settings.advanced_scripting_features,
+                              .credentials = session_credentials(context.sessions, open.session)});
+    state.package_editor.program_version = std::string(context.program_version);
+    return state;
 }
 
 Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }

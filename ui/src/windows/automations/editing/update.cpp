@@ -3,6 +3,7 @@
 #include "variant/overloaded.hpp"
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
+#include "windows/automations/package_editor/update.hpp"
 
 namespace tarvex_ui::windows::automations::editing {
 namespace {
@@ -27,12 +28,14 @@ Update handle(State& state, ToggleEnabled) {
 
 Update handle(State& state, DiscardEdits) {
     state.unsaved_changes = false;
+    package_editor::discard_manifest_edits(state);
     state.pending_navigation.reset();
     return show_page(state, selection::Overview{}, OverviewPage{});
 }
 
 Update handle(State& state, DiscardAndContinue) {
     state.unsaved_changes = false;
+    package_editor::discard_manifest_edits(state);
     std::optional<Navigation> held = std::move(state.pending_navigation);
     state.pending_navigation.reset();
     if (!held) return {};

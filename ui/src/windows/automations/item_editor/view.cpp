@@ -287,6 +287,7 @@ Element script_block(const State& state, ScriptLang language) {
                         .padding(5)
                         .highlight(std::string(highlight_token(language)))
                         .style(state.look->blocks.styles.text_editor)
+                        .scrollbar_style(state.look->blocks.styles.scrollable)
                         .on_action([](tarvex_toolkit::editor::Action action) {
                             return automations::Message(Editing{EditorAction{std::move(action)}});
                         }))

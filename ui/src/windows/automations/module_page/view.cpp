@@ -60,6 +60,7 @@ Element module_view(const State& state, const ModulePage& page) {
                      .padding(5)
                      .highlight(module_syntax(page))
                      .style(look.styles.text_editor)
+                     .scrollbar_style(look.styles.scrollable)
                      .on_action([](tarvex_toolkit::editor::Action action) {
                          return automations::Message(Editing{EditorAction{std::move(action)}});
                      }))

@@ -31,6 +31,10 @@ struct NewHotkey {};
 struct NewFolder {};
 struct NewModule {};
 struct NewPackage {};
+/// A file of the open local package for its file editor; "README.md" shows the README.
+struct SelectPackageFile {
+    std::string path;
+};
 struct OpenDiscover {};
 struct OpenPrivateShared {};
 struct ShowSessionStore {};
@@ -39,10 +43,10 @@ struct CloseRequested {};
 
 namespace navigation {
 /// A navigation the unsaved-edits guard holds back until the user discards or keeps editing.
-using Message =
-    std::variant<GoHome, SelectItem, SelectFolder, SelectModule, SelectPackage,
-                 OpenInstalledPackage, NewAlias, NewTrigger, NewHotkey, NewFolder, NewModule,
-                 NewPackage, OpenDiscover, OpenPrivateShared, ShowSessionStore, CloseRequested>;
+using Message = std::variant<GoHome, SelectItem, SelectFolder, SelectModule, SelectPackage,
+                             OpenInstalledPackage, NewAlias, NewTrigger, NewHotkey, NewFolder,
+                             NewModule, NewPackage, SelectPackageFile, OpenDiscover,
+                             OpenPrivateShared, ShowSessionStore, CloseRequested>;
 } // namespace navigation
 
 using Navigation = navigation::Message;

@@ -4,6 +4,7 @@
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/module_page/update.hpp"
+#include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 
 namespace tarvex_ui::windows::automations::navigation {
@@ -14,7 +15,7 @@ Update handle(State& state, GoHome) {
 }
 
 Update handle(State& state, SelectPackage open) {
-    return show_page(state, selection::LocalPackage{open.name}, PackageEditorPage{open.name});
+    return package_editor::package_editor_open(state, std::move(open.name));
 }
 
 Update handle(State& state, OpenInstalledPackage open) {
@@ -25,6 +26,10 @@ Update handle(State& state, OpenInstalledPackage open) {
 
 Update handle(State& state, NewPackage) {
     return show_page(state, selection::Nothing{}, NewPackagePage{});
+}
+
+Update handle(State& state, SelectPackageFile select) {
+    return package_editor::select_package_file(state, std::move(select.path));
 }
 
 Update handle(State& state, OpenDiscover) { return discover::open_discover(state); }

@@ -79,7 +79,8 @@ Element entry_list(const State& state, const PaletteEntries& entries) {
         [selected, count](tarvex_toolkit::lists::ListEvent event) {
             const auto* wheel = std::get_if<tarvex_toolkit::lists::list_event::Wheel>(&event);
             return PaletteMove{wheel ? wheel_steps(wheel->delta, selected, count) : 0};
-        });
+        },
+        state.look->rows);
     return element::container<automations::Message>(list).height(element::fixed(kListHeight));
 }
 

@@ -321,7 +321,8 @@ Element list(const State& state, const SidebarRows& rows) {
         [&](std::size_t index) { return list_row(look, state.selection, rows.row(index)); },
         [](tarvex_toolkit::lists::ListEvent event) {
             return Sidebar{SidebarScrolled{std::move(event)}};
-        });
+        },
+        state.look->rows);
     return element::container<automations::Message>(built)
         .padding(element::Padding::axes(6, 0))
         .height(element::fill);

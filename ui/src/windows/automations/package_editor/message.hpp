@@ -1,0 +1,112 @@
+#pragma once
+
+#include "editor/content.hpp"
+#include "script_packages/local_package.hpp"
+#include "windows/automations/manifest/form.hpp"
+#include "windows/automations/package_editor/state.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <variant>
+
+// The package editor page's messages: the manifest card's controls and the answers of its reads
+// and writes, each naming the package it is for.
+
+namespace tarvex_ui::windows::automations {
+
+struct ManifestEdited {
+    manifest::ManifestEdit edit;
+};
+struct ManifestSectionSelected {
+    package_editor::ManifestSection section{};
+};
+struct EditManifest {};
+struct EditCapabilitiesPressed {};
+struct SaveManifestPressed {};
+struct CancelManifestPressed {};
+
+/// The read of an opened package: none when its folder holds no manifest.
+struct PackageRead {
+    std::string name;
+    std::expected<std::optional<tarvex_records::script_packages::LocalPackage>, std::string> result;
+};
+
+/// A manifest save's write and read-back: the manifest written, or the save's failure text;
+/// the package as read after the write, none when that read failed (the write stands).
+struct ManifestWritten {
+    std::string name;
+    std::expected<tarvex_records::script_packages::PackageManifest, std::string> saved;
+    std::optional<tarvex_records::script_packages::LocalPackage> read_back;
+};
+
+struct FileEditorAction {
+    tarvex_toolkit::editor::Action action;
+};
+struct PackageFileSavePressed {};
+struct PackageFolderOpenPressed {};
+
+/// A file of `package` read for the file editor, or why it could not be.
+struct PackageFileRead {
+    std::string package;
+    std::string path;
+    std::expected<std::string, std::string> text;
+};
+/// A file's write: the package as read after it (none when that read failed), or the write's
+/// failure.
+struct PackageFileWritten {
+    std::string package;
+    std::string path;
+    std::expected<std::optional<tarvex_records::script_packages::LocalPackage>, std::string> result;
+};
+/// The file manager was asked to show the package folder; the failure's line when it failed.
+struct PackageFolderOpened {
+    std::optional<std::string> failure;
+};
+
+/// The new-package form's name field, and its Create.
+struct NewPackageNameChanged {
+    std::string text;
+};
+struct CreatePackage {};
+/// The template written for the new package `name`, or the line saying why it was not.
+struct PackageCreated {
+    std::string name;
+    std::optional<std::string> failure;
+};
+
+struct PackageRenamePressed {};
+struct PackageRenameEdited {
+    std::string text;
+};
+struct PackageRenameSubmitted {};
+struct PackageRenameCancelled {};
+struct PackageDeletePressed {};
+struct PackageDeleteCancelled {};
+struct PackageDeleteConfirmed {};
+
+/// A folder rename from `from` to `to`: whether an install entry moved with it, or the line
+/// saying why the folder stayed.
+struct PackageRenamed {
+    std::string from;
+    std::string to;
+    std::expected<bool, std::string> installs_moved;
+};
+/// A package folder's removal, or the line saying why it stayed.
+struct PackageDeleted {
+    std::string name;
+    std::optional<std::string> failure;
+};
+
+namespace package_editor {
+using Message =
+    std::variant<ManifestEdited, ManifestSectionSelected, EditManifest, EditCapabilitiesPressed,
+                 SaveManifestPressed, CancelManifestPressed, PackageRead, ManifestWritten,
+                 FileEditorAction, PackageFileSavePressed, PackageFolderOpenPressed,
+                 PackageFileRead, PackageFileWritten, PackageFolderOpened, NewPackageNameChanged,
+                 CreatePackage, PackageCreated, PackageRenamePressed, PackageRenameEdited,
+                 PackageRenameSubmitted, PackageRenameCancelled, PackageDeletePressed,
+                 PackageDeleteCancelled, PackageDeleteConfirmed, PackageRenamed, PackageDeleted>;
+} // namespace package_editor
+
+} // namespace tarvex_ui::windows::automations

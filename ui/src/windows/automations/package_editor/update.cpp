@@ -1,0 +1,647 @@
+#include "windows/automations/package_editor/update.hpp"
+
+#include "account/records/account_snapshot.hpp"
+#include "desktop/launcher.hpp"
+#include "files/read_file.hpp"
+#include "files/safe_join.hpp"
+#include "logging/log.hpp"
+#include "record_files/home_dir.hpp"
+#include "script_packages/package_lock.hpp"
+#include "script_packages/package_names.hpp"
+#include "text/utf8.hpp"
+#include "windows/automations/manifest/save.hpp"
+#include "windows/automations/package_settings/update.hpp"
+
+namespace tarvex_ui::windows::automations::package_editor {
+namespace {
+
+namespace task = tarvex_toolkit::task;
+namespace script_packages = tarvex_records::script_packages;
+using script_packages::LocalPackage;
+using script_packages::PackageManifest;
+
+constexpr std::string_view kManifestFile = "tarvex.package.json";
+
+automations::Message delivered(Message message) {
+    return automations::Message(PackageEditor{std::move(message)});
+}
+
+std::expected<std::optional<LocalPackage>, std::string>
+read_package(const std::optional<std::filesystem::path>& home, const std::string& server,
+             const std::string& name) {
+    auto held = tarvex_records::record_files::held_home(home);
+    if (!held) return std::unexpected(held.error().full_text());
+    auto package = script_packages::local_package_load(*held, server, name);
+    if (!package) return std::unexpected(package.error().full_text());
+    return std::move(*package);
+}
+
+Task read_package_task(const State& state, std::string name) {
+    return task::perform(
+        "package_editor_read",
+        [home = state.home, server = state.server_name, name = std::move(name)] {
+            return PackageRead{.name = name, .result = read_package(home, server, name)};
+        },
+        [](PackageRead read) { return delivered(std::move(read)); }, task::Pool::Blocking);
+}
+
+// The package's folder, joined safely below the server's packages folder.
+std::expected<std::filesystem::path, std::string>
+package_folder(const std::optional<std::filesystem::path>& home, std::string_view server,
+               std::string_view name) {
+    auto held = tarvex_records::record_files::held_home(home);
+    if (!held) return std::unexpected(held.error().message());
+    auto folder = script_packages::packages_dir(*held, server);
+    if (!folder) return std::unexpected(folder.error().message());
+    auto package = tarvex_platform::files::safe_join(*folder, name);
+    if (!package) return std::unexpected(package.error().message());
+    return *package;
+}
+
+// The manifest file as it is now, so the members a manifest does not hold are written again.
+std::expected<std::string, std::string>
+previous_manifest_text(const std::optional<std::filesystem::path>& home, std::string_view server,
+                       std::string_view name) {
+    auto folder = package_folder(home, server, name);
+    if (!folder) return std::unexpected(folder.error());
+    auto text = tarvex_platform::files::read_text_file_if_exists(*folder / kManifestFile);
+    if (!text) return std::unexpected(text.error().message());
+    return text->value_or(std::string());
+}
+
+ManifestWritten write_manifest(const std::optional<std::filesystem::path>& home,
+                               const std::string& server, const std::string& name,
+                               PackageManifest manifest) {
+    ManifestWritten written{.name = name, .saved = {}, .read_back = std::nullopt};
+    auto held = tarvex_records::record_files::held_home(home);
+    if (!held) {
+        written.saved = std::unexpected("Save failed: " + held.error().message());
+        return written;
+    }
+    auto previous = previous_manifest_text(home, server, name);
+    if (!previous) {
+        written.saved = std::unexpected("Save failed: " + previous.error());
+        return written;
+    }
+    auto text = manifest::manifest_file_text(manifest, *previous);
+    if (!text) {
+        written.saved = std::unexpected(text.error());
+        return written;
+    }
+    if (auto wrote =
+            script_packages::write_local_package_file(*held, server, name, kManifestFile, *text);
+        !wrote) {
+        written.saved = std::unexpected("Save failed: " + wrote.error().message());
+        return written;
+    }
+    written.saved = std::move(manifest);
+    auto read_back = script_packages::local_package_load(*held, server, name);
+    if (read_back && *read_back) written.read_back = std::move(**read_back);
+    return written;
+}
+
+std::shared_ptr<const tarvex_toolkit::markdown::Document> readme_of(const LocalPackage& package) {
+    if (!package.readme) return nullptr;
+    return tarvex_toolkit::markdown::parse(*package.readme);
+}
+
+std::expected<std::string, std::string>
+read_package_file(const std::optional<std::filesystem::path>& home, std::string_view server,
+                  std::string_view name, std::string_view path) {
+    auto folder = package_folder(home, server, name);
+    if (!folder) return std::unexpected(folder.error());
+    // The path comes from the package's own file list, but is still kept inside its folder.
+    auto file = tarvex_platform::files::safe_join_relative(*folder, path);
+    if (!file) return std::unexpected(file.error().message());
+    auto text = tarvex_platform::files::read_text_file(*file);
+    if (!text) return std::unexpected(text.error().message());
+    return std::move(*text);
+}
+
+std::optional<std::string> open_package_folder(const std::optional<std::filesystem::path>& home,
+                                               std::string_view server, std::string_view name) {
+    auto folder = package_folder(home, server, name);
+    if (!folder) return "Couldn't locate the folder: " + folder.error();
+    std::error_code error;
+    if (!std::filesystem::is_directory(*folder, error)) {
+        return "That package folder doesn't exist yet.";
+    }
+    if (auto opened = tarvex_toolkit::desktop::open_folder(*folder); !opened) {
+        return "Couldn't open the folder: " + opened.error().message();
+    }
+    return std::nullopt;
+}
+
+// The folder a new package starts from: a manifest, an entry module, a README and the editor
+// configuration.
+std::optional<std::string> write_template(const std::optional<std::filesystem::path>& home,
+                                          const std::string& server, const std::string& name) {
+    auto folder = package_folder(home, server, name);
+    if (!folder) return folder.error();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
+        return "a package named " + name + " already exists";
+    }
+    std::filesystem::create_directories(*folder, error);
+    if (error) return "create " + folder->string();
+    const std::pair<std::string_view, std::string> kFiles[] = {
+        {kManifestFile,
+         "{\n  \"version\": \"0.1.0\",\n  \"description\": \"\",\n  \"entry\": \"index.ts\"\n}\n"},
+        {"index.ts", "// tarvex package entry\nexport {};\n"},
+        {"README.md", "# " + name + "\n\nDescribe your package here.\n"},
+    };
+    auto held = tarvex_records::record_files::held_home(home);
+    for (const auto& [file, text] : kFiles) {
+        if (auto wrote = script_packages::write_local_package_file(*held, server, name, file, text);
+            !wrote) {
+            return wrote.error().message();
+        }
+    }
+    if (auto wrote = script_packages::write_package_tsconfig_stub(*folder / "tsconfig.json");
+        !wrote) {
+        return wrote.error().message();
+    }
+    return std::nullopt;
+}
+
+constexpr tarvex_platform::logging::Target kLog{"tarvex_ui::windows::automations::packages"};
+
+std::string local_specifier(std::string_view owner, std::string_view name) {
+    return "tarvex://" + std::string(owner) + "/" + std::string(name);
+}
+
+// Moves the folder, then the install entries of the local and the account specifier with it.
+std::expected<bool, std::string> rename_folder(const std::optional<std::filesystem::path>& home,
+                                               const std::string& server, const std::string& from,
+                                               const std::string& to,
+                                               const std::optional<std::string>& nickname) {
+    auto old_folder = package_folder(home, server, from);
+    if (!old_folder) return std::unexpected(old_folder.error());
+    auto new_folder = package_folder(home, server, to);
+    if (!new_folder) return std::unexpected(new_folder.error());
+    std::error_code error;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(*old_folder, error))) {
+        return std::unexpected("no local package named " + from);
+    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(*new_folder, error))) {
+        return std::unexpected("a package named " + to + " already exists");
+    }
+    std::filesystem::rename(*old_folder, *new_folder, error);
+    if (error) {
+        return std::unexpected("rename " + old_folder->string() + " -> " + new_folder->string());
+    }
+    const std::filesystem::path held = *tarvex_records::record_files::held_home(home);
+    std::vector<std::string> owners = {"local"};
+    if (nickname && !nickname->empty()) owners.push_back(*nickname);
+    bool moved = false;
+    for (const std::string& owner : owners) {
+        auto lock = script_packages::package_lock_load(held, server);
+        if (!lock) continue;
+        const std::string old_spec = local_specifier(owner, from);
+        const auto found =
+            std::ranges::find(lock->packages, old_spec, &script_packages::LockedPackage::specifier);
+        if (found == lock->packages.end()) continue;
+        moved = true;
+        // A failure leaves the old entry: the session's next load reports it.
+        if (script_packages::package_lock_upsert(held, server, local_specifier(owner, to),
+                                                 found->mode, found->enabled)) {
+            static_cast<void>(script_packages::package_lock_remove(held, server, old_spec));
+        }
+    }
+    return moved;
+}
+
+std::optional<std::string> delete_folder(const std::optional<std::filesystem::path>& home,
+                                         const std::string& server, const std::string& name) {
+    auto folder = package_folder(home, server, name);
+    if (!folder) return folder.error();
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
+        std::filesystem::remove_all(*folder, error);
+        if (error) return "remove " + folder->string();
+    }
+    const std::filesystem::path held = *tarvex_records::record_files::held_home(home);
+    if (auto removed =
+            script_packages::package_lock_remove(held, server, local_specifier("local", name));
+        !removed) {
+        tarvex_platform::logging::warn(kLog,
+                                       "Failed to remove the deleted package's install entry: {}",
+                                       removed.error().full_text());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> signed_in_nickname(const State& state) {
+    if (!state.cloud.client) return std::nullopt;
+    return tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+}
+
+PackageEditorState& page_of(State& state) { return state.package_editor; }
+
+bool is_open(const State& state, const std::string& name) {
+    const auto* page = std::get_if<PackageEditorPage>(&state.page);
+    return page && page->name == name;
+}
+
+void rebuild_form(PackageEditorState& page) {
+    if (page.editing_package) {
+        page.manifest_form = manifest::manifest_form_from_manifest(page.editing_package->manifest);
+    }
+}
+
+Update handle(State& state, ManifestEdited edited) {
+    PackageEditorState& page = page_of(state);
+    if (!page.manifest_form) return {};
+    manifest::manifest_form_edit(*page.manifest_form, std::move(edited.edit));
+    page.manifest_dirty = true;
+    return {};
+}
+
+Update handle(State& state, ManifestSectionSelected selected) {
+    page_of(state).manifest_section = selected.section;
+    return {};
+}
+
+Update handle(State& state, EditManifest) {
+    PackageEditorState& page = page_of(state);
+    rebuild_form(page);
+    page.manifest_dirty = false;
+    page.manifest_editing = true;
+    return {};
+}
+
+Update handle(State& state, EditCapabilitiesPressed) {
+    PackageEditorState& page = page_of(state);
+    rebuild_form(page);
+    page.manifest_dirty = false;
+    page.manifest_editing = true;
+    page.manifest_section = ManifestSection::Capabilities;
+    return {};
+}
+
+Update handle(State& state, CancelManifestPressed) {
+    PackageEditorState& page = page_of(state);
+    rebuild_form(page);
+    page.manifest_dirty = false;
+    page.manifest_editing = false;
+    return {};
+}
+
+// The form is checked here; the write and the read-back run as a task whose answer closes the
+// editor.
+Update handle(State& state, SaveManifestPressed) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || !page.manifest_form || page.saving_form) return {};
+    auto manifest =
+        manifest::manifest_from_form(*page.manifest_form, page.editing_package->manifest);
+    if (!manifest) {
+        page.manifest_form->error = std::move(manifest.error());
+        return {};
+    }
+    page.saving_form = page.manifest_form;
+    return {.task = task::perform(
+                "package_editor_save_manifest",
+                [home = state.home, server = state.server_name, name = page.editing_package->name,
+                 manifest = std::move(*manifest)]() mutable {
+                    return write_manifest(home, server, name, std::move(manifest));
+                },
+                [](ManifestWritten written) { return delivered(std::move(written)); },
+                task::Pool::Blocking),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, ManifestWritten written) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || page.editing_package->name != written.name) return {};
+    std::optional<manifest::ManifestForm> handed = std::move(page.saving_form);
+    page.saving_form.reset();
+    if (!written.saved) {
+        if (page.manifest_form) page.manifest_form->error = std::move(written.saved.error());
+        return {};
+    }
+    if (written.read_back) {
+        page.editing_package = std::move(*written.read_back);
+    } else {
+        page.editing_package->manifest = std::move(*written.saved);
+    }
+    // Edits typed while the write ran stay in the open form; only a form as it was saved closes.
+    if (!page.manifest_form || !handed || *page.manifest_form == *handed) {
+        rebuild_form(page);
+        page.manifest_dirty = false;
+        page.manifest_editing = false;
+    }
+    std::vector<Task> tasks;
+    tasks.push_back(package_settings::reload_local_packages(state).task);
+    tasks.push_back(show_status(state, "Saved manifest."));
+    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+}
+
+Update handle(State& state, FileEditorAction edit) {
+    state.package_editor.package_file_content.perform(edit.action);
+    return {};
+}
+
+Update handle(State& state, PackageFileSavePressed) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || !page.package_selected_file || page.file_saving) return {};
+    page.file_saving = true;
+    return {.task = task::perform(
+                "package_editor_save_file",
+                [home = state.home, server = state.server_name, name = page.editing_package->name,
+                 path = *page.package_selected_file, text = page.package_file_content.text()] {
+                    PackageFileWritten written{.package = name, .path = path, .result = {}};
+                    auto held = tarvex_records::record_files::held_home(home);
+                    if (!held) {
+                        written.result = std::unexpected(held.error().message());
+                        return written;
+                    }
+                    if (auto wrote = script_packages::write_local_package_file(*held, server, name,
+                                                                               path, text);
+                        !wrote) {
+                        written.result = std::unexpected(wrote.error().message());
+                        return written;
+                    }
+                    auto read_back = script_packages::local_package_load(*held, server, name);
+                    written.result = read_back && *read_back
+                                         ? std::optional<LocalPackage>(std::move(**read_back))
+                                         : std::nullopt;
+                    return written;
+                },
+                [](PackageFileWritten written) { return delivered(std::move(written)); },
+                task::Pool::Blocking),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageFileWritten written) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || page.editing_package->name != written.package) return {};
+    page.file_saving = false;
+    if (!written.result) {
+        page.package_status_text = "Save failed: " + written.result.error();
+        return {};
+    }
+    // Edits typed while the write ran, or another file opened since, stay unsaved.
+    if (page.package_selected_file == written.path) state.unsaved_changes = false;
+    if (*written.result) {
+        page.editing_package = std::move(**written.result);
+        page.package_readme = readme_of(*page.editing_package);
+    }
+    return {.task = show_status(state, "Saved " + written.path + "."), .request = std::nullopt};
+}
+
+Update handle(State& state, PackageFileRead read) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || page.editing_package->name != read.package) return {};
+    if (!read.text) {
+        page.package_status_text = "Failed to read " + read.path + ": " + read.text.error();
+        return {};
+    }
+    page.package_file_content = tarvex_toolkit::editor::Content(*read.text);
+    page.package_selected_file = std::move(read.path);
+    state.unsaved_changes = false;
+    return {};
+}
+
+Update handle(State& state, PackageFolderOpenPressed) {
+    const PackageEditorState& page = page_of(state);
+    if (!page.editing_package) return {};
+    return {.task = task::perform(
+                "package_editor_open_folder",
+                [home = state.home, server = state.server_name, name = page.editing_package->name] {
+                    return PackageFolderOpened{open_package_folder(home, server, name)};
+                },
+                [](PackageFolderOpened opened) { return delivered(std::move(opened)); }),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageFolderOpened opened) {
+    if (opened.failure) page_of(state).package_status_text = std::move(opened.failure);
+    return {};
+}
+
+Update handle(State& state, NewPackageNameChanged changed) {
+    if (auto* form = std::get_if<NewPackagePage>(&state.page)) form->name = std::move(changed.text);
+    return {};
+}
+
+Update handle(State& state, CreatePackage) {
+    auto* form = std::get_if<NewPackagePage>(&state.page);
+    if (!form) return {};
+    std::string name(tarvex_platform::text::trim_white_space(form->name));
+    if (auto refused = script_packages::validate_package_name(name)) {
+        form->error = std::move(refused);
+        return {};
+    }
+    form->error.reset();
+    return {.task = task::perform(
+                "package_editor_create",
+                [home = state.home, server = state.server_name, name = std::move(name)] {
+                    return PackageCreated{.name = name,
+                                          .failure = write_template(home, server, name)};
+                },
+                [](PackageCreated created) { return delivered(std::move(created)); },
+                task::Pool::Blocking),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageCreated created) {
+    if (created.failure) {
+        if (auto* form = std::get_if<NewPackagePage>(&state.page)) {
+            form->error = "Failed to create package: " + *created.failure;
+        }
+        return {};
+    }
+    std::vector<Task> tasks;
+    tasks.push_back(package_settings::reload_local_packages(state).task);
+    // The new package opens only while its form is still shown.
+    if (std::holds_alternative<NewPackagePage>(state.page)) {
+        tasks.push_back(package_editor_open(state, std::move(created.name)).task);
+    }
+    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+}
+
+Update handle(State& state, PackageRenamePressed) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package) return {};
+    page.package_rename_text = page.editing_package->name;
+    page.package_status_text.reset();
+    return {};
+}
+
+Update handle(State& state, PackageRenameEdited edited) {
+    PackageEditorState& page = page_of(state);
+    if (page.package_rename_text) page.package_rename_text = std::move(edited.text);
+    return {};
+}
+
+Update handle(State& state, PackageRenameCancelled) {
+    page_of(state).package_rename_text.reset();
+    return {};
+}
+
+Update handle(State& state, PackageRenameSubmitted) {
+    PackageEditorState& page = page_of(state);
+    if (!page.package_rename_text || page.folder_change_running) return {};
+    std::string name(tarvex_platform::text::trim_white_space(*page.package_rename_text));
+    if (!page.editing_package || name == page.editing_package->name) {
+        page.package_rename_text.reset();
+        return {};
+    }
+    if (auto refused = script_packages::validate_package_name(name)) {
+        page.package_status_text = std::move(refused);
+        return {};
+    }
+    page.folder_change_running = true;
+    return {.task = task::perform(
+                "package_editor_rename",
+                [home = state.home, server = state.server_name, from = page.editing_package->name,
+                 to = std::move(name), nickname = signed_in_nickname(state)] {
+                    return PackageRenamed{.from = from,
+                                          .to = to,
+                                          .installs_moved =
+                                              rename_folder(home, server, from, to, nickname)};
+                },
+                [](PackageRenamed renamed) { return delivered(std::move(renamed)); },
+                task::Pool::Blocking),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageRenamed renamed) {
+    PackageEditorState& page = page_of(state);
+    const bool shown = page.editing_package && page.editing_package->name == renamed.from;
+    if (shown) page.folder_change_running = false;
+    if (!renamed.installs_moved) {
+        if (shown) page.package_status_text = "Rename failed: " + renamed.installs_moved.error();
+        return {};
+    }
+    std::vector<Task> tasks;
+    tasks.push_back(package_settings::reload_local_packages(state).task);
+    tasks.push_back(package_settings::reload_installed_packages(state).task);
+    if (shown) tasks.push_back(package_editor_open(state, renamed.to).task);
+    tasks.push_back(show_status(state, "Renamed to " + renamed.to + "."));
+    Update update{.task = task::batch(std::move(tasks)), .request = std::nullopt};
+    if (*renamed.installs_moved)
+        update.request = Request(request::ReloadSessions{state.server_name});
+    return update;
+}
+
+Update handle(State& state, PackageDeletePressed) {
+    if (page_of(state).editing_package) page_of(state).package_delete_confirm = true;
+    return {};
+}
+
+Update handle(State& state, PackageDeleteCancelled) {
+    page_of(state).package_delete_confirm = false;
+    return {};
+}
+
+Update handle(State& state, PackageDeleteConfirmed) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || !page.package_delete_confirm || page.folder_change_running) {
+        return {};
+    }
+    page.folder_change_running = true;
+    return {.task = task::perform(
+                "package_editor_delete",
+                [home = state.home, server = state.server_name, name = page.editing_package->name] {
+                    return PackageDeleted{.name = name,
+                                          .failure = delete_folder(home, server, name)};
+                },
+                [](PackageDeleted deleted) { return delivered(std::move(deleted)); },
+                task::Pool::Blocking),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PackageDeleted deleted) {
+    PackageEditorState& page = page_of(state);
+    const bool shown = page.editing_package && page.editing_package->name == deleted.name;
+    if (shown) page.folder_change_running = false;
+    if (deleted.failure) {
+        if (shown) page.package_status_text = "Delete failed: " + *deleted.failure;
+        return {};
+    }
+    if (shown) {
+        std::string program_version = std::move(page.program_version);
+        page = PackageEditorState{};
+        page.program_version = std::move(program_version);
+        static_cast<void>(show_page(state, selection::Overview{}, OverviewPage{}));
+    }
+    std::vector<Task> tasks;
+    tasks.push_back(package_settings::reload_local_packages(state).task);
+    tasks.push_back(package_settings::reload_installed_packages(state).task);
+    tasks.push_back(show_status(state, "Deleted package " + deleted.name + "."));
+    return {.task = task::batch(std::move(tasks)),
+            .request = Request(request::ReloadSessions{state.server_name})};
+}
+
+Update handle(State& state, PackageRead read) {
+    PackageEditorState& page = page_of(state);
+    if (page.loading != read.name || !is_open(state, read.name)) return {};
+    page.loading.reset();
+    if (!read.result) {
+        page.package_status_text =
+            "Failed to load package '" + read.name + "': " + read.result.error();
+        return {};
+    }
+    if (!*read.result) {
+        page.package_status_text = "Package '" + read.name + "' not found";
+        return {};
+    }
+    page.editing_package = std::move(**read.result);
+    page.package_readme = readme_of(*page.editing_package);
+    rebuild_form(page);
+    return {};
+}
+
+} // namespace
+
+Update package_editor_open(State& state, std::string name) {
+    static_cast<void>(show_page(state, selection::LocalPackage{name}, PackageEditorPage{name}));
+    PackageEditorState& page = page_of(state);
+    std::string program_version = std::move(page.program_version);
+    page = PackageEditorState{};
+    page.program_version = std::move(program_version);
+    page.loading = name;
+    return {.task = read_package_task(state, std::move(name)), .request = std::nullopt};
+}
+
+Update select_package_file(State& state, std::string path) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package) return {};
+    if (path == "README.md") {
+        page.package_selected_file.reset();
+        return {};
+    }
+    return {.task = task::perform(
+                "package_editor_read_file",
+                [home = state.home, server = state.server_name, name = page.editing_package->name,
+                 path = std::move(path)] {
+                    return PackageFileRead{.package = name,
+                                           .path = path,
+                                           .text = read_package_file(home, server, name, path)};
+                },
+                [](PackageFileRead read) { return delivered(std::move(read)); },
+                task::Pool::Blocking),
+            .request = std::nullopt};
+}
+
+bool marks_unsaved(const Message& message) {
+    const auto* edit = std::get_if<FileEditorAction>(&message);
+    return edit && tarvex_toolkit::editor::is_edit(edit->action);
+}
+
+void discard_manifest_edits(State& state) {
+    PackageEditorState& page = page_of(state);
+    if (!page.manifest_dirty && !page.manifest_editing) return;
+    rebuild_form(page);
+    page.manifest_dirty = false;
+    page.manifest_editing = false;
+}
+
+Update package_editor_update(State& state, Message message) {
+    // Every alternative has its `handle` overload: a new message without one does not compile.
+    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
+                      message);
+}
+
+} // namespace tarvex_ui::windows::automations::package_editor

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "windows/automations/package_editor/message.hpp"
+#include "windows/automations/steps.hpp"
+
+#include <string>
+
+namespace tarvex_ui::windows::automations::package_editor {
+
+/// Opens the package editor page for the local package `name`: closes the manifest editor,
+/// clears the page's line and reads the package.
+[[nodiscard]] Update package_editor_open(State& state, std::string name);
+
+[[nodiscard]] Update package_editor_update(State& state, Message message);
+
+/// Shows the README for "README.md", else reads the file `path` of the open package into the
+/// file editor. A navigation: the unsaved-edits guard holds it while the editor has edits.
+[[nodiscard]] Update select_package_file(State& state, std::string path);
+
+/// Whether `message` edits the open file.
+[[nodiscard]] bool marks_unsaved(const Message& message);
+
+/// Drops the manifest form's unsaved edits, as the unsaved-edits guard's Discard does.
+void discard_manifest_edits(State& state);
+
+} // namespace tarvex_ui::windows::automations::package_editor

@@ -1,0 +1,493 @@
+#include "windows/automations/package_editor/view.hpp"
+
+#include "account/records/account_snapshot.hpp"
+#include "blocks/page_heading.hpp"
+#include "blocks/page_parts.hpp"
+#include "blocks/reading_style.hpp"
+#include "blocks/small_text.hpp"
+#include "markdown/view.hpp"
+#include "semver/version.hpp"
+#include "text/utf8.hpp"
+#include "windows/automations/manifest/view.hpp"
+
+#include <algorithm>
+
+namespace tarvex_ui::windows::automations::package_editor {
+namespace {
+
+namespace metrics = tarvex_theme::look;
+using WindowMessage = automations::Message;
+using blocks::BlockLook;
+using manifest::ManifestForm;
+
+constexpr char32_t kWarningGlyph = 0xF33B;
+constexpr double kFilesHeight = 340;
+
+std::string trimmed_text(std::string_view text) {
+    return std::string(tarvex_platform::text::trim_white_space(text));
+}
+
+bool is_blank(std::string_view text) {
+    return tarvex_platform::text::trim_white_space(text).empty();
+}
+
+std::size_t non_blank(std::span<const std::string> list) {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(list, [](const std::string& entry) { return !is_blank(entry); }));
+}
+
+WindowMessage edited(manifest::ManifestEdit edit) {
+    return WindowMessage(PackageEditor{ManifestEdited{std::move(edit)}});
+}
+
+element::TextInput<WindowMessage> top_field(std::string placeholder, std::string value,
+                                            std::string id) {
+    return element::text_input<WindowMessage>(std::move(placeholder), std::move(value))
+        .id(std::move(id))
+        .size(14)
+        .padding(5);
+}
+
+// Lighter by 45 % towards white, as the unsaved marker is drawn.
+element::Color lightened(element::Color color) {
+    constexpr float kToWhite = 0.45f;
+    color.r += (1 - color.r) * kToWhite;
+    color.g += (1 - color.g) * kToWhite;
+    color.b += (1 - color.b) * kToWhite;
+    return color;
+}
+
+struct Tab {
+    ManifestSection section;
+    std::string_view label;
+    bool counted;
+};
+constexpr std::array<Tab, 5> kTabs = {{{ManifestSection::Settings, "Settings", false},
+                                       {ManifestSection::Capabilities, "Capabilities", true},
+                                       {ManifestSection::Network, "Network", true},
+                                       {ManifestSection::Files, "Files", true},
+                                       {ManifestSection::System, "System", true}}};
+
+std::uint64_t tab_count(const ManifestForm& form, ManifestSection section) {
+    switch (section) {
+    case ManifestSection::Capabilities:
+        return static_cast<std::uint64_t>(std::ranges::count(form.capabilities, true));
+    case ManifestSection::Network:
+        return non_blank(form.net) +
+               (form.import != tarvex_records::script_packages::ImportMode::None ? 1 : 0);
+    case ManifestSection::Files:
+        return non_blank(form.read) + non_blank(form.write);
+    case ManifestSection::System:
+        return non_blank(form.env);
+    case ManifestSection::Settings:
+        break;
+    }
+    return 0;
+}
+
+std::vector<std::string> suggestions_for(const State& state, const ManifestForm& form,
+                                         std::string_view name) {
+    std::vector<std::string> local;
+    for (const std::string& package : state.local_packages) {
+        local.push_back(package_ref_url(state, package));
+    }
+    std::vector<std::string> installed;
+    for (const auto& entry : state.installed_packages)
+        installed.push_back(entry.specifier);
+    return dependency_suggestions(package_ref_url(state, name), form.dependencies, local,
+                                  installed);
+}
+
+Element section_content(const State& state, const PackageEditorState& page,
+                        const ManifestForm& form) {
+    const BlockLook& look = state.look->blocks;
+    switch (page.manifest_section) {
+    case ManifestSection::Capabilities:
+        return manifest::manifest_capabilities_section(look, form.capabilities);
+    case ManifestSection::Network:
+        return manifest::manifest_hosts_section(look, form);
+    case ManifestSection::Files:
+        return manifest::manifest_paths_section(look, form);
+    case ManifestSection::System:
+        return manifest::manifest_env_section(look, form.env);
+    case ManifestSection::Settings:
+        break;
+    }
+    const std::string name = page.editing_package ? page.editing_package->name : std::string();
+    return manifest::manifest_form_view(look, form, suggestions_for(state, form, name),
+                                        page.program_version);
+}
+
+Element manifest_editor(const State& state, const PackageEditorState& page,
+                        const ManifestForm& form) {
+    const BlockLook& look = state.look->blocks;
+    auto column = element::column<WindowMessage>().spacing(14);
+    // What comes and goes (the error, the version hint) sits in a group of its own, so the
+    // rows after it keep their places and their widgets from one keystroke to the next.
+    auto head = element::column<WindowMessage>().spacing(14);
+    head.push(blocks::small_text(look, "Edit manifest"));
+    head.push(body_text("A structured editor for tarvex.package.json \u2014 what you publish.",
+                        look.muted, 12));
+    if (form.error) {
+        head.push(element::container<WindowMessage>(
+                      element::row<WindowMessage>({icon(kWarningGlyph, 13).color(look.theme.danger),
+                                                   body_text(*form.error, look.theme.danger)})
+                          .spacing(8))
+                      .id("manifest-error")
+                      .width(element::fill)
+                      .padding(element::Padding::axes(8, 12))
+                      .style(look.error_banner));
+    }
+    column.push(head);
+    auto version = element::column<WindowMessage>().spacing(14);
+    version.push(manifest::manifest_labeled_field(
+        look, "Version",
+        top_field("e.g. 1.0.0", form.version, "manifest-version").on_input([](std::string text) {
+            return edited(manifest::edit::SetVersion{std::move(text)});
+        })));
+    if (!is_blank(form.version) && !tarvex_platform::semver::parse(trimmed_text(form.version))) {
+        version.push(body_text("Not a valid semver version yet \u2014 required before you can "
+                               "publish (e.g. 1.2.3).",
+                               manifest::kHintAmber, 11));
+    }
+    column.push(version);
+    column.push(manifest::manifest_labeled_field(
+        look, "Description",
+        top_field("What this package does (shown in Discover)", form.description,
+                  "manifest-description")
+            .on_input([](std::string text) {
+                return edited(manifest::edit::SetDescription{std::move(text)});
+            })));
+    column.push(manifest::manifest_labeled_field(
+        look, "Entry",
+        top_field("index.ts", form.entry, "manifest-entry").on_input([](std::string text) {
+            return edited(manifest::edit::SetEntry{std::move(text)});
+        })));
+    auto tabs = element::row<WindowMessage>().spacing(4);
+    for (const Tab& tab : kTabs) {
+        tabs.push(manifest::manifest_section_tab(look, page.manifest_section, tab.section,
+                                                 std::string(tab.label), tab.counted,
+                                                 tab_count(form, tab.section)));
+    }
+    column.push(tabs);
+    column.push(section_content(state, page, form));
+    auto bar = element::row<WindowMessage>().spacing(12).align_y(element::Alignment::Center);
+    if (page.manifest_dirty) {
+        bar.push(body_text("\u25cf", lightened(look.theme.accent), 9));
+        bar.push(body_text("Unsaved changes", look.muted));
+    }
+    bar.push(element::horizontal_space());
+    bar.push(action_button("Cancel", "manifest-cancel",
+                           WindowMessage(PackageEditor{CancelManifestPressed{}}),
+                           look.styles.secondary));
+    // A running save is not started twice.
+    bar.push(
+        action_button("Save manifest", "manifest-save",
+                      WindowMessage(PackageEditor{SaveManifestPressed{}}), look.styles.primary)
+            .on_press_maybe(page.manifest_dirty && !page.saving_form
+                                ? std::optional<WindowMessage>(PackageEditor{SaveManifestPressed{}})
+                                : std::nullopt));
+    column.push(bar);
+    return column;
+}
+
+Element file_tab(const BlockLook& look, std::string label, bool selected) {
+    std::string path = label;
+    return element::button<WindowMessage>(
+               element::row<WindowMessage>(
+                   {icon(tarvex_theme::icons::kFonts, 12),
+                    element::text(std::move(label))
+                        .size(metrics::kBodyTextSize)
+                        .font(element::Font::with_family(std::string(metrics::kMonoFontFamily)))})
+                   .spacing(8)
+                   .align_y(element::Alignment::Center))
+        .id("package-file-" + path)
+        .width(element::fill)
+        .padding(element::Padding::axes(5, 8))
+        .style(selected ? look.styles.list_row_selected : look.styles.list_row)
+        .on_press(WindowMessage(Navigate{SelectPackageFile{std::move(path)}}));
+}
+
+Element files_sidebar(const State& state, const PackageEditorState& page) {
+    const BlockLook& look = state.look->blocks;
+    const auto& package = *page.editing_package;
+    auto column = element::column<WindowMessage>().spacing(2);
+    column.push(element::row<WindowMessage>(
+                    {blocks::small_text(look, "Source"), element::horizontal_space(),
+                     element::button<WindowMessage>(element::text("Show in file manager").size(11))
+                         .id("package-folder-open")
+                         .padding(element::Padding::axes(5, 10))
+                         .style(look.styles.subtle)
+                         .on_press(WindowMessage(PackageEditor{PackageFolderOpenPressed{}}))})
+                    .align_y(element::Alignment::Center));
+    if (package.readme) column.push(file_tab(look, "README.md", !page.package_selected_file));
+    for (const auto& file : package.files) {
+        column.push(file_tab(look, file.path, page.package_selected_file == file.path));
+    }
+    return element::container<WindowMessage>(element::scrollable<WindowMessage>(column)
+                                                 .height(element::fixed(kFilesHeight))
+                                                 .style(look.styles.scrollable))
+        .width(element::fixed(220));
+}
+
+Element files_content(const State& state, const PackageEditorState& page) {
+    const BlockLook& look = state.look->blocks;
+    Element content;
+    if (page.package_selected_file) {
+        content =
+            element::column<WindowMessage>(
+                {element::text_editor<WindowMessage>(page.package_file_content)
+                     .id("package-file-editor")
+                     .font(element::Font::with_family(std::string(metrics::kMonoFontFamily)))
+                     .padding(5)
+                     .height(element::fixed(300))
+                     .highlight(highlight_extension(*page.package_selected_file))
+                     .style(look.styles.text_editor)
+                     .scrollbar_style(look.styles.scrollable)
+                     .on_action([](tarvex_toolkit::editor::Action action) {
+                         return WindowMessage(PackageEditor{FileEditorAction{std::move(action)}});
+                     }),
+                 element::row<WindowMessage>(
+                     {element::horizontal_space(),
+                      element::button<WindowMessage>(element::text("Save").size(12))
+                          .id("package-file-save")
+                          .padding(element::Padding::axes(5, 10))
+                          .style(look.styles.primary)
+                          .on_press_maybe(page.file_saving
+                                              ? std::nullopt
+                                              : std::optional<WindowMessage>(
+                                                    PackageEditor{PackageFileSavePressed{}}))})})
+                .spacing(6);
+    } else if (page.package_readme) {
+        content =
+            element::scrollable<WindowMessage>(
+                tarvex_toolkit::markdown::view<WindowMessage>(
+                    *page.package_readme, tarvex_toolkit::markdown::Settings::with_text_size(13),
+                    blocks::reading_markdown_style(),
+                    [](std::string url) { return WindowMessage(OpenLink{std::move(url)}); }))
+                .height(element::fixed(340))
+                .style(look.styles.scrollable);
+    } else {
+        content = element::container<WindowMessage>(body_text("Select a file to edit.", look.muted))
+                      .padding(10);
+    }
+    return element::container<WindowMessage>(content)
+        .width(element::fill)
+        .padding(6)
+        .style(look.styles.panel);
+}
+
+element::Button<WindowMessage> small_button(std::string label, std::string id,
+                                            element::Shared<element::ButtonStyle> style,
+                                            std::optional<WindowMessage> press) {
+    return element::button<WindowMessage>(element::text(std::move(label)).size(12))
+        .id(std::move(id))
+        .padding(element::Padding::axes(5, 10))
+        .style(std::move(style))
+        .on_press_maybe(std::move(press));
+}
+
+std::optional<WindowMessage> unless_running(const PackageEditorState& page,
+                                            package_editor::Message message) {
+    if (page.folder_change_running) return std::nullopt;
+    return WindowMessage(PackageEditor{std::move(message)});
+}
+
+Element rename_control(const BlockLook& look, const PackageEditorState& page) {
+    if (!page.package_rename_text) {
+        return element::row<WindowMessage>(
+            {small_button("Rename", "package-rename", look.styles.subtle,
+                          unless_running(page, PackageRenamePressed{}))});
+    }
+    return element::row<WindowMessage>(
+               {element::text_input<WindowMessage>("new name", *page.package_rename_text)
+                    .id("package-rename-name")
+                    .width(element::fixed(220))
+                    .on_input([](std::string text) {
+                        return WindowMessage(PackageEditor{PackageRenameEdited{std::move(text)}});
+                    })
+                    .on_submit(WindowMessage(PackageEditor{PackageRenameSubmitted{}})),
+                small_button("Save name", "package-rename-save", look.styles.primary,
+                             unless_running(page, PackageRenameSubmitted{})),
+                small_button("Cancel", "package-rename-cancel", look.styles.secondary,
+                             WindowMessage(PackageEditor{PackageRenameCancelled{}}))})
+        .spacing(8)
+        .align_y(element::Alignment::Center);
+}
+
+Element delete_control(const BlockLook& look, const PackageEditorState& page) {
+    if (!page.package_delete_confirm) {
+        return element::row<WindowMessage>(
+            {element::horizontal_space(),
+             small_button("Delete package\u2026", "package-delete", look.styles.secondary,
+                          WindowMessage(PackageEditor{PackageDeletePressed{}}))});
+    }
+    return element::row<WindowMessage>(
+               {body_text("Delete this package and all its files?", look.text, 12),
+                element::horizontal_space(),
+                small_button("Cancel", "package-delete-cancel", look.styles.secondary,
+                             WindowMessage(PackageEditor{PackageDeleteCancelled{}})),
+                small_button("Delete", "package-delete-confirm", look.styles.secondary,
+                             unless_running(page, PackageDeleteConfirmed{}))})
+        .spacing(8)
+        .align_y(element::Alignment::Center);
+}
+
+} // namespace
+
+std::string highlight_extension(std::string_view path) {
+    const std::size_t cut = path.find_last_of("/\\");
+    const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    const std::size_t dot = name.rfind('.');
+    if (name.empty() || name == ".." || dot == std::string_view::npos || dot == 0) return "ts";
+    return std::string(name.substr(dot + 1));
+}
+
+Element files_area(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    if (!page.editing_package) return element::space(element::shrink, element::fixed(0));
+    return element::row<WindowMessage>({files_sidebar(state, page), files_content(state, page)})
+        .spacing(12);
+}
+
+Element new_package_view(const State& state, const NewPackagePage& page) {
+    const BlockLook& look = state.look->blocks;
+    auto column = element::column<WindowMessage>().spacing(16);
+    auto top = element::column<WindowMessage>().spacing(16);
+    top.push(blocks::page_heading<WindowMessage>(look,
+                                                 {.status = std::nullopt,
+                                                  .title = "New package",
+                                                  .caption = "Author a shareable tarvex:// package",
+                                                  .trailing = std::nullopt,
+                                                  .action = std::nullopt}));
+    if (page.error) {
+        column.push(body_text(*page.error, look.theme.danger).id("automations-new-package-error"));
+    }
+    column.push(element::row<WindowMessage>(
+                    {element::container<WindowMessage>(body_text("Name", look.muted))
+                         .width(element::fixed(92)),
+                     element::text_input<WindowMessage>("e.g. mySpellTriggers", page.name)
+                         .id("automations-new-package-name")
+                         .padding(5)
+                         .on_input([](std::string text) {
+                             return WindowMessage(
+                                 PackageEditor{NewPackageNameChanged{std::move(text)}});
+                         })})
+                    .spacing(12)
+                    .align_y(element::Alignment::Center));
+    column.push(body_text("A package is sort-of a small program. It can contain aliases, triggers, "
+                          "hotkeys, and scripts that run in the background. It can also include "
+                          "modules and assets that other packages can use.",
+                          look.muted, 12));
+    column.push(element::row<WindowMessage>(
+                    {element::horizontal_space(),
+                     action_button("Discard", "automations-new-package-discard",
+                                   Editing{DiscardEdits{}}, look.styles.secondary),
+                     action_button("Create package", "automations-new-package-create",
+                                   PackageEditor{CreatePackage{}}, look.styles.primary)})
+                    .spacing(12)
+                    .align_y(element::Alignment::Center));
+    return blocks::page_container(column);
+}
+
+std::string package_ref_url(const State& state, std::string_view name) {
+    std::optional<std::string> nickname;
+    if (state.cloud.client) {
+        nickname =
+            tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+    }
+    return "tarvex://" + (nickname && !nickname->empty() ? *nickname : std::string("local")) + "/" +
+           std::string(name);
+}
+
+std::vector<std::string> dependency_suggestions(std::string_view own,
+                                                std::span<const std::string> dependencies,
+                                                std::span<const std::string> local_references,
+                                                std::span<const std::string> installed_specifiers) {
+    std::vector<std::string> candidates;
+    const auto offer = [&](const std::string& reference) {
+        if (reference == own || manifest::manifest_list_has_package(dependencies, reference)) {
+            return;
+        }
+        candidates.push_back(reference);
+    };
+    std::ranges::for_each(local_references, offer);
+    std::ranges::for_each(installed_specifiers, offer);
+    std::ranges::sort(candidates);
+    const auto [first, last] = std::ranges::unique(candidates);
+    candidates.erase(first, last);
+    return candidates;
+}
+
+Element manifest_card(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    const BlockLook& look = state.look->blocks;
+    if (!page.editing_package) return element::space(element::shrink, element::fixed(0));
+    Element content;
+    if (!page.manifest_editing) {
+        content = manifest::manifest_summary_view(look, page.editing_package->manifest);
+    } else if (page.manifest_form) {
+        content = manifest_editor(state, page, *page.manifest_form);
+    } else {
+        return element::space(element::shrink, element::fixed(0));
+    }
+    return element::container<WindowMessage>(content)
+        .id("manifest-card")
+        .width(element::fill)
+        .padding(16)
+        .style(look.styles.panel);
+}
+
+Element package_editor_view(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    const BlockLook& look = state.look->blocks;
+    auto column = element::column<WindowMessage>().spacing(16);
+    if (!page.editing_package) {
+        column.push(
+            body_text(page.loading ? "Loading package\u2026" : "No package selected.", look.text));
+        if (page.package_status_text) {
+            column.push(body_text(*page.package_status_text, look.muted, 12).id("package-status"));
+        }
+        return blocks::page_container(column);
+    }
+    const auto& package = *page.editing_package;
+    const ManifestForm* form = page.manifest_form ? &*page.manifest_form : nullptr;
+    const std::string version = form ? trimmed_text(form->version) : package.manifest.version;
+    const std::string description =
+        form ? trimmed_text(form->description) : package.manifest.description;
+    const std::size_t dependencies =
+        form ? non_blank(form->dependencies) : package.manifest.dependencies.size();
+    auto top = element::column<WindowMessage>().spacing(16);
+    top.push(blocks::page_heading<WindowMessage>(
+        look, {.status = std::nullopt,
+               .title = package.name,
+               .caption = "You own this package \u00b7 v" + version,
+               .trailing = blocks::caption_text<WindowMessage>(
+                   look, page.package_public ? "Public" : "Private"),
+               .action = std::nullopt}));
+    if (!description.empty()) top.push(body_text(description, look.muted));
+    if (page.package_status_text) {
+        top.push(body_text(*page.package_status_text, look.muted, 12).id("package-status"));
+    }
+    column.push(top);
+    column.push(rename_control(look, page));
+    auto figures = element::row<WindowMessage>().spacing(20);
+    figures.push(element::column<WindowMessage>(
+                     {element::text("v" + version).size(metrics::kPageTitleTextSize),
+                      blocks::small_text(look, "Latest")})
+                     .spacing(2));
+    if (dependencies > 0) {
+        figures.push(
+            element::column<WindowMessage>(
+                {element::text(std::to_string(dependencies)).size(metrics::kPageTitleTextSize),
+                 blocks::small_text(look, "Dependencies")})
+                .spacing(2));
+    }
+    column.push(figures);
+    column.push(manifest_card(state));
+    column.push(files_area(state));
+    column.push(delete_control(look, page));
+    return blocks::page_container(column);
+}
+
+} // namespace tarvex_ui::windows::automations::package_editor

@@ -1,0 +1,253 @@
+#include "script_packages/package_lock.hpp"
+#include "windows/automations/automations_home.hpp"
+#include "windows/automations/package_editor/update.hpp"
+#include "windows/automations/window_driver.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tarvex_ui::windows::automations {
+namespace {
+
+using testing::drive;
+namespace edit = manifest::edit;
+
+constexpr std::string_view kManifest = "{\n  \"version\": \"1.0.0\",\n  \"x-kept\": [1, 2]\n}\n";
+
+class PackageEditorTest : public ::testing::Test {
+protected:
+    PackageEditorTest() { home_.write("packages/tools/tarvex.package.json", kManifest); }
+
+    State opened() {
+        State state = make_state({.id = {}, .server_name = "ice", .home = home_.home()});
+        (void)drive(state, Navigate{SelectPackage{"tools"}});
+        return state;
+    }
+    static Message editor(package_editor::Message message) {
+        return PackageEditor{std::move(message)};
+    }
+    static Message typed(manifest::ManifestEdit change) {
+        return editor(ManifestEdited{std::move(change)});
+    }
+    std::string manifest_text() const { return home_.read("packages/tools/tarvex.package.json"); }
+
+    testing::AutomationsHome home_;
+};
+
+TEST_F(PackageEditorTest, AnEditHoldsNavigationAndTheSaveWritesTheFileAndClosesTheEditor) {
+    State state = opened();
+    const auto& page = state.package_editor;
+    ASSERT_TRUE(page.editing_package);
+    EXPECT_EQ(page.manifest_form->version, "1.0.0");
+    EXPECT_FALSE(page.manifest_editing);
+
+    (void)drive(state, editor(EditManifest{}));
+    (void)drive(state, typed(edit::SetVersion{" 1.1.0 "}));
+    EXPECT_TRUE(page.manifest_dirty);
+    (void)drive(state, Navigate{GoHome{}});
+    EXPECT_TRUE(std::holds_alternative<PackageEditorPage>(state.page));
+    ASSERT_TRUE(state.pending_navigation);
+    (void)drive(state, Editing{KeepEditing{}});
+
+    (void)drive(state, editor(SaveManifestPressed{}));
+    const std::string written = manifest_text();
+    EXPECT_TRUE(written.starts_with("{\n  \"version\": \"1.1.0\",\n  \"x-kept\": [")) << written;
+    EXPECT_FALSE(page.manifest_dirty);
+    EXPECT_FALSE(page.manifest_editing);
+    EXPECT_EQ(page.editing_package->manifest.version, "1.1.0");
+    EXPECT_EQ(page.manifest_form->version, "1.1.0");
+    EXPECT_EQ(state.status.text, "Saved manifest.");
+
+    (void)drive(state, Navigate{GoHome{}});
+    EXPECT_TRUE(std::holds_alternative<OverviewPage>(state.page));
+}
+
+TEST_F(PackageEditorTest, AFailedSaveKeepsTheEditsAndTheFileAndTheNextEditClearsItsMessage) {
+    State state = opened();
+    auto& page = state.package_editor;
+    (void)drive(state, editor(EditManifest{}));
+    (void)drive(state, typed(edit::SetDescription{"tools for the ice"}));
+    (void)drive(state, typed(edit::SetVersion{"  "}));
+    (void)drive(state, editor(SaveManifestPressed{}));
+    EXPECT_EQ(page.manifest_form->error, "Version is required (e.g. 1.0.0).");
+    EXPECT_EQ(manifest_text(), kManifest);
+    EXPECT_TRUE(page.manifest_dirty);
+    EXPECT_TRUE(page.manifest_editing);
+    EXPECT_EQ(page.manifest_form->description, "tools for the ice");
+
+    (void)drive(state, typed(edit::SetVersion{"2.0.0"}));
+    EXPECT_FALSE(page.manifest_form->error);
+    (void)drive(state, editor(SaveManifestPressed{}));
+    EXPECT_EQ(page.editing_package->manifest.description, "tools for the ice");
+    EXPECT_FALSE(page.manifest_editing);
+}
+
+TEST_F(PackageEditorTest, DiscardDropsTheManifestEditsAndCarriesOutTheHeldNavigation) {
+    State state = opened();
+    (void)drive(state, editor(EditCapabilitiesPressed{}));
+    EXPECT_EQ(state.package_editor.manifest_section, package_editor::ManifestSection::Capabilities);
+    (void)drive(state, typed(edit::SetCapability{manifest::ManifestCapability::Echo, true}));
+    (void)drive(state, Navigate{OpenDiscover{}});
+    ASSERT_TRUE(state.pending_navigation);
+
+    (void)drive(state, Editing{DiscardAndContinue{}});
+    EXPECT_TRUE(std::holds_alternative<DiscoverPage>(state.page));
+    EXPECT_FALSE(state.package_editor.manifest_dirty);
+    EXPECT_FALSE(state.package_editor.manifest_editing);
+    EXPECT_FALSE(state.package_editor.manifest_form->capabilities[4]);
+    EXPECT_EQ(manifest_text(), kManifest);
+}
+
+TEST_F(PackageEditorTest, EditsTypedWhileTheWriteRunsSurviveItsAnswer) {
+    State state = opened();
+    (void)drive(state, editor(EditManifest{}));
+    (void)drive(state, typed(edit::SetVersion{"1.2.0"}));
+    Update save = automations_window_update(state, editor(SaveManifestPressed{}));
+    // A second press while the write runs starts nothing.
+    EXPECT_TRUE(automations_window_update(state, editor(SaveManifestPressed{})).task.is_none());
+    (void)drive(state, typed(edit::SetEntry{"main.ts"}));
+    std::vector<Message> answers;
+    save.task.run_now([&](Message next) { answers.push_back(std::move(next)); });
+    for (Message& answer : answers)
+        (void)drive(state, std::move(answer));
+
+    const auto& page = state.package_editor;
+    EXPECT_EQ(page.editing_package->manifest.version, "1.2.0");
+    EXPECT_TRUE(page.manifest_dirty);
+    EXPECT_TRUE(page.manifest_editing);
+    EXPECT_EQ(page.manifest_form->entry, "main.ts");
+    EXPECT_EQ(page.manifest_form->version, "1.2.0");
+}
+
+TEST_F(PackageEditorTest, AnswersForAnotherPackageAreDroppedAndAMissingManifestIsSaid) {
+    State state = opened();
+    tarvex_records::script_packages::LocalPackage other;
+    other.name = "other";
+    other.manifest.version = "9.9.9";
+    (void)drive(state, editor(PackageRead{.name = "other", .result = other}));
+    (void)drive(state, editor(ManifestWritten{
+                           .name = "other", .saved = other.manifest, .read_back = other}));
+    EXPECT_EQ(state.package_editor.editing_package->name, "tools");
+    EXPECT_EQ(state.package_editor.editing_package->manifest.version, "1.0.0");
+
+    std::filesystem::create_directories(home_.file("packages/empty"));
+    (void)drive(state, Navigate{SelectPackage{"empty"}});
+    EXPECT_FALSE(state.package_editor.editing_package);
+    EXPECT_EQ(state.package_editor.package_status_text, "Package 'empty' not found");
+    // An edit with no form open is dropped and leaves nothing unsaved.
+    (void)drive(state, typed(edit::SetVersion{"1.0.1"}));
+    EXPECT_FALSE(state.package_editor.manifest_dirty);
+}
+
+TEST_F(PackageEditorTest, AFileOpensInTheEditorAndAnotherWaitsForItsEditsToBeSavedOrDropped) {
+    home_.write("packages/tools/README.md", "# Tools");
+    home_.write("packages/tools/src/a.ts", "export const a = 1;\n");
+    home_.write("packages/tools/b.ts", "b");
+    State state = opened();
+    const auto& page = state.package_editor;
+    ASSERT_TRUE(page.package_readme);
+
+    (void)drive(state, Navigate{SelectPackageFile{"src/a.ts"}});
+    EXPECT_EQ(page.package_selected_file, "src/a.ts");
+    EXPECT_EQ(page.package_file_content.text(), "export const a = 1;\n");
+    (void)drive(state, editor(FileEditorAction{tarvex_toolkit::editor::Paste{"// x\n"}}));
+    EXPECT_TRUE(state.unsaved_changes);
+
+    // Another file, or the README, would drop the edits: the guard holds the switch.
+    (void)drive(state, Navigate{SelectPackageFile{"b.ts"}});
+    EXPECT_EQ(page.package_selected_file, "src/a.ts");
+    ASSERT_TRUE(state.pending_navigation);
+    (void)drive(state, Editing{KeepEditing{}});
+
+    (void)drive(state, editor(PackageFileSavePressed{}));
+    EXPECT_EQ(home_.read("packages/tools/src/a.ts"), "// x\nexport const a = 1;\n");
+    EXPECT_FALSE(state.unsaved_changes);
+    EXPECT_EQ(state.status.text, "Saved src/a.ts.");
+
+    (void)drive(state, Navigate{SelectPackageFile{"README.md"}});
+    EXPECT_FALSE(page.package_selected_file);
+    EXPECT_EQ(page.package_file_content.text(), "// x\nexport const a = 1;\n");
+
+    std::filesystem::remove(home_.file("packages/tools/b.ts"));
+    (void)drive(state, Navigate{SelectPackageFile{"b.ts"}});
+    EXPECT_FALSE(page.package_selected_file);
+    ASSERT_TRUE(page.package_status_text);
+    EXPECT_TRUE(page.package_status_text->starts_with("Failed to read b.ts: read "))
+        << *page.package_status_text;
+    // A path out of the package folder is never read.
+    (void)drive(state, Navigate{SelectPackageFile{"../../aliases/x.json"}});
+    EXPECT_FALSE(page.package_selected_file);
+}
+
+TEST_F(PackageEditorTest, ANewPackageStartsFromTheTemplateAndOpensAndANameInUseIsRefused) {
+    State state = make_state({.id = {}, .server_name = "ice", .home = home_.home()});
+    (void)drive(state, Navigate{NewPackage{}});
+    (void)drive(state, editor(NewPackageNameChanged{"bad name"}));
+    (void)drive(state, editor(CreatePackage{}));
+    EXPECT_EQ(std::get<NewPackagePage>(state.page).error,
+              "Package names may only contain letters, digits, '-' and '_'");
+
+    (void)drive(state, editor(NewPackageNameChanged{" tools "}));
+    (void)drive(state, editor(CreatePackage{}));
+    EXPECT_EQ(std::get<NewPackagePage>(state.page).error,
+              "Failed to create package: a package named tools already exists");
+    EXPECT_EQ(manifest_text(), kManifest);
+
+    (void)drive(state, editor(NewPackageNameChanged{"spells"}));
+    (void)drive(state, editor(CreatePackage{}));
+    EXPECT_EQ(home_.read("packages/spells/tarvex.package.json"),
+              "{\n  \"version\": \"0.1.0\",\n  \"description\": \"\",\n  \"entry\": "
+              "\"index.ts\"\n}\n");
+    EXPECT_EQ(home_.read("packages/spells/index.ts"), "// tarvex package entry\nexport {};\n");
+    EXPECT_EQ(home_.read("packages/spells/README.md"), "# spells\n\nDescribe your package here.\n");
+    EXPECT_EQ(home_.read("packages/spells/tsconfig.json"),
+              "{ \"extends\": \"../../tsconfig.json\" }\n");
+    ASSERT_TRUE(state.package_editor.editing_package);
+    EXPECT_EQ(state.package_editor.editing_package->name, "spells");
+    EXPECT_EQ(state.package_editor.editing_package->manifest.entry, "index.ts");
+    EXPECT_EQ(state.local_packages, (std::vector<std::string>{"spells", "tools"}));
+}
+
+TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth) {
+    namespace script_packages = tarvex_records::script_packages;
+    ASSERT_TRUE(script_packages::package_lock_upsert(home_.home(), "ice", "tarvex://local/tools",
+                                                     script_packages::AutoUpdate{}, false));
+    home_.write("packages/other/tarvex.package.json", kManifest);
+    State state = opened();
+    const auto& page = state.package_editor;
+
+    (void)drive(state, editor(PackageRenamePressed{}));
+    EXPECT_EQ(page.package_rename_text, "tools");
+    (void)drive(state, editor(PackageRenameEdited{"other"}));
+    (void)drive(state, editor(PackageRenameSubmitted{}));
+    EXPECT_EQ(page.package_status_text, "Rename failed: a package named other already exists");
+    EXPECT_EQ(manifest_text(), kManifest);
+
+    (void)drive(state, editor(PackageRenameEdited{" kit "}));
+    const std::vector<Request> requests = drive(state, editor(PackageRenameSubmitted{}));
+    EXPECT_FALSE(std::filesystem::exists(home_.file("packages/tools")));
+    EXPECT_EQ(home_.read("packages/kit/tarvex.package.json"), kManifest);
+    EXPECT_EQ(page.editing_package->name, "kit");
+    EXPECT_FALSE(page.package_rename_text);
+    EXPECT_EQ(state.status.text, "Renamed to kit.");
+    ASSERT_EQ(requests.size(), 1U);
+    EXPECT_TRUE(std::holds_alternative<request::ReloadSessions>(requests[0]));
+    auto lock = script_packages::package_lock_load(home_.home(), "ice").value();
+    ASSERT_EQ(lock.packages.size(), 1U);
+    EXPECT_EQ(lock.packages[0].specifier, "tarvex://local/kit");
+    EXPECT_FALSE(lock.packages[0].enabled);
+
+    // Delete asks first; the folder and its install go together.
+    (void)drive(state, editor(PackageDeleteConfirmed{}));
+    EXPECT_TRUE(std::filesystem::exists(home_.file("packages/kit")));
+    (void)drive(state, editor(PackageDeletePressed{}));
+    (void)drive(state, editor(PackageDeleteConfirmed{}));
+    EXPECT_FALSE(std::filesystem::exists(home_.file("packages/kit")));
+    EXPECT_TRUE(script_packages::package_lock_load(home_.home(), "ice").value().packages.empty());
+    EXPECT_TRUE(std::holds_alternative<OverviewPage>(state.page));
+    EXPECT_FALSE(page.editing_package);
+    EXPECT_EQ(state.status.text, "Deleted package kit.");
+    EXPECT_EQ(state.local_packages, (std::vector<std::string>{"other"}));
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::automations
