@@ -1,4 +1,5 @@
 #include "build_steps.hpp"
+#include "error/exception_text.hpp"
 #include "isolate_storage.hpp"
 #include "logging/log.hpp"
 #include "module_loader/package_specifier.hpp"
@@ -168,23 +169,13 @@ template <typename T> struct Fetched {
     bool done = false;
 };
 
-std::string exception_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& thrown) {
-        return thrown.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
 template <typename T>
 std::shared_ptr<Fetched<T>> start_fetch(boost::asio::io_context& io, boost::asio::awaitable<T> task,
                                         jsrt::event_loop::Waker wake) {
     auto cell = std::make_shared<Fetched<T>>();
     boost::asio::co_spawn(io, std::move(task), [cell, wake](std::exception_ptr error, T value) {
         if (error) {
-            cell->failure = exception_text(error);
+            cell->failure = tarvex_platform::exception_text(error);
         } else {
             cell->value = std::move(value);
         }
