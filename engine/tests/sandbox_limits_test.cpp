@@ -128,6 +128,10 @@ protected:
             hotkeys_[added->definition.key] = added->hotkey_id;
         } else if (const auto* removed = std::get_if<event::HotkeyRemoved>(&told)) {
             removed_hotkeys_.push_back(removed->hotkey_id);
+        } else if (std::holds_alternative<event::PaneOpened>(told)) {
+            ++panes_opened_;
+        } else if (std::holds_alternative<event::PaneRemoved>(told)) {
+            ++panes_removed_;
         } else if (const auto* batch = std::get_if<event::OutputBatch>(&told)) {
             for (const BufferUpdate& update : *batch->updates) {
                 if (!update.line) continue;
@@ -188,6 +192,8 @@ protected:
 
     std::map<std::string, std::uint64_t> hotkeys_;
     std::vector<std::uint64_t> removed_hotkeys_;
+    int panes_opened_ = 0;
+    int panes_removed_ = 0;
     std::vector<LinkTarget::ScriptCommand> send_links_;
 
     // A game line and a typed command both go through, the command within `within`.
@@ -344,6 +350,25 @@ TEST_F(SandboxLimitsTest, AReloadWhileAPackageLoadsDropsThatLoadAndLoadsItAgain)
     EXPECT_EQ(count_of("slow loaded"), 1u) << shown();
     EXPECT_EQ(count_of("Loaded 2 packages: slow@1.0.0, quick@1.0.0."), 1u) << shown();
     expect_session_answers("after the reload", std::chrono::seconds(1));
+}
+
+// The reload's sweep of panes no script claimed waits for the packages: one that splits its pane
+// again once its top-level code has waited keeps it.
+TEST_F(SandboxLimitsTest, APaneAPackageSplitsAgainAfterAReloadStaysThoughItLoadsLate) {
+    install({package("panel", "import { currentSession, echo } from 'tarvex:core';\n"
+                              "await new Promise((done) => setTimeout(done, 500));\n"
+                              "currentSession().mainPane.split('right', {name: 'chat'});\n"
+                              "echo('panel split');\n")},
+            R"({"session": ["echo"], "panes": ["create"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("panel split") && panes_opened_ == 1; }))
+        << shown();
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] { return count_of("panel split") == 2; })) << shown();
+    expect_session_answers("after the reload", std::chrono::seconds(1));
+    EXPECT_EQ(panes_removed_, 0);
+    EXPECT_EQ(panes_opened_, 1);
 }
 
 // Every timer of the hog runs past the engine's poll slice, which so has no time left for the
