@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine.hpp"
+#include "script_packages/package_lock.hpp"
 #include "script_runtime/module_set.hpp"
 #include "script_runtime/script_runtime.hpp"
 #include "server_modules.hpp"
@@ -10,7 +11,10 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -109,17 +113,74 @@ struct BuiltIsolate {
     std::uint64_t instance = 0;
 };
 
-struct SandboxedIsolates {
-    std::vector<std::pair<tarvex_records::automations::IsolateId, BuiltIsolate>> isolates;
+/// The sandboxed packages' loads, side by side: each package's fetches run on the loop, and
+/// its isolate's load moves on in `step`, on the runtime thread, as its work wakes it. A
+/// package's failure is echoed and costs only that package.
+class SandboxedLoads {
+public:
+    using AddIsolate = std::function<void(tarvex_records::automations::IsolateId, BuiltIsolate)>;
+
+    /// Keeps what it needs of `build`; `wake` is called, on any thread, when a package has
+    /// something for the next step.
+    SandboxedLoads(const BuildContext& build, std::vector<std::string> specifiers,
+                   std::function<void()> wake);
+    SandboxedLoads(const SandboxedLoads&) = delete;
+    SandboxedLoads& operator=(const SandboxedLoads&) = delete;
+    ~SandboxedLoads();
+
+    struct Stepped {
+        bool progressed = false;
+        /// Every package loaded or failed.
+        bool done = false;
+    };
+    /// Moves on the packages woken since the last step; each that loads goes to `add`.
+    [[nodiscard]] Stepped step(const AddIsolate& add);
+    /// Whether a package woke since the last call; clears it.
+    [[nodiscard]] bool take_wake();
+    /// Whether `id` is a package whose isolate runs its top-level code.
+    [[nodiscard]] bool is_loading(const tarvex_records::automations::IsolateId& id) const;
+    /// Stops the loading isolates' async operations.
+    void cancel();
+    [[nodiscard]] bool has_work_in_flight() const;
+
+    /// The packages loaded, in the order of the specifiers.
+    [[nodiscard]] LoadTallies tallies() const;
+    [[nodiscard]] std::vector<std::shared_ptr<PackageLists>> notice_lists() const;
+    [[nodiscard]] const std::vector<tarvex_records::automations::IsolateId>& live() const {
+        return live_;
+    }
+
+private:
+    struct Package;
+    void echo(const std::string& text);
+    void begin(std::size_t order);
+    void start_fetching(Package& package);
+    [[nodiscard]] bool selected(Package& package);
+    [[nodiscard]] bool start_loading(Package& package);
+    [[nodiscard]] bool finish_loading(
+        Package& package,
+        const tarvex_platform::Result<std::vector<tarvex_script::script_runtime::ModuleSetEntry>>&
+            loaded,
+        const AddIsolate& add);
+    /// True once the package is loaded or failed.
+    [[nodiscard]] bool step_one(Package& package, const AddIsolate& add);
+
+    std::unique_ptr<EngineConfig> config_;
+    BuildContext build_;
+    std::shared_ptr<std::atomic<bool>> woken_;
+    std::function<void()> wake_;
+    std::vector<std::string> specifiers_;
+    tarvex_records::script_packages::SharedPackageLock lock_;
+    bool begun_ = false;
+    std::vector<std::unique_ptr<Package>> loading_;
+    std::vector<LoadTallies> tallies_;
+    std::vector<std::shared_ptr<PackageLists>> notice_lists_;
+    std::vector<tarvex_records::automations::IsolateId> live_;
 };
 
-/// The isolates of the sandboxed packages that start; each failure is echoed and costs only
-/// its package. Without a package backend, one "no package backend" line per package. Adds to
-/// `tallies`, and the lists of started isolates to `notice_lists`.
-[[nodiscard]] SandboxedIsolates
-build_sandboxed_isolates(BuildContext& build, const std::vector<std::string>& specifiers,
-                         LoadTallies& tallies,
-                         std::vector<std::shared_ptr<PackageLists>>& notice_lists);
+/// One "[package] <name> not loaded: no package backend for this session" line per package.
+void echo_no_package_backend(const ScriptSession& session,
+                             const std::vector<std::string>& specifiers);
 
 /// "Loaded N script module(s)." and "Loaded N package(s): ...", each only when not empty.
 void echo_load_summary(const ScriptSession& session, const LoadTallies& tallies);

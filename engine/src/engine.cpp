@@ -59,6 +59,9 @@ namespace {
 /// (owner, name), in ASCII lower case, of every package some build of one session loaded.
 using BuiltPackageHistory = std::set<std::pair<std::string, std::string>>;
 
+bool loaded_or_on_demand(const BuiltPackageHistory* history, std::string_view owner,
+                         std::string_view name);
+
 namespace asio = boost::asio;
 namespace jsrt = tarvex_jsrt;
 namespace logging = tarvex_platform::logging;
@@ -180,6 +183,7 @@ public:
           parent_(std::move(parent)), limits_(limits) {}
 
     ~SessionScriptEngine() override {
+        loads_.reset();
         isolates_.clear();
         logging::info(kLog, "Dropping script engine");
     }
@@ -224,11 +228,40 @@ public:
     void cancel_work() override {
         for (auto& [id, isolate] : isolates_)
             isolate->worker().cancel_pending_ops();
+        if (loads_) loads_->cancel();
     }
     bool has_work_in_flight() const override {
+        if (loads_ && loads_->has_work_in_flight()) return true;
         return std::ranges::any_of(isolates_, [](const auto& entry) {
             return entry.second->worker().op_work_in_flight() > 0;
         });
+    }
+
+    bool loading() const override { return loads_ != nullptr; }
+    std::optional<RuntimeAction> after_loading(RuntimeAction action) override {
+        if (!loads_) return action;
+        after_loading_.push_back(std::move(action));
+        return std::nullopt;
+    }
+
+    /// What the build tells once its last package has loaded or failed.
+    struct StartEnd {
+        LoadTallies main_tallies;
+        std::shared_ptr<PackageLists> main_lists;
+        std::filesystem::path server_folder;
+        BuiltPackageHistory* history = nullptr;
+        std::function<void(const PackageLoaded&)> on_built;
+    };
+    /// Loads the sandboxed packages between the run loop's turns, then ends the start.
+    void load_packages(std::unique_ptr<SandboxedLoads> loads, StartEnd end) {
+        loads_ = std::move(loads);
+        start_end_ = std::move(end);
+        parent_->wake();
+    }
+    /// Ends the start at once: there are no packages to load.
+    void end_start(StartEnd end) {
+        start_end_ = std::move(end);
+        finish_start();
     }
 
     /// Whether one of the isolates is the package's or its provider fetched the package.
@@ -271,7 +304,65 @@ private:
     std::shared_ptr<jsrt::typescript::Tooling> tooling_;
     /// Package isolates a limit unloaded.
     std::vector<IsolateId> unloaded_;
+    std::optional<StartEnd> start_end_;
+    std::unique_ptr<SandboxedLoads> loads_;
+    std::vector<RuntimeAction> after_loading_;
+
+    [[nodiscard]] bool is_loading(const IsolateId& id) const {
+        return loads_ && loads_->is_loading(id);
+    }
+    /// Moves the packages' loads on when one woke; whether any moved.
+    [[nodiscard]] bool step_loads();
+    void finish_start();
 };
+
+bool SessionScriptEngine::step_loads() {
+    if (!loads_ || !loads_->take_wake()) return false;
+    const SandboxedLoads::Stepped stepped = loads_->step([this](IsolateId id, BuiltIsolate built) {
+        auto isolate = std::make_unique<EngineIsolate>(EngineIsolate{
+            .runtime = std::move(built.runtime),
+            .compiled = {},
+            .callbacks = std::move(built.callbacks),
+            .waker = make_isolate_waker(ready_, parent_, id),
+            .instance = built.instance,
+        });
+        add_isolate(std::move(id), std::move(isolate));
+        // Its top-level code may have queued actions: the run loop takes them next turn.
+        parent_->wake();
+    });
+    if (stepped.done) finish_start();
+    return stepped.progressed || stepped.done;
+}
+
+void SessionScriptEngine::finish_start() {
+    if (!start_end_) return;
+    StartEnd end = std::move(*start_end_);
+    start_end_.reset();
+    LoadTallies tallies = std::move(end.main_tallies);
+    std::vector<std::shared_ptr<PackageLists>> notice_lists{end.main_lists};
+    std::vector<IsolateId> live;
+    if (loads_) {
+        LoadTallies packages = loads_->tallies();
+        tallies.script_modules += packages.script_modules;
+        std::ranges::move(packages.package_labels, std::back_inserter(tallies.package_labels));
+        std::ranges::move(loads_->notice_lists(), std::back_inserter(notice_lists));
+        live = loads_->live();
+        loads_.reset();
+    }
+    echo_load_summary(session_, tallies);
+    echo_provider_notices(session_, notice_lists);
+    for (RuntimeAction& action : std::exchange(after_loading_, {}))
+        session_.script_actions.push_back(std::move(action));
+    hold_isolate_folders(end.server_folder, live);
+    clean_isolate_folders(session_.home, session_.server_name.view(), end.server_folder, live);
+    if (end.history) note_loaded_packages(*end.history);
+    if (end.on_built) {
+        end.on_built([this, history = end.history](std::string_view owner, std::string_view name,
+                                                   std::string_view version) {
+            return loads_package(owner, name, version) || loaded_or_on_demand(history, owner, name);
+        });
+    }
+}
 
 bool SessionScriptEngine::loads_package(std::string_view owner, std::string_view name,
                                         std::string_view version) const {
@@ -309,7 +400,9 @@ void SessionScriptEngine::note_loaded_packages(BuiltPackageHistory& history) con
 }
 
 Result<ScriptCallEnd> SessionScriptEngine::missing_isolate(const IsolateId& id) const {
-    if (was_unloaded(id)) return ScriptCallEnd{};
+    // A package still loading has none of its calls yet: what its top-level code subscribed to
+    // reaches it only once it runs.
+    if (was_unloaded(id) || is_loading(id)) return ScriptCallEnd{};
     return std::unexpected(isolate_not_found(id));
 }
 
@@ -335,6 +428,7 @@ void SessionScriptEngine::on_stop(const IsolateId& id, const jsrt::runtime::RunS
 
 EventLoopPoll SessionScriptEngine::poll_event_loop() {
     EventLoopPoll result;
+    if (step_loads()) result.state = EventLoopPoll::State::Ready;
     std::vector<IsolateId> woken = ready_->take();
     const auto began = std::chrono::steady_clock::now();
     for (auto it = woken.begin(); it != woken.end(); ++it) {
@@ -756,31 +850,21 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
     }
     engine->add_isolate(IsolateId{}, std::move(main));
 
-    std::vector<std::shared_ptr<PackageLists>> notice_lists{main_packages.lists};
-    SandboxedIsolates sandboxed =
-        build_sandboxed_isolates(build, modules.sandboxed_packages, tallies, notice_lists);
-    std::vector<IsolateId> live;
-    for (auto& [id, built] : sandboxed.isolates) {
-        live.push_back(id);
-        engine->add_isolate(id, std::make_unique<EngineIsolate>(EngineIsolate{
-                                    .runtime = std::move(built.runtime),
-                                    .compiled = {},
-                                    .callbacks = std::move(built.callbacks),
-                                    .waker = make_isolate_waker(ready, parent, id),
-                                    .instance = built.instance,
-                                }));
-    }
-    echo_load_summary(session, tallies);
-    echo_provider_notices(session, notice_lists);
-    engine->hold_isolate_folders(*server_folder, live);
-    clean_isolate_folders(session.home, session.server_name.view(), *server_folder, live);
-    if (history) engine->note_loaded_packages(*history);
-    if (config.on_built) {
-        config.on_built([&built = *engine, history](std::string_view owner, std::string_view name,
-                                                    std::string_view version) {
-            return built.loads_package(owner, name, version) ||
-                   loaded_or_on_demand(history, owner, name);
-        });
+    SessionScriptEngine::StartEnd end{
+        .main_tallies = std::move(tallies),
+        .main_lists = main_packages.lists,
+        .server_folder = *server_folder,
+        .history = history,
+        .on_built = config.on_built,
+    };
+    if (modules.sandboxed_packages.empty() || !build.provider_factory) {
+        echo_no_package_backend(session, modules.sandboxed_packages);
+        engine->end_start(std::move(end));
+    } else {
+        // The session connects and takes commands while the packages load.
+        engine->load_packages(std::make_unique<SandboxedLoads>(build, modules.sandboxed_packages,
+                                                               [parent] { parent->wake(); }),
+                              std::move(end));
     }
     return engine;
 }

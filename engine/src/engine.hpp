@@ -56,18 +56,21 @@ struct EngineConfig {
     std::chrono::milliseconds module_set_deadline = kModuleSetDeadline;
     /// Starts inspector servers; empty: the DevTools inspector.
     tarvex_script::script_runtime::InspectorStarter start_inspector = {};
-    /// Told, on the runtime thread, which packages each build loaded, a failed build (none)
-    /// included: the session drops what the packages left out had published.
+    /// Told, on the runtime thread, which packages each build loaded, once its last package has
+    /// loaded or failed, a failed build (none) included: the session drops what the packages
+    /// left out had published. A build dropped before then tells nothing.
     std::function<void(const PackageLoaded&)> on_built = {};
 };
 
 /// Builds the session's engine over `session` (what it refers to outlives the engine): the main
-/// isolate with the user's modules and trusted packages, one isolate per sandboxed package, and
-/// the notices of the build in the main pane. Module and package problems are shown and leave
-/// the engine with less; fails only without a home folder or when the main runtime cannot be
-/// created ("Failed to create JS runtime"). `wake` is called on the runtime thread when an
-/// isolate has work. Runs on the session's runtime thread between drives, running its io_context
-/// while modules load.
+/// isolate with the user's modules and trusted packages, then one isolate per sandboxed package,
+/// and the notices of the build in the main pane. The main isolate is loaded when this returns;
+/// the sandboxed packages load side by side as the engine's polls move them on, and the load
+/// summary and `on_built` come once the last has loaded or failed (`loading`). Module and
+/// package problems are shown and leave the engine with less; fails only without a home folder
+/// or when the main runtime cannot be created ("Failed to create JS runtime"). `wake` is called
+/// on the runtime thread when an isolate has work. Runs on the session's runtime thread between
+/// drives, running its io_context while the main modules load.
 [[nodiscard]] tarvex_platform::Result<std::unique_ptr<ScriptEngine>>
 build_session_engine(const ScriptSession& session, std::function<void()> wake,
                      const EngineConfig& config);

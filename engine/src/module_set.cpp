@@ -3,6 +3,8 @@
 #include "runtime/drive.hpp"
 #include "threads/thread_identity.hpp"
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 #include <v8.h>
 
@@ -48,23 +50,28 @@ Error script_error(const jsrt::event_loop::ScriptError& error) {
     return Error(jsrt::event_loop::display_text(error));
 }
 
+} // namespace
+
 // Terminates the isolate's running script once the deadline passes: top-level code stuck in
-// a loop never returns to the drive, which could otherwise give up only between polls.
-class Watchdog {
+// a loop never returns to the drive, which could otherwise give up only between polls. It also
+// wakes the load, which may be waiting for nothing.
+class ModuleSetWatchdog {
 public:
-    Watchdog(v8::Isolate* isolate, Clock::time_point deadline)
-        : thread_(tarvex_platform::threads::spawn_named_thread(
-              "module-watch",
-              [this, isolate, deadline] {
+    ModuleSetWatchdog(v8::Isolate* isolate, Clock::time_point deadline,
+                      jsrt::event_loop::Waker wake)
+        : isolate_(isolate), wake_(std::move(wake)),
+          thread_(tarvex_platform::threads::spawn_named_thread("module-watch", [this, deadline] {
+              {
                   std::unique_lock lock(mutex_);
                   if (done_cv_.wait_until(lock, deadline, [this] { return done_; })) return;
                   fired_ = true;
-                  isolate->TerminateExecution();
-              })),
-          isolate_(isolate) {}
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-    ~Watchdog() {
+                  isolate_->TerminateExecution();
+              }
+              wake_.wake();
+          })) {}
+    ModuleSetWatchdog(const ModuleSetWatchdog&) = delete;
+    ModuleSetWatchdog& operator=(const ModuleSetWatchdog&) = delete;
+    ~ModuleSetWatchdog() {
         {
             const std::scoped_lock lock(mutex_);
             done_ = true;
@@ -84,15 +91,12 @@ private:
     std::condition_variable done_cv_;
     bool done_ = false;
     bool fired_ = false;
-    std::thread thread_;
     v8::Isolate* isolate_;
+    jsrt::event_loop::Waker wake_;
+    std::thread thread_;
 };
 
-// Rounded up, so a drive that gives up at it is past the deadline.
-std::chrono::milliseconds remaining(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    return std::max(left, std::chrono::milliseconds{1});
-}
+namespace {
 
 Error timeout_error(std::chrono::milliseconds deadline) {
     return Error(std::string(kEvaluateFailed),
@@ -120,36 +124,107 @@ std::string module_set_text(const tarvex_script::script_runtime::ModuleSet& set)
     return text;
 }
 
-tarvex_platform::Result<std::vector<tarvex_script::script_runtime::ModuleSetEntry>>
-load_package_module_set(tarvex_script::script_runtime::ScriptRuntime& runtime,
-                        boost::asio::io_context& io,
-                        const tarvex_script::script_runtime::ModuleSet& set,
-                        std::chrono::milliseconds deadline) {
-    if (set.module_specifiers.empty() && set.package_specifiers.empty()) return {};
-    jsrt::runtime::Runtime& worker = *runtime.worker;
-    const Clock::time_point until = Clock::now() + deadline;
-    auto load = worker.load_main_module(std::string(kModuleSetUrl), module_set_text(set));
-    if (!load) return std::unexpected(Error(std::string(kLoadFailed), std::move(load.error())));
+ModuleSetLoad::ModuleSetLoad(tarvex_script::script_runtime::ScriptRuntime& runtime,
+                             tarvex_script::script_runtime::ModuleSet set,
+                             std::chrono::milliseconds deadline, jsrt::event_loop::Waker wake)
+    : runtime_(runtime), set_(std::move(set)), limit_(deadline), until_(Clock::now() + deadline),
+      wake_(std::move(wake)) {
+    if (set_.module_specifiers.empty() && set_.package_specifiers.empty()) {
+        failed_at_start_ = ModuleSetEntries{};
+        return;
+    }
+    auto load =
+        runtime_.worker->load_main_module(std::string(kModuleSetUrl), module_set_text(set_));
+    if (!load) {
+        failed_at_start_ =
+            std::unexpected(Error(std::string(kLoadFailed), std::move(load.error())));
+        return;
+    }
+    load_ = *load;
+    watchdog_ = std::make_unique<ModuleSetWatchdog>(runtime_.worker->isolate(), until_, wake_);
+}
 
-    Watchdog watchdog(worker.isolate(), until);
-    auto past_deadline = [&] { return watchdog.fired() || Clock::now() >= until; };
-    auto module = jsrt::runtime::wait_for_load(worker, io, *load, remaining(until));
-    if (!module)
-        return std::unexpected(
-            step_failure(module.error(), kLoadFailed, past_deadline(), deadline));
-    auto evaluation = worker.evaluate_module(*module);
-    if (!evaluation) {
-        if (past_deadline()) return std::unexpected(timeout_error(deadline));
-        return std::unexpected(
-            Error(std::string(kEvaluateFailed), script_error(evaluation.error())));
+ModuleSetLoad::~ModuleSetLoad() = default;
+
+bool ModuleSetLoad::past_deadline() const {
+    return (watchdog_ && watchdog_->fired()) || Clock::now() >= until_;
+}
+
+std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::advance() {
+    using Outcome = tarvex_platform::Result<ModuleSetEntries>;
+    jsrt::runtime::Runtime& worker = *runtime_.worker;
+    if (stage_ == Stage::Loading) {
+        std::optional<jsrt::modules::LoadOutcome> loaded = worker.module_load_outcome(load_);
+        if (!loaded) return std::nullopt;
+        if (!*loaded) {
+            return Outcome(
+                std::unexpected(step_failure({jsrt::runtime::FailureStage::Load, loaded->error()},
+                                             kLoadFailed, past_deadline(), limit_)));
+        }
+        auto evaluation = worker.evaluate_module(**loaded);
+        if (!evaluation) {
+            if (past_deadline()) return Outcome(std::unexpected(timeout_error(limit_)));
+            return Outcome(std::unexpected(
+                Error(std::string(kEvaluateFailed), script_error(evaluation.error()))));
+        }
+        evaluation_ = *evaluation;
+        stage_ = Stage::Evaluating;
     }
-    auto settled = jsrt::runtime::wait_for_evaluation(worker, io, *evaluation, remaining(until));
-    if (!settled) {
-        return std::unexpected(
-            step_failure(settled.error(), kEvaluateFailed, past_deadline(), deadline));
+    std::optional<jsrt::modules::EvaluationOutcome> settled =
+        worker.evaluation_outcome(evaluation_);
+    if (!settled) return std::nullopt;
+    if (!*settled) {
+        return Outcome(std::unexpected(
+            step_failure({jsrt::runtime::FailureStage::Evaluation, settled->error()},
+                         kEvaluateFailed, past_deadline(), limit_)));
     }
-    return tarvex_script::script_runtime::build_module_set_entries(runtime.package_provider.get(),
-                                                                   set);
+    return Outcome(tarvex_script::script_runtime::build_module_set_entries(
+        runtime_.package_provider.get(), set_));
+}
+
+std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::step() {
+    using Outcome = tarvex_platform::Result<ModuleSetEntries>;
+    if (failed_at_start_) return std::exchange(failed_at_start_, std::nullopt);
+    if (past_deadline()) return Outcome(std::unexpected(timeout_error(limit_)));
+    // A poll that ends the loop while the current stage waits means nothing can move it on.
+    std::optional<Stage> polled_in;
+    bool loop_ended = false;
+    for (;;) {
+        if (auto done = advance()) return done;
+        if (polled_in == stage_) {
+            if (!loop_ended) return std::nullopt;
+            return Outcome(std::unexpected(
+                stage_ == Stage::Loading
+                    ? Error(std::string(kLoadFailed), Error("module load stalled"))
+                    : Error(std::string(kEvaluateFailed),
+                            Error("top-level await stalled: the module is still waiting, but "
+                                  "nothing is left that could settle it"))));
+        }
+        wake_.take();
+        auto polled = runtime_.worker->poll(wake_);
+        if (!polled) {
+            if (past_deadline()) return Outcome(std::unexpected(timeout_error(limit_)));
+            return Outcome(std::unexpected(script_error(polled.error())));
+        }
+        polled_in = stage_;
+        loop_ended = *polled == jsrt::runtime::PollState::Ready;
+    }
+}
+
+tarvex_platform::Result<ModuleSetEntries> load_package_module_set(
+    tarvex_script::script_runtime::ScriptRuntime& runtime, boost::asio::io_context& io,
+    const tarvex_script::script_runtime::ModuleSet& set, std::chrono::milliseconds deadline) {
+    // Keeps `io` from running out of work while the runtime waits on another thread.
+    auto guard = boost::asio::make_work_guard(io);
+    jsrt::event_loop::Waker waker([&io] { boost::asio::post(io, [] {}); });
+    ModuleSetLoad load(runtime, set, deadline, waker);
+    for (;;) {
+        if (auto done = load.step()) return std::move(*done);
+        while (!waker.is_woken() && Clock::now() < load.deadline()) {
+            if (io.stopped()) io.restart();
+            io.run_one_until(load.deadline());
+        }
+    }
 }
 
 } // namespace tarvex_engine

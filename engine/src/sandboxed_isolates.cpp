@@ -1,4 +1,5 @@
 #include "build_steps.hpp"
+#include "error/exception_text.hpp"
 #include "isolate_storage.hpp"
 #include "logging/log.hpp"
 #include "module_loader/package_specifier.hpp"
@@ -7,11 +8,14 @@
 #include "script_packages/dependency_spec.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/permission_rules.hpp"
-#include "session/runtime/block_on.hpp"
 #include "variant/overloaded.hpp"
 
+#include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -24,7 +28,6 @@ namespace tarvex_engine {
 using tarvex_core::session::suppressed_suffix;
 using tarvex_core::session::WarningThrottle;
 using tarvex_core::session::runtime::ActionQueue;
-using tarvex_core::session::runtime::block_on;
 using tarvex_core::session::runtime::IsolateId;
 using tarvex_core::session::runtime::lowercase_owner_name;
 using tarvex_core::session::runtime::RuntimeAction;
@@ -99,14 +102,6 @@ bool is_owned_by(const RuntimeAction& action, const IsolateId& isolate) {
         action);
 }
 
-// A package that failed to load takes back what its top-level code queued.
-void drop_actions_of(ActionQueue& queue, const IsolateId& isolate) {
-    ActionQueue kept;
-    for (RuntimeAction& action : queue)
-        if (!is_owned_by(action, isolate)) kept.push_back(std::move(action));
-    queue = std::move(kept);
-}
-
 std::vector<std::filesystem::path> expanded_grants(const std::filesystem::path& data_dir,
                                                    const std::vector<std::string>& entries) {
     std::vector<std::filesystem::path> paths;
@@ -166,95 +161,239 @@ interop_reach(const PackageSpecifier& package,
     return reach;
 }
 
-class SandboxBuilder {
-public:
-    SandboxBuilder(BuildContext& build, LoadTallies& tallies,
-                   std::vector<std::shared_ptr<PackageLists>>& notice_lists)
-        : build_(build), tallies_(tallies), notice_lists_(notice_lists) {
-        auto lock = tarvex_records::script_packages::package_lock_load(
-            build.session.home, build.session.server_name.view());
-        if (lock) lock_ = std::move(*lock);
-    }
-
-    std::optional<std::pair<IsolateId, BuiltIsolate>> build(const std::string& specifier);
-
-private:
-    void echo(std::string text) { engine_echo_text(build_.session, text); }
-    [[nodiscard]] bool resolve(const std::string& specifier, const PackageSpecifier& package,
-                               PackageLists& lists);
-
-    BuildContext& build_;
-    LoadTallies& tallies_;
-    std::vector<std::shared_ptr<PackageLists>>& notice_lists_;
-    tarvex_records::script_packages::SharedPackageLock lock_;
+// A fetch of the package's own, running on the loop beside the session; it owns what it
+// uses, so it may end after the engine that started it.
+template <typename T> struct Fetched {
+    std::optional<T> value;
+    std::string failure;
+    bool done = false;
 };
 
-bool SandboxBuilder::resolve(const std::string& specifier, const PackageSpecifier& package,
-                             PackageLists& lists) {
-    std::map<std::string, std::string> pinned;
-    const PackageRef ref{.owner = package.owner, .name = package.name};
-    // A local package is what its folder holds; a cloud one loads the version chosen within
-    // the user's consent.
-    if (!lists.is_local_package(ref)) {
-        auto selected = block_on(
-            build_.io,
-            lists.select_package_version(specifier, consent_of(lock_entry(lock_, specifier))));
-        if (!selected) {
-            echo(refusal_text(package.name, selected.error()));
-            return false;
+template <typename T>
+std::shared_ptr<Fetched<T>> start_fetch(boost::asio::io_context& io, boost::asio::awaitable<T> task,
+                                        jsrt::event_loop::Waker wake) {
+    auto cell = std::make_shared<Fetched<T>>();
+    boost::asio::co_spawn(io, std::move(task), [cell, wake](std::exception_ptr error, T value) {
+        if (error) {
+            cell->failure = tarvex_platform::exception_text(error);
+        } else {
+            cell->value = std::move(value);
         }
-        pinned.emplace(specifier, std::move(*selected));
-    }
-    block_on(build_.io, lists.resolve_package_set({specifier}, std::move(pinned)));
-    return report_missing_package_params(build_.session, lists, build_.config.has_secret).empty();
+        cell->done = true;
+        wake.wake();
+    });
+    return cell;
 }
 
-std::optional<std::pair<IsolateId, BuiltIsolate>>
-SandboxBuilder::build(const std::string& specifier) {
+// The version chosen within the user's consent (a cloud package), and the package set
+// resolved; the refusal's text when none may load.
+boost::asio::awaitable<std::optional<std::string>>
+select_and_resolve(std::shared_ptr<PackageLists> lists, std::string specifier, std::string name,
+                   tarvex_records::script_packages::PackagePermissions consent, bool local) {
+    std::map<std::string, std::string> pinned;
+    // A local package is what its folder holds.
+    if (!local) {
+        auto selected = co_await lists->select_package_version(specifier, std::move(consent));
+        if (!selected) co_return refusal_text(name, selected.error());
+        pinned.emplace(specifier, std::move(*selected));
+    }
+    std::vector<std::string> resolved;
+    resolved.push_back(std::move(specifier));
+    co_await lists->resolve_package_set(std::move(resolved), std::move(pinned));
+    co_return std::nullopt;
+}
+
+tarvex_script::package_provider::PackageFuture
+fetch_package(std::shared_ptr<tarvex_script::package_provider::PackageProvider> provider,
+              PackageRef ref) {
+    co_return co_await provider->resolve_package(std::move(ref), std::nullopt);
+}
+
+// Takes the isolate's actions out of `queue`, leaving the others in their order.
+ActionQueue take_actions_of(ActionQueue& queue, const IsolateId& isolate) {
+    ActionQueue taken;
+    ActionQueue kept;
+    for (RuntimeAction& action : queue)
+        (is_owned_by(action, isolate) ? taken : kept).push_back(std::move(action));
+    queue = std::move(kept);
+    return taken;
+}
+
+} // namespace
+
+/// One sandboxed package on its way: its fetches, then its isolate's load.
+struct SandboxedLoads::Package {
+    enum class Phase { Selecting, Fetching, Loading };
+
+    std::size_t order = 0;
+    std::string specifier;
+    PackageSpecifier package;
+    IsolatePackages packages;
+    jsrt::event_loop::Waker wake;
+    Phase phase = Phase::Selecting;
+    std::shared_ptr<Fetched<std::optional<std::string>>> selecting;
+    std::shared_ptr<Fetched<tarvex_script::package_provider::PackageResult>> fetching;
+    IsolateId id;
+    std::optional<tarvex_script::script_runtime::ScriptRuntime> runtime;
+    IsolateExtensions extensions;
+    std::unique_ptr<ModuleSetLoad> load;
+    /// What its top-level code queued, held until the load ends: a failed load takes it back.
+    ActionQueue held;
+};
+
+SandboxedLoads::SandboxedLoads(const BuildContext& build, std::vector<std::string> specifiers,
+                               std::function<void()> wake)
+    : config_(std::make_unique<EngineConfig>(build.config)),
+      build_(BuildContext{.session = build.session,
+                          .io = build.io,
+                          .config = *config_,
+                          .provider_factory = build.provider_factory,
+                          .server_folder = build.server_folder,
+                          .shared = build.shared,
+                          .declaring = build.declaring,
+                          .limits = build.limits}),
+      woken_(std::make_shared<std::atomic<bool>>(true)), wake_(std::move(wake)),
+      specifiers_(std::move(specifiers)), tallies_(specifiers_.size()),
+      notice_lists_(specifiers_.size()) {
+    auto lock = tarvex_records::script_packages::package_lock_load(
+        build_.session.home, build_.session.server_name.view());
+    if (lock) lock_ = std::move(*lock);
+}
+
+SandboxedLoads::~SandboxedLoads() = default;
+
+void SandboxedLoads::echo(const std::string& text) { engine_echo_text(build_.session, text); }
+
+bool SandboxedLoads::take_wake() { return woken_->exchange(false); }
+
+bool SandboxedLoads::is_loading(const IsolateId& id) const {
+    return std::ranges::any_of(loading_, [&](const std::unique_ptr<Package>& package) {
+        return package->phase == Package::Phase::Loading && package->id == id;
+    });
+}
+
+void SandboxedLoads::cancel() {
+    for (const std::unique_ptr<Package>& package : loading_)
+        if (package->runtime) package->runtime->worker->cancel_pending_ops();
+}
+
+bool SandboxedLoads::has_work_in_flight() const {
+    return std::ranges::any_of(loading_, [](const std::unique_ptr<Package>& package) {
+        if (package->selecting && !package->selecting->done) return true;
+        if (package->fetching && !package->fetching->done) return true;
+        return package->runtime && package->runtime->worker->op_work_in_flight() > 0;
+    });
+}
+
+void SandboxedLoads::begin(std::size_t order) {
+    const std::string& specifier = specifiers_[order];
     auto package = parse_specifier(specifier);
     if (!package) {
         logging::warn(kLog, "Skipping sandboxed package with malformed specifier {}", specifier);
-        return std::nullopt;
+        return;
     }
     const std::string& name = package->name;
     if (is_disabled_package(build_.session, package->owner, name, build_.limits)) {
         echo(fmt::format("[package] {}/{} not loaded: disabled for this session after it was "
                          "stopped {} times",
                          package->owner, name, build_.limits.package_stops_before_disable));
-        return std::nullopt;
+        return;
     }
     const PackageRef ref{.owner = package->owner, .name = package->name};
     IsolatePackages packages = build_.provider_factory(ref);
     if (!packages.provider) {
         echo(fmt::format("[package] {} not loaded: no package backend for this session", name));
-        return std::nullopt;
+        return;
     }
     packages.provider->set_home_instances({ref});
-    if (packages.lists && !resolve(specifier, *package, *packages.lists)) return std::nullopt;
+    std::shared_ptr<std::atomic<bool>> woken = woken_;
+    auto made = std::make_unique<Package>(Package{
+        .order = order,
+        .specifier = specifier,
+        .package = std::move(*package),
+        .packages = std::move(packages),
+        .wake = jsrt::event_loop::Waker([woken, wake = wake_] {
+            woken->store(true);
+            wake();
+        }),
+        .phase = Package::Phase::Selecting,
+        .selecting = nullptr,
+        .fetching = nullptr,
+        .id = {},
+        .runtime = std::nullopt,
+        .extensions = {},
+        .load = nullptr,
+        .held = {},
+    });
+    Package& started = *made;
+    if (started.packages.lists) {
+        started.selecting =
+            start_fetch(build_.io,
+                        select_and_resolve(started.packages.lists, specifier, started.package.name,
+                                           consent_of(lock_entry(lock_, specifier)),
+                                           started.packages.lists->is_local_package(ref)),
+                        started.wake);
+    } else {
+        start_fetching(started);
+    }
+    loading_.push_back(std::move(made));
+}
 
-    auto fetched = block_on(build_.io, packages.provider->resolve_package(ref, std::nullopt));
+void SandboxedLoads::start_fetching(Package& package) {
+    package.phase = Package::Phase::Fetching;
+    package.fetching =
+        start_fetch(build_.io,
+                    fetch_package(package.packages.provider,
+                                  {.owner = package.package.owner, .name = package.package.name}),
+                    package.wake);
+}
+
+bool SandboxedLoads::selected(Package& package) {
+    if (!package.selecting->failure.empty()) {
+        echo(fmt::format("[package] {} not loaded \u2014 {}", package.package.name,
+                         package.selecting->failure));
+        return false;
+    }
+    if (const std::optional<std::string>& refusal = *package.selecting->value) {
+        echo(*refusal);
+        return false;
+    }
+    return report_missing_package_params(build_.session, *package.packages.lists,
+                                         build_.config.has_secret)
+        .empty();
+}
+
+bool SandboxedLoads::start_loading(Package& package) {
+    const std::string& name = package.package.name;
+    if (!package.fetching->failure.empty()) {
+        echo(fmt::format("[package] {} not loaded \u2014 {}", name, package.fetching->failure));
+        return false;
+    }
+    const tarvex_script::package_provider::PackageResult& fetched = *package.fetching->value;
     if (!fetched) {
         echo(
             fmt::format("[package] {} not loaded \u2014 {}", name, fetched.error().display_text()));
-        return std::nullopt;
+        return false;
     }
-    const IsolateId id{IsolateId::Package{SharedText(package->owner), SharedText(package->name),
-                                          SharedText((*fetched)->version)}};
+    const std::string& owner = package.package.owner;
+    package.id = IsolateId{
+        IsolateId::Package{SharedText(owner), SharedText(name), SharedText((*fetched)->version)}};
     const std::filesystem::path storage =
-        package_isolate_storage_dir(build_.server_folder, package->owner, package->name);
+        package_isolate_storage_dir(build_.server_folder, owner, name);
     const std::filesystem::path data_dir = storage / "data";
     std::error_code ignored;
     std::filesystem::create_directories(data_dir, ignored);
 
-    const bool local = packages.lists && packages.lists->is_local_package(ref);
+    const PackageRef ref{.owner = owner, .name = name};
+    const bool local = package.packages.lists && package.packages.lists->is_local_package(ref);
     const tarvex_records::script_packages::PackagePermissions grants =
-        local ? (*fetched)->manifest.permissions : consent_of(lock_entry(lock_, specifier));
+        local ? (*fetched)->manifest.permissions : consent_of(lock_entry(lock_, package.specifier));
     // Entries no sandbox can check (a wild card, a CIDR block, a relative path) were never a
     // consent the user could read.
     for (const auto* checked : {&grants, &(*fetched)->manifest.permissions}) {
         if (auto invalid = tarvex_records::script_packages::permission_entries_error(*checked)) {
             echo(fmt::format("[package] {} not loaded \u2014 {}.", name, *invalid));
-            return std::nullopt;
+            return false;
         }
     }
     // The fetched copy may declare more than the chosen version did (an answer that changed
@@ -262,24 +401,24 @@ SandboxBuilder::build(const std::string& specifier) {
     if (!local && !tarvex_records::script_packages::permissions_covered_by(
                       (*fetched)->manifest.permissions, grants)) {
         echo(needs_more_permissions_text(name));
-        return std::nullopt;
+        return false;
     }
 
-    IsolateExtensions extensions =
-        build_script_extensions(build_.shared, id, grants.tarvex, data_dir,
-                                interop_reach(*package, (*fetched)->manifest, packages.provider));
+    package.extensions = build_script_extensions(
+        build_.shared, package.id, grants.tarvex, data_dir,
+        interop_reach(package.package, (*fetched)->manifest, package.packages.provider));
     auto runtime = tarvex_script::script_runtime::build_script_runtime({
-        .extensions = std::move(extensions.extensions),
+        .extensions = std::move(package.extensions.extensions),
         .data_dir = build_.server_folder / kIsolatesFolder /
-                    isolate_storage_key3(package->owner, package->name, (*fetched)->version),
+                    isolate_storage_key3(owner, name, (*fetched)->version),
         .webstorage_dir = storage / "webstorage",
         .async_runtime = borrowed_io(build_.io),
-        .package_provider = packages.provider,
+        .package_provider = package.packages.provider,
         .permission_set = permission_set(grants, data_dir),
         .https_imports = true,
         .import_mode = grants.import,
         .role = jsrt::runtime::RuntimeRole::SandboxedPackage,
-        .console = throttled_console_sink(build_.shared.session, id),
+        .console = throttled_console_sink(build_.shared.session, package.id),
         .limits = package_runtime_limits(build_.limits),
         .timer_slice = kIsolateTimerSlice,
         .tooling = build_.config.tooling,
@@ -287,61 +426,127 @@ SandboxBuilder::build(const std::string& specifier) {
     if (!runtime) {
         echo(fmt::format("[package] {} failed to start its isolate \u2014 {}", name,
                          runtime.error().full_text()));
-        return std::nullopt;
+        return false;
     }
     runtime->worker->op_state().put(PackageOutputLimits{
-        .label = package_label(id),
+        .label = package_label(package.id),
         .echo_line_bytes = build_.limits.echo_line_bytes,
         .throttle = package_output_throttle(),
     });
-    auto loaded = load_package_module_set(
-        *runtime, build_.io, {.module_specifiers = {}, .package_specifiers = {specifier}},
-        build_.config.module_set_deadline);
-    if (!loaded) {
-        drop_actions_of(build_.session.script_actions, id);
-        // A limit that stopped the top-level code ended the load: it is that failure.
-        const std::string failure = [&] {
-            auto stop = runtime->worker->take_stop();
-            return stop ? script_stop_text(*stop) : loaded.error().full_text();
-        }();
-        echo(fmt::format("[package] {} failed to load \u2014 {}", name, failure));
-        return std::nullopt;
-    }
-    collect_loaded_package_labels(*loaded, tallies_);
-    warn_package_code_import(build_.session, *packages.provider, *build_.shared.home_isolates, id,
-                             build_.declaring);
-    if (packages.lists) notice_lists_.push_back(packages.lists);
-    return std::pair{id, BuiltIsolate{.runtime = std::move(*runtime),
-                                      .callbacks = std::move(extensions.callbacks),
-                                      .instance = extensions.instance}};
+    package.runtime = std::move(*runtime);
+    package.phase = Package::Phase::Loading;
+    package.load = std::make_unique<ModuleSetLoad>(
+        *package.runtime,
+        tarvex_script::script_runtime::ModuleSet{.module_specifiers = {},
+                                                 .package_specifiers = {package.specifier}},
+        build_.config.module_set_deadline, package.wake);
+    return true;
 }
 
-} // namespace
+bool SandboxedLoads::finish_loading(Package& package,
+                                    const tarvex_platform::Result<ModuleSetEntries>& loaded,
+                                    const AddIsolate& add) {
+    const std::string& name = package.package.name;
+    if (!loaded) {
+        // A limit that stopped the top-level code ended the load: it is that failure.
+        auto stop = package.runtime->worker->take_stop();
+        const std::string failure = stop ? script_stop_text(*stop) : loaded.error().full_text();
+        echo(fmt::format("[package] {} failed to load \u2014 {}", name, failure));
+        return false;
+    }
+    collect_loaded_package_labels(*loaded, tallies_[package.order]);
+    warn_package_code_import(build_.session, *package.packages.provider,
+                             *build_.shared.home_isolates, package.id, build_.declaring);
+    if (package.packages.lists) notice_lists_[package.order] = package.packages.lists;
+    for (RuntimeAction& action : package.held)
+        build_.session.script_actions.push_back(std::move(action));
+    std::erase(live_, package.id);
+    live_.push_back(package.id);
+    add(package.id, BuiltIsolate{.runtime = std::move(*package.runtime),
+                                 .callbacks = std::move(package.extensions.callbacks),
+                                 .instance = package.extensions.instance});
+    return true;
+}
 
-SandboxedIsolates
-build_sandboxed_isolates(BuildContext& build, const std::vector<std::string>& specifiers,
-                         LoadTallies& tallies,
-                         std::vector<std::shared_ptr<PackageLists>>& notice_lists) {
-    SandboxedIsolates built;
-    if (!build.provider_factory) {
-        for (const std::string& specifier : specifiers) {
-            auto parsed = parse_specifier(specifier);
-            engine_echo_text(build.session,
-                             fmt::format("[package] {} not loaded: no package backend for this "
-                                         "session",
-                                         parsed ? parsed->name : specifier));
+bool SandboxedLoads::step_one(Package& package, const AddIsolate& add) {
+    for (;;) {
+        switch (package.phase) {
+        case Package::Phase::Selecting:
+            if (!package.selecting->done) return false;
+            if (!selected(package)) return true;
+            start_fetching(package);
+            continue;
+        case Package::Phase::Fetching:
+            if (!package.fetching->done) return false;
+            if (!start_loading(package)) return true;
+            continue;
+        case Package::Phase::Loading: {
+            auto done = package.load->step();
+            for (RuntimeAction& action : take_actions_of(build_.session.script_actions, package.id))
+                package.held.push_back(std::move(action));
+            if (!done) return false;
+            // The watchdog goes before the runtime it watches.
+            package.load.reset();
+            if (!finish_loading(package, *done, add)) package.held.clear();
+            return true;
         }
-        return built;
+        }
     }
-    SandboxBuilder builder(build, tallies, notice_lists);
+}
+
+SandboxedLoads::Stepped SandboxedLoads::step(const AddIsolate& add) {
+    Stepped stepped;
+    if (!begun_) {
+        begun_ = true;
+        for (std::size_t order = 0; order < specifiers_.size(); ++order)
+            begin(order);
+        stepped.progressed = true;
+    }
+    // Only the woken go on: a package waiting on its fetch or its timers costs nothing.
+    for (auto it = loading_.begin(); it != loading_.end();) {
+        Package& package = **it;
+        if (!package.wake.is_woken()) {
+            ++it;
+            continue;
+        }
+        // A load's step takes the wake itself, as it polls.
+        if (package.phase != Package::Phase::Loading) package.wake.take();
+        if (step_one(package, add)) {
+            stepped.progressed = true;
+            it = loading_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    stepped.done = loading_.empty();
+    return stepped;
+}
+
+LoadTallies SandboxedLoads::tallies() const {
+    LoadTallies merged;
+    for (const LoadTallies& one : tallies_) {
+        merged.script_modules += one.script_modules;
+        merged.package_labels.insert(merged.package_labels.end(), one.package_labels.begin(),
+                                     one.package_labels.end());
+    }
+    return merged;
+}
+
+std::vector<std::shared_ptr<PackageLists>> SandboxedLoads::notice_lists() const {
+    std::vector<std::shared_ptr<PackageLists>> lists;
+    for (const auto& one : notice_lists_)
+        if (one) lists.push_back(one);
+    return lists;
+}
+
+void echo_no_package_backend(const ScriptSession& session,
+                             const std::vector<std::string>& specifiers) {
     for (const std::string& specifier : specifiers) {
-        auto isolate = builder.build(specifier);
-        if (!isolate) continue;
-        std::erase_if(built.isolates,
-                      [&](const auto& entry) { return entry.first == isolate->first; });
-        built.isolates.push_back(std::move(*isolate));
+        auto parsed = parse_specifier(specifier);
+        engine_echo_text(session, fmt::format("[package] {} not loaded: no package backend for "
+                                              "this session",
+                                              parsed ? parsed->name : specifier));
     }
-    return built;
 }
 
 } // namespace tarvex_engine

@@ -123,6 +123,10 @@ protected:
             script_session(*state_), [this] { ++wakes_; }, config);
         ASSERT_THAT(built, tarvex_testing::IsOk());
         engine_ = std::move(*built);
+        // The packages load as the run loop polls.
+        if (engine_->loading()) {
+            ASSERT_TRUE(poll_until([&] { return !engine_->loading(); }));
+        }
     }
 
     /// The texts of the main-pane lines the engine echoed so far.

@@ -13,7 +13,9 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <limits>
 #include <map>
+#include <optional>
 
 namespace tarvex_engine {
 
@@ -126,6 +128,10 @@ protected:
             hotkeys_[added->definition.key] = added->hotkey_id;
         } else if (const auto* removed = std::get_if<event::HotkeyRemoved>(&told)) {
             removed_hotkeys_.push_back(removed->hotkey_id);
+        } else if (std::holds_alternative<event::PaneOpened>(told)) {
+            ++panes_opened_;
+        } else if (std::holds_alternative<event::PaneRemoved>(told)) {
+            ++panes_removed_;
         } else if (const auto* batch = std::get_if<event::OutputBatch>(&told)) {
             for (const BufferUpdate& update : *batch->updates) {
                 if (!update.line) continue;
@@ -172,8 +178,22 @@ protected:
         return delays;
     }
 
+    // Connects and gives the milliseconds from the connect to the server's accept, on the
+    // server's clock.
+    double connect_delay() {
+        std::optional<Clock::time_point> accepted;
+        server_.run([&] { accepted = Clock::now(); });
+        const auto sent = Clock::now();
+        connect();
+        EXPECT_TRUE(run_until([&] { return accepted && connected_events_ == 1; }));
+        if (!accepted) return std::numeric_limits<double>::infinity();
+        return std::chrono::duration<double, std::milli>(*accepted - sent).count();
+    }
+
     std::map<std::string, std::uint64_t> hotkeys_;
     std::vector<std::uint64_t> removed_hotkeys_;
+    int panes_opened_ = 0;
+    int panes_removed_ = 0;
     std::vector<LinkTarget::ScriptCommand> send_links_;
 
     // A game line and a typed command both go through, the command within `within`.
@@ -196,7 +216,9 @@ public:
     explicit SideSession(SessionId id) : SandboxLimitsTest(id) {}
     void TestBody() override {}
     using SandboxLimitsTest::connect;
+    using SandboxLimitsTest::connect_delay;
     using SandboxLimitsTest::connected_events_;
+    using SandboxLimitsTest::install;
     using SandboxLimitsTest::run_until;
     using SandboxLimitsTest::start;
     using SandboxLimitsTest::typed_command_delays;
@@ -265,6 +287,88 @@ TEST_F(SandboxLimitsTest, TypedCommandsReachTheServerAsSoonDuringATimerStormAsWi
                             [](const std::string& line) { return line.starts_with("[package]"); }),
               0)
         << shown();
+}
+
+// A package whose top-level code waits three seconds; one that loads at once.
+constexpr std::string_view kSlowTopLevel = "import { echo } from 'tarvex:core';\n"
+                                           "await new Promise((done) => setTimeout(done, 3000));\n"
+                                           "echo('slow loaded');\n";
+constexpr std::string_view kQuickTopLevel = "import { echo } from 'tarvex:core';\n"
+                                            "echo('quick loaded');\n";
+
+TEST_F(SandboxLimitsTest, APackageStillLoadingHoldsNeitherTheConnectionNorCommandsNorAnother) {
+    constexpr int kCommands = 5;
+    double quiet_connect = 0;
+    std::vector<double> quiet;
+    {
+        SideSession without(kSandboxSession + 2);
+        without.install({package("quick", std::string(kQuickTopLevel))},
+                        R"({"session": ["echo"]})");
+        without.start();
+        quiet_connect = without.connect_delay();
+        quiet = without.typed_command_delays(kCommands);
+    }
+    ASSERT_EQ(quiet.size(), std::size_t{kCommands});
+
+    install({package("slow", std::string(kSlowTopLevel)),
+             package("quick", std::string(kQuickTopLevel))},
+            R"({"session": ["echo"]})");
+    start();
+    const double connect = connect_delay();
+    const std::vector<double> typed = typed_command_delays(kCommands);
+    ASSERT_EQ(typed.size(), std::size_t{kCommands});
+    // All of that happened while the slow package still waited, and the quick one had loaded.
+    EXPECT_FALSE(main_.shows("slow loaded")) << shown();
+    ASSERT_TRUE(run_until([&] { return main_.shows("quick loaded"); })) << shown();
+    EXPECT_FALSE(main_.shows("slow loaded")) << shown();
+    const auto [quiet_median, quiet_worst] = median_and_worst(quiet);
+    const auto [typed_median, typed_worst] = median_and_worst(typed);
+    const std::string figures =
+        fmt::format("connect without {} ms, with {} ms; commands without: median {} ms, worst {} "
+                    "ms; with: {}",
+                    quiet_connect, connect, quiet_median, quiet_worst, fmt::join(typed, ", "));
+    RecordProperty("delays", figures);
+    EXPECT_LT(connect, quiet_connect + 1000.0) << figures;
+    EXPECT_LT(typed_median, quiet_median + 100.0) << figures;
+
+    // The summary comes once, when the last package has loaded, naming them in their order.
+    ASSERT_TRUE(run_until([&] { return main_.shows("slow loaded"); })) << shown();
+    EXPECT_EQ(count_of("Loaded 2 packages: slow@1.0.0, quick@1.0.0."), 1u) << shown();
+}
+
+TEST_F(SandboxLimitsTest, AReloadWhileAPackageLoadsDropsThatLoadAndLoadsItAgain) {
+    install({package("slow", std::string(kSlowTopLevel)),
+             package("quick", std::string(kQuickTopLevel))},
+            R"({"session": ["echo"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("quick loaded"); })) << shown();
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] { return count_of("quick loaded") == 2; })) << shown();
+    ASSERT_TRUE(run_until([&] { return main_.shows("slow loaded"); })) << shown();
+    // The dropped load said nothing: what its top-level code queued went with it.
+    EXPECT_EQ(count_of("slow loaded"), 1u) << shown();
+    EXPECT_EQ(count_of("Loaded 2 packages: slow@1.0.0, quick@1.0.0."), 1u) << shown();
+    expect_session_answers("after the reload", std::chrono::seconds(1));
+}
+
+// The reload's sweep of panes no script claimed waits for the packages: one that splits its pane
+// again once its top-level code has waited keeps it.
+TEST_F(SandboxLimitsTest, APaneAPackageSplitsAgainAfterAReloadStaysThoughItLoadsLate) {
+    install({package("panel", "import { currentSession, echo } from 'tarvex:core';\n"
+                              "await new Promise((done) => setTimeout(done, 500));\n"
+                              "currentSession().mainPane.split('right', {name: 'chat'});\n"
+                              "echo('panel split');\n")},
+            R"({"session": ["echo"], "panes": ["create"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("panel split") && panes_opened_ == 1; }))
+        << shown();
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] { return count_of("panel split") == 2; })) << shown();
+    expect_session_answers("after the reload", std::chrono::seconds(1));
+    EXPECT_EQ(panes_removed_, 0);
+    EXPECT_EQ(panes_opened_, 1);
 }
 
 // Every timer of the hog runs past the engine's poll slice, which so has no time left for the

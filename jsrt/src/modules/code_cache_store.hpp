@@ -23,19 +23,33 @@ enum class CompiledKind { Module, Function };
 /// compiled as and the text's SHA-256, and carries its payload's size and CRC-32. A file that
 /// does not fit in every point, or is damaged, is removed and never handed to V8. The folder
 /// may be shared by runtimes on several threads; a store itself is used by one thread.
+///
+/// The folder sits in the npm cache it serves. A text read from one of that cache's package
+/// versions (its `source`, a path or `file:` URL, below "<name>/<version>/") has its cache in
+/// the folder's "<name>/<version>/", so the caches of a version go once the version is gone;
+/// a text from anywhere else has its cache in the folder itself.
 class CodeCacheStore {
 public:
     /// `engine` names the engine the caches fit, `engine_identity()` for this process.
     CodeCacheStore(std::filesystem::path folder, std::string engine);
 
     /// The payload kept for `text`, checked; nothing when there is none that fits.
-    [[nodiscard]] std::optional<std::string> read(CompiledKind kind, std::string_view text) const;
+    [[nodiscard]] std::optional<std::string> read(CompiledKind kind, std::string_view text,
+                                                  std::string_view source = {}) const;
     /// Keeps `payload` for `text`. A failure to write is logged and costs only the cache.
-    void write(CompiledKind kind, std::string_view text, std::string_view payload) const;
+    void write(CompiledKind kind, std::string_view text, std::string_view payload,
+               std::string_view source = {}) const;
     /// Removes the cache of `text`.
-    void discard(CompiledKind kind, std::string_view text) const;
+    void discard(CompiledKind kind, std::string_view text, std::string_view source = {}) const;
     /// The file that holds the cache of `text`.
-    [[nodiscard]] std::filesystem::path file_of(CompiledKind kind, std::string_view text) const;
+    [[nodiscard]] std::filesystem::path file_of(CompiledKind kind, std::string_view text,
+                                                std::string_view source = {}) const;
+
+    /// Removes the caches of package versions the npm cache no longer holds, and every cache
+    /// kept in the folder itself (no package text is kept there).
+    void sweep() const;
+    /// `sweep`, the first time this process asks for this folder.
+    void sweep_once() const;
 
     /// How many compiles V8 took a kept cache for, and how many found none or had it
     /// rejected.
@@ -46,7 +60,10 @@ public:
 private:
     [[nodiscard]] static std::string hash_of(CompiledKind kind, std::string_view text);
     [[nodiscard]] std::string identity(std::string_view hash) const;
-    [[nodiscard]] std::filesystem::path file_named(std::string_view hash) const;
+    [[nodiscard]] std::filesystem::path file_named(std::string_view hash,
+                                                   std::string_view source) const;
+    /// "<name>/<version>" of the package version `source` was read from, or empty.
+    [[nodiscard]] std::filesystem::path package_version_of(std::string_view source) const;
 
     std::filesystem::path folder_;
     std::string engine_;

@@ -1,6 +1,7 @@
 #include "modules/module_map.hpp"
 
 #include "convert/strings.hpp"
+#include "error/exception_text.hpp"
 #include "event_loop/exceptions.hpp"
 #include "modules/code_cache_store.hpp"
 #include "modules/specifier.hpp"
@@ -36,16 +37,6 @@ std::string_view error_class_name(ops::ErrorClass error_class) {
         return "URIError";
     }
     return "Error";
-}
-
-std::string exception_of(const std::exception_ptr& thrown) {
-    try {
-        std::rethrow_exception(thrown);
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown failure";
-    }
 }
 
 // Extension modules import each other by absolute "ext:" URL or "./file" beside themselves.
@@ -286,9 +277,9 @@ void ModuleMap::request(Graph& graph, const std::string& url, const std::string&
             std::shared_ptr<ModuleMap*> self = weak.lock();
             if (!self) return;
             if (thrown) {
-                result = std::unexpected(
-                    LoaderError{ops::ErrorClass::Error, fmt::format("failed to load module {}: {}",
-                                                                    url, exception_of(thrown))});
+                result = std::unexpected(LoaderError{
+                    ops::ErrorClass::Error, fmt::format("failed to load module {}: {}", url,
+                                                        tarvex_platform::exception_text(thrown))});
             }
             (*self)->finished_.emplace_back(url, std::move(result));
             (*self)->wake_->wake();

@@ -2,6 +2,7 @@
 
 #include "convert/strings.hpp"
 #include "harness.hpp"
+#include "modules/specifier.hpp"
 #include "testing/temp_dir.hpp"
 #include "typescript/code_cache.hpp"
 
@@ -91,6 +92,48 @@ TEST_F(CodeCacheStoreTest, RefusesAndRemovesACacheThatDoesNotFitOrIsDamaged) {
         EXPECT_EQ(reader.read(CompiledKind::Module, kText), std::nullopt);
         EXPECT_FALSE(fs::exists(file));
     }
+}
+
+// The caches of a package version's texts go with the version; those of the versions still kept
+// stay, and so does nothing in the folder itself, where no package text's cache is kept.
+TEST_F(CodeCacheStoreTest, ASweepClearsTheCachesOfPackageVersionsThatAreGone) {
+    const fs::path npm = folder_.path() / "npm";
+    const CodeCacheStore store(npm / ".code-cache", "v8 10.2 tag 1 flags [--a] snapshot s");
+    struct Kept {
+        std::string source;
+        std::string text;
+    };
+    const Kept kStays[] = {
+        {(npm / "left-pad/1.0.0/index.js").string(), "module.exports = 1;\n"},
+        {file_url_from_path(npm / "@scope/tool/2.0.0/lib/a.js"), "export const a = 1;\n"},
+    };
+    const Kept kGoes[] = {
+        {(npm / "left-pad/1.1.0/index.js").string(), "module.exports = 2;\n"},
+        {file_url_from_path(npm / "@scope/tool/1.0.0/lib/a.js"), "export const a = 0;\n"},
+        {"file:///elsewhere/m.js", "export const m = 1;\n"},
+    };
+    for (const Kept& one : kStays)
+        store.write(CompiledKind::Module, one.text, "compiled", one.source);
+    for (const Kept& one : kGoes)
+        store.write(CompiledKind::Module, one.text, "compiled", one.source);
+    EXPECT_EQ(store.file_of(CompiledKind::Module, kStays[0].text, kStays[0].source).parent_path(),
+              npm / ".code-cache/left-pad/1.0.0");
+    EXPECT_EQ(store.file_of(CompiledKind::Module, kGoes[2].text, kGoes[2].source).parent_path(),
+              npm / ".code-cache");
+    fs::create_directories(npm / "left-pad/1.0.0");
+    fs::create_directories(npm / "@scope/tool/2.0.0");
+
+    store.sweep();
+    for (const Kept& one : kStays) {
+        SCOPED_TRACE(one.source);
+        EXPECT_EQ(store.read(CompiledKind::Module, one.text, one.source), "compiled");
+    }
+    for (const Kept& one : kGoes) {
+        SCOPED_TRACE(one.source);
+        EXPECT_FALSE(fs::exists(store.file_of(CompiledKind::Module, one.text, one.source)));
+    }
+    EXPECT_FALSE(fs::exists(npm / ".code-cache/left-pad/1.1.0"));
+    EXPECT_FALSE(fs::exists(npm / ".code-cache/@scope/tool/1.0.0"));
 }
 
 class CompiledCacheTest : public ::testing::Test {

@@ -79,7 +79,9 @@ ScriptNpmResolver::ScriptNpmResolver(std::filesystem::path cache_root,
           std::make_shared<RegistryInfoProvider>(cache_root_, registry_url_.value_or(""), client_)),
       tarballs_(std::make_shared<TarballCache>(cache_root_, client_)),
       code_cache_(std::make_shared<tarvex_jsrt::modules::CodeCacheStore>(
-          cache_root_ / kCodeCacheFolder, tarvex_jsrt::modules::engine_identity())) {}
+          cache_root_ / kCodeCacheFolder, tarvex_jsrt::modules::engine_identity())) {
+    code_cache_->sweep_once();
+}
 
 boost::asio::awaitable<Result<void>>
 ScriptNpmResolver::resolve_npm_dependencies(NpmPackageReq requirement) {

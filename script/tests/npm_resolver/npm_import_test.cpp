@@ -283,6 +283,12 @@ TEST_F(NpmImportTest, ASecondStartRunsPackageFilesFromTheirKeptCompiledCode) {
         const auto& store = (*loader)->resolver->code_cache();
         return std::pair(store->accepted(), store->missed());
     };
+    // Left by a version no longer in the cache, and by the flat layout of before: the start
+    // clears them.
+    const std::filesystem::path kept = home_.path() / "data/npm" / kCodeCacheFolder;
+    std::filesystem::create_directories(kept / "gone-util/1.0.0");
+    std::ofstream(kept / "gone-util/1.0.0/stale.v8cache") << "compiled";
+    std::ofstream(kept / "flat.v8cache") << "compiled";
     std::size_t compiled = 0;
     {
         auto first = runtime();
@@ -291,10 +297,19 @@ TEST_F(NpmImportTest, ASecondStartRunsPackageFilesFromTheirKeptCompiledCode) {
         EXPECT_EQ(eval(*first, "globalThis.result"), "42|..x|HELLO X!");
         compiled = cache_use(*first).second;
     }
-    const std::filesystem::path kept = home_.path() / "data/npm" / kCodeCacheFolder;
+    EXPECT_FALSE(std::filesystem::exists(kept / "gone-util"));
+    EXPECT_FALSE(std::filesystem::exists(kept / "flat.v8cache"));
+    // Kept beside each package version's other caches.
+    const auto kept_files = [&] {
+        std::vector<std::filesystem::path> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(kept))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+        return files;
+    };
     // esm-only, shout-util; cjs-only's wrapper and its four CommonJS bodies, dual's.
     EXPECT_GE(compiled, 6u);
-    EXPECT_EQ(files_below(kept).size(), compiled);
+    EXPECT_EQ(kept_files().size(), compiled);
+    EXPECT_TRUE(std::filesystem::is_directory(kept / "esm-only"));
     {
         auto second = runtime();
         ASSERT_TRUE(second) << second.error().full_text();
@@ -302,8 +317,8 @@ TEST_F(NpmImportTest, ASecondStartRunsPackageFilesFromTheirKeptCompiledCode) {
         EXPECT_EQ(eval(*second, "globalThis.result"), "42|..x|HELLO X!");
         EXPECT_EQ(cache_use(*second), std::pair(compiled, std::size_t{0}));
     }
-    for (const auto& entry : std::filesystem::directory_iterator(kept)) {
-        std::fstream file(entry.path(), std::ios::in | std::ios::out | std::ios::binary);
+    for (const std::filesystem::path& kept_file : kept_files()) {
+        std::fstream file(kept_file, std::ios::in | std::ios::out | std::ios::binary);
         file.seekg(-1, std::ios::end);
         const char last = static_cast<char>(file.get());
         file.seekp(-1, std::ios::end);
@@ -314,7 +329,7 @@ TEST_F(NpmImportTest, ASecondStartRunsPackageFilesFromTheirKeptCompiledCode) {
     ASSERT_EQ(run(*third, code), "");
     EXPECT_EQ(eval(*third, "globalThis.result"), "42|..x|HELLO X!");
     EXPECT_EQ(cache_use(*third), std::pair(std::size_t{0}, compiled));
-    EXPECT_EQ(files_below(kept).size(), compiled) << "each damaged cache is made again";
+    EXPECT_EQ(kept_files().size(), compiled) << "each damaged cache is made again";
 }
 
 // V8 takes compiled code as it is: a sandbox that may write where it is kept (its data folder,

@@ -119,7 +119,8 @@ void reload(asio::io_context& io, SessionRuntimeState& state, const RuntimeThrea
     state.panes.raise_claim_generation();
     build_generation(state, start);
     // Runs after what the new scripts queued while loading, so panes they split again stay.
-    state.script_actions.push_back(action::SweepPanes{});
+    if (auto sweep = state.scripts->after_loading(action::SweepPanes{}))
+        state.script_actions.push_back(std::move(*sweep));
     logging::info(kLog, "Session runtime reloaded successfully");
 }
 

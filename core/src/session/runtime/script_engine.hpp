@@ -138,6 +138,14 @@ public:
     /// Whether work the scripts started still runs on the loop; the engine is dropped once it
     /// does not, so nothing of it reaches isolates that are gone.
     [[nodiscard]] virtual bool has_work_in_flight() const { return false; }
+    /// Whether packages are still loading: the polls move them on, and the start's summary
+    /// comes once the last has loaded or failed.
+    [[nodiscard]] virtual bool loading() const { return false; }
+    /// Takes `action` to queue once the packages have loaded, behind what they queued; gives
+    /// it back to queue now when none is loading.
+    [[nodiscard]] virtual std::optional<RuntimeAction> after_loading(RuntimeAction action) {
+        return action;
+    }
 };
 
 /// The failure of a call into an isolate the engine does not have.
