@@ -10,6 +10,7 @@
 #include "record_files/home_folders.hpp"
 #include "settings/keyring_user_override.hpp"
 #include "settings/logging_setup.hpp"
+#include "threads/blocking_pool.hpp"
 #include "threads/thread_identity.hpp"
 #include "typescript/tooling.hpp"
 
@@ -32,8 +33,10 @@ constexpr logging::Target kUiLog{"tarvex_ui"};
 constexpr std::chrono::seconds kJoinDeadline{10};
 // The C library gives each thread that allocates a heap of its own, up to eight a core: with
 // some fifty threads, most allocating now and then, each heap keeps freed pages of its own.
-// Threads cache small blocks anyway, so a few heaps shared serve the busy ones.
-constexpr int kMallocArenas = 4;
+// So the heaps are capped: four shared by the threads that allocate now and then, and one for
+// each blocking pool worker, which all allocate at once while a map loads (on four heaps they
+// spent much of a big map's load waiting on each other's heap locks).
+constexpr int kSharedMallocArenas = 4;
 
 void log_home_dir() {
     if (!logging::enabled(logging::Level::Debug)) return;
@@ -66,7 +69,8 @@ void name_main_thread() {
 }
 
 int run(std::span<const std::string> arguments) {
-    mallopt(M_ARENA_MAX, kMallocArenas);
+    mallopt(M_ARENA_MAX, kSharedMallocArenas +
+                             static_cast<int>(tarvex_platform::threads::blocking_pool_workers()));
     catch_session_end();
     name_main_thread();
     CommandLine command_line = parse_command_line(arguments);

@@ -12,13 +12,6 @@
 namespace tarvex_platform::threads {
 namespace {
 
-// Enough for two sessions' edits and a scan at once (a job waiting on a store's write lock
-// holds its worker), and up to one a core for reading and indexing a map at start-up.
-unsigned blocking_worker_count() {
-    static const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
-    return workers;
-}
-
 // What the calls of one `spread_over_pool` share. Helpers that start once the caller has
 // closed it do nothing: `work` may refer to the caller's frame, gone by then.
 struct Spread {
@@ -46,8 +39,15 @@ struct Spread {
 
 } // namespace
 
+// Enough for two sessions' edits and a scan at once (a job waiting on a store's write lock
+// holds its worker), and up to one a core for reading and indexing a map at start-up.
+unsigned blocking_pool_workers() {
+    static const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 4U, 16U);
+    return workers;
+}
+
 NamedThreadPool& blocking_pool() {
-    static NamedThreadPool pool{"map-blocking", blocking_worker_count()};
+    static NamedThreadPool pool{"map-blocking", blocking_pool_workers()};
     return pool;
 }
 
@@ -55,7 +55,7 @@ void spread_over_pool(std::size_t count, const std::function<void(std::size_t)>&
     auto spread = std::make_shared<Spread>();
     spread->count = count;
     spread->work = work;
-    const std::size_t helpers = std::min<std::size_t>(blocking_worker_count(), count) - (count > 0);
+    const std::size_t helpers = std::min<std::size_t>(blocking_pool_workers(), count) - (count > 0);
     for (std::size_t h = 0; h < helpers; ++h) {
         boost::asio::post(blocking_pool().get_executor(), [spread] {
             {

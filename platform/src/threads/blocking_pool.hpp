@@ -11,6 +11,9 @@ namespace tarvex_platform::threads {
 /// so that neither runs on an asynchronous worker or the GUI thread. Joined at exit.
 [[nodiscard]] NamedThreadPool& blocking_pool();
 
+/// How many workers the blocking pool has: one a core, at least four and at most sixteen.
+[[nodiscard]] unsigned blocking_pool_workers();
+
 /// Calls `work(i)` for every `i` below `count`, on the calling thread and on the workers of
 /// the blocking pool that are free, and returns once every call has ended. It never waits for
 /// a worker to become free, so it may be called from a job on the pool. The first exception

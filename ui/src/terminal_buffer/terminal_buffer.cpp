@@ -104,6 +104,7 @@ void drop_open_row(TerminalBuffer& buffer) {
 
 void terminal_buffer_clear(TerminalBuffer& buffer) {
     buffer.rows.clear();
+    buffer.spanned.clear();
     buffer.link_rows = 0;
     buffer.complete = true;
 }
@@ -126,6 +127,7 @@ void terminal_buffer_refresh_spans(TerminalBuffer& buffer, std::uint64_t generat
     for (TerminalRow& row : buffer.rows) {
         row.spans.reset();
     }
+    buffer.spanned.clear();
     buffer.stamp = generation;
 }
 
@@ -197,6 +199,30 @@ const SpanList& terminal_row_spans(TerminalRow& row, const ResolveColor& resolve
     }
     if (covered < size || spans->empty()) append_pieces(*spans, line, covered, size, {}, resolve);
     row.spans = std::move(spans);
+    return row.spans;
+}
+
+const SpanList& terminal_buffer_row_spans(TerminalBuffer& buffer, std::uint64_t row_index,
+                                          const ResolveColor& resolve) {
+    TerminalRow& row = *find_row(buffer, row_index);
+    if (row.spans) return row.spans;
+    terminal_row_spans(row, resolve);
+    buffer.spanned.push_back(row_index);
+    // A list still held elsewhere frees nothing when dropped: it waits its turn again.
+    for (std::size_t held = 0;
+         buffer.spanned.size() > kSpanListsKept && held < buffer.spanned.size();) {
+        const std::uint64_t oldest = buffer.spanned.front();
+        buffer.spanned.pop_front();
+        TerminalRow* kept = find_row(buffer, oldest);
+        // Evicted, rebuilt under another entry, or already given back.
+        if (kept == nullptr || !kept->spans || oldest == row_index) continue;
+        if (kept->spans.use_count() > 1) {
+            buffer.spanned.push_back(oldest);
+            ++held;
+            continue;
+        }
+        kept->spans.reset();
+    }
     return row.spans;
 }
 

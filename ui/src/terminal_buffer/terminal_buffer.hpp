@@ -25,6 +25,10 @@ inline constexpr std::uint64_t kDefaultScrollbackRows = 100000;
 /// line and palette, then shared with the panes' paragraph cache (GUI thread only).
 using SpanList = std::shared_ptr<const std::vector<tarvex_toolkit::element::Span>>;
 
+/// Span lists a buffer keeps for rows no pane holds: a few screens' worth, so paging back
+/// through the scrollback does not keep a list for every row it passed.
+inline constexpr std::size_t kSpanListsKept = 1024;
+
 /// Turns a run's colour reference into a colour of the current palette.
 using ResolveColor =
     std::function<tarvex_toolkit::element::Color(const tarvex_records::terminal_text::Color&)>;
@@ -32,7 +36,8 @@ using ResolveColor =
 struct TerminalRow {
     /// Shared with the session runtime.
     tarvex_core::session::SharedLine line;
-    /// Empty until first drawn; emptied whenever `line` or the palette changes.
+    /// Empty until first drawn; emptied whenever `line` or the palette changes, and when the
+    /// buffer gives it back unshown.
     SpanList spans;
 };
 
@@ -52,6 +57,8 @@ struct TerminalBuffer {
     std::uint64_t stamp = 0;
     /// Kept rows whose line has at least one link, so views skip link lookups without any.
     std::uint64_t link_rows = 0;
+    /// The rows whose span list `terminal_buffer_row_spans` built, oldest first.
+    std::deque<std::uint64_t> spanned{};
     /// The newest row is closed: the next fragment starts a new row.
     bool complete = false;
 };
@@ -101,6 +108,11 @@ void apply_buffer_update(TerminalBuffer& buffer,
 
 /// The row's span list, built on first use with `resolve`.
 const SpanList& terminal_row_spans(TerminalRow& row, const ResolveColor& resolve);
+/// The span list of kept row `row_index`, as `terminal_row_spans` builds it. Past
+/// `kSpanListsKept` built lists, the oldest that no one else holds is given back (a pane
+/// holds those of the rows it lays out); the row builds it again when next shown.
+const SpanList& terminal_buffer_row_spans(TerminalBuffer& buffer, std::uint64_t row_index,
+                                          const ResolveColor& resolve);
 /// One piece of a row: its text, colour, background highlight and link underline.
 [[nodiscard]] tarvex_toolkit::element::Span
 terminal_span_entry(std::string_view piece, const tarvex_core::session::Style& style, bool link,

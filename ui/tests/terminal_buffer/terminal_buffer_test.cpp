@@ -233,6 +233,35 @@ TEST(TerminalBuffer, RefreshingForANewGenerationDropsSpanLists) {
     EXPECT_EQ(buffer.stamp, 8u);
 }
 
+TEST(TerminalBuffer, KeepsTheSpanListsOfABoundedNumberOfRowsNoOneElseHolds) {
+    constexpr std::uint64_t kRows = kSpanListsKept + 500;
+    TerminalBuffer buffer = terminal_buffer_new(kRows, 0);
+    for (std::uint64_t i = 1; i <= kRows; ++i) {
+        apply_buffer_update(buffer, append_to("row " + std::to_string(i)));
+    }
+    // Held here as a pane holds the rows it laid out.
+    const SpanList first = terminal_buffer_row_spans(buffer, 1, resolve);
+    const SpanList second = terminal_buffer_row_spans(buffer, 2, resolve);
+    for (std::uint64_t i = 3; i <= kRows; ++i) {
+        (void)terminal_buffer_row_spans(buffer, i, resolve);
+    }
+    std::size_t with_lists = 0;
+    for (const TerminalRow& row : buffer.rows) {
+        with_lists += row.spans ? 1 : 0;
+    }
+    EXPECT_EQ(with_lists, kSpanListsKept);
+    // The held lists stay, the oldest of the others were given back, the newest are kept.
+    EXPECT_EQ(find_row(buffer, 1)->spans.get(), first.get());
+    EXPECT_EQ(find_row(buffer, 2)->spans.get(), second.get());
+    EXPECT_FALSE(find_row(buffer, 3)->spans);
+    EXPECT_FALSE(find_row(buffer, kRows - kSpanListsKept + 2)->spans);
+    EXPECT_TRUE(find_row(buffer, kRows - kSpanListsKept + 3)->spans);
+    // Shown again, a row builds its pieces again.
+    const SpanList again = terminal_buffer_row_spans(buffer, 3, resolve);
+    ASSERT_EQ(again->size(), 1u);
+    EXPECT_EQ(again->front().text, "row 3");
+}
+
 TerminalSelection selected(TextPosition start, TextPosition end) {
     return {TerminalSelection::Selected{start, end}};
 }

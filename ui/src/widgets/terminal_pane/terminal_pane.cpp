@@ -133,7 +133,7 @@ public:
     /// The layout of kept row `index`.
     RowLayout take(std::uint64_t index) {
         const tb::SpanList& spans =
-            tb::terminal_row_spans(*tb::find_row(pane_.buffer, index), pane_.look.resolve);
+            tb::terminal_buffer_row_spans(pane_.buffer, index, pane_.look.resolve);
         const std::optional<Range> range = row_range(pane_.selection, index);
         const auto found = by_spans_.find(spans.get());
         if (found == by_spans_.end()) return new_row_layout(spans, range, pane_.look, width_);
