@@ -14,6 +14,7 @@
 #include "windows/automations/request.hpp"
 #include "windows/automations/session/message.hpp"
 #include "windows/automations/sidebar/message.hpp"
+#include "windows/automations/uninstall/message.hpp"
 #include "windows/box.hpp"
 
 #include <string>
@@ -63,6 +64,9 @@ struct Install {
 struct PackageSettings {
     package_settings::Message message;
 };
+struct Uninstall {
+    uninstall::Message message;
+};
 
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
@@ -74,9 +78,9 @@ struct LinkOpened {};
 // `CloseRequested` and the palette's keys come from the window's subscription; the close button
 // is held like any navigation while there are unsaved edits.
 using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette,
-                             Session, Editing, Discover, Install, PackageSettings, ReloadAll,
-                             CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
-                             StatusExpired, OpenLink, LinkOpened>;
+                             Session, Editing, Discover, Install, PackageSettings, Uninstall,
+                             ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove,
+                             PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

@@ -19,6 +19,7 @@
 #include "windows/automations/look.hpp"
 #include "windows/automations/navigation/message.hpp"
 #include "windows/automations/package_settings/state.hpp"
+#include "windows/automations/uninstall/state.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -215,6 +216,7 @@ struct State {
     discover::DiscoverState discover;
     install::InstallState install;
     package_settings::PackagesState packages;
+    uninstall::UninstallState uninstall;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;
