@@ -15,6 +15,7 @@
 #include "windows/automations/request.hpp"
 #include "windows/automations/session/message.hpp"
 #include "windows/automations/sidebar/message.hpp"
+#include "windows/automations/uninstall/message.hpp"
 #include "windows/box.hpp"
 
 #include <string>
@@ -67,6 +68,9 @@ struct PackageSettings {
 struct PackageEditor {
     package_editor::Message message;
 };
+struct Uninstall {
+    uninstall::Message message;
+};
 
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
@@ -79,8 +83,8 @@ struct LinkOpened {};
 // is held like any navigation while there are unsaved edits.
 using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette,
                              Session, Editing, Discover, Install, PackageSettings, PackageEditor,
-                             ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove,
-                             PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+                             Uninstall, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
+                             PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

@@ -20,6 +20,7 @@
 #include "windows/automations/navigation/message.hpp"
 #include "windows/automations/package_editor/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
+#include "windows/automations/uninstall/state.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -217,6 +218,7 @@ struct State {
     install::InstallState install;
     package_settings::PackagesState packages;
     package_editor::PackageEditorState package_editor;
+    uninstall::UninstallState uninstall;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;

@@ -15,6 +15,7 @@ Update show_page(State& state, SidebarSelection selection, AutomationsPage page)
     state.packages.settings_for.reset();
     state.packages.settings.reset();
     state.packages.page_notice.reset();
+    state.uninstall.confirmation.reset();
     state.selection = std::move(selection);
     state.page = std::move(page);
     return {};

@@ -14,6 +14,7 @@
 #include "windows/automations/palette/update.hpp"
 #include "windows/automations/session/update.hpp"
 #include "windows/automations/sidebar/update.hpp"
+#include "windows/automations/uninstall/update.hpp"
 
 #include <type_traits>
 
@@ -36,8 +37,8 @@ template <typename M, typename... Ms> constexpr bool kOneOf = (std::is_same_v<M,
 template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
-           PackageSettings, ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove,
-           PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+           PackageSettings, Uninstall, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
+           PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
 
 // The edits that make the open form or module unsaved, whatever they then change.
 bool marks_unsaved(const Message& message) {
@@ -96,6 +97,9 @@ Update route(State& state, Message message) {
             },
             [&](PackageEditor& wrapped) {
                 return package_editor::package_editor_update(state, std::move(wrapped.message));
+            },
+            [&](Uninstall& wrapped) {
+                return uninstall::uninstall_update(state, std::move(wrapped.message));
             },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },

@@ -14,6 +14,7 @@
 #include "windows/automations/palette/view.hpp"
 #include "windows/automations/session_store/view.hpp"
 #include "windows/automations/sidebar/view.hpp"
+#include "windows/automations/uninstall/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <vector>
@@ -237,6 +238,7 @@ Element installed_package_view(const State& state, const PackageDetailPage& page
     if (auto settings = package_settings::package_settings_view(state, page.reference)) {
         column.push(std::move(*settings));
     }
+    column.push(uninstall::package_actions_view(state, page.reference));
     return blocks::page_container(column.spacing(16));
 }
 

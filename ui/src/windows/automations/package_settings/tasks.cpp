@@ -270,46 +270,58 @@ Task load_settings_page(std::optional<std::filesystem::path> home, std::string s
         task::Pool::Blocking);
 }
 
+std::vector<PackageParameter> installed_package_parameters(
+    const std::filesystem::path& home, std::string_view server,
+    const std::optional<tarvex_cloud::packages::client::PackageApiClient>& api,
+    const script_packages::LockedPackage& entry) {
+    namespace packages = tarvex_cloud::packages::client;
+    auto parts = package_index::parse_package_ref(entry.specifier);
+    if (!parts) return {};
+    if (parts->first == "local") {
+        auto local = script_packages::local_package_load(home, server, parts->second);
+        if (local && *local) return (*local)->manifest.params;
+        return {};
+    }
+    std::optional<std::string> pinned;
+    if (const auto* pin = std::get_if<script_packages::PinnedVersion>(&entry.mode)) {
+        pinned = pin->version;
+    }
+    const std::optional<std::string> running =
+        entry.last_resolved_version ? entry.last_resolved_version : pinned;
+    if (running) {
+        if (auto cached = script_packages::read_cached_resolution(
+                script_packages::package_cache_dir(home), parts->first, parts->second, *running)) {
+            return std::move(cached->manifest.params);
+        }
+    }
+    if (!api) return {};
+    auto resolved = tarvex_cloud::account::client::run_cloud_call(
+        packages::packages_resolve(*api, parts->first, parts->second, running));
+    if (!resolved) {
+        tarvex_platform::logging::warn(kLog, "Failed to read the settings of {}: {}",
+                                       entry.specifier,
+                                       tarvex_cloud::cloud_api::cloud_error_text(resolved.error()));
+        return {};
+    }
+    if (auto manifest = script_packages::package_manifest_from_value(resolved->manifest)) {
+        return std::move(manifest->params);
+    }
+    return {};
+}
+
 Task load_installed_settings(std::optional<std::filesystem::path> home, std::string server,
                              Credentials credentials,
                              const tarvex_cloud::cloud_api::CloudApiClient* client,
                              script_packages::LockedPackage entry) {
-    namespace packages = tarvex_cloud::packages::client;
-    std::optional<packages::PackageApiClient> api;
-    if (client) api = packages::PackageApiClient{*client};
+    std::optional<tarvex_cloud::packages::client::PackageApiClient> api;
+    if (client) api = tarvex_cloud::packages::client::PackageApiClient{*client};
     return task::perform(
         "load_installed_settings",
         [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
          api = std::move(api), entry = std::move(entry)] {
             std::vector<PackageParameter> parameters;
-            auto parts = package_index::parse_package_ref(entry.specifier);
-            auto held = record_files::held_home(home);
-            std::optional<std::string> pinned;
-            if (const auto* pin = std::get_if<script_packages::PinnedVersion>(&entry.mode)) {
-                pinned = pin->version;
-            }
-            const std::optional<std::string> running =
-                entry.last_resolved_version ? entry.last_resolved_version : pinned;
-            bool found = false;
-            if (parts && held && running) {
-                if (auto cached = script_packages::read_cached_resolution(
-                        script_packages::package_cache_dir(*held), parts->first, parts->second,
-                        *running)) {
-                    parameters = std::move(cached->manifest.params);
-                    found = true;
-                }
-            }
-            if (!found && parts && api) {
-                auto resolved = tarvex_cloud::account::client::run_cloud_call(
-                    packages::packages_resolve(*api, parts->first, parts->second, running));
-                if (!resolved) {
-                    tarvex_platform::logging::warn(
-                        kLog, "Failed to read the settings of {}: {}", entry.specifier,
-                        tarvex_cloud::cloud_api::cloud_error_text(resolved.error()));
-                } else if (auto manifest =
-                               script_packages::package_manifest_from_value(resolved->manifest)) {
-                    parameters = std::move(manifest->params);
-                }
+            if (auto held = record_files::held_home(home)) {
+                parameters = installed_package_parameters(*held, server, api, entry);
             }
             return built_page(home, server, credentials, entry.specifier, std::move(parameters));
         },

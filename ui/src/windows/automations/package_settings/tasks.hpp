@@ -2,6 +2,7 @@
 
 #include "cloud_api/cloud_api_client.hpp"
 #include "credentials/credential_store.hpp"
+#include "packages/client/package_api_client.hpp"
 #include "record_files/credential_entries.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
@@ -80,6 +81,14 @@ settings_page_for(const std::filesystem::path& home, std::string_view server,
 [[nodiscard]] Task load_settings_page(std::optional<std::filesystem::path> home, std::string server,
                                       Credentials credentials, std::string specifier,
                                       std::vector<PackageParameter> parameters);
+
+/// What an installed package declares, from the manifest of the version it runs (the package
+/// cache's), else the registry's at its pinned or newest version; a local package's from its
+/// folder. Empty when none could be read. Blocks on the registry.
+[[nodiscard]] std::vector<PackageParameter> installed_package_parameters(
+    const std::filesystem::path& home, std::string_view server,
+    const std::optional<tarvex_cloud::packages::client::PackageApiClient>& api,
+    const tarvex_records::script_packages::LockedPackage& entry);
 
 /// Builds the section of an installed package from the manifest of the version it runs (the
 /// package cache's), else the registry's at its pinned or newest version; answers
