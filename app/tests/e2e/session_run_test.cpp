@@ -294,6 +294,21 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         EXPECT_THAT(copied, Not(HasSubstr("The gate creaks open.")));
         picture("07_back_at_bottom");
 
+        // A link whose URL is 1 MiB, far over the 64 KiB a string may hold: the string is
+        // dropped whole, and only the text after its end shows.
+        mud.send_line("\x1b]8;;https://example.org/" + std::string(kLongLineBytes, 'c') +
+                      "\x1b\\long link\x1b]8;;\x1b\\ ends here.");
+        mud.send_line("After the long link.");
+        ASSERT_TRUE(gui.wait_until([&] { return mud.script_done(); }));
+        std::string after_link;
+        ASSERT_TRUE(gui.wait_until([&] {
+            after_link = select_and_copy(gui, *canvas, inside.bottomRight(), inside.topLeft());
+            return after_link.find("After the long link.") != std::string::npos;
+        })) << "the line after the long link is not shown";
+        EXPECT_THAT(after_link, HasSubstr("long link ends here.\nAfter the long link."));
+        EXPECT_THAT(after_link, Not(HasSubstr(std::string(64, 'c'))));
+        picture("07b_long_link_dropped");
+
         // A line of 1 MiB, far taller than the pane: Page Up and the wheel go through it a
         // display row at a time, each view overlapping the one before, and the thumb reaches
         // its middle.
