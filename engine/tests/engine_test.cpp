@@ -24,6 +24,7 @@ using tarvex_testing::HasError;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using testing_support::EngineHarness;
 using testing_support::write_file;
 
@@ -143,6 +144,19 @@ TEST_F(EngineTest, ModuleSetsSurviveOddNamesStallsAndRunawayCodeAndTheSessionRun
         EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *body, items({}), 0})),
                   "still here");
     }
+}
+
+TEST_F(EngineTest, AModuleWhoseTopLevelThrowsShowsOnlyAsTheFailedLoad) {
+    write_file(server_folder() / "modules" / "bad.js", "const hp = null;\nhp.value;\n");
+    build(config());
+    // One notice, its cause and the place on the lines after it.
+    EXPECT_THAT(echoed(),
+                ElementsAre(StartsWith("[packages] failed to load modules \u2014 failed to evaluate "
+                                       "tarvex module set: Uncaught TypeError: "),
+                            HasSubstr("bad.js:2:4")));
+    // The polls after it find the failure already told, not an uncaught error to show again.
+    EXPECT_FALSE(poll_until([&] { return !errors_.empty(); }, std::chrono::milliseconds(300)))
+        << errors_[0];
 }
 
 TEST_F(EngineTest, ATimerThrowingInATypeScriptModuleShowsTheErrorWithTheAuthorsLines) {

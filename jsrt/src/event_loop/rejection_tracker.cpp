@@ -31,6 +31,11 @@ std::optional<ScriptException> RejectionTracker::take_unhandled(v8::Isolate* iso
                                                                 v8::Local<v8::Context> context) {
     if (pending_.empty()) return std::nullopt;
     v8::HandleScope handles(isolate);
+    // One marked handled after it was rejected (a module evaluation whose failure its load
+    // reports) was never unhandled.
+    std::erase_if(pending_,
+                  [&](const Pending& p) { return p.promise.Get(isolate)->HasHandler(); });
+    if (pending_.empty()) return std::nullopt;
     v8::Local<v8::Value> reason = pending_.front().reason.Get(isolate);
     pending_.clear();
     return describe_exception(isolate, context, reason, v8::Local<v8::Message>(),
