@@ -22,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kLoadFailed = "failed to load tarvex module set";
 constexpr std::string_view kEvaluateFailed = "failed to evaluate tarvex module set";
+/// How long one step serves the native calls of a top level running elsewhere.
+constexpr std::chrono::microseconds kRelaySlice{2'000};
 
 void append_import(std::string& text, std::string_view specifier) {
     if (!text.empty()) text += '\n';
@@ -144,7 +146,61 @@ ModuleSetLoad::ModuleSetLoad(tarvex_script::script_runtime::ScriptRuntime& runti
     watchdog_ = std::make_unique<ModuleSetWatchdog>(runtime_.worker->isolate(), until_, wake_);
 }
 
-ModuleSetLoad::~ModuleSetLoad() = default;
+// The thread a top level runs on, and what its evaluation gave once it is done.
+struct EvaluationElsewhere {
+    std::mutex mutex;
+    std::condition_variable started;
+    bool go = false;
+    std::optional<std::expected<jsrt::modules::EvaluationId, jsrt::event_loop::ScriptError>>
+        result;
+    std::thread thread;
+};
+
+ModuleSetLoad::~ModuleSetLoad() { stop_elsewhere(); }
+
+void ModuleSetLoad::start_elsewhere(jsrt::modules::ModuleId module) {
+    auto elsewhere = std::make_shared<EvaluationElsewhere>();
+    jsrt::runtime::Runtime& worker = *runtime_.worker;
+    elsewhere->thread = tarvex_platform::threads::spawn_named_thread(
+        "top-level", [elsewhere, &worker, module, wake = wake_] {
+            {
+                std::unique_lock lock(elsewhere->mutex);
+                elsewhere->started.wait(lock, [&] { return elsewhere->go; });
+            }
+            {
+                v8::Locker locker(worker.isolate());
+                auto evaluation = worker.evaluate_module(module);
+                const std::scoped_lock lock(elsewhere->mutex);
+                elsewhere->result = std::move(evaluation);
+            }
+            wake.wake();
+        });
+    worker.relay_calls_from(elsewhere->thread.get_id(), wake_);
+    {
+        const std::scoped_lock lock(elsewhere->mutex);
+        elsewhere->go = true;
+    }
+    elsewhere->started.notify_all();
+    elsewhere_ = std::move(elsewhere);
+}
+
+void ModuleSetLoad::stop_elsewhere() {
+    if (!elsewhere_) return;
+    jsrt::runtime::Runtime& worker = *runtime_.worker;
+    worker.stop_relaying();
+    bool finished = false;
+    {
+        const std::scoped_lock lock(elsewhere_->mutex);
+        finished = elsewhere_->result.has_value();
+    }
+    if (!finished) worker.isolate()->TerminateExecution();
+    elsewhere_->thread.join();
+    worker.hold_isolate();
+    // A termination asked for after the script had returned would stop the next one.
+    if (!finished) worker.isolate()->CancelTerminateExecution();
+    elsewhere_.reset();
+    stage_ = Stage::Dropped;
+}
 
 bool ModuleSetLoad::past_deadline() const {
     return (watchdog_ && watchdog_->fired()) || Clock::now() >= until_;
@@ -161,14 +217,27 @@ std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::advance(
                 std::unexpected(step_failure({jsrt::runtime::FailureStage::Load, loaded->error()},
                                              kLoadFailed, past_deadline(), limit_)));
         }
-        auto evaluation = worker.evaluate_module(**loaded);
-        if (!evaluation) {
-            if (past_deadline()) return Outcome(std::unexpected(timeout_error(limit_)));
-            return Outcome(std::unexpected(
-                Error(std::string(kEvaluateFailed), script_error(evaluation.error()))));
+        if (worker.evaluates_elsewhere()) {
+            start_elsewhere(**loaded);
+            stage_ = Stage::Elsewhere;
+        } else if (auto failed = evaluated(worker.evaluate_module(**loaded))) {
+            return failed;
         }
-        evaluation_ = *evaluation;
-        stage_ = Stage::Evaluating;
+    }
+    if (stage_ == Stage::Elsewhere) {
+        worker.serve_relayed_calls(kRelaySlice);
+        std::optional<std::expected<jsrt::modules::EvaluationId, jsrt::event_loop::ScriptError>>
+            result;
+        {
+            const std::scoped_lock lock(elsewhere_->mutex);
+            result = std::move(elsewhere_->result);
+        }
+        if (!result) return std::nullopt;
+        elsewhere_->thread.join();
+        elsewhere_.reset();
+        worker.hold_isolate();
+        worker.stop_relaying();
+        if (auto failed = evaluated(std::move(*result))) return failed;
     }
     std::optional<jsrt::modules::EvaluationOutcome> settled =
         worker.evaluation_outcome(evaluation_);
@@ -182,15 +251,36 @@ std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::advance(
         runtime_.package_provider.get(), set_));
 }
 
+std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::evaluated(
+    std::expected<jsrt::modules::EvaluationId, jsrt::event_loop::ScriptError> evaluation) {
+    using Outcome = tarvex_platform::Result<ModuleSetEntries>;
+    if (!evaluation) {
+        if (past_deadline()) return Outcome(std::unexpected(timeout_error(limit_)));
+        return Outcome(std::unexpected(
+            Error(std::string(kEvaluateFailed), script_error(evaluation.error()))));
+    }
+    evaluation_ = *evaluation;
+    stage_ = Stage::Evaluating;
+    return std::nullopt;
+}
+
 std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::step() {
     using Outcome = tarvex_platform::Result<ModuleSetEntries>;
     if (failed_at_start_) return std::exchange(failed_at_start_, std::nullopt);
+    if (stage_ == Stage::Dropped) return std::nullopt;
+    if (stage_ == Stage::Elsewhere) {
+        // The isolate is the other thread's: no poll until its top level has returned.
+        wake_.take();
+        auto done = advance();
+        if (done || stage_ == Stage::Elsewhere) return done;
+    }
     if (past_deadline()) return Outcome(std::unexpected(timeout_error(limit_)));
     // A poll that ends the loop while the current stage waits means nothing can move it on.
     std::optional<Stage> polled_in;
     bool loop_ended = false;
     for (;;) {
         if (auto done = advance()) return done;
+        if (stage_ == Stage::Elsewhere) return std::nullopt;
         if (polled_in == stage_) {
             if (!loop_ended) return std::nullopt;
             return Outcome(std::unexpected(

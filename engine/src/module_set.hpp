@@ -27,6 +27,7 @@ inline constexpr std::chrono::milliseconds kModuleSetDeadline{60'000};
 using ModuleSetEntries = std::vector<tarvex_script::script_runtime::ModuleSetEntry>;
 
 class ModuleSetWatchdog;
+struct EvaluationElsewhere;
 
 /// A module set's load and evaluation in `runtime`, moved on one step at a time on the
 /// runtime's thread, so other work of that thread goes on between the steps. The runtime must
@@ -47,10 +48,20 @@ public:
     /// wake. Fails as `load_package_module_set` does.
     [[nodiscard]] std::optional<tarvex_platform::Result<ModuleSetEntries>> step();
     [[nodiscard]] std::chrono::steady_clock::time_point deadline() const { return until_; }
+    /// Ends a top level still running on its own thread (a reload drops the load): the
+    /// runtime is the owner's again when it returns, and the load never ends.
+    void stop_elsewhere();
 
 private:
-    enum class Stage { Loading, Evaluating };
+    // A runtime that evaluates elsewhere runs its top level on a thread of its own while the
+    // owner serves its native calls between the owner's other work.
+    enum class Stage { Loading, Elsewhere, Evaluating, Dropped };
     [[nodiscard]] std::optional<tarvex_platform::Result<ModuleSetEntries>> advance();
+    [[nodiscard]] std::optional<tarvex_platform::Result<ModuleSetEntries>>
+    evaluated(std::expected<tarvex_jsrt::modules::EvaluationId,
+                            tarvex_jsrt::event_loop::ScriptError>
+                  evaluation);
+    void start_elsewhere(tarvex_jsrt::modules::ModuleId module);
     [[nodiscard]] bool past_deadline() const;
 
     tarvex_script::script_runtime::ScriptRuntime& runtime_;
@@ -60,6 +71,7 @@ private:
     tarvex_jsrt::event_loop::Waker wake_;
     std::optional<tarvex_platform::Result<ModuleSetEntries>> failed_at_start_;
     std::unique_ptr<ModuleSetWatchdog> watchdog_;
+    std::shared_ptr<EvaluationElsewhere> elsewhere_;
     Stage stage_ = Stage::Loading;
     tarvex_jsrt::modules::LoadId load_{};
     tarvex_jsrt::modules::EvaluationId evaluation_{};

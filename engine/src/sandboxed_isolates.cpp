@@ -273,8 +273,11 @@ bool SandboxedLoads::is_loading(const IsolateId& id) const {
 }
 
 void SandboxedLoads::cancel() {
-    for (const std::unique_ptr<Package>& package : loading_)
+    for (const std::unique_ptr<Package>& package : loading_) {
+        // A top level still running on its own thread ends first: the isolate is then ours.
+        if (package->load) package->load->stop_elsewhere();
         if (package->runtime) package->runtime->worker->cancel_pending_ops();
+    }
 }
 
 bool SandboxedLoads::has_work_in_flight() const {
@@ -421,6 +424,7 @@ bool SandboxedLoads::start_loading(Package& package) {
         .console = throttled_console_sink(build_.shared.session, package.id),
         .limits = package_runtime_limits(build_.limits),
         .timer_slice = kIsolateTimerSlice,
+        .evaluates_elsewhere = true,
         .tooling = build_.config.tooling,
     });
     if (!runtime) {

@@ -190,6 +190,14 @@ protected:
         return std::chrono::duration<double, std::milli>(*accepted - sent).count();
     }
 
+    // The milliseconds from `from` until the session shows `line`; nothing after 20 s.
+    std::optional<double> time_to(Clock::time_point from, std::string_view line) {
+        for (int wait = 0; wait < 2; ++wait)
+            if (run_until([&] { return main_.shows(line); }))
+                return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+        return std::nullopt;
+    }
+
     std::map<std::string, std::uint64_t> hotkeys_;
     std::vector<std::uint64_t> removed_hotkeys_;
     int panes_opened_ = 0;
@@ -334,6 +342,101 @@ TEST_F(SandboxLimitsTest, APackageStillLoadingHoldsNeitherTheConnectionNorComman
     // The summary comes once, when the last package has loaded, naming them in their order.
     ASSERT_TRUE(run_until([&] { return main_.shows("slow loaded"); })) << shown();
     EXPECT_EQ(count_of("Loaded 2 packages: slow@1.0.0, quick@1.0.0."), 1u) << shown();
+}
+
+// A top level that never returns; one that keeps its thread three seconds while it calls the
+// host now and then (an echo, a call that throws, a timer).
+constexpr std::string_view kSpinningTopLevel = "import { echo } from 'tarvex:core';\n"
+                                               "echo('spinner started');\n"
+                                               "for (;;) {}\n";
+constexpr std::string_view kBusyTopLevel =
+    "import { echo } from 'tarvex:core';\n"
+    "const until = Date.now() + 3000;\n"
+    "let calls = 0;\n"
+    "while (Date.now() < until) {\n"
+    "  if (calls < 50) echo('busy ' + calls);\n"
+    "  calls++;\n"
+    "}\n"
+    "try { structuredClone(() => 0); }\n"
+    "catch (e) { echo('busy caught ' + /could not be cloned/.test(e.message)); }\n"
+    "setTimeout(() => echo('busy timer'), 10);\n"
+    "echo('busy loaded');\n";
+
+TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnotherUntilItsLimit) {
+    constexpr int kCommands = 10;
+    std::vector<double> quiet;
+    {
+        SideSession without(kSandboxSession + 3);
+        without.install({package("quick", std::string(kQuickTopLevel))},
+                        R"({"session": ["echo"]})");
+        without.start();
+        without.connect();
+        ASSERT_TRUE(without.run_until([&] { return without.connected_events_ == 1; }));
+        quiet = without.typed_command_delays(kCommands);
+    }
+    ASSERT_EQ(quiet.size(), std::size_t{kCommands});
+
+    install({package("spinner", std::string(kSpinningTopLevel)),
+             package("busy", std::string(kBusyTopLevel)),
+             package("quick", std::string(kQuickTopLevel))},
+            R"({"session": ["echo"]})");
+    const auto started = Clock::now();
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return connected_events_ == 1 && main_.shows("quick loaded"); }))
+        << shown();
+    const std::vector<double> typed = typed_command_delays(kCommands);
+    ASSERT_EQ(typed.size(), std::size_t{kCommands});
+    // Those commands went while both top levels still ran.
+    EXPECT_FALSE(main_.shows("busy loaded")) << shown();
+    const auto [quiet_median, quiet_worst] = median_and_worst(quiet);
+    const auto [typed_median, typed_worst] = median_and_worst(typed);
+    const std::string figures =
+        fmt::format("commands without: median {} ms, worst {} ms; with: {}", quiet_median,
+                    quiet_worst, fmt::join(typed, ", "));
+    RecordProperty("delays", figures);
+    EXPECT_LT(typed_median, quiet_median + 100.0) << figures;
+    EXPECT_LT(typed_worst, quiet_worst + 250.0) << figures;
+
+    // The busy package's host calls ran, in order, with what they threw, and its timer after.
+    ASSERT_TRUE(run_until([&] { return main_.shows("busy timer"); })) << shown();
+    std::vector<std::string> busy;
+    for (const std::string& line : main_.lines)
+        if (line.starts_with("busy ")) busy.push_back(line);
+    std::vector<std::string> expected;
+    for (int n = 0; n < 50; ++n)
+        expected.push_back(fmt::format("busy {}", n));
+    expected.insert(expected.end(), {"busy caught true", "busy loaded", "busy timer"});
+    EXPECT_EQ(busy, expected) << shown();
+
+    // The spinner still fails at its limit, taking back what it queued.
+    const std::optional<double> failed =
+        time_to(started, "[package] spinner failed to load \u2014 a script ran longer than 10 s");
+    ASSERT_TRUE(failed) << shown();
+    EXPECT_GE(*failed, 10'000.0);
+    // Its echo, a host call made before it spun, came through meanwhile.
+    EXPECT_TRUE(main_.shows("spinner started")) << shown();
+    EXPECT_EQ(count_of("Loaded 2 packages: busy@1.0.0, quick@1.0.0."), 1u) << shown();
+    expect_session_answers("after the spinner", std::chrono::seconds(1));
+}
+
+TEST_F(SandboxLimitsTest, AReloadWhileATopLevelSpinsEndsItAtOnce) {
+    install({package("spinner", std::string(kSpinningTopLevel)),
+             package("quick", std::string(kQuickTopLevel))},
+            R"({"session": ["echo"]})");
+    start();
+    connect();
+    ASSERT_TRUE(run_until([&] { return main_.shows("quick loaded"); })) << shown();
+    const auto reloaded = Clock::now();
+    send(action::Reload{});
+    ASSERT_TRUE(run_until([&] { return count_of("quick loaded") == 2; })) << shown();
+    // Well before the spinner's 10 s: the reload did not wait for it.
+    EXPECT_LT(Clock::now() - reloaded, std::chrono::seconds(5));
+    EXPECT_EQ(count_of("spinner started"), 2u) << shown();
+    EXPECT_TRUE(std::ranges::none_of(main_.lines, [](const std::string& line) {
+        return line.starts_with("[package] spinner");
+    })) << shown();
+    expect_session_answers("after the reload", std::chrono::seconds(1));
 }
 
 TEST_F(SandboxLimitsTest, AReloadWhileAPackageLoadsDropsThatLoadAndLoadsItAgain) {

@@ -6,6 +6,7 @@
 #include "modules/code_cache_store.hpp"
 #include "modules/specifier.hpp"
 #include "process/isolate_slots.hpp"
+#include "runtime/runtime_context.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
@@ -578,12 +579,26 @@ v8::MaybeLocal<v8::Module> ModuleMap::resolve_callback(v8::Local<v8::Context> co
     return {};
 }
 
-v8::MaybeLocal<v8::Promise> ModuleMap::dynamic_import_callback(v8::Local<v8::Context> context,
-                                                               v8::Local<v8::Data>,
-                                                               v8::Local<v8::Value> resource_name,
-                                                               v8::Local<v8::String> specifier,
-                                                               v8::Local<v8::FixedArray>) {
+v8::MaybeLocal<v8::Promise> ModuleMap::dynamic_import_callback(
+    v8::Local<v8::Context> context, v8::Local<v8::Data> options,
+    v8::Local<v8::Value> resource_name, v8::Local<v8::String> specifier,
+    v8::Local<v8::FixedArray> assertions) {
     v8::Isolate* isolate = context->GetIsolate();
+    // A top level running on another thread resolves and starts its imports on the owner, where
+    // the loader's work lives.
+    if (const auto& relay = runtime::RuntimeContext::of(isolate).relay;
+        relay && relay->relays_this_thread()) {
+        v8::Global<v8::Promise> promise;
+        relay->run(isolate, [&] {
+            v8::Local<v8::Promise> made;
+            if (dynamic_import_callback(context, options, resource_name, specifier, assertions)
+                    .ToLocal(&made)) {
+                promise.Reset(isolate, made);
+            }
+        });
+        if (promise.IsEmpty()) return {};
+        return promise.Get(isolate);
+    }
     ModuleMap& map = of(isolate);
     v8::Local<v8::Promise::Resolver> resolver;
     if (!v8::Promise::Resolver::New(context).ToLocal(&resolver)) return {};

@@ -160,6 +160,10 @@ Runtime::Runtime(v8::Isolate* isolate, std::unique_ptr<RunWatch> watch,
     : isolate_(isolate), watch_(std::move(watch)), context_(std::move(context)) {}
 
 Runtime::~Runtime() {
+    if (context_->relay) {
+        context_->relay->stop();
+        hold_isolate();
+    }
     watch_->unwatch();
     for (auto& hook : context_->teardown_hooks)
         hook();
@@ -172,6 +176,7 @@ Runtime::~Runtime() {
         context_.reset();
     }
     isolate_->SetData(process::kRuntimeContextSlot, nullptr);
+    held_.reset();
     process::dispose_isolate(isolate_);
 }
 
@@ -227,6 +232,7 @@ Result<void> Runtime::start(RuntimeOptions& options) {
     internals.timer_limit = options.limits.live_timers;
     internals.timer_slice = options.timer_slice;
     internals.storage_quota = options.limits.storage_bytes;
+    if (options.evaluates_elsewhere) internals.relay = std::make_shared<HostRelay>();
 
     v8::Isolate::Scope isolate_scope(isolate_);
     v8::HandleScope handles(isolate_);
@@ -271,9 +277,11 @@ Result<void> Runtime::install_ops(const std::vector<Extension>& extensions) {
                 return std::unexpected(Error(fmt::format("op {} is declared twice (extension {})",
                                                          op.name, extension.name)));
             }
-            v8::Local<v8::FunctionTemplate> function_template = v8::FunctionTemplate::New(
-                isolate_, op.callback, v8::Local<v8::Value>(), v8::Local<v8::Signature>(),
-                op.length, v8::ConstructorBehavior::kThrow);
+            const HostCallback host = host_callback(isolate_, op.callback);
+            v8::Local<v8::FunctionTemplate> function_template =
+                v8::FunctionTemplate::New(isolate_, host.callback, host.data,
+                                          v8::Local<v8::Signature>(), op.length,
+                                          v8::ConstructorBehavior::kThrow);
             v8::Local<v8::Function> function =
                 function_template->GetFunction(context).ToLocalChecked();
             function->SetName(convert::small_string(isolate_, op.name));
@@ -430,6 +438,26 @@ std::optional<event_loop::ScriptError> Runtime::run_due_timers() {
         }
     }
     return std::nullopt;
+}
+
+void Runtime::relay_calls_from(std::thread::id evaluating, const event_loop::Waker& wake) {
+    assert(context_->relay && "this runtime does not evaluate elsewhere");
+    context_->relay->start(evaluating, wake);
+    held_.reset();
+}
+
+bool Runtime::serve_relayed_calls(std::chrono::microseconds slice) {
+    return context_->relay && context_->relay->serve(isolate_, slice);
+}
+
+void Runtime::stop_relaying() {
+    if (context_->relay) context_->relay->stop();
+}
+
+bool Runtime::evaluates_elsewhere() const { return context_->relay != nullptr; }
+
+void Runtime::hold_isolate() {
+    if (!held_) held_ = std::make_unique<v8::Locker>(isolate_);
 }
 
 void Runtime::cancel_pending_ops() { context_->pending_ops.cancel_all(); }

@@ -21,11 +21,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace v8 {
 class Context;
 class Isolate;
+class Locker;
 class Value;
 template <typename T> class Local;
 } // namespace v8
@@ -67,6 +69,10 @@ struct RuntimeOptions {
     /// still due then wait for the next poll and the waker is told at once. The owner's own
     /// work (input, sockets) goes between. Absent: a poll runs every due timer.
     std::optional<std::chrono::microseconds> timer_slice = {};
+    /// Whether the owner may evaluate the runtime's modules on another thread
+    /// (`relay_calls_from`): its native functions then run on the owner whatever thread calls
+    /// them.
+    bool evaluates_elsewhere = false;
 };
 
 /// What a poll found.
@@ -147,6 +153,23 @@ public:
     /// The value behind `handle`, or empty when it belongs to another runtime.
     [[nodiscard]] v8::Local<v8::Value> shared_value(const handles::SharedHandle& handle) const;
 
+    /// Another thread is about to evaluate in this runtime (`evaluates_elsewhere` only): the
+    /// owner lets go of the isolate, and until `stop_relaying` the native calls made on
+    /// `evaluating` wait for `serve_relayed_calls`; `wake` says one waits. The other thread
+    /// takes the isolate with a `v8::Locker` and must be done with it before `stop_relaying`
+    /// returns control to the owner's `hold_isolate`.
+    void relay_calls_from(std::thread::id evaluating, const event_loop::Waker& wake);
+    /// Runs the relayed calls waiting, for about `slice`; true when any ran. Owner only.
+    bool serve_relayed_calls(std::chrono::microseconds slice);
+    /// Refuses relayed calls from now on: one waiting, and any later, stop the script instead.
+    void stop_relaying();
+    /// The owner takes the isolate back once the other thread let go of it, and keeps it for
+    /// the runtime's life: once two threads have run an isolate, V8 wants it locked at every
+    /// entry.
+    void hold_isolate();
+    /// Whether the runtime was built to evaluate on another thread.
+    [[nodiscard]] bool evaluates_elsewhere() const;
+
     /// Internal to jsrt.
     [[nodiscard]] RuntimeContext& internals() { return *context_; }
 
@@ -167,6 +190,8 @@ private:
     /// Outlives the isolate: an interrupt it asked for may be pending until disposal.
     std::unique_ptr<RunWatch> watch_;
     std::unique_ptr<RuntimeContext> context_;
+    /// The owner's lock of an isolate another thread has evaluated in.
+    std::unique_ptr<v8::Locker> held_;
 };
 
 /// The op state of the runtime that owns `isolate`.

@@ -9,6 +9,7 @@
 #include "handles/shared_handle.hpp"
 #include "handles/wrapper.hpp"
 #include "modules/module_map.hpp"
+#include "runtime/host_relay.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/permissions.hpp"
 #include "runtime/run_watch.hpp"
@@ -90,6 +91,9 @@ struct RuntimeContext {
     /// Run first when the runtime goes, in order: attachments that hold on to the isolate (a
     /// debugger) let go of it before anything else is dropped, whoever else still owns them.
     std::vector<std::function<void()>> teardown_hooks;
+    /// Set for a runtime whose top-level code may run on another thread: its native calls
+    /// come back to the owner through it.
+    std::shared_ptr<HostRelay> relay;
 };
 
 } // namespace tarvex_jsrt::runtime

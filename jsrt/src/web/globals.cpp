@@ -2,6 +2,7 @@
 
 #include "convert/strings.hpp"
 #include "node/node_layer.hpp"
+#include "runtime/host_relay.hpp"
 #include "web/blob.hpp"
 #include "web/broadcast_channel.hpp"
 #include "web/console.hpp"
@@ -54,9 +55,11 @@ void define_function(v8::Local<v8::Context> context, v8::Local<v8::Object> targe
                      std::string_view name,
                      void (*callback)(const v8::FunctionCallbackInfo<v8::Value>&), int length) {
     v8::Isolate* isolate = context->GetIsolate();
-    v8::Local<v8::Function> function = v8::Function::New(context, callback, v8::Local<v8::Value>(),
-                                                         length, v8::ConstructorBehavior::kThrow)
-                                           .ToLocalChecked();
+    const runtime::HostCallback host = runtime::host_callback(isolate, callback);
+    v8::Local<v8::Function> function =
+        v8::Function::New(context, host.callback, host.data, length,
+                          v8::ConstructorBehavior::kThrow)
+            .ToLocalChecked();
     function->SetName(convert::small_string(isolate, name));
     define_builtin(context, target, name, function);
 }

@@ -166,6 +166,7 @@ Result<ScriptRuntime> build_script_runtime(ScriptRuntimeOptions options) {
         .bootstrap = {.location = std::string(kMainModuleUrl),
                       .inspector_attached = options.inspector_address.has_value()},
         .timer_slice = options.timer_slice,
+        .evaluates_elsewhere = options.evaluates_elsewhere,
     });
     if (!worker) {
         return std::unexpected(

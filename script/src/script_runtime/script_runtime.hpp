@@ -88,6 +88,8 @@ struct ScriptRuntimeOptions {
     tarvex_jsrt::runtime::RuntimeLimits limits = {};
     /// How long one event-loop poll may run due timers; absent: all of them.
     std::optional<std::chrono::microseconds> timer_slice = {};
+    /// Whether its modules may be evaluated on another thread than the owner's.
+    bool evaluates_elsewhere = false;
     /// The process's one TypeScript tooling (`tarvex_jsrt::typescript::Tooling::start`, kept
     /// by the caller for the life of the process and shared by every runtime it builds). The
     /// module loader transpiles `.ts`, `.tsx` and `.jsx` modules and injects handle names on
