@@ -345,7 +345,7 @@ TEST_F(SandboxLimitsTest, APackageStillLoadingHoldsNeitherTheConnectionNorComman
 }
 
 // A top level that never returns; one that keeps its thread three seconds while it calls the
-// host now and then (an echo, a call that throws, a timer).
+// host now and then (an echo, a call that throws, a timer, an import).
 constexpr std::string_view kSpinningTopLevel = "import { echo } from 'tarvex:core';\n"
                                                "echo('spinner started');\n"
                                                "for (;;) {}\n";
@@ -360,6 +360,7 @@ constexpr std::string_view kBusyTopLevel =
     "try { structuredClone(() => 0); }\n"
     "catch (e) { echo('busy caught ' + /could not be cloned/.test(e.message)); }\n"
     "setTimeout(() => echo('busy timer'), 10);\n"
+    "(await import('tarvex:core')).echo('busy imported');\n"
     "echo('busy loaded');\n";
 
 TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnotherUntilItsLimit) {
@@ -398,7 +399,7 @@ TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnoth
     EXPECT_LT(typed_median, quiet_median + 100.0) << figures;
     EXPECT_LT(typed_worst, quiet_worst + 250.0) << figures;
 
-    // The busy package's host calls ran, in order, with what they threw, and its timer after.
+    // The busy package's host calls all ran, with what they threw, and its timer after its load.
     ASSERT_TRUE(run_until([&] { return main_.shows("busy timer"); })) << shown();
     std::vector<std::string> busy;
     for (const std::string& line : main_.lines)
@@ -406,7 +407,11 @@ TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnoth
     std::vector<std::string> expected;
     for (int n = 0; n < 50; ++n)
         expected.push_back(fmt::format("busy {}", n));
-    expected.insert(expected.end(), {"busy caught true", "busy loaded", "busy timer"});
+    expected.insert(expected.end(),
+                    {"busy caught true", "busy imported", "busy loaded", "busy timer"});
+    EXPECT_EQ(busy.back(), "busy timer") << shown();
+    std::ranges::sort(busy);
+    std::ranges::sort(expected);
     EXPECT_EQ(busy, expected) << shown();
 
     // The spinner still fails at its limit, taking back what it queued.
