@@ -64,6 +64,10 @@ ProvidedPackage package(std::string name, std::string code) {
     return made;
 }
 
+// A package that loads at once.
+constexpr std::string_view kQuickTopLevel = "import { echo } from 'tarvex:core';\n"
+                                            "echo('quick loaded');\n";
+
 class SandboxLimitsTest
     : public ::tarvex_core::session::runtime::testing_support::RuntimeThreadTest {
 protected:
@@ -190,6 +194,20 @@ protected:
         return std::chrono::duration<double, std::milli>(*accepted - sent).count();
     }
 
+    // Starts `slow` beside the quick package and, once the quick one has loaded with `slow`
+    // still loading, reloads; when the reload was sent, once the quick one loaded again.
+    std::optional<Clock::time_point> reload_while_loading(ProvidedPackage slow) {
+        install({std::move(slow), package("quick", std::string(kQuickTopLevel))},
+                R"({"session": ["echo"]})");
+        start();
+        connect();
+        if (!run_until([&] { return main_.shows("quick loaded"); })) return std::nullopt;
+        const auto reloaded = Clock::now();
+        send(action::Reload{});
+        if (!run_until([&] { return count_of("quick loaded") == 2; })) return std::nullopt;
+        return reloaded;
+    }
+
     // The milliseconds from `from` until the session shows `line`; nothing after 20 s.
     std::optional<double> time_to(Clock::time_point from, std::string_view line) {
         for (int wait = 0; wait < 2; ++wait)
@@ -297,12 +315,10 @@ TEST_F(SandboxLimitsTest, TypedCommandsReachTheServerAsSoonDuringATimerStormAsWi
         << shown();
 }
 
-// A package whose top-level code waits three seconds; one that loads at once.
+// A package whose top-level code waits three seconds.
 constexpr std::string_view kSlowTopLevel = "import { echo } from 'tarvex:core';\n"
                                            "await new Promise((done) => setTimeout(done, 3000));\n"
                                            "echo('slow loaded');\n";
-constexpr std::string_view kQuickTopLevel = "import { echo } from 'tarvex:core';\n"
-                                            "echo('quick loaded');\n";
 
 TEST_F(SandboxLimitsTest, APackageStillLoadingHoldsNeitherTheConnectionNorCommandsNorAnother) {
     constexpr int kCommands = 5;
@@ -426,17 +442,10 @@ TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnoth
 }
 
 TEST_F(SandboxLimitsTest, AReloadWhileATopLevelSpinsEndsItAtOnce) {
-    install({package("spinner", std::string(kSpinningTopLevel)),
-             package("quick", std::string(kQuickTopLevel))},
-            R"({"session": ["echo"]})");
-    start();
-    connect();
-    ASSERT_TRUE(run_until([&] { return main_.shows("quick loaded"); })) << shown();
-    const auto reloaded = Clock::now();
-    send(action::Reload{});
-    ASSERT_TRUE(run_until([&] { return count_of("quick loaded") == 2; })) << shown();
+    const auto reloaded = reload_while_loading(package("spinner", std::string(kSpinningTopLevel)));
+    ASSERT_TRUE(reloaded) << shown();
     // Well before the spinner's 10 s: the reload did not wait for it.
-    EXPECT_LT(Clock::now() - reloaded, std::chrono::seconds(5));
+    EXPECT_LT(Clock::now() - *reloaded, std::chrono::seconds(5));
     EXPECT_EQ(count_of("spinner started"), 2u) << shown();
     EXPECT_TRUE(std::ranges::none_of(main_.lines, [](const std::string& line) {
         return line.starts_with("[package] spinner");
@@ -445,14 +454,7 @@ TEST_F(SandboxLimitsTest, AReloadWhileATopLevelSpinsEndsItAtOnce) {
 }
 
 TEST_F(SandboxLimitsTest, AReloadWhileAPackageLoadsDropsThatLoadAndLoadsItAgain) {
-    install({package("slow", std::string(kSlowTopLevel)),
-             package("quick", std::string(kQuickTopLevel))},
-            R"({"session": ["echo"]})");
-    start();
-    connect();
-    ASSERT_TRUE(run_until([&] { return main_.shows("quick loaded"); })) << shown();
-    send(action::Reload{});
-    ASSERT_TRUE(run_until([&] { return count_of("quick loaded") == 2; })) << shown();
+    ASSERT_TRUE(reload_while_loading(package("slow", std::string(kSlowTopLevel)))) << shown();
     ASSERT_TRUE(run_until([&] { return main_.shows("slow loaded"); })) << shown();
     // The dropped load said nothing: what its top-level code queued went with it.
     EXPECT_EQ(count_of("slow loaded"), 1u) << shown();
