@@ -382,13 +382,18 @@ TEST_F(ScriptInspectorTest, ResumesPausedScriptWhenTheDebuggerLeaves) {
 namespace tarvex_jsrt::inspector {
 namespace {
 
-// Serves one module from memory with a source map, as a transpiling loader would.
-class MappedModuleLoader : public modules::ModuleLoader {
+// Serves modules from memory, relative URLs under "file:///".
+class MemoryLoader : public modules::ModuleLoader {
 public:
     modules::ResolveResult resolve(std::string_view specifier, std::string_view referrer,
                                    modules::ResolutionKind) override {
         return modules::resolve_relative(specifier, referrer, "file:///");
     }
+};
+
+// Serves one module with a source map, as a transpiling loader would.
+class MappedModuleLoader : public MemoryLoader {
+public:
     modules::LoadResponse load(const std::string& url, const std::optional<std::string>&,
                                bool) override {
         return modules::LoadResult(modules::ModuleSource{
@@ -464,12 +469,8 @@ std::string map_of(std::string_view url, std::string_view text, std::string_view
                        json_string(url), json_string(text), mappings);
 }
 
-class WrittenModuleLoader : public modules::ModuleLoader {
+class WrittenModuleLoader : public MemoryLoader {
 public:
-    modules::ResolveResult resolve(std::string_view specifier, std::string_view referrer,
-                                   modules::ResolutionKind) override {
-        return modules::resolve_relative(specifier, referrer, "file:///");
-    }
     modules::LoadResponse load(const std::string& url, const std::optional<std::string>&,
                                bool) override {
         std::string_view code = "export const api = 1;\n";

@@ -59,6 +59,25 @@ struct ViewFixture : EditorFixture {
     }
 };
 
+// The program's own font, whose lines are spaced wider than their height.
+QFont program_font() {
+    for (const auto& file : tarvex_theme::fonts::program_fonts()) {
+        (void)QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
+    }
+    QFont font("Geist");
+    font.setPixelSize(16);
+    return font;
+}
+
+// Lets reconciled widgets take their places.
+void settle() {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST(InspectorView, WithoutAShownAreaItSaysSo) {
     EditorFixture f;
     EXPECT_THAT(texts_of(f.state), ElementsAre("No area selected"));
@@ -205,15 +224,8 @@ TEST(InspectorView, OneRoomShowsItsFormWithInvalidMarksAndSuggestions) {
 TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
     ViewFixture f({room_town()});
     f.pick(kTown, {MapItem::room(1)});
-    // In the program's own font, whose lines are spaced wider than their height.
-    for (const auto& file : tarvex_theme::fonts::program_fonts()) {
-        (void)QFontDatabase::addApplicationFontFromData(
-            QByteArray::fromRawData(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
-    }
-    QFont font("Geist");
-    font.setPixelSize(16);
     QWidget host;
-    host.setFont(font);
+    host.setFont(program_font());
     host.resize(230, 760);
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
     host.show();
@@ -221,10 +233,7 @@ TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
         SCOPED_TRACE(description);
         f.state.inspector.description = tarvex_toolkit::editor::Content(description);
         reconciler.reconcile(element::Element<Message>(area_inspector_view(f.state)).shared_node());
-        for (int round = 0; round < 4; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+        settle();
         auto* editor = dynamic_cast<QAbstractScrollArea*>(
             reconciler.widget_by_id("map-editor-inspector-description"));
         ASSERT_NE(editor, nullptr);
@@ -296,22 +305,13 @@ TEST(InspectorView, AtTheFirstSizeTheExitFormsTextsAreWhole) {
     ViewFixture f({room_town(), area_record(kOther, "Northern Midgaard")});
     f.pick(kTown, {MapItem::room(1)});
     f.state.inspector.exits[1].room_number_text.clear();
-    for (const auto& file : tarvex_theme::fonts::program_fonts()) {
-        (void)QFontDatabase::addApplicationFontFromData(
-            QByteArray::fromRawData(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
-    }
-    QFont font("Geist");
-    font.setPixelSize(16);
     QWidget host;
-    host.setFont(font);
+    host.setFont(program_font());
     host.resize(1024, 768);
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
     host.show();
     reconciler.reconcile(element::Element<Message>(map_editor_view(f.state)).shared_node());
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    settle();
     const std::string exit = "map-editor-inspector-exit-1-";
     for (const char* list : {"direction", "target", "return", "style"}) {
         SCOPED_TRACE(list);
