@@ -11,6 +11,7 @@
 #include <cmath>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace tarvex_mapview::paint {
 
@@ -528,6 +529,28 @@ canvas::Text label_text(const map::Label& label, float effective) {
 // hinting at a tiny size does not distort the widths.
 constexpr int kMeasurePixels = 100;
 
+// The metrics a label's font is measured with. A whole area's labels may be selected and
+// outlined every frame, and making a font's metrics costs more than measuring with them: kept
+// per font until the program's font changes. GUI thread only.
+const QFontMetricsF& label_metrics(const element::Font& font) {
+    struct Kept {
+        element::Font font;
+        QFontMetricsF metrics;
+    };
+    static QFont base;
+    static std::vector<Kept> kept;
+    if (const QFont now = QGuiApplication::font(); !(now == base)) {
+        base = now;
+        kept.clear();
+    }
+    for (const Kept& entry : kept) {
+        if (entry.font == font) return entry.metrics;
+    }
+    QFont made = tarvex_toolkit::controls::font_for(base, font, std::nullopt);
+    made.setPixelSize(kMeasurePixels);
+    return kept.emplace_back(Kept{font, QFontMetricsF(made)}).metrics;
+}
+
 } // namespace
 
 void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool editor) {
@@ -542,9 +565,7 @@ void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool
 element::Rectangle label_text_box(const map::Label& label) {
     const canvas::Text text = label_text(label, 1);
     if (!(text.size > 0) || text.content.empty()) return {text.position.x, text.position.y, 0, 0};
-    QFont font = tarvex_toolkit::controls::font_for(QGuiApplication::font(), text.font, std::nullopt);
-    font.setPixelSize(kMeasurePixels);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF& metrics = label_metrics(text.font);
     const double scale = static_cast<double>(text.size) / kMeasurePixels;
     const double line = text.line_height.to_pixels(text.size);
     const QStringList lines = QString::fromStdString(text.content).split(QLatin1Char('\n'));
