@@ -211,19 +211,20 @@ void BM_MapViewDrawPlain(benchmark::State& state) {
 }
 BENCHMARK(BM_MapViewDrawPlain)->Arg(40)->Arg(2)->Unit(benchmark::kMillisecond);
 
-/// The editor at zoom 21 on 3840x2160: the grid's dots, the rooms and exits and 1,000 labels
-/// and 1,000 shapes in view, one label selected with its handles.
-void BM_MapViewDrawEditor(benchmark::State& state) {
+// The editor at zoom 21 on 3840x2160 over the area's middle, with its first label selected or
+// all of them.
+void run_editor_draws(benchmark::State& state, bool all_labels) {
     auto view_state = std::make_shared<view::MapEditorViewState>();
     view_state->mapper = shared_maps().mapper;
     view::map_view_set_area(*view_state, area_id());
     view_state->zoom = 21;
     view_state->translation = middle();
-    view_state->selection.insert(
-        view::MapItem::label(maps::mapper::mapper_snapshot(*view_state->mapper)
-                                 ->areas.at(area_id())
-                                 ->labels.front()
-                                 .id));
+    const auto& labels =
+        maps::mapper::mapper_snapshot(*view_state->mapper)->areas.at(area_id())->labels;
+    for (const map::Label& label : labels) {
+        view_state->selection.insert(view::MapItem::label(label.id));
+        if (!all_labels) break;
+    }
     run_draws(
         state,
         canvas::erase(draw::map_editor_program(view_state, element::Color::from_hex(0x78c8e6))),
@@ -232,7 +233,18 @@ void BM_MapViewDrawEditor(benchmark::State& state) {
                                        view_state->translation.y + by.y};
         });
 }
+
+/// The editor: the grid's dots, the rooms and exits and 1,000 labels and 1,000 shapes in view,
+/// one label selected with its handles.
+void BM_MapViewDrawEditor(benchmark::State& state) { run_editor_draws(state, false); }
 BENCHMARK(BM_MapViewDrawEditor)->Unit(benchmark::kMillisecond);
+
+/// As above with all 1,000 labels selected (a select-all): each outline goes around its
+/// label's text, measured as it is drawn.
+void BM_MapViewDrawEditorAllLabelsSelected(benchmark::State& state) {
+    run_editor_draws(state, true);
+}
+BENCHMARK(BM_MapViewDrawEditorAllLabelsSelected)->Unit(benchmark::kMillisecond);
 
 /// One cursor move over the editor: the hover hit test against rooms, then 1,000 labels and
 /// 1,000 shapes, from points over rooms, items and empty space in turn.

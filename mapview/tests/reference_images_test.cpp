@@ -7,7 +7,10 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <tuple>
 
 namespace tarvex_mapview::draw {
 namespace {
@@ -237,6 +240,66 @@ TEST_F(ReferenceImages, AMovedRoomIsBeyondTheTolerance) {
     const ImageDifference diff = compare_images(
         render(canvas::erase(map_editor_program(state, kAccent))), expected, kChannelTolerance);
     EXPECT_GT(diff.differing, static_cast<qsizetype>(kDifferingShare * kWidth * kHeight));
+}
+
+// A label made by a click has a half-unit box; its text spills well past it. Its outline must
+// still go around all the text as it shows, whatever the alignment.
+TEST_F(ReferenceImages, ASelectedLabelsOutlineGoesAroundItsText) {
+    struct Ink {
+        int left = kWidth, top = kHeight, right = -1, bottom = -1;
+        void add(int x, int y) {
+            left = std::min(left, x), top = std::min(top, y);
+            right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    };
+    using H = map::LabelHorizontalAlign;
+    using V = map::LabelVerticalAlign;
+    for (const auto& [horizontal, vertical, text] :
+         {std::tuple{H::Center, V::Center, "Northern Gate"}, std::tuple{H::Left, V::Top, "Gate"},
+          std::tuple{H::Right, V::Bottom, "West\nTower"}}) {
+        map::Label gate = label_at(3, 0, 0, 0.5F, 0.5F);
+        gate.text = text;
+        gate.color = "#ffff00";
+        gate.font_size = 16;
+        gate.horizontal_alignment = horizontal;
+        gate.vertical_alignment = vertical;
+        map::AreaWithDetails area = area_of(area_id(3), {});
+        area.labels = {gate};
+        maps.put(std::move(area));
+        auto state = std::make_shared<view::MapEditorViewState>();
+        state->mapper = maps.shared();
+        view::map_view_set_area(*state, area_id(3));
+        state->translation = {-0.25F, -0.25F};
+        state->selection.insert(view::MapItem::label(gate.id));
+        const QImage image = render(canvas::erase(map_editor_program(state, kAccent)));
+
+        Ink glyphs;
+        Ink outline;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                // The yellow of the text, also where its edges blend into the background.
+                if (c.red() > 110 && c.green() > 110 && c.blue() < 80) glyphs.add(x, y);
+                const QColor accent = QColor::fromRgbF(kAccent.r, kAccent.g, kAccent.b);
+                if (std::abs(c.red() - accent.red()) < 24 &&
+                    std::abs(c.green() - accent.green()) < 24 &&
+                    std::abs(c.blue() - accent.blue()) < 24) {
+                    outline.add(x, y);
+                }
+            }
+        }
+        ASSERT_GE(glyphs.right, 0) << text << ": no text drawn";
+        ASSERT_GE(outline.right, 0) << text << ": no outline drawn";
+        EXPECT_LE(outline.left, glyphs.left) << text;
+        EXPECT_LE(outline.top, glyphs.top) << text;
+        EXPECT_GE(outline.right, glyphs.right) << text;
+        EXPECT_GE(outline.bottom, glyphs.bottom) << text;
+        // Around the text, not far off it (the resize handles stay on the box, inside here).
+        if (horizontal == H::Center) {
+            EXPECT_LE(glyphs.left - outline.left, 6) << text;
+            EXPECT_LE(outline.right - glyphs.right, 6) << text;
+        }
+    }
 }
 
 } // namespace

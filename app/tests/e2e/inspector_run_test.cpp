@@ -294,6 +294,18 @@ TEST_F(InspectorRunTest, TheFrontEndPausesTheSessionsTriggerEvaluatesOnItsFrameA
             kFrontEndLimit))
             << "the front end does not list the user's script";
 
+        // The front end shows the TypeScript as written, types and all, and every module
+        // under a name with no escapes left in it.
+        EXPECT_THAT(page->evaluate(in_front_end("return (await script.requestContent()).content;")),
+                    ::testing::Optional(HasSubstr("let count: number = 0;")));
+        const auto escaped_names = page->evaluate(in_front_end(R"js(
+            return model.scripts().map((s) => s.sourceURL).filter((u) => /%[0-9A-F]{2}/i.test(u));)js"));
+        EXPECT_EQ(escaped_names.value_or("not evaluated"), "[]");
+        const auto api_names = page->evaluate(in_front_end(R"js(
+            return model.scripts().map((s) => s.sourceURL).filter((u) => u.includes('ref=file:'))
+                .length > 0;)js"));
+        EXPECT_EQ(api_names.value_or("not evaluated"), "true") << "no module names its importer";
+
         // A breakpoint on the trigger's counting line, through the page's debugger model.
         auto breakpoint = page->evaluate(in_front_end(R"js(
             const text = (await script.requestContent()).content;

@@ -7,6 +7,9 @@
 // event lookup that could never fire is refused in the session. Pictures of each are kept.
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "e2e/map_fixtures.hpp"
+#include "storage/local_backend.hpp"
+#include "storage/local_store.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 
@@ -315,6 +318,72 @@ TEST_F(NewPlayerRunTest, AScriptWatchesRoomInfoAndAnEventLookupThatCannotFireIsR
         close_main_window(gui);
     });
     tarvex_engine::set_program_tooling(nullptr);
+}
+
+// The map editor at its first size: a room with exits selected shows the exit form's lists and
+// hints whole, with the window's own scroll bar beside them.
+TEST_F(NewPlayerRunTest, TheMapEditorsExitFormShowsItsTextsWhole) {
+    const ScopedEnvironment environment = desktop_environment();
+    ASSERT_NO_FATAL_FAILURE(prepare_home());
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
+    namespace map = tarvex_cloud::map;
+    map::AreaWithDetails area;
+    area.area.id.bytes[0] = 0x7b;
+    area.area.name = "Northern Midgaard";
+    area.rooms = {room_at(1, 0, 0, "Temple Square"), room_at(2, 2, 0, "Market")};
+    for (const auto& [byte, direction] :
+         {std::pair{1, map::Direction::Southeast}, std::pair{2, map::Direction::Special}}) {
+        map::Exit exit;
+        exit.id.bytes[0] = 0xe0;
+        exit.id.bytes[15] = static_cast<std::uint8_t>(byte);
+        exit.from_direction = direction;
+        exit.to_area_id = area.area.id;
+        exit.to_room_number = 2;
+        exit.to_direction = map::Direction::Northwest;
+        exit.style = map::ExitStyle::Meandering;
+        exit.weight = 1;
+        area.rooms[0].exits.push_back(exit);
+    }
+    const auto realm = [&](std::uint16_t port) {
+        if (!write_test_realm(home_, port)) return false;
+        auto store = tarvex_maps::storage::local_store_dir(home_, "testrealm");
+        if (!store) return false;
+        tarvex_maps::storage::LocalBackend backend(*store);
+        (void)on_mapper_strand(backend.delete_area(area.area.id));
+        return on_mapper_strand(backend.import_area(area)).has_value();
+    };
+    in_each_theme_playing(realm, [&](GuiDriver& gui, const char* theme,
+                                     tarvex_testing::MudServer& mud) {
+        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+        ASSERT_TRUE(connect_hero(gui, mud));
+        QWidget* editor = open_map_editor(gui);
+        ASSERT_NE(editor, nullptr);
+        editor->resize(kSizes[0]);
+        gui.settle();
+        tarvex_toolkit::canvas::CanvasWidget* canvas = nullptr;
+        ASSERT_TRUE(gui.wait_until([&] { return (canvas = canvas_in(*editor)) != nullptr; }));
+        // The canvas opens centred between the two rooms, 40 pixels a unit: the square is
+        // 40 pixels left of the middle.
+        gui.click(*canvas, canvas->rect().center() - QPoint(40, 0));
+        ASSERT_NE(gui.wait_for("map-editor-inspector-exit-1-style"), nullptr)
+            << "the room's exits are not shown";
+        at_each_size(gui, *editor, theme, "map_editor_exit_form", [&](QSize) {
+            for (const char* id :
+                 {"map-editor-inspector-exit-0-direction", "map-editor-inspector-exit-1-direction",
+                  "map-editor-inspector-exit-0-target", "map-editor-inspector-exit-0-return",
+                  "map-editor-inspector-exit-0-style"}) {
+                QWidget* list = gui.find(id);
+                ASSERT_NE(list, nullptr) << id;
+                EXPECT_GE(list->width(), list->sizeHint().width()) << id;
+            }
+            // The pane's foot holds the last exit's fields: scrolled there, the picture shows
+            // them beside the scroll bar.
+            if (QWidget* path = gui.find("map-editor-inspector-exit-1-path")) {
+                gui.click(*path);
+            }
+        });
+        close_main_window(gui);
+    });
 }
 
 } // namespace

@@ -72,6 +72,13 @@ Result<SourceMap> SourceMap::parse(std::string_view json) {
             map.sources_.push_back(root_prefix + (source.as_string() ? *source.as_string() : ""));
         }
     }
+    if (const auto* contents = root->find("sourcesContent"); contents && contents->as_array()) {
+        for (const auto& content : *contents->as_array()) {
+            map.contents_.push_back(content.as_string() ? std::optional(*content.as_string())
+                                                        : std::nullopt);
+        }
+    }
+    map.contents_.resize(map.sources_.size());
     // Every field but the generated column is relative to the previous segment of the map.
     int source = 0;
     int original_line = 0;
@@ -108,6 +115,9 @@ Result<SourceMap> SourceMap::parse(std::string_view json) {
         if (source < 0 || original_line < 0 || original_column < 0 || generated_column < 0) {
             return std::unexpected(malformed("negative position"));
         }
+        if (static_cast<std::size_t>(original_line) + 1 != map.lines_.size()) {
+            map.keeps_lines_ = false;
+        }
         map.lines_.back().push_back({generated_column, source, original_line, original_column});
     }
     for (auto& line : map.lines_) {
@@ -130,6 +140,11 @@ std::optional<SourceMap::Position> SourceMap::original(int line, int column) con
     if (static_cast<std::size_t>(segment.source) >= sources_.size()) return std::nullopt;
     return Position{sources_[static_cast<std::size_t>(segment.source)], segment.original_line + 1,
                     segment.original_column + 1};
+}
+
+const std::optional<std::string>& SourceMap::source_content(std::size_t source) const {
+    static const std::optional<std::string> kNone;
+    return source < contents_.size() ? contents_[source] : kNone;
 }
 
 } // namespace tarvex_jsrt::event_loop

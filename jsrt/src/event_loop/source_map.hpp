@@ -2,6 +2,7 @@
 
 #include "error/error.hpp"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ public:
     /// before the column on that line; none when the line has no mapping there.
     [[nodiscard]] std::optional<Position> original(int line, int column) const;
 
+    /// How many sources the map names.
+    [[nodiscard]] std::size_t source_count() const { return sources_.size(); }
+    /// The text the map carries for a source (`sourcesContent`); none when it carries none.
+    [[nodiscard]] const std::optional<std::string>& source_content(std::size_t source) const;
+    /// True when every mapping leads to the line it is on: the generated code and its source
+    /// can be read side by side, line for line.
+    [[nodiscard]] bool keeps_lines() const { return keeps_lines_; }
+
 private:
     struct Segment {
         int generated_column;
@@ -33,7 +42,9 @@ private:
         int original_column;
     };
     std::vector<std::string> sources_;
+    std::vector<std::optional<std::string>> contents_;
     std::vector<std::vector<Segment>> lines_;
+    bool keeps_lines_ = true;
 };
 
 } // namespace tarvex_jsrt::event_loop

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <variant>
 
 namespace tarvex_jsrt::inspector {
 namespace {
@@ -42,8 +43,9 @@ class ProtocolBridge::Client final : public v8_inspector::V8InspectorClient,
                                      public v8_inspector::V8Inspector::Channel {
 public:
     Client(v8::Isolate* isolate, v8::Local<v8::Context> context, std::string context_name,
-           ServePaused serve_paused)
-        : isolate_(isolate), context_(isolate, context), serve_paused_(std::move(serve_paused)) {
+           ServePaused serve_paused, WrittenText written)
+        : isolate_(isolate), context_(isolate, context), serve_paused_(std::move(serve_paused)),
+          view_(std::move(written)) {
         v8::Isolate::Scope isolate_scope(isolate);
         inspector_ = v8_inspector::V8Inspector::create(isolate, this);
         v8_inspector::V8ContextInfo info(context, kContextGroup, view_of(context_name));
@@ -80,10 +82,16 @@ public:
 
     void dispatch(std::string_view message) {
         if (!session_) return;
+        auto routed = view_.from_front_end(message);
+        if (auto* answer = std::get_if<FrontEndView::Answer>(&routed)) {
+            if (send_) send_(std::move(answer->message));
+            return;
+        }
         v8::Isolate::Scope isolate_scope(isolate_);
         v8::HandleScope handles(isolate_);
         v8::Context::Scope context_scope(context_.Get(isolate_));
-        const std::u16string text = tarvex_platform::text::utf8_to_utf16_lossy(message);
+        const std::u16string text = tarvex_platform::text::utf8_to_utf16_lossy(
+            std::get<FrontEndView::ForV8>(routed).message);
         session_->dispatchProtocolMessage(view_of(std::u16string_view(text)));
     }
 
@@ -130,12 +138,13 @@ public:
 
 private:
     void send(const v8_inspector::StringBuffer& message) {
-        if (send_) send_(utf8_of(message.string()));
+        if (send_) send_(view_.to_front_end(utf8_of(message.string())));
     }
 
     v8::Isolate* isolate_;
     v8::Global<v8::Context> context_;
     ServePaused serve_paused_;
+    FrontEndView view_;
     Send send_;
     bool paused_ = false;
     std::unique_ptr<v8_inspector::V8Inspector> inspector_;
@@ -143,9 +152,10 @@ private:
 };
 
 ProtocolBridge::ProtocolBridge(v8::Isolate* isolate, v8::Local<v8::Context> context,
-                               std::string context_name, ServePaused serve_paused)
+                               std::string context_name, ServePaused serve_paused,
+                               WrittenText written)
     : client_(std::make_unique<Client>(isolate, context, std::move(context_name),
-                                       std::move(serve_paused))) {}
+                                       std::move(serve_paused), std::move(written))) {}
 
 ProtocolBridge::~ProtocolBridge() = default;
 

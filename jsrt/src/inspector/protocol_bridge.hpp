@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspector/front_end_view.hpp"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,9 +28,10 @@ public:
     /// with script stopped in the middle, so it must not poll the runtime.
     using ServePaused = std::function<void()>;
 
-    /// The caller holds a handle scope for `context`.
+    /// The caller holds a handle scope for `context`. `written` gives the front end the text
+    /// of transpiled modules (see `FrontEndView`).
     ProtocolBridge(v8::Isolate* isolate, v8::Local<v8::Context> context, std::string context_name,
-                   ServePaused serve_paused);
+                   ServePaused serve_paused, WrittenText written = {});
     ProtocolBridge(const ProtocolBridge&) = delete;
     ProtocolBridge& operator=(const ProtocolBridge&) = delete;
     ~ProtocolBridge();

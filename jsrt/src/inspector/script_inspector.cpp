@@ -1,11 +1,13 @@
 #include "inspector/script_inspector.hpp"
 
+#include "event_loop/source_map.hpp"
 #include "inspector/inbox.hpp"
 #include "inspector/protocol_bridge.hpp"
 #include "inspector/server.hpp"
 #include "inspector/session_id.hpp"
 #include "process/v8_platform.hpp"
 #include "runtime/runtime.hpp"
+#include "modules/module_loader.hpp"
 #include "runtime/runtime_context.hpp"
 
 #include <boost/asio/post.hpp>
@@ -121,6 +123,19 @@ void serve_paused(Core& core) {
     }
 }
 
+// The text a transpiled module was written in, from its source map, when the map has it and
+// keeps every line where it was written; the front end is then shown that text.
+std::optional<std::string> written_text(runtime::Runtime& runtime, std::string_view url) {
+    const modules::ModuleMap* module_map = runtime.internals().modules.get();
+    modules::ModuleLoader* loader = module_map ? module_map->loader() : nullptr;
+    if (!loader) return std::nullopt;
+    const std::optional<std::string> text = loader->source_map(url);
+    if (!text) return std::nullopt;
+    auto map = event_loop::SourceMap::parse(*text);
+    if (!map || map->source_count() != 1 || !map->keeps_lines()) return std::nullopt;
+    return map->source_content(0);
+}
+
 void run_microtasks(Core& core) {
     v8::Isolate* isolate = core.runtime.isolate();
     v8::Isolate::Scope isolate_scope(isolate);
@@ -197,7 +212,10 @@ ScriptInspector::start(runtime::Runtime& runtime, InspectorOptions options) {
         v8::HandleScope handles(runtime.isolate());
         core->bridge =
             std::make_unique<ProtocolBridge>(runtime.isolate(), runtime.context(), options.title,
-                                             [raw = core.get()] { serve_paused(*raw); });
+                                             [raw = core.get()] { serve_paused(*raw); },
+                                             [&runtime](std::string_view url) {
+                                                 return written_text(runtime, url);
+                                             });
     }
     ServerOptions server_options{
         .listen = std::move(options.listen),

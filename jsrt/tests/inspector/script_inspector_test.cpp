@@ -2,6 +2,7 @@
 
 #include "harness.hpp"
 #include "json/value.hpp"
+#include "json/writer.hpp"
 #include "modules/specifier.hpp"
 #include "runtime/drive.hpp"
 #include "testing/matchers.hpp"
@@ -20,11 +21,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tarvex_jsrt::inspector {
 namespace {
@@ -378,13 +382,18 @@ TEST_F(ScriptInspectorTest, ResumesPausedScriptWhenTheDebuggerLeaves) {
 namespace tarvex_jsrt::inspector {
 namespace {
 
-// Serves one module from memory with a source map, as a transpiling loader would.
-class MappedModuleLoader : public modules::ModuleLoader {
+// Serves modules from memory, relative URLs under "file:///".
+class MemoryLoader : public modules::ModuleLoader {
 public:
     modules::ResolveResult resolve(std::string_view specifier, std::string_view referrer,
                                    modules::ResolutionKind) override {
         return modules::resolve_relative(specifier, referrer, "file:///");
     }
+};
+
+// Serves one module with a source map, as a transpiling loader would.
+class MappedModuleLoader : public MemoryLoader {
+public:
     modules::LoadResponse load(const std::string& url, const std::optional<std::string>&,
                                bool) override {
         return modules::LoadResult(modules::ModuleSource{
@@ -423,6 +432,148 @@ TEST_F(MappedModuleInspectorTest, TheDebuggerIsNotSentAMapItCannotLoad) {
     const auto* map_url = member(*member(message, "params"), "sourceMapURL");
     EXPECT_TRUE(!map_url || (map_url->as_string() && map_url->as_string()->empty()))
         << (map_url && map_url->as_string() ? *map_url->as_string() : "not a string");
+}
+
+} // namespace
+} // namespace tarvex_jsrt::inspector
+
+namespace tarvex_jsrt::inspector {
+namespace {
+
+// A TypeScript module whose transpiled code keeps each line where it was written.
+constexpr std::string_view kWrittenUrl = "file:///written.ts";
+constexpr std::string_view kWrittenText = "interface Tick { at: number }\n"
+                                          "type Count = number;\n"
+                                          "export let count: Count = 0;\n"
+                                          "export function tick(): void {\n"
+                                          "  count += 1;\n"
+                                          "}\n";
+constexpr std::string_view kWrittenCode = "\n\nexport let count = 0;\nexport function tick() {\n"
+                                          "  count += 1;\n}\n";
+constexpr int kCountingLine = 4;
+// One whose map moves its only line: its written text would stand on the wrong lines.
+constexpr std::string_view kMovedUrl = "file:///moved.ts";
+constexpr std::string_view kMovedCode = "\nexport const moved = 1;\n";
+// A generated module whose URL carries another module's URL as an escaped query.
+constexpr std::string_view kEscapedUrl = "tarvex-core:///mod?ref=file%3A%2F%2F%2Fwritten.ts";
+constexpr std::string_view kEscapedShown = "tarvex-core:///mod?ref=file:///written.ts";
+
+std::string json_string(std::string_view text) {
+    tarvex_platform::json::Writer writer({.layout = tarvex_platform::json::Layout::Compact});
+    writer.write_string(text);
+    return std::move(writer).finish().value_or("");
+}
+
+std::string map_of(std::string_view url, std::string_view text, std::string_view mappings) {
+    return fmt::format(R"({{"version":3,"sources":[{}],"sourcesContent":[{}],"mappings":"{}"}})",
+                       json_string(url), json_string(text), mappings);
+}
+
+class WrittenModuleLoader : public MemoryLoader {
+public:
+    modules::LoadResponse load(const std::string& url, const std::optional<std::string>&,
+                               bool) override {
+        std::string_view code = "export const api = 1;\n";
+        if (url == kWrittenUrl) code = kWrittenCode;
+        if (url == kMovedUrl) code = kMovedCode;
+        return modules::LoadResult(modules::ModuleSource{
+            .code = std::string(code), .requested_url = url, .found_url = {}});
+    }
+    std::optional<std::string> source_map(std::string_view url) override {
+        if (url == kWrittenUrl) return map_of(url, kWrittenText, ";;AAEA;AACA;AACA;AACA");
+        if (url == kMovedUrl) return map_of(url, "export const moved: number = 1;\n", ";AAAA");
+        return std::nullopt;
+    }
+};
+
+class WrittenModuleInspectorTest : public ScriptInspectorTest {
+protected:
+    runtime::RuntimeOptions runtime_options() override {
+        return {.loader = std::make_shared<WrittenModuleLoader>()};
+    }
+};
+
+const std::string* string_at(const Json& value, std::initializer_list<std::string_view> path) {
+    const Json* at = &value;
+    for (std::string_view name : path) {
+        at = member(*at, name);
+        if (!at) return nullptr;
+    }
+    return at->as_string();
+}
+
+// Reads scriptParsed notifications until every one of `urls` has come; their params by URL.
+asio::awaitable<std::map<std::string, Json>> parsed_scripts(std::shared_ptr<Socket> socket,
+                                                            std::vector<std::string> urls) {
+    std::map<std::string, Json> found;
+    while (found.size() < urls.size()) {
+        Json message = co_await read_until(socket, notification("Debugger.scriptParsed"));
+        const std::string* url = string_at(message, {"params", "url"});
+        if (url && std::ranges::find(urls, *url) != urls.end()) {
+            found.insert_or_assign(*url, *member(message, "params"));
+        }
+    }
+    co_return found;
+}
+
+TEST_F(WrittenModuleInspectorTest, TheFrontEndReadsTheWrittenTextUnderReadableNames) {
+    std::shared_ptr<Socket> socket = attach();
+    ASSERT_TRUE(socket);
+    (void)await(front_end_.run(call(socket, 1, "Debugger.enable", "{}")));
+    auto parsed = front_end_.run(parsed_scripts(
+        socket, {std::string(kWrittenUrl), std::string(kMovedUrl), std::string(kEscapedShown)}));
+    for (std::string_view url : {kWrittenUrl, kMovedUrl, kEscapedUrl}) {
+        auto load = runtime_->load_side_module(std::string(url), std::nullopt);
+        ASSERT_THAT(load, IsOk());
+        ASSERT_TRUE(runtime::wait_for_load(*runtime_, io_, *load, kDeadline)) << url;
+    }
+    const std::map<std::string, Json> scripts = await(std::move(parsed));
+    ASSERT_EQ(scripts.size(), 3U);
+    const auto script_id = [&](std::string_view url) {
+        const std::string* id = string_at(scripts.at(std::string(url)), {"scriptId"});
+        return id ? *id : std::string();
+    };
+    // The size the front end is told is the text it will get.
+    EXPECT_EQ(member(scripts.at(std::string(kWrittenUrl)), "length")->as_u64(),
+              kWrittenText.size());
+    EXPECT_EQ(member(scripts.at(std::string(kWrittenUrl)), "endLine")->as_u64(), 6U);
+
+    struct Case {
+        std::string_view url;
+        std::string_view shown;
+    };
+    int id = 2;
+    for (const Case& c : {Case{kWrittenUrl, kWrittenText}, Case{kMovedUrl, kMovedCode},
+                          Case{kEscapedShown, "export const api = 1;\n"}}) {
+        const Json answer = await(front_end_.run(call(
+            socket, id++, "Debugger.getScriptSource",
+            fmt::format(R"({{"scriptId":{}}})", json_string(script_id(c.url))))));
+        const std::string* source = string_at(answer, {"result", "scriptSource"});
+        ASSERT_TRUE(source) << c.url;
+        EXPECT_EQ(*source, c.shown) << c.url;
+    }
+
+    // A breakpoint by the shown names lands where it was set, in V8's script.
+    for (const auto& [url, line] :
+         {std::pair{kWrittenUrl, kCountingLine}, std::pair{kEscapedShown, 0}}) {
+        const Json set = await(front_end_.run(call(
+            socket, id++, "Debugger.setBreakpointByUrl",
+            fmt::format(R"({{"url":{},"lineNumber":{}}})", json_string(url), line))));
+        const Json* result = member(set, "result");
+        const Json* locations = result ? member(*result, "locations") : nullptr;
+        ASSERT_TRUE(locations && locations->as_array()) << url;
+        ASSERT_EQ(locations->as_array()->size(), 1U) << url;
+        EXPECT_EQ(member(locations->as_array()->front(), "lineNumber")->as_i64(), line) << url;
+    }
+
+    // Saving the shown text would hand V8 TypeScript: refused, the module runs on.
+    const Json edit = await(front_end_.run(
+        call(socket, id++, "Debugger.setScriptSource",
+             fmt::format(R"({{"scriptId":{},"scriptSource":{}}})",
+                         json_string(script_id(kWrittenUrl)), json_string(kWrittenText)))));
+    const std::string* refusal = string_at(edit, {"error", "message"});
+    ASSERT_TRUE(refusal) << "the edit was not refused";
+    EXPECT_NE(refusal->find("edit its file"), std::string::npos) << *refusal;
 }
 
 } // namespace

@@ -53,6 +53,19 @@ element::Rectangle spanned(Point a, Point b) {
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(a.x - b.x), std::abs(a.y - b.y)};
 }
 
+/// What a selected label's outline goes around: its box and its text, which may spill out of
+/// the box (a label made by a click has a box of half a unit).
+element::Rectangle label_outline(const map::Label& label) {
+    const element::Rectangle box = view::box_of(label);
+    const element::Rectangle text = paint::label_text_box(label);
+    if (!(text.width > 0) || !(text.height > 0)) return box;
+    const float left = std::min(box.x, text.x);
+    const float top = std::min(box.y, text.y);
+    const float right = std::max(box.x + box.width, text.x + text.width);
+    const float bottom = std::max(box.y + box.height, text.y + text.height);
+    return {left, top, right - left, bottom - top};
+}
+
 /// Each selected item still in the area, highlighted; with `full`, painted as well.
 void draw_selected(canvas::Frame& frame, const OverlayInputs& in, bool full) {
     for (const view::MapItem& item : in.state.selection) {
@@ -67,7 +80,7 @@ void draw_selected(canvas::Frame& frame, const OverlayInputs& in, bool full) {
         case view::MapItem::Kind::Label:
             if (const map::Label* label = view::find_by_id(in.area.labels, item.id)) {
                 if (full) paint::draw_label(frame, *label, 1, true);
-                draw_item_outline(frame, view::box_of(*label), in.accent);
+                draw_item_outline(frame, label_outline(*label), in.accent);
             }
             break;
         case view::MapItem::Kind::Shape:

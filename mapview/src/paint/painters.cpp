@@ -1,11 +1,17 @@
 #include "paint/painters.hpp"
 
+#include "controls/painting.hpp"
 #include "variant/overloaded.hpp"
+
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
 #include <string>
+#include <vector>
 
 namespace tarvex_mapview::paint {
 
@@ -478,12 +484,10 @@ void draw_level_marker(canvas::Frame& frame, float x, float y, bool up, float al
     Batch(frame, false).marker({x, y}, up, alpha);
 }
 
-void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool editor) {
-    const float effective = editor && label.is_secret ? alpha * kSecretAlpha : alpha;
-    if (auto background = parsed(label.background_color, effective)) {
-        frame.fill(canvas::Path::rectangle({label.x, label.y, label.width, label.height}),
-                   *background);
-    }
+namespace {
+
+// The label's text, placed as `draw_label` draws it.
+canvas::Text label_text(const map::Label& label, float effective) {
     canvas::Text text{.content = label.text};
     switch (label.horizontal_alignment) {
     case map::LabelHorizontalAlign::Left:
@@ -518,7 +522,69 @@ void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool
     text.line_height = element::LineHeight::relative(1.2);
     text.font = element::Font::with_family("sans-serif");
     text.font.weight = label_font_weight(label.font_weight);
-    frame.fill_text(text);
+    return text;
+}
+
+// Labels are a fraction of a unit high: measured at this many pixels, then scaled, so that
+// hinting at a tiny size does not distort the widths.
+constexpr int kMeasurePixels = 100;
+
+// The metrics a label's font is measured with. A whole area's labels may be selected and
+// outlined every frame, and making a font's metrics costs more than measuring with them: kept
+// per font until the program's font changes. GUI thread only.
+const QFontMetricsF& label_metrics(const element::Font& font) {
+    struct Kept {
+        element::Font font;
+        QFontMetricsF metrics;
+    };
+    static QFont base;
+    static std::vector<Kept> kept;
+    if (const QFont now = QGuiApplication::font(); !(now == base)) {
+        base = now;
+        kept.clear();
+    }
+    for (const Kept& entry : kept) {
+        if (entry.font == font) return entry.metrics;
+    }
+    QFont made = tarvex_toolkit::controls::font_for(base, font, std::nullopt);
+    made.setPixelSize(kMeasurePixels);
+    return kept.emplace_back(Kept{font, QFontMetricsF(made)}).metrics;
+}
+
+} // namespace
+
+void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool editor) {
+    const float effective = editor && label.is_secret ? alpha * kSecretAlpha : alpha;
+    if (auto background = parsed(label.background_color, effective)) {
+        frame.fill(canvas::Path::rectangle({label.x, label.y, label.width, label.height}),
+                   *background);
+    }
+    frame.fill_text(label_text(label, effective));
+}
+
+element::Rectangle label_text_box(const map::Label& label) {
+    const canvas::Text text = label_text(label, 1);
+    if (!(text.size > 0) || text.content.empty()) return {text.position.x, text.position.y, 0, 0};
+    const QFontMetricsF& metrics = label_metrics(text.font);
+    const double scale = static_cast<double>(text.size) / kMeasurePixels;
+    const double line = text.line_height.to_pixels(text.size);
+    const QStringList lines = QString::fromStdString(text.content).split(QLatin1Char('\n'));
+    double width = 0;
+    for (const QString& content : lines)
+        width = std::max(width, metrics.horizontalAdvance(content) * scale);
+    double left = text.position.x;
+    if (text.align_x == Alignment::Center) left -= width / 2;
+    if (text.align_x == Alignment::End) left -= width;
+    const double total = line * static_cast<double>(lines.size());
+    double top = text.position.y;
+    if (text.align_y == Alignment::Center) top -= total / 2;
+    if (text.align_y == Alignment::End) top -= total;
+    // Each line's glyph box is centred on its line, and is taller than it in a tall font.
+    const double glyphs = metrics.height() * scale;
+    top += (line - glyphs) / 2;
+    const double height = total - line + std::max(glyphs, line);
+    return {static_cast<float>(left), static_cast<float>(top), static_cast<float>(width),
+            static_cast<float>(height)};
 }
 
 element::FontWeight label_font_weight(std::int32_t weight) {

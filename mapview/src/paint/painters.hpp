@@ -29,6 +29,8 @@ void draw_exit(canvas::Frame& frame, const maps::model::AreaMap& loaded,
 /// A triangle pointing north when `up`, south otherwise.
 void draw_level_marker(canvas::Frame& frame, float x, float y, bool up, float alpha);
 void draw_label(canvas::Frame& frame, const map::Label& label, float alpha, bool editor);
+/// Where `draw_label` sets the label's text, in map units; it may reach past the label's box.
+[[nodiscard]] element::Rectangle label_text_box(const map::Label& label);
 /// The weight a label's numeric `font_weight` is drawn with.
 [[nodiscard]] element::FontWeight label_font_weight(std::int32_t weight);
 void draw_shape(canvas::Frame& frame, const map::Shape& shape, float alpha, bool editor);

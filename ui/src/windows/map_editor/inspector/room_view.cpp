@@ -160,12 +160,14 @@ InspectorElement exit_block(const InspectorState& form,
                                    return inspect(im::ExitFromDirectionChanged{index, chosen});
                                });
     const auto arrow = inspector_text("\u2192", 13);
+    // The direction and where the exit leads stand on lines of their own: side by side at the
+    // window's first size, neither list shows its choice whole.
     if (row.target_unknown) {
-        block.push(element::row<Message>({direction, arrow,
-                                          element::text_input<Message>("Unknown map", "")
-                                              .id(id + "-target")
-                                              .size(kExitFieldSize)
-                                              .style(look.styles.text_input)})
+        block.push(direction);
+        block.push(element::row<Message>({arrow, element::text_input<Message>("Unknown map", "")
+                                                     .id(id + "-target")
+                                                     .size(kExitFieldSize)
+                                                     .style(look.styles.text_input)})
                        .spacing(metrics::kTightSpacing)
                        .align_y(element::Alignment::Center));
         block.push(
@@ -191,8 +193,11 @@ InspectorElement exit_block(const InspectorState& form,
                           })
                           .width(element::fill);
         block.push(element::row<Message>(
-                       {direction, arrow, target,
+                       {direction,
                         trash_icon_button(inspect(im::DeleteExit{index}), id + "-delete")})
+                       .spacing(metrics::kTightSpacing)
+                       .align_y(element::Alignment::Center));
+        block.push(element::row<Message>({arrow, target})
                        .spacing(metrics::kTightSpacing)
                        .align_y(element::Alignment::Center));
         block.push(
@@ -230,18 +235,25 @@ InspectorElement exit_block(const InspectorState& form,
     }
     block.push(flags);
     const ColorTarget color_target{ColorField::ExitColor, index};
+    // The style and weight, then the colour: four in one line are cut at the first size.
     block.push(element::row<Message>(
-                   {enum_list(id + "-style", kStyles, std::optional(row.style), "",
-                              [index](map::ExitStyle chosen) {
-                                  return inspect(im::ExitStyleChanged{index, chosen});
-                              }),
+                   {element::container<Message>(
+                        enum_list(id + "-style", kStyles, std::optional(row.style), "",
+                                  [index](map::ExitStyle chosen) {
+                                      return inspect(im::ExitStyleChanged{index, chosen});
+                                  }))
+                        .width(element::Length::fill_portion(3)),
                     field_input(
                         id + "-weight", "weight", row.weight_text,
                         [index](std::string text) {
                             return inspect(im::ExitWeightChanged{index, std::move(text)});
                         },
-                        kExitFieldSize),
-                    field_input(
+                        kExitFieldSize)
+                        .width(element::Length::fill_portion(2))})
+                   .spacing(metrics::kTightSpacing)
+                   .align_y(element::Alignment::Center));
+    block.push(element::row<Message>(
+                   {field_input(
                         id + "-color", "(default)", row.color_text,
                         [index](std::string text) {
                             return inspect(im::ExitColorChanged{index, std::move(text)});

@@ -5,11 +5,14 @@
 #include "reconcile/reconciler.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/inspector/update.hpp"
+#include "windows/map_editor/view.hpp"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QWidget>
 #include <gmock/gmock.h>
@@ -55,6 +58,25 @@ struct ViewFixture : EditorFixture {
         inspector_sync(state);
     }
 };
+
+// The program's own font, whose lines are spaced wider than their height.
+QFont program_font() {
+    for (const auto& file : tarvex_theme::fonts::program_fonts()) {
+        (void)QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
+    }
+    QFont font("Geist");
+    font.setPixelSize(16);
+    return font;
+}
+
+// Lets reconciled widgets take their places.
+void settle() {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
 
 TEST(InspectorView, WithoutAShownAreaItSaysSo) {
     EditorFixture f;
@@ -202,15 +224,8 @@ TEST(InspectorView, OneRoomShowsItsFormWithInvalidMarksAndSuggestions) {
 TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
     ViewFixture f({room_town()});
     f.pick(kTown, {MapItem::room(1)});
-    // In the program's own font, whose lines are spaced wider than their height.
-    for (const auto& file : tarvex_theme::fonts::program_fonts()) {
-        (void)QFontDatabase::addApplicationFontFromData(
-            QByteArray::fromRawData(file.bytes.data(), static_cast<qsizetype>(file.bytes.size())));
-    }
-    QFont font("Geist");
-    font.setPixelSize(16);
     QWidget host;
-    host.setFont(font);
+    host.setFont(program_font());
     host.resize(230, 760);
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
     host.show();
@@ -218,10 +233,7 @@ TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
         SCOPED_TRACE(description);
         f.state.inspector.description = tarvex_toolkit::editor::Content(description);
         reconciler.reconcile(element::Element<Message>(area_inspector_view(f.state)).shared_node());
-        for (int round = 0; round < 4; ++round) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
+        settle();
         auto* editor = dynamic_cast<QAbstractScrollArea*>(
             reconciler.widget_by_id("map-editor-inspector-description"));
         ASSERT_NE(editor, nullptr);
@@ -285,6 +297,47 @@ TEST(InspectorView, LabelFieldsMarkWhatTheirRulesRefuse) {
     f.state.inspector.label_color_text = "";
     EXPECT_EQ(std::ranges::count(texts_of(f.state), "invalid value"), 1)
         << "a label needs a colour";
+}
+
+// At the program's first size the map editor's exit form shows its lists' choices and its
+// fields' hints whole.
+TEST(InspectorView, AtTheFirstSizeTheExitFormsTextsAreWhole) {
+    ViewFixture f({room_town(), area_record(kOther, "Northern Midgaard")});
+    f.pick(kTown, {MapItem::room(1)});
+    f.state.inspector.exits[1].room_number_text.clear();
+    QWidget host;
+    host.setFont(program_font());
+    host.resize(1024, 768);
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
+    host.show();
+    reconciler.reconcile(element::Element<Message>(map_editor_view(f.state)).shared_node());
+    settle();
+    const std::string exit = "map-editor-inspector-exit-1-";
+    for (const char* list : {"direction", "target", "return", "style"}) {
+        SCOPED_TRACE(list);
+        QWidget* shown = reconciler.widget_by_id(exit + list);
+        ASSERT_NE(shown, nullptr);
+        // A pick list asks for the width of its widest choice.
+        EXPECT_GE(shown->width(), shown->sizeHint().width());
+    }
+    for (const char* field : {"room", "weight", "color", "command", "path"}) {
+        SCOPED_TRACE(field);
+        auto* input = dynamic_cast<QLineEdit*>(reconciler.widget_by_id(exit + field));
+        ASSERT_NE(input, nullptr);
+        const QMargins margins = input->textMargins();
+        // Two pixels either side are the line edit's own.
+        const double needed =
+            QFontMetricsF(input->font()).horizontalAdvance(input->placeholderText()) +
+            margins.left() + margins.right() + 4;
+        EXPECT_GE(input->width(), needed) << input->placeholderText().toStdString();
+    }
+    // An exit into a map not shared with the user says so in its target field.
+    auto* unknown =
+        dynamic_cast<QLineEdit*>(reconciler.widget_by_id("map-editor-inspector-exit-0-target"));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_GE(unknown->width(),
+              QFontMetricsF(unknown->font()).horizontalAdvance(unknown->placeholderText()) +
+                  unknown->textMargins().left() + unknown->textMargins().right() + 4);
 }
 
 } // namespace
