@@ -1,6 +1,8 @@
 #include "account_service/account_service.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "element/inspect.hpp"
+#include "fonts/embedded_fonts.hpp"
+#include "fonts/family_aliases.hpp"
 #include "reconcile/reconciler.hpp"
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/package_page/tasks.hpp"
@@ -10,6 +12,8 @@
 #include "windows/automations/window_driver.hpp"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QPalette>
 #include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,6 +84,18 @@ class LaidOut {
 public:
     LaidOut(const Element& view, const std::string& picture)
         : reconciler_(host_, [](element::AnyMessage) {}) {
+        load_fonts_once();
+        // As the program's window host colours its window from the theme.
+        const auto& theme = automations_look()->blocks.theme;
+        const auto qt = [](element::Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); };
+        QPalette colours = host_.palette();
+        colours.setColor(QPalette::Window, qt(theme.background));
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            colours.setColor(role, qt(theme.text));
+        }
+        host_.setPalette(colours);
+        host_.setAutoFillBackground(true);
         host_.resize(1024, 768);
         reconciler_.reconcile(view.shared_node());
         host_.show();
@@ -98,6 +114,23 @@ public:
     }
 
 private:
+    // The program's fonts, the icon font among them, as its start loads them.
+    static void load_fonts_once() {
+        static const bool loaded = [] {
+            namespace fonts = tarvex_theme::fonts;
+            for (const auto& list : {fonts::program_fonts(), fonts::interface_weight_fonts()}) {
+                for (const fonts::FontFile& file : list) {
+                    EXPECT_GE(QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+                                  file.bytes.data(), static_cast<qsizetype>(file.bytes.size()))),
+                              0);
+                }
+            }
+            fonts::register_family_aliases();
+            return true;
+        }();
+        (void)loaded;
+    }
+
     QWidget host_;
     tarvex_toolkit::reconcile::Reconciler reconciler_;
 };
@@ -172,7 +205,8 @@ TEST_F(PackagePageTest, ShowsTheRegistrysNumbersReadmeAndEachModulesSource) {
     EXPECT_THAT(texts, Contains("^1.2 \u2192 v1.2.5")) << "the requirement's row";
 
     // A README link goes to the browser; the page stays.
-    const auto link = element::find_first(page(state), [](const element::Node& node) {
+    const Element readme_view = page(state);
+    const auto link = element::find_first(readme_view, [](const element::Node& node) {
         const auto* rich = std::get_if<element::RichTextProps>(&node.props);
         return rich && rich->on_link;
     });
@@ -182,9 +216,10 @@ TEST_F(PackagePageTest, ShowsTheRegistrysNumbersReadmeAndEachModulesSource) {
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_EQ(std::get<request::OpenWebLink>(requests[0]).url, "https://guide.example/tools");
 
-    const auto source_tab = element::find_by_id(page(state), "automations-package-tab-source");
-    ASSERT_TRUE(source_tab.message());
-    (void)drive(state, *source_tab.message());
+    const auto source_tab =
+        element::find_by_id(page(state), "automations-package-tab-source").message();
+    ASSERT_TRUE(source_tab);
+    (void)drive(state, *source_tab);
     texts = all_texts(page(state));
     for (const char* module : {"index.js", "lib/quiet.js", "data.bin"}) {
         EXPECT_THAT(texts, Contains(module));
@@ -326,13 +361,15 @@ TEST_F(PackagePageTest, TheSandboxGoesOnlyWithTheAdvancedSettingAndItsConfirmati
     state.advanced_scripting = true;
     (void)drive(state, PackagePage{SetPackageSandboxRemoved{true}});
     EXPECT_FALSE(trusted()) << "no confirmation on screen";
-    const auto ask = element::find_by_id(page(state), "automations-package-remove-sandbox");
-    ASSERT_TRUE(ask.message());
-    (void)drive(state, *ask.message());
+    const auto ask =
+        element::find_by_id(page(state), "automations-package-remove-sandbox").message();
+    ASSERT_TRUE(ask);
+    (void)drive(state, *ask);
     EXPECT_THAT(all_texts(page(state)), Contains("Remove this package's sandbox?"));
-    const auto confirm = element::find_by_id(page(state), "automations-package-sandbox-confirm");
-    ASSERT_TRUE(confirm.message());
-    const auto requests = drive(state, *confirm.message());
+    const auto confirm =
+        element::find_by_id(page(state), "automations-package-sandbox-confirm").message();
+    ASSERT_TRUE(confirm);
+    const auto requests = drive(state, *confirm);
     EXPECT_TRUE(trusted());
     EXPECT_TRUE(state.installed_packages.front().trusted);
     EXPECT_EQ(state.status.text, "Unsandboxed tools");
@@ -342,9 +379,10 @@ TEST_F(PackagePageTest, TheSandboxGoesOnlyWithTheAdvancedSettingAndItsConfirmati
 
     // Restoring needs neither.
     state.advanced_scripting = false;
-    const auto restore = element::find_by_id(page(state), "automations-package-restore-sandbox");
-    ASSERT_TRUE(restore.message());
-    (void)drive(state, *restore.message());
+    const auto restore =
+        element::find_by_id(page(state), "automations-package-restore-sandbox").message();
+    ASSERT_TRUE(restore);
+    (void)drive(state, *restore);
     EXPECT_FALSE(trusted());
     EXPECT_EQ(state.status.text, "Sandboxed tools");
 
