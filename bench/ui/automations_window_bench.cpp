@@ -350,6 +350,7 @@ void bm_automations_window_frame_package_open(benchmark::State& bench) {
     state.package_page.specifier = specifier;
     WindowFrames frames(std::move(state));
     std::vector<double> ms;
+    std::vector<double> redraws;
     int variant = 0;
     for (auto _ : bench) {
         // A new document each time, as each opening parses its own.
@@ -357,8 +358,11 @@ void bm_automations_window_frame_package_open(benchmark::State& bench) {
         const std::uint64_t generation = frames.state().package_page.generation;
         ms.push_back(frames.frame(automations::PackagePage{
             automations::PackagePageLoaded{generation, specifier, std::move(info)}}));
+        // The same page drawn again: what the document's first drawing costs beyond it.
+        redraws.push_back(frames.redraw());
     }
     report(bench, ms);
+    bench.counters["redraw_p99_ms"] = tarvex_bench::percentile(redraws, 0.99);
 }
 BENCHMARK(bm_automations_window_frame_package_open)->Unit(benchmark::kMillisecond)->Iterations(30);
 
