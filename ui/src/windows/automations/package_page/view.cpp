@@ -514,6 +514,7 @@ Element package_detail_view(const State& state, std::string_view specifier) {
         column.push(
             card(look, body_text(*caption, look.text, 13).id("automations-package-caption")));
     }
+    // A held-back update's card goes above the numbers once updates are reviewed here.
     column.push(numbers_row(state, *entry, info));
     if (info && info->detail && state.cloud.account.load()->signed_in) {
         column.push(rating_stars_input(
@@ -537,6 +538,7 @@ Element package_detail_view(const State& state, std::string_view specifier) {
             column.push(std::move(*settings));
         }
     }
+    // A free-standing package's update mode row goes here, above its dependencies.
     if (auto dependencies = dependencies_block(state, specifier, info)) {
         column.push(std::move(*dependencies));
     }
