@@ -1,6 +1,7 @@
 // The automations window over a large profile: frames after the user's input, the pattern
 // test pane, the command palette and the window's file work.
 #include "app/session_records.hpp"
+#include "markdown/document.hpp"
 #include "support/automation_set.hpp"
 #include "support/percentile.hpp"
 #include "support/qt_application.hpp"
@@ -299,6 +300,71 @@ void bm_automations_palette(benchmark::State& bench) {
     bench.counters["query_p99_ms"] = tarvex_bench::percentile(keystrokes, 0.99);
 }
 BENCHMARK(bm_automations_palette)->Unit(benchmark::kMillisecond);
+
+// An installed package's page as its registry answer arrives: a 1 MB README (parsed off the
+// GUI thread, as the load does) and 200 modules.
+constexpr std::string_view kOpenedPackage = "tarvex://ann/tools";
+
+std::string megabyte_readme(int variant) {
+    std::string text = "# Tools " + std::to_string(variant) + "\n\n";
+    for (int section = 0; text.size() < 1024 * 1024; ++section) {
+        text += "## Section " + std::to_string(section) + "\n\nThe package keeps *notes* of " +
+                "every room and sends `look` when you arrive; see [the guide](https://guide." +
+                "example/" + std::to_string(section) + ").\n\n- one item\n- another item\n\n" +
+                "```js\nsend(\"look\"); // " + std::to_string(section) + "\n```\n\n";
+    }
+    return text;
+}
+
+automations::InstalledVersionInfo opened_package_info(int variant) {
+    tarvex_records::script_packages::ResolvedPackageWire resolved{.package_id = {},
+                                                                  .owner_nickname = "ann",
+                                                                  .name = "tools",
+                                                                  .version = "1.0.0",
+                                                                  .modules = {}};
+    for (int module = 0; module < 200; ++module) {
+        resolved.modules.push_back(
+            {.subpath = "src/module_" + std::to_string(module) + ".js",
+             .content_hash = "sha256-" + std::to_string(module),
+             .byte_size = 4096,
+             .content_url = "https://modules.example/" + std::to_string(module)});
+    }
+    return {.resolved = std::move(resolved),
+            .versions = {"1.0.0", "0.9.0"},
+            .detail = std::nullopt,
+            .readme = tarvex_toolkit::markdown::parse(megabyte_readme(variant))};
+}
+
+void bm_automations_window_frame_package_open(benchmark::State& bench) {
+    automations::State state = loaded_window();
+    const std::string specifier(kOpenedPackage);
+    state.installed_packages = {
+        {.specifier = specifier,
+         .last_resolved_version = "1.0.0",
+         .consented_permissions =
+             tarvex_records::script_packages::PackagePermissions{.net = {"mud.example"}}}};
+    state.packages.requirement_index.locked_keys.insert(specifier);
+    state.packages.requirement_index.enabled_flags.insert_or_assign(specifier, true);
+    state.selection = automations::selection::InstalledPackage{specifier};
+    state.page = automations::PackageDetailPage{specifier};
+    state.package_page.specifier = specifier;
+    WindowFrames frames(std::move(state));
+    std::vector<double> ms;
+    std::vector<double> redraws;
+    int variant = 0;
+    for (auto _ : bench) {
+        // A new document each time, as each opening parses its own.
+        automations::InstalledVersionInfo info = opened_package_info(++variant);
+        const std::uint64_t generation = frames.state().package_page.generation;
+        ms.push_back(frames.frame(automations::PackagePage{
+            automations::PackagePageLoaded{generation, specifier, std::move(info)}}));
+        // The same page drawn again: what the document's first drawing costs beyond it.
+        redraws.push_back(frames.redraw());
+    }
+    report(bench, ms);
+    bench.counters["redraw_p99_ms"] = tarvex_bench::percentile(redraws, 0.99);
+}
+BENCHMARK(bm_automations_window_frame_package_open)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void bm_automations_files_load(benchmark::State& bench) {
     tarvex_testing::TempDir home;

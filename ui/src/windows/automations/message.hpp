@@ -10,6 +10,7 @@
 #include "windows/automations/module_page/message.hpp"
 #include "windows/automations/navigation/message.hpp"
 #include "windows/automations/package_editor/message.hpp"
+#include "windows/automations/package_page/message.hpp"
 #include "windows/automations/package_settings/message.hpp"
 #include "windows/automations/palette/message.hpp"
 #include "windows/automations/request.hpp"
@@ -71,6 +72,9 @@ struct PackageEditor {
 struct Uninstall {
     uninstall::Message message;
 };
+struct PackagePage {
+    package_page::Message message;
+};
 
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
@@ -81,10 +85,11 @@ struct LinkOpened {};
 
 // `CloseRequested` and the palette's keys come from the window's subscription; the close button
 // is held like any navigation while there are unsaved edits.
-using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette,
-                             Session, Editing, Discover, Install, PackageSettings, PackageEditor,
-                             Uninstall, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
-                             PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+using Message =
+    std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
+                 Editing, Discover, Install, PackageSettings, PackageEditor, Uninstall, PackagePage,
+                 ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
+                 StatusExpired, OpenLink, LinkOpened>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

@@ -19,6 +19,7 @@
 #include "windows/automations/look.hpp"
 #include "windows/automations/navigation/message.hpp"
 #include "windows/automations/package_editor/state.hpp"
+#include "windows/automations/package_page/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
 #include "windows/automations/uninstall/state.hpp"
 
@@ -219,6 +220,7 @@ struct State {
     package_settings::PackagesState packages;
     package_editor::PackageEditorState package_editor;
     uninstall::UninstallState uninstall;
+    package_page::PackagePageState package_page;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;

@@ -10,6 +10,7 @@
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/navigation/update.hpp"
 #include "windows/automations/package_editor/update.hpp"
+#include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/palette/update.hpp"
 #include "windows/automations/session/update.hpp"
@@ -37,8 +38,8 @@ template <typename M, typename... Ms> constexpr bool kOneOf = (std::is_same_v<M,
 template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
-           PackageSettings, Uninstall, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
-           PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+           PackageSettings, Uninstall, PackagePage, ReloadAll, CloseRequested, OpenPalette,
+           ClosePalette, PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
 
 // The edits that make the open form or module unsaved, whatever they then change.
 bool marks_unsaved(const Message& message) {
@@ -100,6 +101,9 @@ Update route(State& state, Message message) {
             },
             [&](Uninstall& wrapped) {
                 return uninstall::uninstall_update(state, std::move(wrapped.message));
+            },
+            [&](PackagePage& wrapped) {
+                return package_page::package_page_update(state, std::move(wrapped.message));
             },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },

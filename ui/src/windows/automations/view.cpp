@@ -1,6 +1,5 @@
 #include "windows/automations/view.hpp"
 
-#include "blocks/enabled_switch.hpp"
 #include "blocks/page_heading.hpp"
 #include "blocks/page_parts.hpp"
 #include "variant/overloaded.hpp"
@@ -10,11 +9,10 @@
 #include "windows/automations/module_page/view.hpp"
 #include "windows/automations/overview/view.hpp"
 #include "windows/automations/package_editor/view.hpp"
-#include "windows/automations/package_settings/view.hpp"
+#include "windows/automations/package_page/view.hpp"
 #include "windows/automations/palette/view.hpp"
 #include "windows/automations/session_store/view.hpp"
 #include "windows/automations/sidebar/view.hpp"
-#include "windows/automations/uninstall/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <vector>
@@ -211,37 +209,6 @@ Element package_page_header(const State& state, std::string title) {
                                                             .action = std::nullopt})}));
 }
 
-Element installed_package_view(const State& state, const PackageDetailPage& page) {
-    const auto& packages = state.packages;
-    const auto& index = packages.requirement_index;
-    const auto flag = index.enabled_flags.find(page.reference);
-    // Required by a needed package, it runs anyway: the switch only shows that.
-    const bool locked = !package_index::package_has_no_needed_dependents(index, page.reference);
-    const bool enabled = locked || (flag != index.enabled_flags.end() && flag->second);
-    std::optional<Message> toggle;
-    if (!locked && !packages.setting_enabled) {
-        toggle = Message(PackageSettings{TogglePackageEnabled{page.reference}});
-    }
-    auto column = element::column<Message>({blocks::page_heading<Message>(
-        state.look->blocks, {.status = std::nullopt,
-                             .title = std::string(package_index::last_path_segment(page.reference)),
-                             .caption = page.reference,
-                             .trailing = blocks::enabled_switch<Message>(
-                                 state.look->blocks, enabled,
-                                 locked ? blocks::SwitchLock::Locked : blocks::SwitchLock::Unlocked,
-                                 toggle, "automations-package-enabled"),
-                             .action = std::nullopt})});
-    if (packages.page_notice) {
-        column.push(body_text(*packages.page_notice, state.look->blocks.theme.danger, 12)
-                        .id("automations-package-notice"));
-    }
-    if (auto settings = package_settings::package_settings_view(state, page.reference)) {
-        column.push(std::move(*settings));
-    }
-    column.push(uninstall::package_actions_view(state, page.reference));
-    return blocks::page_container(column.spacing(16));
-}
-
 Element load_errors_view(const State& state, const LoadErrorsPage& page) {
     auto column = element::column<Message>().spacing(8).padding(28);
     for (std::size_t i = 0; i < page.errors->size(); ++i) {
@@ -263,7 +230,9 @@ Element content(const State& state, overview::SessionLink link) {
             [&](const NewPackagePage& page) {
                 return package_editor::new_package_view(state, page);
             },
-            [&](const PackageDetailPage& page) { return installed_package_view(state, page); },
+            [&](const PackageDetailPage& page) {
+                return package_page::package_detail_view(state, page.reference);
+            },
             [&](const ScriptAutomationPage& page) {
                 return session_store::script_automation_view(state, page);
             },

@@ -124,6 +124,10 @@ element::Button<M> dialog_button(std::string label, std::string id,
 
 } // namespace
 
+Element permission_bullet_view(const State& state, const PermissionLine& line) {
+    return bullet(state, line);
+}
+
 Element install_consent_view(const State& state, const InstallPreview& preview) {
     const blocks::BlockLook& look = state.look->blocks;
     auto column =

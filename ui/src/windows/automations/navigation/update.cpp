@@ -5,6 +5,7 @@
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/package_editor/update.hpp"
+#include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 
 namespace tarvex_ui::windows::automations::navigation {
@@ -21,7 +22,8 @@ Update handle(State& state, SelectPackage open) {
 Update handle(State& state, OpenInstalledPackage open) {
     (void)show_page(state, selection::InstalledPackage{open.reference},
                     PackageDetailPage{open.reference});
-    return package_settings::open_installed_settings(state, open.reference);
+    return package_page::with_page_load(
+        state, open.reference, package_settings::open_installed_settings(state, open.reference));
 }
 
 Update handle(State& state, NewPackage) {

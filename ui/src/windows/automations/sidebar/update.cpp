@@ -1,5 +1,6 @@
 #include "windows/automations/sidebar/update.hpp"
 
+#include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 
@@ -53,7 +54,8 @@ Update handle(State& state, SidebarScrolled scrolled) {
 Update handle(State& state, OpenInstalledPackageRef open) {
     (void)show_page(state, selection::PackageDependency{open.requiring, open.reference},
                     PackageDetailPage{open.reference});
-    return package_settings::open_installed_settings(state, open.reference);
+    return package_page::with_page_load(
+        state, open.reference, package_settings::open_installed_settings(state, open.reference));
 }
 
 Update handle(State& state, SelectScriptAutomation open) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "windows/automations/steps.hpp"
+
+#include <string>
+
+namespace tarvex_ui::windows::automations::package_page {
+
+/// Opening the page of `specifier`: the source viewer back on the README with an empty cache,
+/// and the load of what the registry says of the package (none for a local package or
+/// without a cloud client).
+[[nodiscard]] Update open_package_page(State& state, const std::string& specifier);
+
+/// `opening` (the rest of the page's opening) together with `open_package_page`.
+[[nodiscard]] Update with_page_load(State& state, const std::string& specifier, Update opening);
+
+/// Handles one message of the installed package page.
+[[nodiscard]] Update package_page_update(State& state, Message message);
+
+} // namespace tarvex_ui::windows::automations::package_page

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "windows/automations/state.hpp"
+#include "windows/automations/view_parts.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarvex_ui::windows::automations::package_page {
+
+/// Which way a requirement row points: a package that requires the open one, or one it
+/// requires.
+enum class RowKind : std::uint8_t { Dependent, Dependency };
+
+/// A row of "Required by" or "Dependencies": opens that package's page.
+[[nodiscard]] Element package_requirement_row(const State& state, std::string_view specifier,
+                                              bool needed, std::string detail, RowKind kind);
+
+/// What the open package may do and whether it runs in a sandbox of its own.
+[[nodiscard]] Element
+permissions_section(const State& state,
+                    const tarvex_records::script_packages::LockedPackage& entry);
+
+/// The README and Source tabs and the tab on show.
+[[nodiscard]] Element readme_and_source(const State& state);
+
+/// The page of the installed package `specifier`.
+[[nodiscard]] Element package_detail_view(const State& state, std::string_view specifier);
+
+} // namespace tarvex_ui::windows::automations::package_page
