@@ -2,6 +2,7 @@
 
 #include "components/status_message/status_message.hpp"
 #include "windows/automations/discover/message.hpp"
+#include "windows/automations/edit_copy/message.hpp"
 #include "windows/automations/editing/message.hpp"
 #include "windows/automations/folder_page/message.hpp"
 #include "windows/automations/install/message.hpp"
@@ -12,10 +13,12 @@
 #include "windows/automations/package_editor/message.hpp"
 #include "windows/automations/package_settings/message.hpp"
 #include "windows/automations/palette/message.hpp"
+#include "windows/automations/private_shared/message.hpp"
 #include "windows/automations/request.hpp"
 #include "windows/automations/session/message.hpp"
 #include "windows/automations/sidebar/message.hpp"
 #include "windows/automations/uninstall/message.hpp"
+#include "windows/automations/updates/message.hpp"
 #include "windows/box.hpp"
 
 #include <string>
@@ -71,6 +74,15 @@ struct PackageEditor {
 struct Uninstall {
     uninstall::Message message;
 };
+struct Updates {
+    updates::Message message;
+};
+struct EditCopies {
+    edit_copy::Message message;
+};
+struct PrivateSharedPackages {
+    private_shared::Message message;
+};
 
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
@@ -81,10 +93,11 @@ struct LinkOpened {};
 
 // `CloseRequested` and the palette's keys come from the window's subscription; the close button
 // is held like any navigation while there are unsaved edits.
-using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette,
-                             Session, Editing, Discover, Install, PackageSettings, PackageEditor,
-                             Uninstall, ReloadAll, CloseRequested, OpenPalette, ClosePalette,
-                             PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+using Message =
+    std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
+                 Editing, Discover, Install, PackageSettings, PackageEditor, Uninstall, ReloadAll,
+                 CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
+                 StatusExpired, OpenLink, LinkOpened, Updates, EditCopies, PrivateSharedPackages>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

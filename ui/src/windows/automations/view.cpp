@@ -5,6 +5,7 @@
 #include "blocks/page_parts.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/automations/discover/view.hpp"
+#include "windows/automations/edit_copy/view.hpp"
 #include "windows/automations/folder_page/view.hpp"
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/module_page/view.hpp"
@@ -12,9 +13,11 @@
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_settings/view.hpp"
 #include "windows/automations/palette/view.hpp"
+#include "windows/automations/private_shared/view.hpp"
 #include "windows/automations/session_store/view.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/uninstall/view.hpp"
+#include "windows/automations/updates/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <vector>
@@ -202,15 +205,6 @@ Element unsaved_bar(const State& state) {
         .style(state.look->unsaved_bar);
 }
 
-Element package_page_header(const State& state, std::string title) {
-    return blocks::page_container(element::column<Message>(
-        {blocks::page_heading<Message>(state.look->blocks, {.status = std::nullopt,
-                                                            .title = std::move(title),
-                                                            .caption = std::nullopt,
-                                                            .trailing = std::nullopt,
-                                                            .action = std::nullopt})}));
-}
-
 Element installed_package_view(const State& state, const PackageDetailPage& page) {
     const auto& packages = state.packages;
     const auto& index = packages.requirement_index;
@@ -235,8 +229,15 @@ Element installed_package_view(const State& state, const PackageDetailPage& page
         column.push(body_text(*packages.page_notice, state.look->blocks.theme.danger, 12)
                         .id("automations-package-notice"));
     }
+    if (auto held = updates::held_back_card(state, page.reference)) column.push(std::move(*held));
     if (auto settings = package_settings::package_settings_view(state, page.reference)) {
         column.push(std::move(*settings));
+    }
+    if (auto mode = updates::update_mode_block(state, page.reference)) {
+        column.push(std::move(*mode));
+    }
+    if (auto copy = edit_copy::edit_copy_view(state, page.reference)) {
+        column.push(std::move(*copy));
     }
     column.push(uninstall::package_actions_view(state, page.reference));
     return blocks::page_container(column.spacing(16));
@@ -268,9 +269,7 @@ Element content(const State& state, overview::SessionLink link) {
                 return session_store::script_automation_view(state, page);
             },
             [&](const DiscoverPage&) { return discover::discover_view(state); },
-            [&](const PrivateSharedPage&) {
-                return package_page_header(state, "Private & Shared");
-            },
+            [&](const PrivateSharedPage&) { return private_shared::private_shared_view(state); },
             [&](const SessionStorePage&) { return session_store::session_store_view(state); },
         },
         state.page);

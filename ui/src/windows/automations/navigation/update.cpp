@@ -6,6 +6,8 @@
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
+#include "windows/automations/private_shared/update.hpp"
+#include "windows/automations/updates/update.hpp"
 
 namespace tarvex_ui::windows::automations::navigation {
 namespace {
@@ -21,7 +23,11 @@ Update handle(State& state, SelectPackage open) {
 Update handle(State& state, OpenInstalledPackage open) {
     (void)show_page(state, selection::InstalledPackage{open.reference},
                     PackageDetailPage{open.reference});
-    return package_settings::open_installed_settings(state, open.reference);
+    Update settings = package_settings::open_installed_settings(state, open.reference);
+    std::vector<Task> tasks;
+    tasks.push_back(std::move(settings.task));
+    tasks.push_back(updates::open_installed_package(state, open.reference));
+    return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::nullopt};
 }
 
 Update handle(State& state, NewPackage) {
@@ -35,7 +41,7 @@ Update handle(State& state, SelectPackageFile select) {
 Update handle(State& state, OpenDiscover) { return discover::open_discover(state); }
 
 Update handle(State& state, OpenPrivateShared) {
-    return show_page(state, selection::PrivateShared{}, PrivateSharedPage{});
+    return private_shared::open_private_shared(state);
 }
 
 Update handle(State& state, ShowSessionStore) {

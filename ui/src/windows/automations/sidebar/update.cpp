@@ -2,6 +2,7 @@
 
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/sidebar/rows.hpp"
+#include "windows/automations/updates/update.hpp"
 
 namespace tarvex_ui::windows::automations::sidebar {
 namespace {
@@ -53,7 +54,11 @@ Update handle(State& state, SidebarScrolled scrolled) {
 Update handle(State& state, OpenInstalledPackageRef open) {
     (void)show_page(state, selection::PackageDependency{open.requiring, open.reference},
                     PackageDetailPage{open.reference});
-    return package_settings::open_installed_settings(state, open.reference);
+    Update settings = package_settings::open_installed_settings(state, open.reference);
+    std::vector<Task> tasks;
+    tasks.push_back(std::move(settings.task));
+    tasks.push_back(updates::open_installed_package(state, open.reference));
+    return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::nullopt};
 }
 
 Update handle(State& state, SelectScriptAutomation open) {
