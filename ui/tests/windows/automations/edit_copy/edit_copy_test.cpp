@@ -142,19 +142,25 @@ TEST_F(EditCopyTest, AFailedCopyLeavesNoFolderAndTheLockAsItWas) {
     struct Case {
         std::string name;
         std::function<void()> arrange;
+        // 2.0.0 asks for b.example: without it, 2.0.0 is held back and nothing runs yet.
+        bool granted;
         std::string error;
     };
     const std::vector<Case> cases = {
+        {"taken", [&] { fs::create_directories(packages() / "tool"); }, true,
+         "Couldn't edit a copy: a package named tool already exists"},
+        {"held back", [] {}, false, "Couldn't edit a copy: no version of tool runs yet"},
         {"tampered",
          [&] { registry_.tamper("bo", "tool", "2.0.0", "index.js", "export default 666;\n"); },
-         "Couldn't edit a copy: package module integrity mismatch"},
-        {"taken", [&] { fs::create_directories(packages() / "tool"); },
-         "Couldn't edit a copy: a package named tool already exists"},
+         true, "Couldn't edit a copy: Serialization error: package module integrity mismatch"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         fs::remove_all(packages());
-        lock({{.specifier = "tarvex://bo/tool"}});
+        lock({{.specifier = "tarvex://bo/tool",
+               .consented_permissions = script_packages::PackagePermissions{
+                   .net = test.granted ? std::vector<std::string>{"b.example"}
+                                       : std::vector<std::string>{}}}});
         const auto before = locked();
         test.arrange();
         const auto files_before = files_below(packages());
