@@ -2,6 +2,7 @@
 
 #include "components/status_message/status_message.hpp"
 #include "windows/automations/discover/message.hpp"
+#include "windows/automations/edit_copy/message.hpp"
 #include "windows/automations/editing/message.hpp"
 #include "windows/automations/folder_page/message.hpp"
 #include "windows/automations/install/message.hpp"
@@ -13,10 +14,12 @@
 #include "windows/automations/package_page/message.hpp"
 #include "windows/automations/package_settings/message.hpp"
 #include "windows/automations/palette/message.hpp"
+#include "windows/automations/private_shared/message.hpp"
 #include "windows/automations/request.hpp"
 #include "windows/automations/session/message.hpp"
 #include "windows/automations/sidebar/message.hpp"
 #include "windows/automations/uninstall/message.hpp"
+#include "windows/automations/updates/message.hpp"
 #include "windows/box.hpp"
 
 #include <string>
@@ -75,6 +78,15 @@ struct Uninstall {
 struct PackagePage {
     package_page::Message message;
 };
+struct Updates {
+    updates::Message message;
+};
+struct EditCopies {
+    edit_copy::Message message;
+};
+struct PrivateSharedPackages {
+    private_shared::Message message;
+};
 
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
@@ -87,9 +99,10 @@ struct LinkOpened {};
 // is held like any navigation while there are unsaved edits.
 using Message =
     std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
+    std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
                  Editing, Discover, Install, PackageSettings, PackageEditor, Uninstall, PackagePage,
                  ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
-                 StatusExpired, OpenLink, LinkOpened>;
+                 StatusExpired, OpenLink, LinkOpened, Updates, EditCopies, PrivateSharedPackages>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

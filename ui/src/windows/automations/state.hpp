@@ -10,6 +10,7 @@
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "window/window_id.hpp"
 #include "windows/automations/discover/state.hpp"
+#include "windows/automations/edit_copy/state.hpp"
 #include "windows/automations/files/file_change.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/folder_tree/tree_load.hpp"
@@ -21,7 +22,9 @@
 #include "windows/automations/package_editor/state.hpp"
 #include "windows/automations/package_page/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
+#include "windows/automations/private_shared/state.hpp"
 #include "windows/automations/uninstall/state.hpp"
+#include "windows/automations/updates/state.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -221,6 +224,9 @@ struct State {
     package_editor::PackageEditorState package_editor;
     uninstall::UninstallState uninstall;
     package_page::PackagePageState package_page;
+    updates::UpdatesState updates;
+    edit_copy::EditCopyState edit_copy;
+    private_shared::PrivateSharedState private_shared;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;

@@ -2,6 +2,7 @@
 
 #include "variant/overloaded.hpp"
 #include "windows/automations/discover/update.hpp"
+#include "windows/automations/edit_copy/update.hpp"
 #include "windows/automations/editing/update.hpp"
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/install/update.hpp"
@@ -13,9 +14,11 @@
 #include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/palette/update.hpp"
+#include "windows/automations/private_shared/update.hpp"
 #include "windows/automations/session/update.hpp"
 #include "windows/automations/sidebar/update.hpp"
 #include "windows/automations/uninstall/update.hpp"
+#include "windows/automations/updates/update.hpp"
 
 #include <type_traits>
 
@@ -39,7 +42,8 @@ template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
            PackageSettings, Uninstall, PackagePage, ReloadAll, CloseRequested, OpenPalette,
-           ClosePalette, PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened>;
+           ClosePalette, PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened, Updates,
+           EditCopies, PrivateSharedPackages>;
 
 // The edits that make the open form or module unsaved, whatever they then change.
 bool marks_unsaved(const Message& message) {
@@ -119,6 +123,15 @@ Update route(State& state, Message message) {
                 return {.task = {}, .request = Request(request::OpenWebLink{std::move(link.url)})};
             },
             [&](LinkOpened&) -> Update { return {}; },
+            [&](Updates& wrapped) {
+                return updates::updates_update(state, std::move(wrapped.message));
+            },
+            [&](EditCopies& wrapped) {
+                return edit_copy::edit_copy_update(state, std::move(wrapped.message));
+            },
+            [&](PrivateSharedPackages& wrapped) {
+                return private_shared::private_shared_update(state, std::move(wrapped.message));
+            },
         },
         message);
 }

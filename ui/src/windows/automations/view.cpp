@@ -4,6 +4,7 @@
 #include "blocks/page_parts.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/automations/discover/view.hpp"
+#include "windows/automations/edit_copy/view.hpp"
 #include "windows/automations/folder_page/view.hpp"
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/module_page/view.hpp"
@@ -11,8 +12,10 @@
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_page/view.hpp"
 #include "windows/automations/palette/view.hpp"
+#include "windows/automations/private_shared/view.hpp"
 #include "windows/automations/session_store/view.hpp"
 #include "windows/automations/sidebar/view.hpp"
+#include "windows/automations/updates/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <vector>
@@ -200,15 +203,6 @@ Element unsaved_bar(const State& state) {
         .style(state.look->unsaved_bar);
 }
 
-Element package_page_header(const State& state, std::string title) {
-    return blocks::page_container(element::column<Message>(
-        {blocks::page_heading<Message>(state.look->blocks, {.status = std::nullopt,
-                                                            .title = std::move(title),
-                                                            .caption = std::nullopt,
-                                                            .trailing = std::nullopt,
-                                                            .action = std::nullopt})}));
-}
-
 Element load_errors_view(const State& state, const LoadErrorsPage& page) {
     auto column = element::column<Message>().spacing(8).padding(28);
     for (std::size_t i = 0; i < page.errors->size(); ++i) {
@@ -237,9 +231,7 @@ Element content(const State& state, overview::SessionLink link) {
                 return session_store::script_automation_view(state, page);
             },
             [&](const DiscoverPage&) { return discover::discover_view(state); },
-            [&](const PrivateSharedPage&) {
-                return package_page_header(state, "Private & Shared");
-            },
+            [&](const PrivateSharedPage&) { return private_shared::private_shared_view(state); },
             [&](const SessionStorePage&) { return session_store::session_store_view(state); },
         },
         state.page);

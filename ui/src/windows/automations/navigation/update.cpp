@@ -7,6 +7,8 @@
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
+#include "windows/automations/private_shared/update.hpp"
+#include "windows/automations/updates/update.hpp"
 
 namespace tarvex_ui::windows::automations::navigation {
 namespace {
@@ -22,8 +24,12 @@ Update handle(State& state, SelectPackage open) {
 Update handle(State& state, OpenInstalledPackage open) {
     (void)show_page(state, selection::InstalledPackage{open.reference},
                     PackageDetailPage{open.reference});
-    return package_page::with_page_load(
+    Update opening = package_page::with_page_load(
         state, open.reference, package_settings::open_installed_settings(state, open.reference));
+    std::vector<Task> tasks;
+    tasks.push_back(std::move(opening.task));
+    tasks.push_back(updates::open_installed_package(state, open.reference));
+    return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::move(opening.request)};
 }
 
 Update handle(State& state, NewPackage) {
@@ -37,7 +43,7 @@ Update handle(State& state, SelectPackageFile select) {
 Update handle(State& state, OpenDiscover) { return discover::open_discover(state); }
 
 Update handle(State& state, OpenPrivateShared) {
-    return show_page(state, selection::PrivateShared{}, PrivateSharedPage{});
+    return private_shared::open_private_shared(state);
 }
 
 Update handle(State& state, ShowSessionStore) {

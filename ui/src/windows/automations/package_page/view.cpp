@@ -7,6 +7,7 @@
 #include "blocks/small_text.hpp"
 #include "markdown/view.hpp"
 #include "windows/automations/discover/view.hpp"
+#include "windows/automations/edit_copy/view.hpp"
 #include "windows/automations/install/permission_lines.hpp"
 #include "windows/automations/install/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
@@ -14,6 +15,7 @@
 #include "windows/automations/package_page/tasks.hpp"
 #include "windows/automations/package_settings/view.hpp"
 #include "windows/automations/uninstall/view.hpp"
+#include "windows/automations/updates/view.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -514,7 +516,7 @@ Element package_detail_view(const State& state, std::string_view specifier) {
         column.push(
             card(look, body_text(*caption, look.text, 13).id("automations-package-caption")));
     }
-    // A held-back update's card goes above the numbers once updates are reviewed here.
+    if (auto held = updates::held_back_card(state, specifier)) column.push(std::move(*held));
     column.push(numbers_row(state, *entry, info));
     if (info && info->detail && state.cloud.account.load()->signed_in) {
         column.push(rating_stars_input(
@@ -538,11 +540,12 @@ Element package_detail_view(const State& state, std::string_view specifier) {
             column.push(std::move(*settings));
         }
     }
-    // A free-standing package's update mode row goes here, above its dependencies.
+    if (auto mode = updates::update_mode_block(state, specifier)) column.push(std::move(*mode));
     if (auto dependencies = dependencies_block(state, specifier, info)) {
         column.push(std::move(*dependencies));
     }
     column.push(readme_and_source(state));
+    if (auto copy = edit_copy::edit_copy_view(state, specifier)) column.push(std::move(*copy));
     column.push(uninstall::package_actions_view(state, specifier));
     return blocks::page_container(column);
 }

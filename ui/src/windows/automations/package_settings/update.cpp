@@ -3,6 +3,7 @@
 #include "script_packages/package_params.hpp"
 #include "text/utf8.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
+#include "windows/automations/updates/update.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -335,7 +336,10 @@ Update handle(State& state, LocalPackagesLoaded loaded) {
 Update handle(State& state, InstalledPackagesLoaded loaded) {
     state.installed_packages = std::move(loaded.lock);
     rebuild_index(state, nullptr);
-    return {.task = request_installed_requirements(state), .request = std::nullopt};
+    std::vector<Task> tasks;
+    tasks.push_back(request_installed_requirements(state));
+    tasks.push_back(updates::check_installed_packages(state));
+    return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::nullopt};
 }
 
 Update handle(State& state, const RequirementsResolved& resolved) {
