@@ -25,6 +25,7 @@ constexpr char32_t kWarningGlyph = 0xF33B;
 constexpr char32_t kPublishGlyph = 0xF2C0;
 constexpr char32_t kFriendGlyph = 0xF4D9;
 constexpr double kFriendListHeight = 220;
+constexpr double kFriendRowHeight = 32;
 constexpr double kFilesHeight = 340;
 
 std::string trimmed_text(std::string_view text) {
@@ -600,8 +601,14 @@ Element sharing_section(const State& state) {
                 return WindowMessage(PackageEditor{FriendFilterChanged{std::move(text)}});
             }));
     }
-    column.push(picker::scrolled<WindowMessage>(picker_look, friends.width(element::fill),
-                                                kFriendListHeight));
+    // The page scrolls as a whole: the list gets a height of its own to scroll within.
+    const std::size_t rows = std::max<std::size_t>(1, page.package_friends.size());
+    const double height = std::min(kFriendListHeight, static_cast<double>(rows) * kFriendRowHeight);
+    column.push(element::container<WindowMessage>(
+                    picker::scrolled<WindowMessage>(picker_look, friends.width(element::fill),
+                                                    kFriendListHeight))
+                    .width(element::fill)
+                    .height(element::fixed(height)));
     if (!page.grant_results.empty()) {
         column.push(picker::share_result_lines<WindowMessage>(picker_look, page.grant_results));
     }

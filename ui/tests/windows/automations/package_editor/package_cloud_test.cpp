@@ -6,9 +6,11 @@
 #include "uuid/uuid.hpp"
 #include "windows/automations/automations_home.hpp"
 #include "windows/automations/package_editor/view.hpp"
+#include "windows/automations/view.hpp"
 #include "windows/automations/window_driver.hpp"
 
 #include <QImage>
+#include <QPalette>
 #include <QCoreApplication>
 #include <QWidget>
 #include <gmock/gmock.h>
@@ -428,13 +430,19 @@ TEST_F(PackageCloudTest, ThePagePaintsItsVersionsAndSharing) {
     (void)drive(state, editor(VersionYankChanged{"1.0.0", true}));
     (void)drive(state, editor(FriendSharePressed{uuid(kBo)}));
     QWidget host;
-    host.resize(1100, 1500);
+    host.resize(1280, 1600);
+    // The window's frame lays the theme's base under its pages; this host stands in for it.
+    const element::Color base = state.look->blocks.theme.background;
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(base.r, base.g, base.b));
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
     std::vector<Message> sent;
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [&](element::AnyMessage message) {
         sent.push_back(std::any_cast<Message>(message));
     });
     host.show();
-    reconciler.reconcile(package_editor::package_editor_view(state).shared_node());
+    reconciler.reconcile(automations_window_view(state, {}).shared_node());
     for (int settle = 0; settle < 4; ++settle) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
