@@ -55,10 +55,11 @@ const fs::path& package_home() {
         constexpr std::size_t kModules = 120;
         std::string index;
         for (std::size_t i = 0; i < kModules; ++i) {
-            std::string module = fmt::format("export interface Row{0} {{ id: number; name: string }}\n"
-                                             "export function make{0}(id: number): Row{0} {{\n"
-                                             "    return {{ id, name: `row {0}` }};\n}}\n",
-                                             i);
+            std::string module =
+                fmt::format("export interface Row{0} {{ id: number; name: string }}\n"
+                            "export function make{0}(id: number): Row{0} {{\n"
+                            "    return {{ id, name: `row {0}` }};\n}}\n",
+                            i);
             for (int line = 0; line < 40; ++line) {
                 module += fmt::format("export const value{}_{} = {} * 2;\n", i, line, line);
             }
@@ -93,7 +94,8 @@ void prepare_once() {
     auto package = client::load_publishable_package(package_home(), "ice", "big");
     if (!package || !*package) std::abort();
     const auto& files = (*package)->files;
-    auto modules = client::publish_modules(files, client::publish_entry_subpath((*package)->manifest));
+    auto modules =
+        client::publish_modules(files, client::publish_entry_subpath((*package)->manifest));
     auto typings = run(client::add_generated_typings(generate, files, modules));
     if (typings.count == 0) std::abort();
     auto manifest = client::publish_manifest_value((*package)->manifest);

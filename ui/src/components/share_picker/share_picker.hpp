@@ -74,8 +74,9 @@ template <typename M, typename Result>
         if (!result.error) {
             lines.push(line("Shared with " + result.label + ".", look.theme.success));
         } else if (result.error->template is<CloudError::NotFoundOrNoAccess>()) {
-            lines.push(line("Couldn't share with " + result.label + " \u2014 are you still friends?",
-                            look.theme.danger));
+            lines.push(
+                line("Couldn't share with " + result.label + " \u2014 are you still friends?",
+                     look.theme.danger));
         } else {
             lines.push(line("Couldn't share with " + result.label + " \u2014 " +
                                 tarvex_cloud::cloud_api::cloud_error_text(*result.error),

@@ -166,18 +166,16 @@ struct GrantsChanged {
 };
 
 namespace package_editor {
-using Message =
-    std::variant<ManifestEdited, ManifestSectionSelected, EditManifest, EditCapabilitiesPressed,
-                 SaveManifestPressed, CancelManifestPressed, PackageRead, ManifestWritten,
-                 FileEditorAction, PackageFileSavePressed, PackageFolderOpenPressed,
-                 PackageFileRead, PackageFileWritten, PackageFolderOpened, NewPackageNameChanged,
-                 CreatePackage, PackageCreated, PackageRenamePressed, PackageRenameEdited,
-                 PackageRenameSubmitted, PackageRenameCancelled, PackageDeletePressed,
-                 PackageDeleteCancelled, PackageDeleteConfirmed, PackageRenamed, PackageDeleted,
-                 PackagePublishPressed, PublishFinished, PackageShareLoaded,
-                 PackageVisibilityChanged, VersionYankChanged, VersionDeletePressed,
-                 FriendSharePressed, FriendFilterChanged, PackageVisibilitySaved, VersionsChanged,
-                 GrantsChanged>;
+using Message = std::variant<
+    ManifestEdited, ManifestSectionSelected, EditManifest, EditCapabilitiesPressed,
+    SaveManifestPressed, CancelManifestPressed, PackageRead, ManifestWritten, FileEditorAction,
+    PackageFileSavePressed, PackageFolderOpenPressed, PackageFileRead, PackageFileWritten,
+    PackageFolderOpened, NewPackageNameChanged, CreatePackage, PackageCreated, PackageRenamePressed,
+    PackageRenameEdited, PackageRenameSubmitted, PackageRenameCancelled, PackageDeletePressed,
+    PackageDeleteCancelled, PackageDeleteConfirmed, PackageRenamed, PackageDeleted,
+    PackagePublishPressed, PublishFinished, PackageShareLoaded, PackageVisibilityChanged,
+    VersionYankChanged, VersionDeletePressed, FriendSharePressed, FriendFilterChanged,
+    PackageVisibilitySaved, VersionsChanged, GrantsChanged>;
 } // namespace package_editor
 
 } // namespace tarvex_ui::windows::automations

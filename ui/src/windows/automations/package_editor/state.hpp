@@ -6,8 +6,8 @@
 #include "markdown/document.hpp"
 #include "packages/client/publish_checks.hpp"
 #include "packages/records/package_grant_view.hpp"
-#include "script_packages/package_names.hpp"
 #include "script_packages/local_package.hpp"
+#include "script_packages/package_names.hpp"
 #include "windows/automations/manifest/form.hpp"
 
 #include <cstdint>

@@ -50,9 +50,8 @@ CloudResult<PackageShareData> share_of(const client::PackageApiClient& api,
     auto mine = run_cloud_call(client::packages_list_mine(api));
     if (!mine) return std::unexpected(std::move(mine.error()));
     // Names are compared as they are: another letter case is another package.
-    const auto own = std::ranges::find(*mine, name, [](const records::PackageDetail& detail) {
-        return detail.package.name;
-    });
+    const auto own = std::ranges::find(
+        *mine, name, [](const records::PackageDetail& detail) { return detail.package.name; });
     if (own == mine->end()) return std::unexpected(CloudError{CloudError::NotFoundOrNoAccess{}});
     PackageShareData data{.package_id = own->package.id,
                           .is_public = own->package.is_public,
@@ -86,21 +85,22 @@ client::TypingsGenerator runtime_typings_generator() {
 }
 
 client::InteropScanner runtime_interop_scanner() {
-    return [](std::string address, std::string text)
-               -> boost::asio::awaitable<std::optional<client::InteropScanResult>> {
-        auto tooling = tarvex_engine::program_tooling();
-        if (!tooling) co_return std::nullopt;
-        auto scanned = co_await tarvex_script::interop::scan_interop_declarations(
-            std::move(tooling), std::move(address), std::move(text));
-        if (!scanned) co_return std::nullopt;
-        client::InteropScanResult result{.handles = {},
-                                         .duplicates = std::move(scanned->duplicates),
-                                         .warnings = std::move(scanned->warnings)};
-        for (auto& handle : scanned->handles) {
-            result.handles.push_back({std::move(handle.name), kind_of(handle.kind)});
-        }
-        co_return result;
-    };
+    return
+        [](std::string address,
+           std::string text) -> boost::asio::awaitable<std::optional<client::InteropScanResult>> {
+            auto tooling = tarvex_engine::program_tooling();
+            if (!tooling) co_return std::nullopt;
+            auto scanned = co_await tarvex_script::interop::scan_interop_declarations(
+                std::move(tooling), std::move(address), std::move(text));
+            if (!scanned) co_return std::nullopt;
+            client::InteropScanResult result{.handles = {},
+                                             .duplicates = std::move(scanned->duplicates),
+                                             .warnings = std::move(scanned->warnings)};
+            for (auto& handle : scanned->handles) {
+                result.handles.push_back({std::move(handle.name), kind_of(handle.kind)});
+            }
+            co_return result;
+        };
 }
 
 Task publish_package(const CloudApiClient& window_client, std::filesystem::path home,
@@ -128,8 +128,7 @@ Task publish_package(const CloudApiClient& window_client, std::filesystem::path 
             }
             return finished;
         },
-        [](PublishFinished finished) { return answer(std::move(finished)); },
-        task::Pool::Blocking);
+        [](PublishFinished finished) { return answer(std::move(finished)); }, task::Pool::Blocking);
 }
 
 Task load_package_share(const CloudApiClient& window_client, std::string name) {
@@ -177,8 +176,10 @@ Task delete_version(const CloudApiClient& window_client, std::string name, Uuid 
                     std::string version) {
     return task::perform(
         "package_editor_delete_version",
-        [api = registry(window_client), id, version]() -> CloudResult<std::vector<VersionListItem>> {
-            auto deleted = run_cloud_call(client::packages_delete_version(api, format_uuid(id), version));
+        [api = registry(window_client), id,
+         version]() -> CloudResult<std::vector<VersionListItem>> {
+            auto deleted =
+                run_cloud_call(client::packages_delete_version(api, format_uuid(id), version));
             if (!deleted) return std::unexpected(std::move(deleted.error()));
             return run_cloud_call(client::packages_list_versions_request(api, format_uuid(id)));
         },
@@ -187,29 +188,36 @@ Task delete_version(const CloudApiClient& window_client, std::string name, Uuid 
         });
 }
 
-Task create_grant(const CloudApiClient& window_client, std::string name, Uuid id, Uuid friend_id,
-                  std::string label) {
+namespace {
+
+// A grant change: `call` makes it and gives the grant list the registry answers with.
+template <typename Call>
+Task grants_change(const char* task_name, std::string name, Uuid id, std::string label, Call call) {
     return task::perform(
-        "package_editor_grant",
-        [api = registry(window_client), id, friend_id] {
-            return run_cloud_call(client::packages_share_with(api, format_uuid(id), friend_id));
-        },
+        task_name, std::move(call),
         [name, id, label](CloudResult<std::vector<records::PackageGrantView>> result) {
             return answer(GrantsChanged{name, id, label, std::move(result)});
         });
 }
 
+} // namespace
+
+Task create_grant(const CloudApiClient& window_client, std::string name, Uuid id, Uuid friend_id,
+                  std::string label) {
+    return grants_change("package_editor_grant", std::move(name), id, std::move(label),
+                         [api = registry(window_client), id, friend_id] {
+                             return run_cloud_call(
+                                 client::packages_share_with(api, format_uuid(id), friend_id));
+                         });
+}
+
 Task revoke_grant(const CloudApiClient& window_client, std::string name, Uuid id, Uuid grant_id,
                   std::string label) {
-    return task::perform(
-        "package_editor_revoke_grant",
-        [api = registry(window_client), id, grant_id] {
-            return run_cloud_call(
-                client::packages_revoke_grant(api, format_uuid(id), format_uuid(grant_id)));
-        },
-        [name, id, label](CloudResult<std::vector<records::PackageGrantView>> result) {
-            return answer(GrantsChanged{name, id, label, std::move(result)});
-        });
+    return grants_change("package_editor_revoke_grant", std::move(name), id, std::move(label),
+                         [api = registry(window_client), id, grant_id] {
+                             return run_cloud_call(client::packages_revoke_grant(
+                                 api, format_uuid(id), format_uuid(grant_id)));
+                         });
 }
 
 } // namespace tarvex_ui::windows::automations::package_editor

@@ -673,8 +673,8 @@ Update handle(State& state, PackagePublishPressed) {
     auto held = tarvex_records::record_files::held_home(state.home);
     if (!held || !state.cloud.client) {
         page.package_status_text =
-            "Publish failed: " + (held ? std::string("the cloud service is not set up")
-                                       : held.error().message());
+            "Publish failed: " +
+            (held ? std::string("the cloud service is not set up") : held.error().message());
         return {};
     }
     const std::string& name = page.editing_package->name;
@@ -711,7 +711,8 @@ Update handle(State& state, PackageShareLoaded loaded) {
         using tarvex_cloud::cloud_api::CloudError;
         // Never published under this account: the page keeps offering the first publish.
         if (!loaded.result.error().is<CloudError::NotFoundOrNoAccess>()) {
-            page.package_status_text = tarvex_cloud::cloud_api::cloud_error_text(loaded.result.error());
+            page.package_status_text =
+                tarvex_cloud::cloud_api::cloud_error_text(loaded.result.error());
         }
         return {};
     }
@@ -737,9 +738,9 @@ Update handle(State& state, VersionYankChanged changed) {
     if (!can_change(state)) return {};
     PackageEditorState& page = page_of(state);
     page.cloud_change_running = true;
-    return {.task = set_version_yanked(*state.cloud.client, page.editing_package->name,
-                                       *page.package_id, std::move(changed.version),
-                                       changed.yanked),
+    return {.task =
+                set_version_yanked(*state.cloud.client, page.editing_package->name,
+                                   *page.package_id, std::move(changed.version), changed.yanked),
             .request = std::nullopt};
 }
 
@@ -755,8 +756,8 @@ Update handle(State& state, VersionDeletePressed pressed) {
 Update handle(State& state, FriendSharePressed pressed) {
     if (!can_change(state)) return {};
     PackageEditorState& page = page_of(state);
-    const auto listed =
-        std::ranges::find(page.package_friends, pressed.user_id, &tarvex_cloud::cloud_api::FriendView::user_id);
+    const auto listed = std::ranges::find(page.package_friends, pressed.user_id,
+                                          &tarvex_cloud::cloud_api::FriendView::user_id);
     std::string label = listed != page.package_friends.end() && listed->nickname
                             ? *listed->nickname
                             : std::string("unknown");
@@ -770,8 +771,8 @@ Update handle(State& state, FriendSharePressed pressed) {
                                      *page.package_id, own->id, std::move(label)),
                 .request = std::nullopt};
     }
-    return {.task = create_grant(*state.cloud.client, page.editing_package->name,
-                                 *page.package_id, pressed.user_id, std::move(label)),
+    return {.task = create_grant(*state.cloud.client, page.editing_package->name, *page.package_id,
+                                 pressed.user_id, std::move(label)),
             .request = std::nullopt};
 }
 
@@ -799,7 +800,8 @@ Update handle(State& state, VersionsChanged changed) {
     page.cloud_change_running = false;
     if (!changed.result) {
         page.package_status_text =
-            "v" + changed.version + ": " + tarvex_cloud::cloud_api::cloud_error_text(changed.result.error());
+            "v" + changed.version + ": " +
+            tarvex_cloud::cloud_api::cloud_error_text(changed.result.error());
         return {};
     }
     page.published_versions = std::move(*changed.result);
@@ -812,7 +814,8 @@ Update handle(State& state, GrantsChanged changed) {
     page.cloud_change_running = false;
     page.grant_results.clear();
     if (!changed.result) {
-        page.package_status_text = tarvex_cloud::cloud_api::cloud_error_text(changed.result.error());
+        page.package_status_text =
+            tarvex_cloud::cloud_api::cloud_error_text(changed.result.error());
         page.grant_results.push_back({std::move(changed.label), std::move(changed.result.error())});
         return {};
     }

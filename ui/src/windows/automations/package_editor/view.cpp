@@ -411,7 +411,8 @@ publish_blocker(std::string_view version,
             .message = "Version must not include build metadata (drop the +\u2026 suffix)."};
     }
     const std::string canonical = tarvex_platform::semver::to_string(*parsed);
-    if (std::ranges::any_of(published, [&](const auto& item) { return item.version == canonical; })) {
+    if (std::ranges::any_of(published,
+                            [&](const auto& item) { return item.version == canonical; })) {
         return PublishBlocker{.already_published = true, .message = {}};
     }
     return std::nullopt;
@@ -425,7 +426,8 @@ std::string page_version_text(const PackageEditorState& page) {
 std::optional<PublishHold> publish_hold(const State& state) {
     const PackageEditorState& page = state.package_editor;
     if (page.manifest_dirty) {
-        return PublishHold{.text = "Save your manifest changes before publishing.", .danger = false};
+        return PublishHold{.text = "Save your manifest changes before publishing.",
+                           .danger = false};
     }
     // The publish reads the files from disk: edits still in the editor would not go.
     if (state.unsaved_changes && page.package_selected_file) {
@@ -451,18 +453,20 @@ Element publish_section(const State& state) {
     column.push(element::row<WindowMessage>(
         {element::horizontal_space(),
          element::button<WindowMessage>(
-             element::row<WindowMessage>({icon(kPublishGlyph, 13), element::text("Publish").size(13)})
+             element::row<WindowMessage>(
+                 {icon(kPublishGlyph, 13), element::text("Publish").size(13)})
                  .spacing(6)
                  .align_y(element::Alignment::Center))
              .id("package-publish")
              .padding(element::Padding::axes(5, 10))
              .style(look.styles.primary)
-             .on_press_maybe(can_press ? std::optional<WindowMessage>(
-                                             PackageEditor{PackagePublishPressed{}})
-                                       : std::nullopt)}));
+             .on_press_maybe(
+                 can_press ? std::optional<WindowMessage>(PackageEditor{PackagePublishPressed{}})
+                           : std::nullopt)}));
     if (hold && !page.package_publishing) {
-        column.push(body_text(hold->text, hold->danger ? look.theme.danger : manifest::kHintAmber, 12)
-                        .id("package-publish-hint"));
+        column.push(
+            body_text(hold->text, hold->danger ? look.theme.danger : manifest::kHintAmber, 12)
+                .id("package-publish-hint"));
     }
     return column;
 }
@@ -475,24 +479,25 @@ Element versions_section(const State& state) {
     if (page.published_versions.empty()) {
         column.push(body_text("No published versions yet.", look.muted, 12));
     }
-    const auto latest = std::ranges::find_if(page.published_versions, [](const auto& item) {
-        return !item.yanked && !item.deleted;
-    });
+    const auto latest = std::ranges::find_if(
+        page.published_versions, [](const auto& item) { return !item.yanked && !item.deleted; });
     for (auto entry = page.published_versions.begin(); entry != page.published_versions.end();
          ++entry) {
         const std::string id = "package-version-" + entry->version;
         if (entry->deleted) {
-            column.push(element::row<WindowMessage>({body_text("v" + entry->version, look.faint, 13),
-                                                     body_text("deleted", look.faint, 11)})
-                            .id(id)
-                            .spacing(8));
+            column.push(
+                element::row<WindowMessage>({body_text("v" + entry->version, look.faint, 13),
+                                             body_text("deleted", look.faint, 11)})
+                    .id(id)
+                    .spacing(8));
             continue;
         }
         auto label = element::row<WindowMessage>().spacing(8).align_y(element::Alignment::Center);
         label.push(body_text("v" + entry->version, look.text, 13));
         if (entry == latest) label.push(blocks::caption_text<WindowMessage>(look, "latest"));
         if (entry->yanked) label.push(body_text("yanked", look.faint, 11));
-        auto row = element::row<WindowMessage>().id(id).spacing(8).align_y(element::Alignment::Center);
+        auto row =
+            element::row<WindowMessage>().id(id).spacing(8).align_y(element::Alignment::Center);
         row.push(label);
         row.push(element::horizontal_space());
         // A change waits for the one before it: two presses would send it twice.
@@ -530,8 +535,9 @@ Element sharing_section(const State& state) {
     auto column = element::column<WindowMessage>().spacing(10);
     column.push(blocks::small_text(look, "Sharing"));
     if (!page.package_id) {
-        column.push(body_text("Publish this package first, then share it from here.", look.muted, 12)
-                        .id("package-sharing-unpublished"));
+        column.push(
+            body_text("Publish this package first, then share it from here.", look.muted, 12)
+                .id("package-sharing-unpublished"));
         return column;
     }
     const bool changing = page.cloud_change_running;
@@ -540,8 +546,9 @@ Element sharing_section(const State& state) {
             element::row<WindowMessage>(
                 {element::column<WindowMessage>(
                      {body_text(page.package_public ? "Public" : "Private", look.text, 13),
-                      body_text(page.package_public ? "Anyone can discover and install it."
-                                                    : "Only friends you share it with can install it.",
+                      body_text(page.package_public
+                                    ? "Anyone can discover and install it."
+                                    : "Only friends you share it with can install it.",
                                 look.muted, 11)})
                      .spacing(2),
                  element::horizontal_space(),
@@ -704,10 +711,11 @@ Element package_editor_view(const State& state) {
     const auto kept = std::ranges::count_if(page.published_versions,
                                             [](const auto& item) { return !item.deleted; });
     // Until the cloud record answers the count is not known.
-    if (!page.share_loading) figures.push(element::column<WindowMessage>(
-                     {element::text(std::to_string(kept)).size(metrics::kPageTitleTextSize),
-                      blocks::small_text(look, "Versions")})
-                     .spacing(2));
+    if (!page.share_loading)
+        figures.push(element::column<WindowMessage>(
+                         {element::text(std::to_string(kept)).size(metrics::kPageTitleTextSize),
+                          blocks::small_text(look, "Versions")})
+                         .spacing(2));
     if (dependencies > 0) {
         figures.push(
             element::column<WindowMessage>(

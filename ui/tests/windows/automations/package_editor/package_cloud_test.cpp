@@ -9,9 +9,9 @@
 #include "windows/automations/view.hpp"
 #include "windows/automations/window_driver.hpp"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPalette>
-#include <QCoreApplication>
 #include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -122,7 +122,8 @@ protected:
     // Every text under the control `id`, in tree order.
     static std::string text_of(const State& state, std::string_view id) {
         const auto view = package_editor::package_editor_view(state);
-        const auto joined = [](const auto& self, const element::Found<Message>& found) -> std::string {
+        const auto joined = [](const auto& self,
+                               const element::Found<Message>& found) -> std::string {
             std::string text = found.text();
             if (!text.empty()) return text;
             for (const auto& child : found.children())
@@ -174,13 +175,14 @@ protected:
         std::string listing;
         for (const auto& entry :
              std::filesystem::recursive_directory_iterator(home_.file("packages/hp"))) {
-            listing += entry.path().filename().string() + ":" +
-                       (entry.is_regular_file() ? home_.read("packages/hp/" +
-                                                             std::filesystem::relative(
-                                                                 entry.path(), home_.file("packages/hp"))
-                                                                 .string())
-                                                : std::string("dir")) +
-                       "\n";
+            listing +=
+                entry.path().filename().string() + ":" +
+                (entry.is_regular_file()
+                     ? home_.read("packages/hp/" +
+                                  std::filesystem::relative(entry.path(), home_.file("packages/hp"))
+                                      .string())
+                     : std::string("dir")) +
+                "\n";
         }
         return listing;
     }
@@ -309,8 +311,8 @@ TEST_F(PackageCloudTest, VersionsAreYankedAndDeletedFromTheirRowsOneChangeAtATim
 
     Update yank = automations_window_update(state, *press(state, "package-version-1.0.0-yank"));
     EXPECT_FALSE(press(state, "package-version-1.1.0-yank"));
-    EXPECT_TRUE(automations_window_update(state, editor(VersionYankChanged{"1.1.0", true}))
-                    .task.is_none());
+    EXPECT_TRUE(
+        automations_window_update(state, editor(VersionYankChanged{"1.1.0", true})).task.is_none());
     std::vector<Message> answers;
     yank.task.run_now([&](Message next) { answers.push_back(std::move(next)); });
     for (Message& answer : answers)
@@ -394,7 +396,8 @@ TEST_F(PackageCloudTest, AFriendsSwitchGrantsAndRevokesTheirOwnGrantOnly) {
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].body, R"({"grantee_id":")" + std::string(kBo) + R"("})");
     EXPECT_EQ(text_of(state, bo), "\u2713 Shared");
-    EXPECT_TRUE(element::find_by_text(package_editor::package_editor_view(state), "Shared with bo."));
+    EXPECT_TRUE(
+        element::find_by_text(package_editor::package_editor_view(state), "Shared with bo."));
 
     // An all-friends grant covers cy: shown shared, with nothing of cy's own to withdraw.
     registry_.grant_all_friends("ann", "hp");
