@@ -104,6 +104,8 @@ public:
     void set_size_limit(std::uint64_t bytes);
     /// The `nth` upload from now (1: the next) answers 503 and stores nothing.
     void fail_upload(std::size_t nth);
+    /// Gives owner/name an all-friends grant, as the service's own site can.
+    void grant_all_friends(const std::string& owner, const std::string& name);
     /// The bodies uploaded so far, by content hash.
     [[nodiscard]] std::map<std::string, std::string> uploaded_bodies() const;
 

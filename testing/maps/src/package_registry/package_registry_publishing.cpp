@@ -333,6 +333,15 @@ HttpReply PackageRegistry::grant(const RecordedRequest& request, Package& packag
     return publishing_error(404, "no route");
 }
 
+void PackageRegistry::grant_all_friends(const std::string& owner, const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    package_of(owner, name)
+        .grants.push_back({.id = fmt::format("9a000000-0000-4000-8000-{:012x}", ++counter_),
+                           .grantee_id = {},
+                           .grantee_nickname = {},
+                           .created_at = next_time()});
+}
+
 std::string PackageRegistry::grants_json(const Package& package) {
     json::Array items;
     for (const Grant& given : package.grants) {

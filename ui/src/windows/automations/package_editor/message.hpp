@@ -1,6 +1,8 @@
 #pragma once
 
+#include "cloud_api/cloud_error.hpp"
 #include "editor/content.hpp"
+#include "packages/client/publish_pipeline.hpp"
 #include "script_packages/local_package.hpp"
 #include "windows/automations/manifest/form.hpp"
 #include "windows/automations/package_editor/state.hpp"
@@ -98,15 +100,82 @@ struct PackageDeleted {
     std::optional<std::string> failure;
 };
 
+struct PackagePublishPressed {};
+/// A publish of `name`: what it made, or the text saying why it stopped.
+struct PublishFinished {
+    std::string name;
+    std::expected<tarvex_cloud::packages::client::PublishOutcome, std::string> result;
+};
+
+/// The user's own registry record of a package: its id and visibility, its grants, the
+/// user's friends and its versions.
+struct PackageShareData {
+    tarvex_platform::uuid::Uuid package_id;
+    bool is_public = false;
+    std::vector<tarvex_cloud::packages::records::PackageGrantView> grants;
+    std::vector<tarvex_cloud::cloud_api::FriendView> friends;
+    std::vector<tarvex_records::script_packages::VersionListItem> versions;
+};
+/// The own-package record of the local package `name`; not found when the user never
+/// published it.
+struct PackageShareLoaded {
+    std::string name;
+    tarvex_cloud::cloud_api::CloudResult<PackageShareData> result;
+};
+
+struct PackageVisibilityChanged {
+    bool make_public = false;
+};
+struct VersionYankChanged {
+    std::string version;
+    bool yanked = false;
+};
+struct VersionDeletePressed {
+    std::string version;
+};
+struct FriendSharePressed {
+    tarvex_platform::uuid::Uuid user_id;
+};
+struct FriendFilterChanged {
+    std::string text;
+};
+
+/// The answers of the changes, each naming the package (local name and registry id) it was
+/// made on, so one that arrives after another package opened is dropped.
+struct PackageVisibilitySaved {
+    std::string name;
+    tarvex_platform::uuid::Uuid package_id;
+    tarvex_cloud::cloud_api::CloudResult<bool> result;
+};
+struct VersionsChanged {
+    std::string name;
+    tarvex_platform::uuid::Uuid package_id;
+    std::string version;
+    tarvex_cloud::cloud_api::CloudResult<
+        std::vector<tarvex_records::script_packages::VersionListItem>>
+        result;
+};
+struct GrantsChanged {
+    std::string name;
+    tarvex_platform::uuid::Uuid package_id;
+    /// The friend the change was for.
+    std::string label;
+    tarvex_cloud::cloud_api::CloudResult<
+        std::vector<tarvex_cloud::packages::records::PackageGrantView>>
+        result;
+};
+
 namespace package_editor {
-using Message =
-    std::variant<ManifestEdited, ManifestSectionSelected, EditManifest, EditCapabilitiesPressed,
-                 SaveManifestPressed, CancelManifestPressed, PackageRead, ManifestWritten,
-                 FileEditorAction, PackageFileSavePressed, PackageFolderOpenPressed,
-                 PackageFileRead, PackageFileWritten, PackageFolderOpened, NewPackageNameChanged,
-                 CreatePackage, PackageCreated, PackageRenamePressed, PackageRenameEdited,
-                 PackageRenameSubmitted, PackageRenameCancelled, PackageDeletePressed,
-                 PackageDeleteCancelled, PackageDeleteConfirmed, PackageRenamed, PackageDeleted>;
+using Message = std::variant<
+    ManifestEdited, ManifestSectionSelected, EditManifest, EditCapabilitiesPressed,
+    SaveManifestPressed, CancelManifestPressed, PackageRead, ManifestWritten, FileEditorAction,
+    PackageFileSavePressed, PackageFolderOpenPressed, PackageFileRead, PackageFileWritten,
+    PackageFolderOpened, NewPackageNameChanged, CreatePackage, PackageCreated, PackageRenamePressed,
+    PackageRenameEdited, PackageRenameSubmitted, PackageRenameCancelled, PackageDeletePressed,
+    PackageDeleteCancelled, PackageDeleteConfirmed, PackageRenamed, PackageDeleted,
+    PackagePublishPressed, PublishFinished, PackageShareLoaded, PackageVisibilityChanged,
+    VersionYankChanged, VersionDeletePressed, FriendSharePressed, FriendFilterChanged,
+    PackageVisibilitySaved, VersionsChanged, GrantsChanged>;
 } // namespace package_editor
 
 } // namespace tarvex_ui::windows::automations

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "cloud_api/account_records.hpp"
+#include "cloud_api/cloud_error.hpp"
 #include "editor/content.hpp"
 #include "markdown/document.hpp"
+#include "packages/client/publish_checks.hpp"
+#include "packages/records/package_grant_view.hpp"
 #include "script_packages/local_package.hpp"
+#include "script_packages/package_names.hpp"
 #include "windows/automations/manifest/form.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The package editor page's state: the open local package and its manifest form.
 
@@ -43,8 +49,32 @@ struct PackageEditorState {
     std::optional<std::string> package_status_text;
     /// Whether the cloud's record of the package says it is public; false until it answers.
     bool package_public = false;
+    /// The package's id in the registry: present once its record is found among the user's
+    /// own packages. Every sharing and version change needs it.
+    std::optional<tarvex_platform::uuid::Uuid> package_id;
+    std::vector<tarvex_records::script_packages::VersionListItem> published_versions;
+    std::vector<tarvex_cloud::cloud_api::FriendView> package_friends;
+    std::vector<tarvex_cloud::packages::records::PackageGrantView> package_grants;
+    /// The friend list's filter text.
+    std::string friend_filter;
+    /// The last grant change's friend and outcome, for the line under the friend list.
+    struct GrantResult {
+        std::string label;
+        std::optional<tarvex_cloud::cloud_api::CloudError> error;
+    };
+    std::vector<GrantResult> grant_results;
+    /// The own-package record is being read.
+    bool share_loading = false;
+    /// A visibility, version or grant change runs: those controls wait for its answer.
+    bool cloud_change_running = false;
+    /// A publish of this package runs.
+    bool package_publishing = false;
     /// The running program's version, which a package's lowest program version is held to.
     std::string program_version;
+    /// The declaration generator and interop scanner a publish runs; empty ones are the
+    /// script runtime's own.
+    tarvex_cloud::packages::client::TypingsGenerator generate_typings;
+    tarvex_cloud::packages::client::InteropScanner scan_interop;
 };
 
 } // namespace tarvex_ui::windows::automations::package_editor

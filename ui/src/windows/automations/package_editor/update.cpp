@@ -10,6 +10,8 @@
 #include "script_packages/package_names.hpp"
 #include "text/utf8.hpp"
 #include "windows/automations/manifest/save.hpp"
+#include "windows/automations/package_editor/tasks.hpp"
+#include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_settings/update.hpp"
 
 namespace tarvex_ui::windows::automations::package_editor {
@@ -237,6 +239,45 @@ std::optional<std::string> signed_in_nickname(const State& state) {
 }
 
 PackageEditorState& page_of(State& state) { return state.package_editor; }
+
+// A page for another package: what belongs to the window rather than the package stays.
+void reset_page(PackageEditorState& page) {
+    PackageEditorState fresh;
+    fresh.program_version = std::move(page.program_version);
+    fresh.generate_typings = std::move(page.generate_typings);
+    fresh.scan_interop = std::move(page.scan_interop);
+    page = std::move(fresh);
+}
+
+bool signed_in(const State& state) {
+    return state.cloud.client && state.cloud.account.load()->signed_in;
+}
+
+bool is_current(const PackageEditorState& page, const std::string& name) {
+    return page.editing_package && page.editing_package->name == name;
+}
+
+bool is_current(const PackageEditorState& page, const std::string& name,
+                const tarvex_platform::uuid::Uuid& id) {
+    return is_current(page, name) && page.package_id == id;
+}
+
+// The own-package record, read again whenever the page's package may have changed in the
+// cloud; nothing without a sign-in.
+Task load_share(State& state) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || !signed_in(state)) return Task();
+    page.share_loading = true;
+    return load_package_share(*state.cloud.client, page.editing_package->name);
+}
+
+// The changes need the package's id and wait for one another: a second press while one runs
+// would send the same change twice.
+bool can_change(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    return page.editing_package && page.package_id && !page.cloud_change_running &&
+           state.cloud.client;
+}
 
 bool is_open(const State& state, const std::string& name) {
     const auto* page = std::get_if<PackageEditorPage>(&state.page);
@@ -561,9 +602,7 @@ Update handle(State& state, PackageDeleted deleted) {
         return {};
     }
     if (shown) {
-        std::string program_version = std::move(page.program_version);
-        page = PackageEditorState{};
-        page.program_version = std::move(program_version);
+        reset_page(page);
         static_cast<void>(show_page(state, selection::Overview{}, OverviewPage{}));
     }
     std::vector<Task> tasks;
@@ -590,6 +629,198 @@ Update handle(State& state, PackageRead read) {
     page.editing_package = std::move(**read.result);
     page.package_readme = readme_of(*page.editing_package);
     rebuild_form(page);
+    return {.task = load_share(state), .request = std::nullopt};
+}
+
+std::string publish_report_line(const tarvex_cloud::packages::client::PublishOutcome& outcome) {
+    const auto joined = [](const std::vector<std::string>& parts, std::string_view separator) {
+        std::string text;
+        for (const std::string& part : parts) {
+            if (!text.empty()) text += separator;
+            text += part;
+        }
+        return text;
+    };
+    std::string line = "Published v" + outcome.version;
+    if (outcome.typings_count > 0) {
+        line += " \u00b7 " + std::to_string(outcome.typings_count) + " typings";
+    }
+    if (!outcome.typings_notes.empty()) {
+        line += " \u00b7 \u26a0 typings: " + joined(outcome.typings_notes, "; ");
+    }
+    if (!outcome.dependency_refs.empty()) {
+        std::vector<std::string> refs;
+        for (const auto& [reference, version] : outcome.dependency_refs) {
+            std::string_view shown = reference;
+            if (shown.starts_with("tarvex://")) shown.remove_prefix(9);
+            refs.emplace_back(shown);
+        }
+        line += " \u00b7 deps: " + joined(refs, ", ");
+    }
+    if (!outcome.range_advice.empty()) {
+        line += " \u00b7 \u26a0 " + joined(outcome.range_advice, "; ");
+    }
+    if (!outcome.interop_warnings.empty()) {
+        line += " \u00b7 \u26a0 interop: " + joined(outcome.interop_warnings, "; ");
+    }
+    return line;
+}
+
+Update handle(State& state, PackagePublishPressed) {
+    PackageEditorState& page = page_of(state);
+    if (!page.editing_package || page.package_publishing) return {};
+    if (publish_hold(state)) return {};
+    auto held = tarvex_records::record_files::held_home(state.home);
+    if (!held || !state.cloud.client) {
+        page.package_status_text =
+            "Publish failed: " +
+            (held ? std::string("the cloud service is not set up") : held.error().message());
+        return {};
+    }
+    const std::string& name = page.editing_package->name;
+    page.package_publishing = true;
+    page.package_status_text = "Generating declarations & publishing " + name + "\u2026";
+    return {.task = publish_package(
+                *state.cloud.client, *held, state.server_name, name,
+                page.generate_typings ? page.generate_typings : runtime_typings_generator(),
+                page.scan_interop ? page.scan_interop : runtime_interop_scanner()),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, PublishFinished finished) {
+    PackageEditorState& page = page_of(state);
+    if (!is_current(page, finished.name)) return {};
+    page.package_publishing = false;
+    std::vector<Task> tasks;
+    if (finished.result) {
+        page.package_status_text = publish_report_line(*finished.result);
+        tasks.push_back(show_status(state, "Published v" + finished.result->version));
+    } else {
+        page.package_status_text = "Publish failed: " + finished.result.error();
+    }
+    // A failed publish may still have made the package in the registry.
+    tasks.push_back(load_share(state));
+    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+}
+
+Update handle(State& state, PackageShareLoaded loaded) {
+    PackageEditorState& page = page_of(state);
+    if (!is_current(page, loaded.name)) return {};
+    page.share_loading = false;
+    if (!loaded.result) {
+        using tarvex_cloud::cloud_api::CloudError;
+        // Never published under this account: the page keeps offering the first publish.
+        if (!loaded.result.error().is<CloudError::NotFoundOrNoAccess>()) {
+            page.package_status_text =
+                tarvex_cloud::cloud_api::cloud_error_text(loaded.result.error());
+        }
+        return {};
+    }
+    PackageShareData& data = *loaded.result;
+    page.package_id = data.package_id;
+    page.package_public = data.is_public;
+    page.package_grants = std::move(data.grants);
+    page.package_friends = std::move(data.friends);
+    page.published_versions = std::move(data.versions);
+    return {};
+}
+
+Update handle(State& state, PackageVisibilityChanged changed) {
+    if (!can_change(state)) return {};
+    PackageEditorState& page = page_of(state);
+    page.cloud_change_running = true;
+    return {.task = set_package_public(*state.cloud.client, page.editing_package->name,
+                                       *page.package_id, changed.make_public),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, VersionYankChanged changed) {
+    if (!can_change(state)) return {};
+    PackageEditorState& page = page_of(state);
+    page.cloud_change_running = true;
+    return {.task =
+                set_version_yanked(*state.cloud.client, page.editing_package->name,
+                                   *page.package_id, std::move(changed.version), changed.yanked),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, VersionDeletePressed pressed) {
+    if (!can_change(state)) return {};
+    PackageEditorState& page = page_of(state);
+    page.cloud_change_running = true;
+    return {.task = delete_version(*state.cloud.client, page.editing_package->name,
+                                   *page.package_id, std::move(pressed.version)),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, FriendSharePressed pressed) {
+    if (!can_change(state)) return {};
+    PackageEditorState& page = page_of(state);
+    const auto listed = std::ranges::find(page.package_friends, pressed.user_id,
+                                          &tarvex_cloud::cloud_api::FriendView::user_id);
+    std::string label = listed != page.package_friends.end() && listed->nickname
+                            ? *listed->nickname
+                            : std::string("unknown");
+    // Only a grant naming the friend is theirs to withdraw; an all-friends grant is not.
+    const auto own = std::ranges::find_if(page.package_grants, [&](const auto& grant) {
+        return grant.grantee_id && *grant.grantee_id == pressed.user_id;
+    });
+    page.cloud_change_running = true;
+    if (own != page.package_grants.end()) {
+        return {.task = revoke_grant(*state.cloud.client, page.editing_package->name,
+                                     *page.package_id, own->id, std::move(label)),
+                .request = std::nullopt};
+    }
+    return {.task = create_grant(*state.cloud.client, page.editing_package->name, *page.package_id,
+                                 pressed.user_id, std::move(label)),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, FriendFilterChanged changed) {
+    page_of(state).friend_filter = std::move(changed.text);
+    return {};
+}
+
+Update handle(State& state, PackageVisibilitySaved saved) {
+    PackageEditorState& page = page_of(state);
+    if (!is_current(page, saved.name, saved.package_id)) return {};
+    page.cloud_change_running = false;
+    if (!saved.result) {
+        page.package_status_text = tarvex_cloud::cloud_api::cloud_error_text(saved.result.error());
+        return {};
+    }
+    // The registry's answer, which may differ from what was asked.
+    page.package_public = *saved.result;
+    return {};
+}
+
+Update handle(State& state, VersionsChanged changed) {
+    PackageEditorState& page = page_of(state);
+    if (!is_current(page, changed.name, changed.package_id)) return {};
+    page.cloud_change_running = false;
+    if (!changed.result) {
+        page.package_status_text =
+            "v" + changed.version + ": " +
+            tarvex_cloud::cloud_api::cloud_error_text(changed.result.error());
+        return {};
+    }
+    page.published_versions = std::move(*changed.result);
+    return {};
+}
+
+Update handle(State& state, GrantsChanged changed) {
+    PackageEditorState& page = page_of(state);
+    if (!is_current(page, changed.name, changed.package_id)) return {};
+    page.cloud_change_running = false;
+    page.grant_results.clear();
+    if (!changed.result) {
+        page.package_status_text =
+            tarvex_cloud::cloud_api::cloud_error_text(changed.result.error());
+        page.grant_results.push_back({std::move(changed.label), std::move(changed.result.error())});
+        return {};
+    }
+    page.package_grants = std::move(*changed.result);
+    page.grant_results.push_back({std::move(changed.label), std::nullopt});
     return {};
 }
 
@@ -598,9 +829,7 @@ Update handle(State& state, PackageRead read) {
 Update package_editor_open(State& state, std::string name) {
     static_cast<void>(show_page(state, selection::LocalPackage{name}, PackageEditorPage{name}));
     PackageEditorState& page = page_of(state);
-    std::string program_version = std::move(page.program_version);
-    page = PackageEditorState{};
-    page.program_version = std::move(program_version);
+    reset_page(page);
     page.loading = name;
     return {.task = read_package_task(state, std::move(name)), .request = std::nullopt};
 }

@@ -5,6 +5,7 @@
 #include "blocks/page_parts.hpp"
 #include "blocks/reading_style.hpp"
 #include "blocks/small_text.hpp"
+#include "components/share_picker/share_picker.hpp"
 #include "markdown/view.hpp"
 #include "semver/version.hpp"
 #include "text/utf8.hpp"
@@ -21,6 +22,10 @@ using blocks::BlockLook;
 using manifest::ManifestForm;
 
 constexpr char32_t kWarningGlyph = 0xF33B;
+constexpr char32_t kPublishGlyph = 0xF2C0;
+constexpr char32_t kFriendGlyph = 0xF4D9;
+constexpr double kFriendListHeight = 220;
+constexpr double kFriendRowHeight = 32;
 constexpr double kFilesHeight = 340;
 
 std::string trimmed_text(std::string_view text) {
@@ -390,6 +395,233 @@ Element new_package_view(const State& state, const NewPackagePage& page) {
     return blocks::page_container(column);
 }
 
+std::optional<PublishBlocker>
+publish_blocker(std::string_view version,
+                std::span<const tarvex_records::script_packages::VersionListItem> published) {
+    const auto parsed = tarvex_platform::semver::parse(version);
+    if (!parsed) {
+        return PublishBlocker{.already_published = false,
+                              .message = "\u201c" + std::string(version) +
+                                         "\u201d is not a valid semver version (e.g. 1.2.3). "
+                                         "Edit the version in the Manifest section above."};
+    }
+    if (!parsed->build.empty()) {
+        return PublishBlocker{
+            .already_published = false,
+            .message = "Version must not include build metadata (drop the +\u2026 suffix)."};
+    }
+    const std::string canonical = tarvex_platform::semver::to_string(*parsed);
+    if (std::ranges::any_of(published,
+                            [&](const auto& item) { return item.version == canonical; })) {
+        return PublishBlocker{.already_published = true, .message = {}};
+    }
+    return std::nullopt;
+}
+
+std::string page_version_text(const PackageEditorState& page) {
+    if (page.manifest_form) return trimmed_text(page.manifest_form->version);
+    return page.editing_package ? page.editing_package->manifest.version : std::string();
+}
+
+std::optional<PublishHold> publish_hold(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    if (page.manifest_dirty) {
+        return PublishHold{.text = "Save your manifest changes before publishing.",
+                           .danger = false};
+    }
+    // The publish reads the files from disk: edits still in the editor would not go.
+    if (state.unsaved_changes && page.package_selected_file) {
+        return PublishHold{.text = "Save your file changes before publishing.", .danger = false};
+    }
+    const std::string version = page_version_text(page);
+    auto blocker = publish_blocker(version, page.published_versions);
+    if (!blocker) return std::nullopt;
+    if (blocker->already_published) {
+        return PublishHold{.text = "v" + version +
+                                   " is already published. Version numbers can\u2019t be reused.",
+                           .danger = false};
+    }
+    return PublishHold{.text = std::move(blocker->message), .danger = true};
+}
+
+Element publish_section(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    const BlockLook& look = state.look->blocks;
+    const auto hold = publish_hold(state);
+    const bool can_press = page.editing_package && !page.package_publishing && !hold;
+    auto column = element::column<WindowMessage>().spacing(6);
+    column.push(element::row<WindowMessage>(
+        {element::horizontal_space(),
+         element::button<WindowMessage>(
+             element::row<WindowMessage>(
+                 {icon(kPublishGlyph, 13), element::text("Publish").size(13)})
+                 .spacing(6)
+                 .align_y(element::Alignment::Center))
+             .id("package-publish")
+             .padding(element::Padding::axes(5, 10))
+             .style(look.styles.primary)
+             .on_press_maybe(
+                 can_press ? std::optional<WindowMessage>(PackageEditor{PackagePublishPressed{}})
+                           : std::nullopt)}));
+    if (hold && !page.package_publishing) {
+        column.push(
+            body_text(hold->text, hold->danger ? look.theme.danger : manifest::kHintAmber, 12)
+                .id("package-publish-hint"));
+    }
+    return column;
+}
+
+Element versions_section(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    const BlockLook& look = state.look->blocks;
+    auto column = element::column<WindowMessage>().spacing(4);
+    column.push(blocks::small_text(look, "Published versions"));
+    if (page.published_versions.empty()) {
+        column.push(body_text("No published versions yet.", look.muted, 12));
+    }
+    const auto latest = std::ranges::find_if(
+        page.published_versions, [](const auto& item) { return !item.yanked && !item.deleted; });
+    for (auto entry = page.published_versions.begin(); entry != page.published_versions.end();
+         ++entry) {
+        const std::string id = "package-version-" + entry->version;
+        if (entry->deleted) {
+            column.push(
+                element::row<WindowMessage>({body_text("v" + entry->version, look.faint, 13),
+                                             body_text("deleted", look.faint, 11)})
+                    .id(id)
+                    .spacing(8));
+            continue;
+        }
+        auto label = element::row<WindowMessage>().spacing(8).align_y(element::Alignment::Center);
+        label.push(body_text("v" + entry->version, look.text, 13));
+        if (entry == latest) label.push(blocks::caption_text<WindowMessage>(look, "latest"));
+        if (entry->yanked) label.push(body_text("yanked", look.faint, 11));
+        auto row =
+            element::row<WindowMessage>().id(id).spacing(8).align_y(element::Alignment::Center);
+        row.push(label);
+        row.push(element::horizontal_space());
+        // A change waits for the one before it: two presses would send it twice.
+        const auto unless_changing = [&](package_editor::Message message) {
+            return page.cloud_change_running || !page.package_id
+                       ? std::nullopt
+                       : std::optional<WindowMessage>(PackageEditor{std::move(message)});
+        };
+        row.push(element::button<WindowMessage>(
+                     element::text(entry->yanked ? "Unyank" : "Yank").size(11))
+                     .id(id + "-yank")
+                     .padding(element::Padding::axes(5, 10))
+                     .style(look.styles.secondary)
+                     .on_press_maybe(unless_changing(
+                         VersionYankChanged{.version = entry->version, .yanked = !entry->yanked})));
+        if (entry->yanked) {
+            row.push(element::button<WindowMessage>(
+                         element::text("Delete").size(11).color(look.theme.danger))
+                         .id(id + "-delete")
+                         .padding(element::Padding::axes(5, 10))
+                         .style(look.styles.secondary)
+                         .on_press_maybe(unless_changing(VersionDeletePressed{entry->version})));
+        }
+        column.push(row);
+    }
+    column.push(body_text(
+        "Yank prevents new installs without forcefully removing it from existing installs.",
+        look.faint, 11));
+    return column;
+}
+
+Element sharing_section(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    const BlockLook& look = state.look->blocks;
+    auto column = element::column<WindowMessage>().spacing(10);
+    column.push(blocks::small_text(look, "Sharing"));
+    if (!page.package_id) {
+        column.push(
+            body_text("Publish this package first, then share it from here.", look.muted, 12)
+                .id("package-sharing-unpublished"));
+        return column;
+    }
+    const bool changing = page.cloud_change_running;
+    column.push(
+        element::container<WindowMessage>(
+            element::row<WindowMessage>(
+                {element::column<WindowMessage>(
+                     {body_text(page.package_public ? "Public" : "Private", look.text, 13),
+                      body_text(page.package_public
+                                    ? "Anyone can discover and install it."
+                                    : "Only friends you share it with can install it.",
+                                look.muted, 11)})
+                     .spacing(2),
+                 element::horizontal_space(),
+                 small_button(page.package_public ? "Make private" : "Make public",
+                              "package-visibility", look.styles.secondary,
+                              changing ? std::nullopt
+                                       : std::optional<WindowMessage>(PackageEditor{
+                                             PackageVisibilityChanged{!page.package_public}}))})
+                .spacing(8)
+                .align_y(element::Alignment::Center))
+            .id("package-visibility-card")
+            .width(element::fill)
+            .padding(12)
+            .style(look.tinted_card));
+    if (page.package_public) return column;
+    namespace picker = components::share_picker;
+    const picker::PickerLook picker_look{.styles = look.styles, .theme = look.theme};
+    auto friends = element::column<WindowMessage>().spacing(4);
+    if (page.package_friends.empty()) {
+        friends.push(body_text("No friends found.", look.muted, 12));
+    }
+    bool any = false;
+    for (const auto& friend_view : page.package_friends) {
+        if (!picker::friend_matches_filter(friend_view, page.friend_filter)) continue;
+        any = true;
+        bool own = false;
+        bool everyone = false;
+        for (const auto& grant : page.package_grants) {
+            own = own || (grant.grantee_id && *grant.grantee_id == friend_view.user_id);
+            everyone = everyone || grant.all_friends;
+        }
+        // A friend reached only through an all-friends grant has nothing of their own to
+        // withdraw, and a press would add a second grant.
+        const bool shared = own || everyone;
+        std::optional<WindowMessage> press;
+        if (!changing && (own || !everyone)) {
+            press = WindowMessage(PackageEditor{FriendSharePressed{friend_view.user_id}});
+        }
+        friends.push(element::row<WindowMessage>(
+                         {icon(kFriendGlyph, 13).color(look.muted),
+                          body_text(friend_view.nickname.value_or("unknown"), look.text, 13),
+                          element::horizontal_space(),
+                          small_button(shared ? "\u2713 Shared" : "Share",
+                                       "package-share-" +
+                                           tarvex_platform::uuid::format_uuid(friend_view.user_id),
+                                       look.styles.secondary, std::move(press))})
+                         .spacing(8)
+                         .align_y(element::Alignment::Center));
+    }
+    if (!page.package_friends.empty() && !any) {
+        friends.push(body_text("No friends match the filter.", look.muted, 12));
+    }
+    if (!page.package_friends.empty()) {
+        column.push(picker::filter_input<WindowMessage>(
+            picker_look, page.friend_filter, "filter by handle", "package-share-filter",
+            [](std::string text) {
+                return WindowMessage(PackageEditor{FriendFilterChanged{std::move(text)}});
+            }));
+    }
+    // The page scrolls as a whole: the list gets a height of its own to scroll within.
+    const std::size_t rows = std::max<std::size_t>(1, page.package_friends.size());
+    const double height = std::min(kFriendListHeight, static_cast<double>(rows) * kFriendRowHeight);
+    column.push(element::container<WindowMessage>(
+                    picker::scrolled<WindowMessage>(picker_look, friends.width(element::fill),
+                                                    kFriendListHeight))
+                    .width(element::fill)
+                    .height(element::fixed(height)));
+    if (!page.grant_results.empty()) {
+        column.push(picker::share_result_lines<WindowMessage>(picker_look, page.grant_results));
+    }
+    return column;
+}
+
 std::string package_ref_url(const State& state, std::string_view name) {
     std::optional<std::string> nickname;
     if (state.cloud.client) {
@@ -452,7 +684,7 @@ Element package_editor_view(const State& state) {
     }
     const auto& package = *page.editing_package;
     const ManifestForm* form = page.manifest_form ? &*page.manifest_form : nullptr;
-    const std::string version = form ? trimmed_text(form->version) : package.manifest.version;
+    const std::string version = page_version_text(page);
     const std::string description =
         form ? trimmed_text(form->description) : package.manifest.description;
     const std::size_t dependencies =
@@ -476,6 +708,14 @@ Element package_editor_view(const State& state) {
                      {element::text("v" + version).size(metrics::kPageTitleTextSize),
                       blocks::small_text(look, "Latest")})
                      .spacing(2));
+    const auto kept = std::ranges::count_if(page.published_versions,
+                                            [](const auto& item) { return !item.deleted; });
+    // Until the cloud record answers the count is not known.
+    if (!page.share_loading)
+        figures.push(element::column<WindowMessage>(
+                         {element::text(std::to_string(kept)).size(metrics::kPageTitleTextSize),
+                          blocks::small_text(look, "Versions")})
+                         .spacing(2));
     if (dependencies > 0) {
         figures.push(
             element::column<WindowMessage>(
@@ -486,6 +726,9 @@ Element package_editor_view(const State& state) {
     column.push(figures);
     column.push(manifest_card(state));
     column.push(files_area(state));
+    column.push(publish_section(state));
+    column.push(versions_section(state));
+    column.push(sharing_section(state));
     column.push(delete_control(look, page));
     return blocks::page_container(column);
 }

@@ -33,6 +33,39 @@ dependency_suggestions(std::string_view own, std::span<const std::string> depend
 /// The form that names a new package before its folder is made.
 [[nodiscard]] Element new_package_view(const State& state, const NewPackagePage& page);
 
+/// Why a version cannot be published: it was published before (whatever became of it), or
+/// the message saying what is wrong with it.
+struct PublishBlocker {
+    bool already_published = false;
+    std::string message;
+
+    bool operator==(const PublishBlocker&) const = default;
+};
+[[nodiscard]] std::optional<PublishBlocker>
+publish_blocker(std::string_view version,
+                std::span<const tarvex_records::script_packages::VersionListItem> published);
+
+/// The page's version: the form's, trimmed, while there is a form; else the manifest's as
+/// stored.
+[[nodiscard]] std::string page_version_text(const PackageEditorState& page);
+
+/// What keeps Publish from being pressed, as the hint under it says it (`danger` for a
+/// version that is not one); none when it may be pressed.
+struct PublishHold {
+    std::string text;
+    bool danger = false;
+
+    bool operator==(const PublishHold&) const = default;
+};
+[[nodiscard]] std::optional<PublishHold> publish_hold(const State& state);
+
+/// The publish row and its hint.
+[[nodiscard]] Element publish_section(const State& state);
+/// The published versions with their yank and delete controls.
+[[nodiscard]] Element versions_section(const State& state);
+/// The visibility card and, for a private package, the friends to share it with.
+[[nodiscard]] Element sharing_section(const State& state);
+
 /// The package editor page.
 [[nodiscard]] Element package_editor_view(const State& state);
 

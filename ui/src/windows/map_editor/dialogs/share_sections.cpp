@@ -21,6 +21,11 @@ constexpr double kCountLabelWidth = 120;
 
 std::string user_id_text(const UserId& id) { return tarvex_platform::uuid::format_uuid(id); }
 
+components::share_picker::PickerLook picker_look() {
+    const MapEditorLook& look = map_editor_look();
+    return {.styles = look.styles, .theme = look.theme};
+}
+
 Element<Message> share_checkbox(std::string label, bool checked, std::string id,
                                 std::function<Message(bool)> on_toggle, double text_size) {
     auto box = element::checkbox<Message>(std::move(label), checked)
@@ -31,21 +36,6 @@ Element<Message> share_checkbox(std::string label, bool checked, std::string id,
                    .style(map_editor_look().styles.checkbox);
     if (on_toggle) box.on_toggle(std::move(on_toggle));
     return box;
-}
-
-Element<Message> scrolled(Element<Message> content, double max_height) {
-    return element::container<Message>(element::scrollable<Message>(std::move(content))
-                                           .style(map_editor_look().styles.scrollable))
-        .max_height(max_height);
-}
-
-Element<Message> filter_input(const std::string& filter, std::string placeholder, std::string id,
-                              std::function<Message(std::string)> on_input) {
-    return element::text_input<Message>(std::move(placeholder), filter)
-        .id(std::move(id))
-        .size(kShareText)
-        .style(map_editor_look().styles.text_input)
-        .on_input(std::move(on_input));
 }
 
 Element<Message> recipient_picker_section(const FriendsState& friends, const std::string& filter,
@@ -100,24 +90,6 @@ Element<Message> server_disclosure_section(const std::vector<ServerDisclosure>& 
             [host = server.name, toggled](bool ticked) { return toggled(host, ticked); }));
     }
     return section;
-}
-
-Element<Message> share_result_lines(const std::vector<ShareResult>& results) {
-    auto lines = element::column<Message>().spacing(2);
-    for (const ShareResult& result : results) {
-        if (!result.error) {
-            lines.push(success_text("Shared with " + result.label + ".", kShareNote));
-        } else if (result.error->is<tarvex_cloud::cloud_api::CloudError::NotFoundOrNoAccess>()) {
-            lines.push(danger_text("Couldn't share with " + result.label +
-                                       " \u2014 are you still friends?",
-                                   kShareNote));
-        } else {
-            lines.push(danger_text("Couldn't share with " + result.label + " \u2014 " +
-                                       tarvex_cloud::cloud_api::cloud_error_text(*result.error),
-                                   kShareNote));
-        }
-    }
-    return lines;
 }
 
 Element<Message> share_dialog_footer(bool sharing, std::size_t selected, Message share) {

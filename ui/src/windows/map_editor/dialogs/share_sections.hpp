@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/share_picker/share_picker.hpp"
 #include "element/element.hpp"
 #include "windows/map_editor/dialogs/parts.hpp"
 #include "windows/map_editor/dialogs/sharing_state.hpp"
@@ -18,9 +19,12 @@
 // The sections both share dialogs are built of, each sending its dialog's own messages.
 namespace tarvex_ui::windows::map_editor::dialogs {
 
-inline constexpr double kShareText = 13;
-inline constexpr double kShareNote = 12;
+using components::share_picker::kShareNote;
+using components::share_picker::kShareText;
 inline constexpr double kShareHint = 11;
+
+/// The shared picker pieces in the map editor's look.
+[[nodiscard]] components::share_picker::PickerLook picker_look();
 
 /// The user id in its 36-character lower-case form.
 [[nodiscard]] std::string user_id_text(const UserId& id);
@@ -32,13 +36,19 @@ share_checkbox(std::string label, bool checked, std::string id,
                std::function<Message(bool)> on_toggle, double text_size = kShareText);
 
 /// `content` in a vertical scroll area at most `max_height` high.
-[[nodiscard]] tarvex_toolkit::element::Element<Message>
-scrolled(tarvex_toolkit::element::Element<Message> content, double max_height);
+[[nodiscard]] inline tarvex_toolkit::element::Element<Message>
+scrolled(tarvex_toolkit::element::Element<Message> content, double max_height) {
+    return components::share_picker::scrolled<Message>(picker_look(), std::move(content),
+                                                       max_height);
+}
 
 /// The friend filter's input: every edit sends `on_input` with the whole text.
-[[nodiscard]] tarvex_toolkit::element::Element<Message>
+[[nodiscard]] inline tarvex_toolkit::element::Element<Message>
 filter_input(const std::string& filter, std::string placeholder, std::string id,
-             std::function<Message(std::string)> on_input);
+             std::function<Message(std::string)> on_input) {
+    return components::share_picker::filter_input<Message>(
+        picker_look(), filter, std::move(placeholder), std::move(id), std::move(on_input));
+}
 
 /// "Recipients", the filter and a box a friend that the filter keeps, ticked when selected.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
@@ -53,8 +63,10 @@ server_disclosure_section(const std::vector<ServerDisclosure>& servers,
                           std::function<Message(std::string, bool)> server_toggled);
 
 /// A line a recipient of the last submission: shared, or why not.
-[[nodiscard]] tarvex_toolkit::element::Element<Message>
-share_result_lines(const std::vector<ShareResult>& results);
+[[nodiscard]] inline tarvex_toolkit::element::Element<Message>
+share_result_lines(const std::vector<ShareResult>& results) {
+    return components::share_picker::share_result_lines<Message>(picker_look(), results);
+}
 
 /// Close and Share; Share reads "Sharing…" while sharing and is disabled then or with nobody
 /// selected.

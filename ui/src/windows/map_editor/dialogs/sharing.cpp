@@ -21,7 +21,6 @@ namespace task = tarvex_toolkit::task;
 namespace shares = tarvex_cloud::shares;
 namespace cloud_api = tarvex_cloud::cloud_api;
 using cloud_api::CloudError;
-using tarvex_records::script_packages::to_unicode_lowercase;
 
 constexpr std::chrono::milliseconds kTransferCloseDelay{1600};
 
@@ -292,17 +291,6 @@ void toggle_server_disclosure(std::vector<ServerDisclosure>& servers, std::strin
                               bool disclosed) {
     const auto found = std::ranges::find(servers, host, &ServerDisclosure::name);
     if (found != servers.end()) found->disclosed = disclosed;
-}
-
-std::string friend_label(const FriendView& friend_view) {
-    if (friend_view.nickname) return *friend_view.nickname;
-    return tarvex_platform::uuid::format_uuid(friend_view.user_id);
-}
-
-bool friend_matches_filter(const FriendView& friend_view, std::string_view filter) {
-    const std::string query = to_unicode_lowercase(tarvex_platform::text::trim_white_space(filter));
-    if (query.empty()) return true;
-    return to_unicode_lowercase(friend_label(friend_view)).find(query) != std::string::npos;
 }
 
 std::vector<ServerDisclosure>

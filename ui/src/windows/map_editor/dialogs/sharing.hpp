@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/share_picker/share_picker.hpp"
 #include "server_config/server_config.hpp"
 #include "windows/map_editor/update.hpp"
 
@@ -15,11 +16,8 @@
 // or folder's ownership, with the helpers the two share.
 namespace tarvex_ui::windows::map_editor::dialogs {
 
-/// The friend's nickname, else its user id in the 36-character lower-case form.
-[[nodiscard]] std::string friend_label(const FriendView& friend_view);
-/// Whether the label holds the filter, trimmed, ignoring letter case (Unicode's full
-/// lower-casing); an empty filter keeps every friend.
-[[nodiscard]] bool friend_matches_filter(const FriendView& friend_view, std::string_view filter);
+using components::share_picker::friend_label;
+using components::share_picker::friend_matches_filter;
 
 /// The hosts of the servers in `scope` (trimmed, ASCII lower-cased, each once), all
 /// disclosed; a scoped server that is no longer listed gives none.

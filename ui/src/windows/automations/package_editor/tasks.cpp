@@ -1,0 +1,223 @@
+#include "windows/automations/package_editor/tasks.hpp"
+
+#include "account/client/account_handle.hpp"
+#include "cloud_api/account_calls.hpp"
+#include "interop/interop_scan.hpp"
+#include "packages/client/registry_calls.hpp"
+#include "program_engine.hpp"
+#include "script_runtime/declaration_generator.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <algorithm>
+
+namespace tarvex_ui::windows::automations::package_editor {
+namespace {
+
+namespace task = tarvex_toolkit::task;
+namespace client = tarvex_cloud::packages::client;
+namespace records = tarvex_cloud::packages::records;
+using tarvex_cloud::account::client::run_cloud_call;
+using tarvex_cloud::cloud_api::CloudError;
+using tarvex_cloud::cloud_api::CloudResult;
+using tarvex_platform::uuid::format_uuid;
+using tarvex_records::script_packages::VersionListItem;
+
+client::PackageApiClient registry(const CloudApiClient& window_client) {
+    return client::PackageApiClient{window_client};
+}
+
+automations::Message answer(Message message) {
+    return automations::Message(PackageEditor{std::move(message)});
+}
+
+client::InteropHandleKind kind_of(tarvex_script::interop::InteropHandleKind kind) {
+    switch (kind) {
+    case tarvex_script::interop::InteropHandleKind::Event:
+        return client::InteropHandleKind::Event;
+    case tarvex_script::interop::InteropHandleKind::Procedure:
+        return client::InteropHandleKind::Procedure;
+    case tarvex_script::interop::InteropHandleKind::State:
+        break;
+    }
+    return client::InteropHandleKind::State;
+}
+
+CloudResult<PackageShareData> share_of(const client::PackageApiClient& api,
+                                       const CloudApiClient& account, const std::string& name) {
+    auto mine = run_cloud_call(client::packages_list_mine(api));
+    if (!mine) return std::unexpected(std::move(mine.error()));
+    // Names are compared as they are: another letter case is another package.
+    const auto own = std::ranges::find(
+        *mine, name, [](const records::PackageDetail& detail) { return detail.package.name; });
+    if (own == mine->end()) return std::unexpected(CloudError{CloudError::NotFoundOrNoAccess{}});
+    PackageShareData data{.package_id = own->package.id,
+                          .is_public = own->package.is_public,
+                          .grants = {},
+                          .friends = {},
+                          .versions = {}};
+    const std::string id = format_uuid(data.package_id);
+    auto grants = run_cloud_call(client::packages_list_grants_request(api, id));
+    if (!grants) return std::unexpected(std::move(grants.error()));
+    auto friends = run_cloud_call(tarvex_cloud::cloud_api::friends_list(account));
+    if (!friends) return std::unexpected(std::move(friends.error()));
+    auto versions = run_cloud_call(client::packages_list_versions_request(api, id));
+    if (!versions) return std::unexpected(std::move(versions.error()));
+    data.grants = std::move(*grants);
+    data.friends = std::move(*friends);
+    data.versions = std::move(*versions);
+    return data;
+}
+
+} // namespace
+
+client::TypingsGenerator runtime_typings_generator() {
+    return [](std::map<std::string, std::string> sources)
+               -> boost::asio::awaitable<tarvex_platform::Result<client::GeneratedTypings>> {
+        // The compiler blocks this worker's own loop, which runs nothing else meanwhile.
+        auto generated = tarvex_script::script_runtime::generate_declarations(sources, {});
+        if (!generated) co_return std::unexpected(std::move(generated.error()));
+        co_return client::GeneratedTypings{.files = std::move(generated->files),
+                                           .diagnostics = std::move(generated->diagnostics)};
+    };
+}
+
+client::InteropScanner runtime_interop_scanner() {
+    return
+        [](std::string address,
+           std::string text) -> boost::asio::awaitable<std::optional<client::InteropScanResult>> {
+            auto tooling = tarvex_engine::program_tooling();
+            if (!tooling) co_return std::nullopt;
+            auto scanned = co_await tarvex_script::interop::scan_interop_declarations(
+                std::move(tooling), std::move(address), std::move(text));
+            if (!scanned) co_return std::nullopt;
+            client::InteropScanResult result{.handles = {},
+                                             .duplicates = std::move(scanned->duplicates),
+                                             .warnings = std::move(scanned->warnings)};
+            for (auto& handle : scanned->handles) {
+                result.handles.push_back({std::move(handle.name), kind_of(handle.kind)});
+            }
+            co_return result;
+        };
+}
+
+Task publish_package(const CloudApiClient& window_client, std::filesystem::path home,
+                     std::string server, std::string name, client::TypingsGenerator generate,
+                     client::InteropScanner scan) {
+    return task::perform(
+        "package_editor_publish",
+        [api = registry(window_client), home = std::move(home), server = std::move(server), name,
+         generate = std::move(generate), scan = std::move(scan)]() mutable {
+            client::PublishSetup setup{.client = std::move(api),
+                                       .home = std::move(home),
+                                       .generate_typings = std::move(generate),
+                                       .scan_interop = std::move(scan)};
+            boost::asio::io_context io;
+            auto outcome = boost::asio::co_spawn(
+                io, client::package_publish_task(std::move(setup), server, name),
+                boost::asio::use_future);
+            io.run();
+            auto published = outcome.get();
+            PublishFinished finished{.name = name, .result = {}};
+            if (published) {
+                finished.result = std::move(*published);
+            } else {
+                finished.result = std::unexpected(published.error().short_text());
+            }
+            return finished;
+        },
+        [](PublishFinished finished) { return answer(std::move(finished)); }, task::Pool::Blocking);
+}
+
+Task load_package_share(const CloudApiClient& window_client, std::string name) {
+    return task::perform(
+        "package_editor_load_share",
+        [api = registry(window_client), account = window_client, name] {
+            return PackageShareLoaded{.name = name, .result = share_of(api, account, name)};
+        },
+        [](PackageShareLoaded loaded) { return answer(std::move(loaded)); });
+}
+
+Task set_package_public(const CloudApiClient& window_client, std::string name, Uuid id,
+                        bool make_public) {
+    return task::perform(
+        "package_editor_set_public",
+        [api = registry(window_client), id, make_public]() -> CloudResult<bool> {
+            auto saved = run_cloud_call(client::packages_update(
+                api, format_uuid(id),
+                {.description = std::nullopt,
+                 .visibility = make_public ? client::PackageVisibility::Public
+                                           : client::PackageVisibility::Private}));
+            if (!saved) return std::unexpected(std::move(saved.error()));
+            return saved->is_public;
+        },
+        [name, id](CloudResult<bool> result) {
+            return answer(PackageVisibilitySaved{name, id, std::move(result)});
+        });
+}
+
+Task set_version_yanked(const CloudApiClient& window_client, std::string name, Uuid id,
+                        std::string version, bool yanked) {
+    return task::perform(
+        "package_editor_yank_version",
+        [api = registry(window_client), id, version, yanked] {
+            return run_cloud_call(client::packages_set_version_yanked(
+                api, format_uuid(id), version,
+                yanked ? client::VersionYank::Yank : client::VersionYank::Unyank));
+        },
+        [name, id, version](CloudResult<std::vector<VersionListItem>> result) {
+            return answer(VersionsChanged{name, id, version, std::move(result)});
+        });
+}
+
+Task delete_version(const CloudApiClient& window_client, std::string name, Uuid id,
+                    std::string version) {
+    return task::perform(
+        "package_editor_delete_version",
+        [api = registry(window_client), id,
+         version]() -> CloudResult<std::vector<VersionListItem>> {
+            auto deleted =
+                run_cloud_call(client::packages_delete_version(api, format_uuid(id), version));
+            if (!deleted) return std::unexpected(std::move(deleted.error()));
+            return run_cloud_call(client::packages_list_versions_request(api, format_uuid(id)));
+        },
+        [name, id, version](CloudResult<std::vector<VersionListItem>> result) {
+            return answer(VersionsChanged{name, id, version, std::move(result)});
+        });
+}
+
+namespace {
+
+// A grant change: `call` makes it and gives the grant list the registry answers with.
+template <typename Call>
+Task grants_change(const char* task_name, std::string name, Uuid id, std::string label, Call call) {
+    return task::perform(
+        task_name, std::move(call),
+        [name, id, label](CloudResult<std::vector<records::PackageGrantView>> result) {
+            return answer(GrantsChanged{name, id, label, std::move(result)});
+        });
+}
+
+} // namespace
+
+Task create_grant(const CloudApiClient& window_client, std::string name, Uuid id, Uuid friend_id,
+                  std::string label) {
+    return grants_change("package_editor_grant", std::move(name), id, std::move(label),
+                         [api = registry(window_client), id, friend_id] {
+                             return run_cloud_call(
+                                 client::packages_share_with(api, format_uuid(id), friend_id));
+                         });
+}
+
+Task revoke_grant(const CloudApiClient& window_client, std::string name, Uuid id, Uuid grant_id,
+                  std::string label) {
+    return grants_change("package_editor_revoke_grant", std::move(name), id, std::move(label),
+                         [api = registry(window_client), id, grant_id] {
+                             return run_cloud_call(client::packages_revoke_grant(
+                                 api, format_uuid(id), format_uuid(grant_id)));
+                         });
+}
+
+} // namespace tarvex_ui::windows::automations::package_editor

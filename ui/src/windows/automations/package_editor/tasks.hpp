@@ -1,0 +1,58 @@
+#pragma once
+
+#include "cloud_api/cloud_api_client.hpp"
+#include "packages/client/publish_checks.hpp"
+#include "task/task.hpp"
+#include "uuid/uuid.hpp"
+#include "windows/automations/message.hpp"
+
+#include <filesystem>
+#include <string>
+
+// The package editor page's cloud work: the publish, the own-package record and its changes.
+// Each runs on a worker through its own copy of the window's client and answers one message
+// naming the package it was for.
+
+namespace tarvex_ui::windows::automations::package_editor {
+
+using Task = tarvex_toolkit::task::Task<automations::Message>;
+using tarvex_cloud::cloud_api::CloudApiClient;
+using tarvex_platform::uuid::Uuid;
+
+/// The script runtime's declaration generator and interop scanner, for a publish.
+[[nodiscard]] tarvex_cloud::packages::client::TypingsGenerator runtime_typings_generator();
+[[nodiscard]] tarvex_cloud::packages::client::InteropScanner runtime_interop_scanner();
+
+/// Publishes `server`'s local package `name`; answers `PublishFinished`.
+[[nodiscard]] Task publish_package(const CloudApiClient& client, std::filesystem::path home,
+                                   std::string server, std::string name,
+                                   tarvex_cloud::packages::client::TypingsGenerator generate,
+                                   tarvex_cloud::packages::client::InteropScanner scan);
+
+/// The user's own package named `name` (first of that exact name), then its grants, the
+/// user's friends and its versions; answers `PackageShareLoaded`.
+[[nodiscard]] Task load_package_share(const CloudApiClient& client, std::string name);
+
+/// PATCH of the package's visibility alone; answers `PackageVisibilitySaved` with the value
+/// the registry reports.
+[[nodiscard]] Task set_package_public(const CloudApiClient& client, std::string name, Uuid id,
+                                      bool make_public);
+
+/// Yanks or unyanks `version`; the answer's list is the new one. Answers `VersionsChanged`.
+[[nodiscard]] Task set_version_yanked(const CloudApiClient& client, std::string name, Uuid id,
+                                      std::string version, bool yanked);
+
+/// Deletes `version`, then lists the versions; answers `VersionsChanged`.
+[[nodiscard]] Task delete_version(const CloudApiClient& client, std::string name, Uuid id,
+                                  std::string version);
+
+/// Grants the package to `friend_id`; the answer's list is the new one. Answers
+/// `GrantsChanged`.
+[[nodiscard]] Task create_grant(const CloudApiClient& client, std::string name, Uuid id,
+                                Uuid friend_id, std::string label);
+
+/// Withdraws the grant `grant_id`; answers `GrantsChanged`.
+[[nodiscard]] Task revoke_grant(const CloudApiClient& client, std::string name, Uuid id,
+                                Uuid grant_id, std::string label);
+
+} // namespace tarvex_ui::windows::automations::package_editor
