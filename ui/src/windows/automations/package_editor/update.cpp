@@ -13,6 +13,7 @@
 #include "windows/automations/package_editor/tasks.hpp"
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_settings/update.hpp"
+#include "windows/automations/updates/update.hpp"
 
 namespace tarvex_ui::windows::automations::package_editor {
 namespace {
@@ -608,6 +609,8 @@ Update handle(State& state, PackageDeleted deleted) {
     std::vector<Task> tasks;
     tasks.push_back(package_settings::reload_local_packages(state).task);
     tasks.push_back(package_settings::reload_installed_packages(state).task);
+    // An install of the deleted package from the account is parked until the registry answers.
+    tasks.push_back(updates::after_local_package_deleted(state, deleted.name));
     tasks.push_back(show_status(state, "Deleted package " + deleted.name + "."));
     return {.task = task::batch(std::move(tasks)),
             .request = Request(request::ReloadSessions{state.server_name})};
