@@ -99,7 +99,6 @@ struct LinkOpened {};
 // is held like any navigation while there are unsaved edits.
 using Message =
     std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
-    std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
                  Editing, Discover, Install, PackageSettings, PackageEditor, Uninstall, PackagePage,
                  ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
                  StatusExpired, OpenLink, LinkOpened, Updates, EditCopies, PrivateSharedPackages>;
