@@ -361,7 +361,7 @@ TEST_F(SandboxLimitsTest, APackageStillLoadingHoldsNeitherTheConnectionNorComman
 }
 
 // A top level that never returns; one that keeps its thread three seconds while it calls the
-// host now and then (an echo, a call that throws, a timer, an import).
+// host now and then (an echo, a call that throws, a resolve, a timer, an import).
 constexpr std::string_view kSpinningTopLevel = "import { echo } from 'tarvex:core';\n"
                                                "echo('spinner started');\n"
                                                "for (;;) {}\n";
@@ -375,6 +375,7 @@ constexpr std::string_view kBusyTopLevel =
     "}\n"
     "try { structuredClone(() => 0); }\n"
     "catch (e) { echo('busy caught ' + /could not be cloned/.test(e.message)); }\n"
+    "echo('busy resolved ' + (typeof import.meta.resolve('tarvex:core') === 'string'));\n"
     "setTimeout(() => echo('busy timer'), 10);\n"
     "(await import('tarvex:core')).echo('busy imported');\n"
     "echo('busy loaded');\n";
@@ -408,9 +409,8 @@ TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnoth
     EXPECT_FALSE(main_.shows("busy loaded")) << shown();
     const auto [quiet_median, quiet_worst] = median_and_worst(quiet);
     const auto [typed_median, typed_worst] = median_and_worst(typed);
-    const std::string figures =
-        fmt::format("commands without: median {} ms, worst {} ms; with: {}", quiet_median,
-                    quiet_worst, fmt::join(typed, ", "));
+    const std::string figures = fmt::format("commands without: median {} ms, worst {} ms; with: {}",
+                                            quiet_median, quiet_worst, fmt::join(typed, ", "));
     RecordProperty("delays", figures);
     EXPECT_LT(typed_median, quiet_median + 100.0) << figures;
     EXPECT_LT(typed_worst, quiet_worst + 250.0) << figures;
@@ -423,8 +423,8 @@ TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnoth
     std::vector<std::string> expected;
     for (int n = 0; n < 50; ++n)
         expected.push_back(fmt::format("busy {}", n));
-    expected.insert(expected.end(),
-                    {"busy caught true", "busy imported", "busy loaded", "busy timer"});
+    expected.insert(expected.end(), {"busy caught true", "busy resolved true", "busy imported",
+                                     "busy loaded", "busy timer"});
     EXPECT_EQ(busy.back(), "busy timer") << shown();
     std::ranges::sort(busy);
     std::ranges::sort(expected);

@@ -580,9 +580,8 @@ v8::MaybeLocal<v8::Module> ModuleMap::resolve_callback(v8::Local<v8::Context> co
 }
 
 v8::MaybeLocal<v8::Promise> ModuleMap::dynamic_import_callback(
-    v8::Local<v8::Context> context, v8::Local<v8::Data> options,
-    v8::Local<v8::Value> resource_name, v8::Local<v8::String> specifier,
-    v8::Local<v8::FixedArray> assertions) {
+    v8::Local<v8::Context> context, v8::Local<v8::Data> options, v8::Local<v8::Value> resource_name,
+    v8::Local<v8::String> specifier, v8::Local<v8::FixedArray> assertions) {
     v8::Isolate* isolate = context->GetIsolate();
     // A top level running on another thread resolves and starts its imports on the owner, where
     // the loader's work lives.
@@ -635,22 +634,32 @@ void ModuleMap::import_meta_callback(v8::Local<v8::Context> context, v8::Local<v
     v8::Local<v8::String> url = convert::small_string(isolate, record->url);
     set("url", url);
     set("main", v8::Boolean::New(isolate, record->is_main));
+    static constexpr v8::FunctionCallback resolve_here =
+        [](const v8::FunctionCallbackInfo<v8::Value>& info) {
+            v8::Isolate* current = info.GetIsolate();
+            v8::Local<v8::Context> entered = current->GetCurrentContext();
+            v8::Local<v8::String> specifier;
+            if (!info[0]->ToString(entered).ToLocal(&specifier)) return;
+            const std::string referrer = convert::utf8(current, info.Data().As<v8::String>());
+            ResolveResult resolved = of(current).resolve_specifier(
+                convert::utf8(current, specifier), referrer, ResolutionKind::DynamicImport);
+            if (!resolved) {
+                ops::throw_error(current, resolved.error().error_class, resolved.error().message);
+                return;
+            }
+            v8::Local<v8::String> text;
+            if (convert::make_string(current, *resolved).ToLocal(&text)) {
+                info.GetReturnValue().Set(text);
+            }
+        };
+    // The loader belongs to the owner's thread: a top level running elsewhere resolves there.
     auto resolve = [](const v8::FunctionCallbackInfo<v8::Value>& info) {
-        v8::Isolate* current = info.GetIsolate();
-        v8::Local<v8::Context> entered = current->GetCurrentContext();
-        v8::Local<v8::String> specifier;
-        if (!info[0]->ToString(entered).ToLocal(&specifier)) return;
-        const std::string referrer = convert::utf8(current, info.Data().As<v8::String>());
-        ResolveResult resolved = of(current).resolve_specifier(
-            convert::utf8(current, specifier), referrer, ResolutionKind::DynamicImport);
-        if (!resolved) {
-            ops::throw_error(current, resolved.error().error_class, resolved.error().message);
+        if (const auto& relay = runtime::RuntimeContext::of(info.GetIsolate()).relay;
+            relay && relay->relays_this_thread()) {
+            relay->call(info, resolve_here);
             return;
         }
-        v8::Local<v8::String> text;
-        if (convert::make_string(current, *resolved).ToLocal(&text)) {
-            info.GetReturnValue().Set(text);
-        }
+        resolve_here(info);
     };
     v8::Local<v8::Function> resolve_function;
     if (v8::Function::New(context, resolve, url, 1).ToLocal(&resolve_function)) {

@@ -330,18 +330,22 @@ void bytes(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 void define_method(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> blob,
                    std::string_view name, v8::FunctionCallback callback, int length) {
-    blob->PrototypeTemplate()->Set(
-        convert::small_string(isolate, name),
-        v8::FunctionTemplate::New(isolate, callback, {}, v8::Signature::New(isolate, blob), length,
-                                  v8::ConstructorBehavior::kThrow),
-        v8::PropertyAttribute::DontEnum);
+    const runtime::HostCallback host = runtime::host_callback(isolate, callback);
+    blob->PrototypeTemplate()->Set(convert::small_string(isolate, name),
+                                   v8::FunctionTemplate::New(isolate, host.callback, host.data,
+                                                             v8::Signature::New(isolate, blob),
+                                                             length,
+                                                             v8::ConstructorBehavior::kThrow),
+                                   v8::PropertyAttribute::DontEnum);
 }
 
 void define_getter(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> blob,
                    std::string_view name, v8::FunctionCallback callback) {
+    const runtime::HostCallback host = runtime::host_callback(isolate, callback);
     blob->PrototypeTemplate()->SetAccessorProperty(
         convert::small_string(isolate, name),
-        v8::FunctionTemplate::New(isolate, callback, {}, v8::Signature::New(isolate, blob), 0,
+        v8::FunctionTemplate::New(isolate, host.callback, host.data,
+                                  v8::Signature::New(isolate, blob), 0,
                                   v8::ConstructorBehavior::kThrow),
         {}, v8::PropertyAttribute::DontEnum);
 }

@@ -51,7 +51,9 @@ void unsubscribe(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 v8::Local<v8::Function> host_function(v8::Local<v8::Context> context,
                                       v8::FunctionCallback callback) {
-    return v8::Function::New(context, callback, {}, 0, v8::ConstructorBehavior::kThrow)
+    // The bus is the session's: a top level running on its own thread posts from the owner.
+    const runtime::HostCallback host = runtime::host_callback(context->GetIsolate(), callback);
+    return v8::Function::New(context, host.callback, host.data, 0, v8::ConstructorBehavior::kThrow)
         .ToLocalChecked();
 }
 

@@ -171,8 +171,9 @@ void install_local_storage(v8::Local<v8::Context> context) {
     define_function(context, storage, "removeItem", remove_item, 1);
     define_function(context, storage, "clear", clear, 0);
     define_function(context, storage, "key", key, 1);
+    const runtime::HostCallback length_host = runtime::host_callback(isolate, length);
     v8::Local<v8::Function> length_getter =
-        v8::Function::New(context, length, v8::Local<v8::Value>(), 0,
+        v8::Function::New(context, length_host.callback, length_host.data, 0,
                           v8::ConstructorBehavior::kThrow)
             .ToLocalChecked();
     storage->SetAccessorProperty(convert::small_string(isolate, "length"), length_getter);
