@@ -6,9 +6,7 @@
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_page/update.hpp"
-#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/private_shared/update.hpp"
-#include "windows/automations/updates/update.hpp"
 
 namespace tarvex_ui::windows::automations::navigation {
 namespace {
@@ -24,12 +22,7 @@ Update handle(State& state, SelectPackage open) {
 Update handle(State& state, OpenInstalledPackage open) {
     (void)show_page(state, selection::InstalledPackage{open.reference},
                     PackageDetailPage{open.reference});
-    Update opening = package_page::with_page_load(
-        state, open.reference, package_settings::open_installed_settings(state, open.reference));
-    std::vector<Task> tasks;
-    tasks.push_back(std::move(opening.task));
-    tasks.push_back(updates::open_installed_package(state, open.reference));
-    return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::move(opening.request)};
+    return package_page::open_installed_package_page(state, open.reference);
 }
 
 Update handle(State& state, NewPackage) {

@@ -2,6 +2,8 @@
 
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_page/tasks.hpp"
+#include "windows/automations/package_settings/update.hpp"
+#include "windows/automations/updates/update.hpp"
 
 #include <fmt/format.h>
 
@@ -185,11 +187,13 @@ Update open_package_page(State& state, const std::string& specifier) {
                                        parsed->first, parsed->second, std::move(pinned)));
 }
 
-Update with_page_load(State& state, const std::string& specifier, Update opening) {
+Update open_installed_package_page(State& state, const std::string& specifier) {
+    Update settings = package_settings::open_installed_settings(state, specifier);
     Update page = open_package_page(state, specifier);
     return {.task = tarvex_toolkit::task::batch<automations::Message>(
-                {std::move(opening.task), std::move(page.task)}),
-            .request = std::move(opening.request)};
+                {std::move(settings.task), std::move(page.task),
+                 updates::open_installed_package(state, specifier)}),
+            .request = std::move(settings.request)};
 }
 
 Update package_page_update(State& state, Message message) {

@@ -11,8 +11,9 @@ namespace tarvex_ui::windows::automations::package_page {
 /// without a cloud client).
 [[nodiscard]] Update open_package_page(State& state, const std::string& specifier);
 
-/// `opening` (the rest of the page's opening) together with `open_package_page`.
-[[nodiscard]] Update with_page_load(State& state, const std::string& specifier, Update opening);
+/// Everything opening an installed package's page starts: its settings, `open_package_page` and
+/// the review of its updates.
+[[nodiscard]] Update open_installed_package_page(State& state, const std::string& specifier);
 
 /// Handles one message of the installed package page.
 [[nodiscard]] Update package_page_update(State& state, Message message);

@@ -1,9 +1,7 @@
 #include "windows/automations/sidebar/update.hpp"
 
 #include "windows/automations/package_page/update.hpp"
-#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/sidebar/rows.hpp"
-#include "windows/automations/updates/update.hpp"
 
 namespace tarvex_ui::windows::automations::sidebar {
 namespace {
@@ -55,12 +53,7 @@ Update handle(State& state, SidebarScrolled scrolled) {
 Update handle(State& state, OpenInstalledPackageRef open) {
     (void)show_page(state, selection::PackageDependency{open.requiring, open.reference},
                     PackageDetailPage{open.reference});
-    Update opening = package_page::with_page_load(
-        state, open.reference, package_settings::open_installed_settings(state, open.reference));
-    std::vector<Task> tasks;
-    tasks.push_back(std::move(opening.task));
-    tasks.push_back(updates::open_installed_package(state, open.reference));
-    return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::move(opening.request)};
+    return package_page::open_installed_package_page(state, open.reference);
 }
 
 Update handle(State& state, SelectScriptAutomation open) {
