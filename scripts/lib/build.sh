@@ -38,7 +38,7 @@ tarvex_available_kb() {
 tarvex_choose_jobs() {
     local preset="$1" compile_mb large_mb available_kb cores
     case "$preset" in
-    dev) compile_mb=2500 large_mb=4500 ;;
+    dev) compile_mb=3000 large_mb=4500 ;;
     release) compile_mb=2500 large_mb=4500 ;;
     *) echo "tarvex_choose_jobs: unknown preset $preset" >&2; return 1 ;;
     esac
