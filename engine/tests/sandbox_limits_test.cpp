@@ -426,6 +426,8 @@ TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnoth
     expected.insert(expected.end(), {"busy caught true", "busy resolved true", "busy imported",
                                      "busy loaded", "busy timer"});
     EXPECT_EQ(busy.back(), "busy timer") << shown();
+    // Shown in the order the package echoed them, though they came over many polls.
+    EXPECT_EQ(busy, expected) << shown();
     std::ranges::sort(busy);
     std::ranges::sort(expected);
     EXPECT_EQ(busy, expected) << shown();

@@ -2,7 +2,6 @@
 
 #include "logging/log.hpp"
 #include "session/runtime/dispatch/connect_and_line_arms.hpp"
-#include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/runtime_output.hpp"
 
 #include <algorithm>
@@ -17,31 +16,50 @@ namespace {
 namespace logging = tarvex_platform::logging;
 constexpr logging::Target kLog{"tarvex_core::session::runtime"};
 
+bool is_received_chunk(const RuntimeAction& action) {
+    return std::holds_alternative<action::ReceivedChunk>(action);
+}
+
 } // namespace
+
+void FollowUpStack::push(RuntimeAction action) {
+    if (is_received_chunk(action)) ++chunks_waiting_;
+    next_last_.push_back(std::move(action));
+}
 
 void FollowUpStack::place(ActionQueue& queued, std::vector<RuntimeAction> answered) {
     for (auto action = answered.rbegin(); action != answered.rend(); ++action)
-        next_last_.push_back(std::move(*action));
+        push(std::move(*action));
     for (std::size_t left = queued.size(); left > 0; --left)
-        next_last_.push_back(std::move(queued[left - 1]));
+        push(std::move(queued[left - 1]));
     queued.clear();
 }
 
 RuntimeAction FollowUpStack::take() {
     RuntimeAction next = std::move(next_last_.back());
     next_last_.pop_back();
+    if (is_received_chunk(next)) --chunks_waiting_;
     return next;
 }
 
+template <typename Wanted> std::optional<RuntimeAction> FollowUpStack::take_first(Wanted wanted) {
+    const auto found = std::find_if(next_last_.rbegin(), next_last_.rend(), wanted);
+    if (found == next_last_.rend()) return std::nullopt;
+    RuntimeAction taken = std::move(*found);
+    next_last_.erase(std::next(found).base());
+    if (is_received_chunk(taken)) --chunks_waiting_;
+    return taken;
+}
+
 std::optional<RuntimeAction> FollowUpStack::take_line_commit() {
-    const auto commit = std::find_if(next_last_.rbegin(), next_last_.rend(), [](const auto& a) {
+    return take_first([](const RuntimeAction& a) {
         return std::holds_alternative<action::CommitLine>(a) ||
                std::holds_alternative<action::CommitPartialLine>(a);
     });
-    if (commit == next_last_.rend()) return std::nullopt;
-    RuntimeAction taken = std::move(*commit);
-    next_last_.erase(std::next(commit).base());
-    return taken;
+}
+
+std::optional<RuntimeAction> FollowUpStack::take_received_chunk() {
+    return take_first(is_received_chunk);
 }
 
 std::optional<RunEnd> take_outcome(SessionRuntimeState& state, DispatchOutcome outcome,
@@ -51,6 +69,9 @@ std::optional<RunEnd> take_outcome(SessionRuntimeState& state, DispatchOutcome o
         state.script_actions.clear();
         if (auto commit = follow_ups.take_line_commit()) {
             dispatch::commit_before_reload(state, std::move(*commit));
+        }
+        if (auto rest = follow_ups.take_received_chunk()) {
+            dispatch::keep_for_next_run(state, std::move(*rest));
         }
         return RunEnd::Reload;
     }
@@ -70,20 +91,6 @@ std::optional<RunEnd> take_outcome(SessionRuntimeState& state, DispatchOutcome o
     }
     follow_ups.place(state.script_actions, std::move(answered));
     return std::nullopt;
-}
-
-boost::asio::awaitable<std::optional<RunEnd>> run_follow_ups(SessionRuntimeState& state,
-                                                             FollowUpStack& follow_ups) {
-    while (!follow_ups.empty()) {
-        // Named, not a temporary: g++ 12 may destroy temporaries of a co_await operand twice.
-        RuntimeAction next = follow_ups.take();
-        DispatchOutcome outcome = co_await dispatch_runtime_message(state, std::move(next));
-        if (const auto end = take_outcome(state, std::move(outcome), follow_ups)) co_return end;
-        if (state.output.should_flush()) {
-            co_await flush_and_report(state, "Failed to flush storm-threshold buffer updates: ");
-        }
-    }
-    co_return std::nullopt;
 }
 
 } // namespace tarvex_core::session::runtime

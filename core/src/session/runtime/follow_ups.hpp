@@ -5,8 +5,7 @@
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_runtime_state.hpp"
 
-#include <boost/asio/awaitable.hpp>
-
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -18,6 +17,8 @@ namespace tarvex_core::session::runtime {
 class FollowUpStack {
 public:
     [[nodiscard]] bool empty() const { return next_last_.empty(); }
+    /// A received chunk waits among them, to go on once the work of one of its pieces is done.
+    [[nodiscard]] bool holds_received_text() const { return chunks_waiting_ > 0; }
     /// Puts the actions of `queued` (emptied, keeping its storage), then `answered`, in that
     /// order, in front of those already waiting.
     void place(ActionQueue& queued, std::vector<RuntimeAction> answered = {});
@@ -26,10 +27,16 @@ public:
     /// Takes out the first waiting commit of a received line or prompt (`CommitLine`,
     /// `CommitPartialLine`), if one waits.
     [[nodiscard]] std::optional<RuntimeAction> take_line_commit();
+    /// Takes out the first waiting received chunk, if one waits.
+    [[nodiscard]] std::optional<RuntimeAction> take_received_chunk();
 
 private:
+    template <typename Wanted> std::optional<RuntimeAction> take_first(Wanted wanted);
+    void push(RuntimeAction action);
+
     // In reverse: the next action is the last one.
     std::vector<RuntimeAction> next_last_;
+    std::size_t chunks_waiting_ = 0;
 };
 
 /// What ends a run of the run loop.
@@ -39,14 +46,9 @@ enum class RunEnd { Reload, Close };
 /// error, and places what scripts queued meanwhile and the answered follow-ups on
 /// `follow_ups`. For `Reload` and `Close` it answers the end of the run and drops what the
 /// scripts queued; a reload first shows the received line or prompt whose commit still waits
-/// on `follow_ups` (the one whose work asked for it), so the game's text is never lost to it.
+/// on `follow_ups` (the one whose work asked for it), so the game's text is never lost to it,
+/// and leaves the rest of the received chunk it came in for the next run.
 [[nodiscard]] std::optional<RunEnd>
 take_outcome(SessionRuntimeState& state, DispatchOutcome outcome, FollowUpStack& follow_ups);
-
-/// Dispatches the follow-ups in order, what each one brings before the rest, until none is left
-/// or one ends the run, which is then the answer. Output is flushed whenever the storm
-/// threshold is reached. `state` and `follow_ups` must outlive the wait.
-[[nodiscard]] boost::asio::awaitable<std::optional<RunEnd>>
-run_follow_ups(SessionRuntimeState& state, FollowUpStack& follow_ups);
 
 } // namespace tarvex_core::session::runtime

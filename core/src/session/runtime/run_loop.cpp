@@ -128,6 +128,15 @@ void forward_to_runtime_channel(SessionRuntimeState& state, RuntimeAction action
     logging::warn(kLog, "Dropping async script action: runtime channel closed");
 }
 
+// Puts the actions of `first` (emptied) in front of those of `queue`.
+void put_in_front(ActionQueue& first, ActionQueue& queue) {
+    if (first.empty()) return;
+    for (RuntimeAction& action : queue)
+        first.push_back(std::move(action));
+    std::swap(first, queue);
+    first.clear();
+}
+
 void forward_script_actions(SessionRuntimeState& state) {
     for (RuntimeAction& action : state.script_actions)
         forward_to_runtime_channel(state, std::move(action));
@@ -204,6 +213,7 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
     start_pump(state, executor);
     Tick tick(executor);
     FollowUpStack follow_ups;
+    ActionQueue polled_meanwhile;
     co_await start_run(state);
     while (true) {
         // Closed, or never told of, by a GUI that stopped listening before the runtime was
@@ -212,11 +222,16 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
             logging::info(kLog, "{} Closing: nobody reads its output", session_label(state));
             co_return false;
         }
-        int turn_counter = 0;
-        pump_script_event_loop(state, turn_counter);
-        forward_script_actions(state);
-        // Nothing to deliver without store writes since the last delivery.
-        if (!state.store.journal.empty()) deliver_store_watches(state);
+        // A received chunk goes on to its end before the scripts are polled or the store's
+        // watchers hear again: the work of its pieces runs as one step, as the line's own.
+        if (!follow_ups.holds_received_text()) {
+            put_in_front(polled_meanwhile, state.script_actions);
+            int turn_counter = 0;
+            pump_script_event_loop(state, turn_counter);
+            forward_script_actions(state);
+            // Nothing to deliver without store writes since the last delivery.
+            if (!state.store.journal.empty()) deliver_store_watches(state);
+        }
 
         std::optional<RuntimeAction> next;
         if (!follow_ups.empty()) {
@@ -236,6 +251,9 @@ asio::awaitable<bool> session_run(SessionRuntimeState& state) {
             session_log_flush_if_due(state, Clock::now());
             next = co_await session_run_select(state, tick);
             if (!next) continue;
+            // What the idle wait's polls queued is not this action's work: it goes to the
+            // channel with the next turn's, behind what the scripts queued before it.
+            std::swap(polled_meanwhile, state.script_actions);
         }
 
         DispatchOutcome outcome = co_await dispatch_runtime_message(state, std::move(*next));

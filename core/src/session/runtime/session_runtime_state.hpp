@@ -31,6 +31,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -45,6 +46,21 @@ using tarvex_records::terminal_text::SharedText;
 
 using RuntimeReceiver = tarvex_platform::channel::MpscReceiver<RuntimeAction>;
 using OutputSender = tarvex_platform::channel::BoundedSender<SessionOutput>;
+
+/// How far the runtime has come with the received chunk under way, which waits behind the work
+/// one of its pieces queued, or behind a storm flush, and goes on from `next`.
+struct ReceivedChunkProgress {
+    /// The chunk, with the connection it came from: a chunk dropped mid-way is one of a
+    /// replaced connection, so no later chunk at its address matches it.
+    const ReceivedChunkText* chunk = nullptr;
+    connection::ConnectionGeneration generation{};
+    /// The first piece not taken yet.
+    std::size_t next = 0;
+    /// The share of the taken piece whose work runs meanwhile, given back once that is done.
+    std::size_t working_bytes = 0;
+    /// A session-log write failed: the flush writes the rest and reports it.
+    bool log_failed = false;
+};
 
 /// Everything a session's run loop and dispatcher work on. Owned by the session's runtime thread
 /// for the whole session and touched only there; a script reload keeps it and replaces only
@@ -85,6 +101,7 @@ struct SessionRuntimeState {
     std::shared_ptr<std::atomic<bool>> raw_capture = std::make_shared<std::atomic<bool>>(false);
 
     OutputBuffer output{};
+    ReceivedChunkProgress received_progress{};
     std::optional<SessionLog> session_log{};
     bool logging_enabled = true;
     /// Edits scripts queued for the line under processing.

@@ -5,7 +5,6 @@
 #include "session/connection/limits.hpp"
 #include "session/connection/raw_log.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
-#include "session/runtime/follow_ups.hpp"
 #include "session/runtime/received_text_batcher.hpp"
 #include "session/runtime/runtime_output.hpp"
 #include "settings/settings.hpp"
@@ -150,21 +149,11 @@ bool is_current_connection(const SessionRuntimeState& state,
     return state.connection && state.connection->generation() == generation;
 }
 
-// The pieces from `first` on, as a chunk that waits in front of everything else; they hold
-// their share of the budget again, which the chunk they came from gives back.
-void keep_for_next_run(SessionRuntimeState& state, const action::ReceivedChunk& chunk,
-                       std::size_t first) {
-    const std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
-    if (first >= pieces.size()) return;
-    auto rest = std::make_shared<ReceivedChunkText>();
-    rest->pieces.assign(pieces.begin() + static_cast<std::ptrdiff_t>(first), pieces.end());
-    rest->ends_chunk = chunk.text->ends_chunk;
-    rest->number = chunk.text->number;
-    std::size_t bytes = 0;
-    for (const ReceivedPiece& piece : rest->pieces)
-        bytes += received_piece_bytes(piece);
-    if (state.receive_budget) rest->hold = state.receive_budget->take(bytes);
-    state.inbox.push_front(action::ReceivedChunk{std::move(rest), chunk.generation});
+// The chunk waits behind what was queued while it was dispatched, and goes on after that.
+DispatchOutcome waiting_behind(action::ReceivedChunk chunk) {
+    std::vector<RuntimeAction> rest;
+    rest.emplace_back(std::move(chunk));
+    return {DispatchOutcome::FollowUps{std::move(rest)}};
 }
 
 } // namespace
@@ -229,41 +218,45 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::ReceivedChunk chunk) {
     if (!chunk.text) co_return DispatchOutcome{};
-    state.output.received_line_ends()->text_seen(chunk.text->number);
-    std::vector<ReceivedPiece>& pieces = chunk.text->pieces;
-    FollowUpStack follow_ups;
+    ReceivedChunkText& text = *chunk.text;
+    ReceivedChunkProgress& progress = state.received_progress;
+    if (progress.chunk != chunk.text.get() || progress.generation != chunk.generation)
+        progress = {.chunk = chunk.text.get(), .generation = chunk.generation};
+    state.output.received_line_ends()->text_seen(text.number);
+    std::vector<ReceivedPiece>& pieces = text.pieces;
     // Processed pieces give their share back before each wait, when the connection, which runs
-    // on this thread, could read again, and all at once at the end; not one by one.
-    std::size_t processed_bytes = 0;
+    // on this thread, could read again, and all at once at the end; not one by one. The piece
+    // whose work ran meanwhile is processed now.
+    std::size_t processed_bytes = std::exchange(progress.working_bytes, 0);
     // Each line goes to the session log once processed, while it is still in the cache; after a
     // failure the flush writes the rest and reports it.
     const SessionLog::Clock::time_point now = SessionLog::Clock::now();
-    bool logging = true;
-    for (std::size_t at = 0; at < pieces.size(); ++at) {
+    const auto log_processed = [&] {
+        if (!progress.log_failed) progress.log_failed = !runtime_log_output(state, now).has_value();
+    };
+    if (progress.next > 0) log_processed();
+    while (progress.next < pieces.size()) {
         // A follow-up connected anew: the rest came from the connection it replaced.
         if (!is_current_connection(state, chunk.generation)) co_return DispatchOutcome{};
+        ReceivedPiece& piece = pieces[progress.next++];
         // Counted before the piece gives up its line.
-        const std::size_t piece_bytes = received_piece_bytes(pieces[at]);
-        if (start_piece(state, pieces[at])) {
-            chunk.text->hold.give_back(std::exchange(processed_bytes, 0));
-            follow_ups.place(state.script_actions);
-            // Awaited apart from the `if`: g++ 12 miscompiles a co_await in an if's initialiser.
-            const auto end = co_await run_follow_ups(state, follow_ups);
-            if (end) {
-                if (*end == RunEnd::Close) co_return DispatchOutcome{DispatchOutcome::Close{}};
-                keep_for_next_run(state, chunk, at + 1);
-                co_return DispatchOutcome{DispatchOutcome::Reload{}};
-            }
+        const std::size_t piece_bytes = received_piece_bytes(piece);
+        if (start_piece(state, piece)) {
+            text.hold.give_back(processed_bytes);
+            progress.working_bytes = piece_bytes;
+            co_return waiting_behind(std::move(chunk));
         }
         processed_bytes += piece_bytes;
-        if (logging) logging = runtime_log_output(state, now).has_value();
+        log_processed();
+        // The run loop flushes the batch, then the rest follows.
         if (state.output.should_flush()) {
-            chunk.text->hold.give_back(std::exchange(processed_bytes, 0));
-            co_await flush_and_report(state, "Failed to flush storm-threshold buffer updates: ");
+            text.hold.give_back(processed_bytes);
+            co_return waiting_behind(std::move(chunk));
         }
     }
-    chunk.text->hold.give_back(chunk.text->hold.bytes());
-    if (!chunk.text->ends_chunk) co_return DispatchOutcome{};
+    progress = {};
+    text.hold.give_back(text.hold.bytes());
+    if (!text.ends_chunk) co_return DispatchOutcome{};
     co_return outcome_of(co_await flush_and_deliver(state));
 }
 
@@ -285,6 +278,25 @@ void commit_before_reload(SessionRuntimeState& state, RuntimeAction commit) {
     } else if (auto* prompt = std::get_if<action::CommitPartialLine>(&commit)) {
         commit_partial_line(state, std::move(prompt->line));
     }
+}
+
+void keep_for_next_run(SessionRuntimeState& state, RuntimeAction chunk) {
+    auto* received = std::get_if<action::ReceivedChunk>(&chunk);
+    if (!received || !received->text) return;
+    const std::size_t taken = std::exchange(state.received_progress, {}).next;
+    // The pieces taken are done, the one whose work asked for the reload too: its line was
+    // committed before the run ended. The rest hold their share again, which the chunk gives
+    // back whole, and start the next run.
+    ReceivedChunkText& text = *received->text;
+    if (taken >= text.pieces.size()) return;
+    text.pieces.erase(text.pieces.begin(),
+                      text.pieces.begin() + static_cast<std::ptrdiff_t>(taken));
+    std::size_t bytes = 0;
+    for (const ReceivedPiece& piece : text.pieces)
+        bytes += received_piece_bytes(piece);
+    text.hold = state.receive_budget ? state.receive_budget->take(bytes)
+                                     : connection::ReceiveBudget::Hold{};
+    state.inbox.push_front(std::move(chunk));
 }
 
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,

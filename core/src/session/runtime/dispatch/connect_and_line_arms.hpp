@@ -23,9 +23,10 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::EndPartialLine end);
 /// Takes the text of one received chunk through every per-line rule, piece by piece: a line
 /// runs its triggers and listeners, then what they queued, then its commit, all before the next
-/// piece; a line that queued nothing is committed at once. Pieces after a reload stay waiting
-/// for the next run; those of a connection replaced meanwhile are dropped. A chunk's end
-/// flushes the output.
+/// piece; a line that queued nothing is committed at once. A piece that queued work, or output
+/// that reached the storm threshold, ends the dispatch: the chunk is answered as a follow-up
+/// behind that work and goes on from the next piece. Pieces of a connection replaced meanwhile
+/// are dropped. A chunk's end flushes the output.
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::ReceivedChunk chunk);
 /// Applies the scripts' edits and routing to the line and shows it.
@@ -37,6 +38,9 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
 /// nothing for any other action) with the edits and routing its work asked for and the echoes
 /// held for it: the line whose work ended the run in a reload.
 void commit_before_reload(SessionRuntimeState& state, RuntimeAction commit);
+/// Puts `chunk` (a `ReceivedChunk` waiting behind a piece's work, and nothing for any other
+/// action) in front of the inbox, so the next run goes on with its remaining pieces.
+void keep_for_next_run(SessionRuntimeState& state, RuntimeAction chunk);
 /// Edits a committed line still among the recent lines; the GUI hears of the edit either way.
 boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& state,
                                                         action::EditLine edit);

@@ -5,6 +5,7 @@
 #include "session/runtime/automation/registry_runner.hpp"
 #include "session/runtime/dispatch/dispatcher.hpp"
 #include "session/runtime/dispatch/test_script_engine.hpp"
+#include "session/runtime/follow_ups.hpp"
 #include "session/runtime/test_lines.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
@@ -60,6 +61,22 @@ protected:
         return std::move(*outcome);
     }
 
+    /// Dispatches `action`, then what it queued and answered, what each brings before the rest,
+    /// as the run loop does; answers a reload or a close that ended it, else the last outcome.
+    DispatchOutcome run_with_follow_ups(RuntimeAction action) {
+        FollowUpStack follow_ups;
+        DispatchOutcome outcome = dispatch(std::move(action));
+        while (true) {
+            DispatchOutcome last = outcome;
+            if (const auto end = take_outcome(state_, std::move(outcome), follow_ups)) {
+                if (*end == RunEnd::Reload) return {DispatchOutcome::Reload{}};
+                return {DispatchOutcome::Close{}};
+            }
+            if (follow_ups.empty()) return last;
+            outcome = dispatch(follow_ups.take());
+        }
+    }
+
     /// Dispatches what was queued by the last dispatch, as the run loop does right after it.
     void run_queued() {
         while (!state_.script_actions.empty()) {
@@ -72,10 +89,8 @@ protected:
     /// Dispatches what a connection reported, and what that queued, until `done` holds.
     bool run_session_until(const std::function<bool()>& done) {
         return tarvex_testing::run_until(io_, kDispatchWait, [&] {
-            while (auto action = state_.runtime_rx.try_receive()) {
-                (void)dispatch(std::move(*action));
-                run_queued();
-            }
+            while (auto action = state_.runtime_rx.try_receive())
+                (void)run_with_follow_ups(std::move(*action));
             return done();
         });
     }

@@ -168,7 +168,7 @@ action::ReceivedChunk chunk_of(std::vector<ReceivedPiece> pieces) {
 TEST_F(ArmsTest, AChunksLinesRunInOrderEachWithItsWorkBeforeTheNext) {
     add_trigger(registry(), "^A wall", "say blocked");
     give_connection(state_);
-    const DispatchOutcome outcome = dispatch(
+    const DispatchOutcome outcome = run_with_follow_ups(
         chunk_of({connection::ReceivedLine{line("You walk north.")},
                   connection::ReceivedLine{line("A wall blocks your way.")},
                   connection::PartialLine{line("HP> "), connection::PartialLineEnd::PromptMark}}));
@@ -199,9 +199,9 @@ TEST_F(ArmsTest, AReloadInAChunkLeavesItsLaterLinesForTheNextRun) {
     };
     give_connection(state_);
     state_.receive_budget = connection::ReceiveBudget::make(io_.get_executor(), 1024 * 1024);
-    const DispatchOutcome outcome = dispatch(chunk_of({connection::ReceivedLine{line("one")},
-                                                       connection::ReceivedLine{line("Reload now")},
-                                                       connection::ReceivedLine{line("three")}}));
+    const DispatchOutcome outcome = run_with_follow_ups(chunk_of(
+        {connection::ReceivedLine{line("one")}, connection::ReceivedLine{line("Reload now")},
+         connection::ReceivedLine{line("three")}}));
     EXPECT_TRUE(std::holds_alternative<DispatchOutcome::Reload>(outcome.value));
     // The line that asked for the reload is shown before the run ends.
     EXPECT_THAT(shown(state_.output.pending()), ElementsAre("one", "Reload now"));
