@@ -17,8 +17,8 @@
 
 // What a publish does on this machine before its first request, for a package of 500 files,
 // 5 MB in all (120 TypeScript modules, JSON, images and sounds): the walk, the hashes, the
-// version body and the declarations. The first run starts the compiler cold; later ones find
-// it warm.
+// version body and the declarations: cold with a compiler started for the run, and warm from
+// the kept generator a publish from the package page uses.
 
 namespace {
 
@@ -32,12 +32,26 @@ template <typename T> T run(boost::asio::awaitable<T> task) {
     return future.get();
 }
 
+using Generated = tarvex_platform::Result<tarvex_script::script_runtime::GeneratedDeclarations>;
+
 boost::asio::awaitable<tarvex_platform::Result<client::GeneratedTypings>>
-generate(std::map<std::string, std::string> sources) {
-    auto generated = tarvex_script::script_runtime::generate_declarations(sources, {});
+typings_of(Generated generated) {
     if (!generated) co_return std::unexpected(std::move(generated.error()));
     co_return client::GeneratedTypings{.files = std::move(generated->files),
                                        .diagnostics = std::move(generated->diagnostics)};
+}
+
+// A compiler started for the one run, as a publish without a kept generator does.
+boost::asio::awaitable<tarvex_platform::Result<client::GeneratedTypings>>
+generate_cold(std::map<std::string, std::string> sources) {
+    return typings_of(tarvex_script::script_runtime::generate_declarations(sources, {}));
+}
+
+// The kept generator a publish from the package page uses.
+boost::asio::awaitable<tarvex_platform::Result<client::GeneratedTypings>>
+generate_warm(std::map<std::string, std::string> sources) {
+    static tarvex_script::script_runtime::WarmDeclarationGenerator generator;
+    return typings_of(generator.generate(sources, {}));
 }
 
 // The package folder "big" under a home of its own, made once for the whole program.
@@ -90,7 +104,7 @@ const fs::path& package_home() {
     return home.path();
 }
 
-void prepare_once() {
+void prepare_once(const client::TypingsGenerator& generate) {
     auto package = client::load_publishable_package(package_home(), "ice", "big");
     if (!package || !*package) std::abort();
     const auto& files = (*package)->files;
@@ -112,15 +126,16 @@ void prepare_once() {
 void bm_publish_prepare_cold(benchmark::State& bench) {
     static_cast<void>(package_home());
     for (auto _ : bench)
-        prepare_once();
+        prepare_once(generate_cold);
 }
 // Registered first, so its one run is the program's first compile.
 BENCHMARK(bm_publish_prepare_cold)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The generator started once, before the measured runs, as opening the package page does.
 void bm_publish_prepare(benchmark::State& bench) {
-    prepare_once();
+    prepare_once(generate_warm);
     for (auto _ : bench)
-        prepare_once();
+        prepare_once(generate_warm);
 }
 BENCHMARK(bm_publish_prepare)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,19 @@
 // Declaration generator, step 5: emits declaration files for a package's modules in memory.
 // The compiler sees only the lib files and the sources it was given, under "/"; nothing is
 // read from or written to disk. Evaluates to the JSON text of { files, diagnostics }.
+// A runtime kept for several runs holds the lib files from its start and the parsed files of
+// its last run: a file whose text did not change is not parsed again.
 (() => {
     const input = globalThis.__TARVEX_DTS_INPUT;
     const files = new Map();
-    for (const [name, text] of Object.entries(input.libs)) files.set("/" + name, text);
+    for (const [name, text] of Object.entries(globalThis.__TARVEX_DTS_LIBS)) {
+        files.set("/" + name, text);
+    }
     for (const [name, text] of Object.entries(input.sources)) files.set("/" + name, text);
+    const parsed = (globalThis.__TARVEX_DTS_PARSED ??= new Map());
+    for (const name of [...parsed.keys()]) {
+        if (!files.has(name)) parsed.delete(name);
+    }
 
     const options = {
         declaration: true,
@@ -26,7 +34,11 @@
         getSourceFile(fileName) {
             const text = files.get(fileName);
             if (text === undefined) return undefined;
-            return ts.createSourceFile(fileName, text, ts.ScriptTarget.ESNext, true);
+            const kept = parsed.get(fileName);
+            if (kept !== undefined && kept.text === text) return kept;
+            const made = ts.createSourceFile(fileName, text, ts.ScriptTarget.ESNext, true);
+            parsed.set(fileName, made);
+            return made;
         },
         getDefaultLibFileName: () => "/" + input.defaultLib,
         getDefaultLibLocation: () => "/",

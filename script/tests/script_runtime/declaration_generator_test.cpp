@@ -104,5 +104,45 @@ TEST(DeclarationGenerator, NoSourcesGiveNoFilesAndTextThatIsNotUtf8IsRefused) {
                 HasError("serialize dts generator input: bad.ts is not UTF-8 text"));
 }
 
+// Runs on one kept compiler give what a compiler of their own gives, each from its own files:
+// a changed text is parsed again and a file no longer given is not emitted.
+TEST(WarmDeclarationGenerator, EachRunSeesOnlyItsOwnFiles) {
+    tarvex_testing::TempDir temporary;
+    TemporaryFolderOverride override_tmp(temporary.path());
+    {
+        WarmDeclarationGenerator generator;
+        generator.warm_up();
+        const SourceFiles first = {
+            {"a.ts", "export const a: number = 1;\n"},
+            {"b.ts", "import { a } from './a.ts';\nexport const b = a + 1;\n"},
+        };
+        auto warm = generator.generate(first, {});
+        ASSERT_THAT(warm, IsOk());
+        EXPECT_EQ(*warm, generate_declarations(first, {}).value());
+        EXPECT_EQ(warm->files.at("b.d.ts"), "export declare const b: number;\n");
+
+        const SourceFiles second = {{"a.ts", "export const a: string = 'one';\n"}};
+        auto again = generator.generate(second, {{"c.ts", "export const c: boolean = true;\n"}});
+        ASSERT_THAT(again, IsOk());
+        EXPECT_EQ(again->files.at("a.d.ts"), "export declare const a: string;\n");
+        EXPECT_EQ(again->files.at("c.d.ts"), "export declare const c: boolean;\n");
+        EXPECT_FALSE(again->files.contains("b.d.ts"));
+        EXPECT_TRUE(again->diagnostics.empty());
+
+        EXPECT_THAT(generator.generate({{"bad.ts", "export const a = '\xff';"}}, {}),
+                    HasError("serialize dts generator input: bad.ts is not UTF-8 text"));
+        // The type error of one run is not carried into the next.
+        auto broken = generator.generate({{"a.ts", "export const a: number = 'x';\n"}}, {});
+        ASSERT_THAT(broken, IsOk());
+        EXPECT_FALSE(broken->diagnostics.empty());
+        auto clean = generator.generate(second, {});
+        ASSERT_THAT(clean, IsOk());
+        EXPECT_TRUE(clean->diagnostics.empty());
+        EXPECT_FALSE(std::filesystem::is_empty(temporary.path()));
+    }
+    // The kept runtime's folder goes with the generator.
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
+}
+
 } // namespace
 } // namespace tarvex_script::script_runtime

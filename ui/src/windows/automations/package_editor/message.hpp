@@ -4,6 +4,7 @@
 #include "editor/content.hpp"
 #include "packages/client/publish_pipeline.hpp"
 #include "script_packages/local_package.hpp"
+#include "script_packages/package_lock.hpp"
 #include "windows/automations/manifest/form.hpp"
 #include "windows/automations/package_editor/state.hpp"
 
@@ -165,17 +166,38 @@ struct GrantsChanged {
         result;
 };
 
+struct UnsandboxedDevelopmentPressed {};
+struct UnsandboxedDevelopmentCancelled {};
+/// True: the open package runs unsandboxed on the main isolate; false: back to its manifest's
+/// sandbox.
+struct UnsandboxedDevelopmentChanged {
+    bool unsandboxed = false;
+};
+/// The lock change for the local package `name`: its entry as written (none when returning a
+/// package without one to its sandbox), or the line saying why the lock was left alone.
+struct UnsandboxedDevelopmentSet {
+    std::string name;
+    bool unsandboxed = false;
+    std::expected<std::optional<tarvex_records::script_packages::LockedPackage>, std::string> entry;
+};
+
+/// The kept declaration generator was asked to start its compiler.
+struct DeclarationsWarming {};
+
 namespace package_editor {
-using Message = std::variant<
-    ManifestEdited, ManifestSectionSelected, EditManifest, EditCapabilitiesPressed,
-    SaveManifestPressed, CancelManifestPressed, PackageRead, ManifestWritten, FileEditorAction,
-    PackageFileSavePressed, PackageFolderOpenPressed, PackageFileRead, PackageFileWritten,
-    PackageFolderOpened, NewPackageNameChanged, CreatePackage, PackageCreated, PackageRenamePressed,
-    PackageRenameEdited, PackageRenameSubmitted, PackageRenameCancelled, PackageDeletePressed,
-    PackageDeleteCancelled, PackageDeleteConfirmed, PackageRenamed, PackageDeleted,
-    PackagePublishPressed, PublishFinished, PackageShareLoaded, PackageVisibilityChanged,
-    VersionYankChanged, VersionDeletePressed, FriendSharePressed, FriendFilterChanged,
-    PackageVisibilitySaved, VersionsChanged, GrantsChanged>;
+using Message =
+    std::variant<ManifestEdited, ManifestSectionSelected, EditManifest, EditCapabilitiesPressed,
+                 SaveManifestPressed, CancelManifestPressed, PackageRead, ManifestWritten,
+                 FileEditorAction, PackageFileSavePressed, PackageFolderOpenPressed,
+                 PackageFileRead, PackageFileWritten, PackageFolderOpened, NewPackageNameChanged,
+                 CreatePackage, PackageCreated, PackageRenamePressed, PackageRenameEdited,
+                 PackageRenameSubmitted, PackageRenameCancelled, PackageDeletePressed,
+                 PackageDeleteCancelled, PackageDeleteConfirmed, PackageRenamed, PackageDeleted,
+                 PackagePublishPressed, PublishFinished, PackageShareLoaded,
+                 PackageVisibilityChanged, VersionYankChanged, VersionDeletePressed,
+                 FriendSharePressed, FriendFilterChanged, PackageVisibilitySaved, VersionsChanged,
+                 GrantsChanged, UnsandboxedDevelopmentPressed, UnsandboxedDevelopmentCancelled,
+                 UnsandboxedDevelopmentChanged, UnsandboxedDevelopmentSet, DeclarationsWarming>;
 } // namespace package_editor
 
 } // namespace tarvex_ui::windows::automations

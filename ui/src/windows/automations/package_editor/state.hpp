@@ -8,6 +8,7 @@
 #include "packages/records/package_grant_view.hpp"
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_names.hpp"
+#include "script_runtime/declaration_generator.hpp"
 #include "windows/automations/manifest/form.hpp"
 
 #include <cstdint>
@@ -67,6 +68,10 @@ struct PackageEditorState {
     bool share_loading = false;
     /// A visibility, version or grant change runs: those controls wait for its answer.
     bool cloud_change_running = false;
+    /// The unsandboxed-development confirmation is on screen.
+    bool unsandboxed_confirm = false;
+    /// The lock change of the sandbox mode runs: its controls wait for it.
+    bool sandbox_change_running = false;
     /// A publish of this package runs.
     bool package_publishing = false;
     /// The running program's version, which a package's lowest program version is held to.
@@ -75,6 +80,9 @@ struct PackageEditorState {
     /// script runtime's own.
     tarvex_cloud::packages::client::TypingsGenerator generate_typings;
     tarvex_cloud::packages::client::InteropScanner scan_interop;
+    /// The program's kept declaration generator, started when a package opens; none runs
+    /// each publish's compiler from scratch.
+    std::shared_ptr<tarvex_script::script_runtime::WarmDeclarationGenerator> declarations;
 };
 
 } // namespace tarvex_ui::windows::automations::package_editor

@@ -5,6 +5,8 @@
 #include "interop/interop_scan.hpp"
 #include "packages/client/registry_calls.hpp"
 #include "program_engine.hpp"
+#include "record_files/home_dir.hpp"
+#include "script_packages/package_lock.hpp"
 #include "script_runtime/declaration_generator.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -82,6 +84,29 @@ client::TypingsGenerator runtime_typings_generator() {
         co_return client::GeneratedTypings{.files = std::move(generated->files),
                                            .diagnostics = std::move(generated->diagnostics)};
     };
+}
+
+client::TypingsGenerator kept_typings_generator(
+    std::shared_ptr<tarvex_script::script_runtime::WarmDeclarationGenerator> generator) {
+    return [generator = std::move(generator)](std::map<std::string, std::string> sources)
+               -> boost::asio::awaitable<tarvex_platform::Result<client::GeneratedTypings>> {
+        // Waits on this worker for the kept compiler's thread.
+        auto generated = generator->generate(sources, {});
+        if (!generated) co_return std::unexpected(std::move(generated.error()));
+        co_return client::GeneratedTypings{.files = std::move(generated->files),
+                                           .diagnostics = std::move(generated->diagnostics)};
+    };
+}
+
+Task warm_declarations(
+    std::shared_ptr<tarvex_script::script_runtime::WarmDeclarationGenerator> generator) {
+    return task::perform(
+        "warm_declaration_generator",
+        [generator = std::move(generator)] {
+            generator->warm_up();
+            return DeclarationsWarming{};
+        },
+        [](DeclarationsWarming warming) { return answer(warming); });
 }
 
 client::InteropScanner runtime_interop_scanner() {
@@ -218,6 +243,43 @@ Task revoke_grant(const CloudApiClient& window_client, std::string name, Uuid id
                              return run_cloud_call(client::packages_revoke_grant(
                                  api, format_uuid(id), format_uuid(grant_id)));
                          });
+}
+
+Task set_unsandboxed_development(std::optional<std::filesystem::path> home, std::string server,
+                                 std::string name, std::string specifier, bool unsandboxed) {
+    namespace script_packages = tarvex_records::script_packages;
+    using Entry = std::optional<script_packages::LockedPackage>;
+    return task::perform(
+        "set_unsandboxed_development",
+        [home = std::move(home), server = std::move(server), specifier = std::move(specifier),
+         unsandboxed]() -> std::expected<Entry, std::string> {
+            auto held = tarvex_records::record_files::held_home(home);
+            if (!held) return std::unexpected(held.error().message());
+            Entry written;
+            auto changed = script_packages::package_lock_update(
+                *held, server,
+                [&](script_packages::SharedPackageLock& lock) -> tarvex_platform::Result<bool> {
+                    auto entry = std::ranges::find(lock.packages, specifier,
+                                                   &script_packages::LockedPackage::specifier);
+                    if (entry == lock.packages.end()) {
+                        // Nothing to return to the sandbox: a package without an entry has it.
+                        if (!unsandboxed) return false;
+                        lock.packages.push_back({.specifier = specifier});
+                        entry = std::prev(lock.packages.end());
+                    }
+                    entry->trusted = unsandboxed;
+                    if (unsandboxed) entry->enabled = true;
+                    written = script_packages::clone_locked_package(*entry);
+                    return true;
+                });
+            if (!changed) return std::unexpected(changed.error().message());
+            return written;
+        },
+        [name = std::move(name), unsandboxed](std::expected<Entry, std::string> entry) {
+            return answer(UnsandboxedDevelopmentSet{
+                .name = name, .unsandboxed = unsandboxed, .entry = std::move(entry)});
+        },
+        task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::windows::automations::package_editor

@@ -2,11 +2,14 @@
 
 #include "cloud_api/cloud_api_client.hpp"
 #include "packages/client/publish_checks.hpp"
+#include "script_runtime/declaration_generator.hpp"
 #include "task/task.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/automations/message.hpp"
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 // The package editor page's cloud work: the publish, the own-package record and its changes.
@@ -22,6 +25,12 @@ using tarvex_platform::uuid::Uuid;
 /// The script runtime's declaration generator and interop scanner, for a publish.
 [[nodiscard]] tarvex_cloud::packages::client::TypingsGenerator runtime_typings_generator();
 [[nodiscard]] tarvex_cloud::packages::client::InteropScanner runtime_interop_scanner();
+/// Declarations from the kept generator, whose compiler stays loaded between publishes.
+[[nodiscard]] tarvex_cloud::packages::client::TypingsGenerator kept_typings_generator(
+    std::shared_ptr<tarvex_script::script_runtime::WarmDeclarationGenerator> generator);
+/// Starts the kept generator's compiler in the background; answers `DeclarationsWarming`.
+[[nodiscard]] Task warm_declarations(
+    std::shared_ptr<tarvex_script::script_runtime::WarmDeclarationGenerator> generator);
 
 /// Publishes `server`'s local package `name`; answers `PublishFinished`.
 [[nodiscard]] Task publish_package(const CloudApiClient& client, std::filesystem::path home,
@@ -54,5 +63,12 @@ using tarvex_platform::uuid::Uuid;
 /// Withdraws the grant `grant_id`; answers `GrantsChanged`.
 [[nodiscard]] Task revoke_grant(const CloudApiClient& client, std::string name, Uuid id,
                                 Uuid grant_id, std::string label);
+
+/// Runs the local package `name` (lock entry `specifier`) unsandboxed, its entry enabled and
+/// trusted (one is added when the lock has none), or returns it to its sandbox by clearing an
+/// existing entry's trust; one lock change. Answers `UnsandboxedDevelopmentSet`.
+[[nodiscard]] Task set_unsandboxed_development(std::optional<std::filesystem::path> home,
+                                               std::string server, std::string name,
+                                               std::string specifier, bool unsandboxed);
 
 } // namespace tarvex_ui::windows::automations::package_editor

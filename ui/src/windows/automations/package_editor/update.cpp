@@ -247,6 +247,7 @@ void reset_page(PackageEditorState& page) {
     fresh.program_version = std::move(page.program_version);
     fresh.generate_typings = std::move(page.generate_typings);
     fresh.scan_interop = std::move(page.scan_interop);
+    fresh.declarations = std::move(page.declarations);
     page = std::move(fresh);
 }
 
@@ -270,6 +271,16 @@ Task load_share(State& state) {
     if (!page.editing_package || !signed_in(state)) return Task();
     page.share_loading = true;
     return load_package_share(*state.cloud.client, page.editing_package->name);
+}
+
+// The open package's settings section, read for the parameters its saved manifest declares.
+Task load_settings(State& state) {
+    const PackageEditorState& page = page_of(state);
+    if (!page.editing_package) return Task();
+    return package_settings::open_package_settings(
+               state, package_ref_url(state, page.editing_package->name),
+               page.editing_package->manifest.params)
+        .task;
 }
 
 // The changes need the package's id and wait for one another: a second press while one runs
@@ -374,6 +385,12 @@ Update handle(State& state, ManifestWritten written) {
     }
     std::vector<Task> tasks;
     tasks.push_back(package_settings::reload_local_packages(state).task);
+    // Values typed in the section stay unless the saved parameters changed under them.
+    const auto& section = state.packages.settings;
+    const auto& parameters = page.editing_package->manifest.params;
+    if (section ? section->parameters != parameters : !parameters.empty()) {
+        tasks.push_back(load_settings(state));
+    }
     tasks.push_back(show_status(state, "Saved manifest."));
     return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
 }
@@ -632,7 +649,10 @@ Update handle(State& state, PackageRead read) {
     page.editing_package = std::move(**read.result);
     page.package_readme = readme_of(*page.editing_package);
     rebuild_form(page);
-    return {.task = load_share(state), .request = std::nullopt};
+    std::vector<Task> tasks;
+    tasks.push_back(load_share(state));
+    tasks.push_back(load_settings(state));
+    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
 }
 
 std::string publish_report_line(const tarvex_cloud::packages::client::PublishOutcome& outcome) {
@@ -683,10 +703,12 @@ Update handle(State& state, PackagePublishPressed) {
     const std::string& name = page.editing_package->name;
     page.package_publishing = true;
     page.package_status_text = "Generating declarations & publishing " + name + "\u2026";
-    return {.task = publish_package(
-                *state.cloud.client, *held, state.server_name, name,
-                page.generate_typings ? page.generate_typings : runtime_typings_generator(),
-                page.scan_interop ? page.scan_interop : runtime_interop_scanner()),
+    return {.task =
+                publish_package(*state.cloud.client, *held, state.server_name, name,
+                                page.generate_typings ? page.generate_typings
+                                : page.declarations   ? kept_typings_generator(page.declarations)
+                                                      : runtime_typings_generator(),
+                                page.scan_interop ? page.scan_interop : runtime_interop_scanner()),
             .request = std::nullopt};
 }
 
@@ -827,6 +849,64 @@ Update handle(State& state, GrantsChanged changed) {
     return {};
 }
 
+Update handle(State&, DeclarationsWarming) { return {}; }
+
+Update handle(State& state, UnsandboxedDevelopmentPressed) {
+    PackageEditorState& page = page_of(state);
+    // The offer exists only with the advanced scripting features on.
+    if (page.editing_package && state.advanced_scripting && !develops_unsandboxed(state)) {
+        page.unsandboxed_confirm = true;
+    }
+    return {};
+}
+
+Update handle(State& state, UnsandboxedDevelopmentCancelled) {
+    page_of(state).unsandboxed_confirm = false;
+    return {};
+}
+
+Update handle(State& state, UnsandboxedDevelopmentChanged changed) {
+    PackageEditorState& page = page_of(state);
+    const bool confirmed = std::exchange(page.unsandboxed_confirm, false);
+    if (!page.editing_package || page.sandbox_change_running) return {};
+    // Full access needs the advanced setting and the confirmation on screen.
+    if (changed.unsandboxed && !(state.advanced_scripting && confirmed)) return {};
+    page.sandbox_change_running = true;
+    const std::string& name = page.editing_package->name;
+    return {.task = set_unsandboxed_development(state.home, state.server_name, name,
+                                                package_ref_url(state, name), changed.unsandboxed),
+            .request = std::nullopt};
+}
+
+Update handle(State& state, UnsandboxedDevelopmentSet set) {
+    PackageEditorState& page = page_of(state);
+    const bool shown = is_current(page, set.name);
+    if (shown) page.sandbox_change_running = false;
+    if (!set.entry) {
+        if (shown)
+            page.package_status_text = "Couldn't update " + set.name + ": " + set.entry.error();
+        return {};
+    }
+    // The lock changed whichever page is on show now.
+    if (*set.entry) {
+        auto& entries = state.installed_packages;
+        const auto held = std::ranges::find(entries, (*set.entry)->specifier,
+                                            &script_packages::LockedPackage::specifier);
+        if (held != entries.end()) {
+            *held = std::move(**set.entry);
+        } else {
+            entries.push_back(std::move(**set.entry));
+        }
+    }
+    std::vector<Task> tasks;
+    tasks.push_back(package_settings::reload_installed_packages(state).task);
+    tasks.push_back(
+        show_status(state, set.name + (set.unsandboxed ? " now runs unsandboxed (full access)."
+                                                       : " returned to its manifest sandbox.")));
+    return {.task = task::batch(std::move(tasks)),
+            .request = Request(request::ReloadSessions{state.server_name})};
+}
+
 } // namespace
 
 Update package_editor_open(State& state, std::string name) {
@@ -834,7 +914,13 @@ Update package_editor_open(State& state, std::string name) {
     PackageEditorState& page = page_of(state);
     reset_page(page);
     page.loading = name;
-    return {.task = read_package_task(state, std::move(name)), .request = std::nullopt};
+    std::vector<Task> tasks;
+    tasks.push_back(read_package_task(state, std::move(name)));
+    // The compiler loads while the user works on the package, so a publish finds it warm.
+    if (page.declarations && !page.generate_typings) {
+        tasks.push_back(warm_declarations(page.declarations));
+    }
+    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
 }
 
 Update select_package_file(State& state, std::string path) {

@@ -1,6 +1,7 @@
 #include "windows/automations/package_editor/view.hpp"
 
 #include "account/records/account_snapshot.hpp"
+#include "blocks/enabled_switch.hpp"
 #include "blocks/page_heading.hpp"
 #include "blocks/page_parts.hpp"
 #include "blocks/reading_style.hpp"
@@ -9,7 +10,9 @@
 #include "markdown/view.hpp"
 #include "semver/version.hpp"
 #include "text/utf8.hpp"
+#include "windows/automations/install/view.hpp"
 #include "windows/automations/manifest/view.hpp"
+#include "windows/automations/package_settings/view.hpp"
 
 #include <algorithm>
 
@@ -335,6 +338,103 @@ Element delete_control(const BlockLook& look, const PackageEditorState& page) {
                 small_button("Delete", "package-delete-confirm", look.styles.secondary,
                              unless_running(page, PackageDeleteConfirmed{}))})
         .spacing(8)
+        .align_y(element::Alignment::Center);
+}
+
+// The package runs when it is enabled or a needed package requires it; the switch of one
+// that runs only because it is required shows that and is locked.
+Element enable_row(const State& state, const std::string& reference) {
+    const BlockLook& look = state.look->blocks;
+    const auto& index = state.packages.requirement_index;
+    const bool locked = !package_index::package_has_no_needed_dependents(index, reference);
+    std::optional<WindowMessage> toggle;
+    if (!locked && !state.packages.setting_enabled) {
+        toggle = WindowMessage(PackageSettings{TogglePackageEnabled{reference}});
+    }
+    return element::row<WindowMessage>(
+               {body_text("Enabled", look.text, 13), element::horizontal_space(),
+                blocks::enabled_switch<WindowMessage>(
+                    look, package_index::package_is_needed(index, reference),
+                    locked ? blocks::SwitchLock::Locked : blocks::SwitchLock::Unlocked, toggle,
+                    "package-enabled")})
+        .align_y(element::Alignment::Center);
+}
+
+// The section's boxes: a card's look with the page's padding.
+element::Container<WindowMessage> sandbox_card(const BlockLook& look, Element content) {
+    return element::container<WindowMessage>(std::move(content))
+        .width(element::fill)
+        .padding(12)
+        .style(look.tinted_card);
+}
+
+Element warning_line(const BlockLook& look, std::string text) {
+    return element::row<WindowMessage>({body_text("\u26a0", look.theme.danger, 14),
+                                        body_text(std::move(text), look.text, 14)})
+        .spacing(8);
+}
+
+std::optional<WindowMessage> unless_switching(const PackageEditorState& page,
+                                              package_editor::Message message) {
+    if (page.sandbox_change_running) return std::nullopt;
+    return WindowMessage(PackageEditor{std::move(message)});
+}
+
+Element unsandboxed_card(const BlockLook& look, const PackageEditorState& page) {
+    return element::column<WindowMessage>(
+               {sandbox_card(look,
+                             element::column<WindowMessage>(
+                                 {warning_line(look, "Developing unsandboxed \u2014 full access"),
+                                  body_text("Runs on your main isolate with full access to "
+                                            "your computer, as if you wrote it. Return it "
+                                            "to the manifest sandbox to test what "
+                                            "installers get.",
+                                            look.muted, 12)})
+                                 .spacing(6))
+                    .id("package-sandbox-unsandboxed"),
+                element::row<WindowMessage>(
+                    {element::horizontal_space(),
+                     small_button("Use manifest sandbox", "package-sandbox-return",
+                                  look.styles.secondary,
+                                  unless_switching(page, UnsandboxedDevelopmentChanged{false}))})})
+        .spacing(8);
+}
+
+Element unsandboxed_offer(const BlockLook& look, const PackageEditorState& page) {
+    if (page.unsandboxed_confirm) {
+        return sandbox_card(
+                   look,
+                   element::column<WindowMessage>(
+                       {warning_line(look, "Develop this package unsandboxed?"),
+                        body_text("It will run with FULL access to your computer, on your main "
+                                  "isolate, sharing state with your own scripts \u2014 ignoring "
+                                  "its manifest's permissions. Use this only for capabilities a "
+                                  "sandbox can't grant (e.g. ffi/run) while developing.",
+                                  look.text, 12),
+                        element::row<WindowMessage>(
+                            {element::horizontal_space(),
+                             small_button(
+                                 "Cancel", "package-sandbox-cancel", look.styles.secondary,
+                                 WindowMessage(PackageEditor{UnsandboxedDevelopmentCancelled{}})),
+                             small_button(
+                                 "Develop unsandboxed", "package-sandbox-confirm",
+                                 look.styles.primary,
+                                 unless_switching(page, UnsandboxedDevelopmentChanged{true}))})
+                            .spacing(8)})
+                       .spacing(10))
+            .id("package-sandbox-confirmation");
+    }
+    return element::row<WindowMessage>(
+               {element::column<WindowMessage>(
+                    {body_text("Develop unsandboxed (advanced)", look.text, 13),
+                     body_text("Run it on your main isolate with full access (and inspector "
+                               "debugging), ignoring the manifest sandbox.",
+                               look.muted, 11)})
+                    .spacing(2),
+                element::horizontal_space(),
+                small_button("Develop unsandboxed\u2026", "package-sandbox-offer",
+                             look.styles.secondary,
+                             unless_switching(page, UnsandboxedDevelopmentPressed{}))})
         .align_y(element::Alignment::Center);
 }
 
@@ -670,6 +770,39 @@ Element manifest_card(const State& state) {
         .style(look.styles.panel);
 }
 
+bool develops_unsandboxed(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    if (!page.editing_package) return false;
+    const std::string reference = package_ref_url(state, page.editing_package->name);
+    const auto entry =
+        std::ranges::find(state.installed_packages, reference,
+                          &tarvex_records::script_packages::LockedPackage::specifier);
+    return entry != state.installed_packages.end() && entry->trusted;
+}
+
+Element sandbox_section(const State& state) {
+    const PackageEditorState& page = state.package_editor;
+    const BlockLook& look = state.look->blocks;
+    auto column = element::column<WindowMessage>().spacing(8);
+    column.push(blocks::small_text(look, "Sandbox"));
+    if (!page.editing_package) return column;
+    if (develops_unsandboxed(state)) {
+        column.push(unsandboxed_card(look, page));
+        return column;
+    }
+    // What the saved manifest grants: edits in the form count once they are saved.
+    auto inside = element::column<WindowMessage>().spacing(6);
+    inside.push(body_text("Runs sandboxed against this package\u2019s manifest", look.text, 14));
+    inside.push(install::capability_lines_view(state, page.editing_package->manifest.permissions,
+                                               "It can:"));
+    inside.push(element::row<WindowMessage>(
+        {small_button("Edit capabilities", "package-sandbox-capabilities", look.styles.secondary,
+                      WindowMessage(PackageEditor{EditCapabilitiesPressed{}}))}));
+    column.push(sandbox_card(look, inside).id("package-sandbox-sandboxed"));
+    if (state.advanced_scripting) column.push(unsandboxed_offer(look, page));
+    return column;
+}
+
 Element package_editor_view(const State& state) {
     const PackageEditorState& page = state.package_editor;
     const BlockLook& look = state.look->blocks;
@@ -701,8 +834,14 @@ Element package_editor_view(const State& state) {
     if (page.package_status_text) {
         top.push(body_text(*page.package_status_text, look.muted, 12).id("package-status"));
     }
+    // The enable switch's failure line, which the installed package page shares.
+    if (state.packages.page_notice) {
+        top.push(body_text(*state.packages.page_notice, look.theme.danger, 12)
+                     .id("package-enable-notice"));
+    }
     column.push(top);
     column.push(rename_control(look, page));
+    column.push(enable_row(state, package_ref_url(state, package.name)));
     auto figures = element::row<WindowMessage>().spacing(20);
     figures.push(element::column<WindowMessage>(
                      {element::text("v" + version).size(metrics::kPageTitleTextSize),
@@ -724,7 +863,12 @@ Element package_editor_view(const State& state) {
                 .spacing(2));
     }
     column.push(figures);
+    column.push(sandbox_section(state));
     column.push(manifest_card(state));
+    if (auto settings =
+            package_settings::package_settings_view(state, package_ref_url(state, package.name))) {
+        column.push(std::move(*settings));
+    }
     column.push(files_area(state));
     column.push(publish_section(state));
     column.push(versions_section(state));

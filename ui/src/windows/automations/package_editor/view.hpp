@@ -66,6 +66,13 @@ struct PublishHold {
 /// The visibility card and, for a private package, the friends to share it with.
 [[nodiscard]] Element sharing_section(const State& state);
 
+/// Whether the open package runs unsandboxed: its lock entry (by its reference) is trusted.
+[[nodiscard]] bool develops_unsandboxed(const State& state);
+
+/// The sandbox mode: what the sandboxed package may do, or the unsandboxed warning, with the
+/// controls that switch between them.
+[[nodiscard]] Element sandbox_section(const State& state);
+
 /// The package editor page.
 [[nodiscard]] Element package_editor_view(const State& state);
 

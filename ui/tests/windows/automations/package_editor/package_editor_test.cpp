@@ -1,6 +1,10 @@
+#include "element/inspect.hpp"
 #include "script_packages/package_lock.hpp"
+#include "script_packages/package_params.hpp"
 #include "windows/automations/automations_home.hpp"
 #include "windows/automations/package_editor/update.hpp"
+#include "windows/automations/package_editor/view.hpp"
+#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/window_driver.hpp"
 
 #include <gtest/gtest.h>
@@ -178,6 +182,42 @@ TEST_F(PackageEditorTest, AFileOpensInTheEditorAndAnotherWaitsForItsEditsToBeSav
     EXPECT_FALSE(page.package_selected_file);
 }
 
+TEST_F(PackageEditorTest, TheFilesAreaShowsTheReadmeTheHintOrTheOpenFile) {
+    namespace element = tarvex_toolkit::element;
+    home_.write("packages/tools/main.ts", "export {};\n");
+    struct Case {
+        const char* name;
+        bool readme;
+        bool select;
+        bool readme_tab;
+        bool hint;
+        bool file_editor;
+    };
+    const Case cases[] = {
+        {"no README, nothing open", false, false, false, true, false},
+        {"the README shows while nothing is open", true, false, true, false, false},
+        {"an open file replaces the README", true, true, true, false, true},
+        {"an open file without a README", false, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readme) {
+            home_.write("packages/tools/README.md", "# Tools\n");
+        } else {
+            std::filesystem::remove(home_.file("packages/tools/README.md"));
+        }
+        State state = opened();
+        if (c.select) (void)drive(state, Navigate{SelectPackageFile{"main.ts"}});
+        const auto view = package_editor::files_area(state);
+        EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "package-file-README.md")),
+                  c.readme_tab);
+        EXPECT_EQ(static_cast<bool>(element::find_by_text(view, "Select a file to edit.")), c.hint);
+        EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "package-file-editor")),
+                  c.file_editor);
+        EXPECT_TRUE(element::find_by_id(view, "package-file-main.ts"));
+    }
+}
+
 TEST_F(PackageEditorTest, ANewPackageStartsFromTheTemplateAndOpensAndANameInUseIsRefused) {
     State state = make_state({.id = {}, .server_name = "ice", .home = home_.home()});
     (void)drive(state, Navigate{NewPackage{}});
@@ -247,6 +287,73 @@ TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth)
     EXPECT_FALSE(page.editing_package);
     EXPECT_EQ(state.status.text, "Deleted package kit.");
     EXPECT_EQ(state.local_packages, (std::vector<std::string>{"other"}));
+}
+
+TEST_F(PackageEditorTest, ThePageShowsTheSettingsItsSavedManifestDeclaresAndSavesThem) {
+    namespace script_packages = tarvex_records::script_packages;
+    home_.write("packages/tools/tarvex.package.json",
+                R"({"version":"1.0.0","params":[{"key":"prefix","default":"go"}]})");
+    State state = opened();
+    namespace element = tarvex_toolkit::element;
+    // Each look builds the page again and keeps it while the control is read.
+    const auto shows = [&](std::string_view id) {
+        return static_cast<bool>(
+            element::find_by_id(package_editor::package_editor_view(state), id));
+    };
+    ASSERT_TRUE(shows("automations-package-settings-save"));
+    const auto typed =
+        element::find_by_id(package_editor::package_editor_view(state), "automations-param-prefix")
+            .input("run");
+    ASSERT_TRUE(typed);
+    (void)drive(state, *typed);
+    const auto save = element::find_by_id(package_editor::package_editor_view(state),
+                                          "automations-package-settings-save")
+                          .message();
+    ASSERT_TRUE(save);
+    (void)drive(state, *save);
+    EXPECT_TRUE(shows("automations-package-settings-saved"));
+    const auto stored = script_packages::package_param_value_get(home_.home(), "ice",
+                                                                 "tarvex://local/tools", "prefix");
+    ASSERT_TRUE(stored && stored->as_string());
+    EXPECT_EQ(*stored->as_string(), "run");
+
+    // A manifest without parameters takes the section away once it is saved.
+    (void)drive(state, editor(EditManifest{}));
+    (void)drive(state, editor(ManifestEdited{edit::RemoveParam{0}}));
+    EXPECT_TRUE(shows("automations-package-settings-save"));
+    (void)drive(state, editor(SaveManifestPressed{}));
+    EXPECT_FALSE(shows("automations-package-settings-save"));
+}
+
+TEST_F(PackageEditorTest, TheEnableSwitchChangesTheInstallEntryOfThePackageReference) {
+    namespace script_packages = tarvex_records::script_packages;
+    State state = opened();
+    const auto toggle = [&] {
+        const auto pressed = tarvex_toolkit::element::find_by_id(
+                                 package_editor::package_editor_view(state), "package-enabled")
+                                 .message();
+        ASSERT_TRUE(pressed);
+        (void)drive(state, *pressed);
+    };
+    toggle();
+    EXPECT_EQ(state.packages.page_notice,
+              "Failed to update enabled state: package tarvex://local/tools is not installed");
+    EXPECT_FALSE(std::filesystem::exists(home_.file(script_packages::kPackageLockFileName)));
+
+    ASSERT_TRUE(script_packages::package_lock_upsert(home_.home(), "ice", "tarvex://local/tools",
+                                                     script_packages::AutoUpdate{}, false));
+    std::vector<Message> answers;
+    package_settings::reload_installed_packages(state).task.run_now(
+        [&](Message answer) { answers.push_back(std::move(answer)); });
+    for (Message& answer : answers)
+        (void)drive(state, std::move(answer));
+    toggle();
+    EXPECT_TRUE(
+        script_packages::package_lock_load(home_.home(), "ice").value().packages[0].enabled);
+    EXPECT_EQ(state.status.text, "Enabled tools.");
+    toggle();
+    EXPECT_FALSE(
+        script_packages::package_lock_load(home_.home(), "ice").value().packages[0].enabled);
 }
 
 } // namespace
