@@ -1,7 +1,11 @@
 #include "element/inspect.hpp"
+#include "reconcile/reconciler.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
 
+#include <QCoreApplication>
+#include <QRect>
+#include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -83,6 +87,42 @@ TEST(MapEditorFrame, HoverTickAndStepsBuildOnlyThePanesTheyChange) {
     EXPECT_NE(entered.first, hovered.first);
     EXPECT_NE(entered.second, hovered.second);
     EXPECT_EQ(f.state.view->area, kFields);
+}
+
+// A dialog opened or closed keeps the frame's widgets: built again, they would stand at a
+// default size until the window next laid itself out, and a press in between, on a button of
+// the area list, would land on whatever sat where that button was about to be.
+TEST(MapEditorFrame, ADialogOpenedOrClosedKeepsTheFramesWidgets) {
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0, "Gate")})});
+    (void)f.show(kTown);
+    QWidget host;
+    host.resize(900, 700);
+    host.show();
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
+    struct Placed {
+        const QWidget* frame = nullptr;
+        QRect panes;
+        bool operator==(const Placed&) const = default;
+    };
+    const auto shown = [&] {
+        reconciler.reconcile(map_editor_view(f.state).shared_node());
+        const QWidget* panes = reconciler.widget_by_id("map-editor-panes");
+        if (panes == nullptr) return Placed{};
+        return Placed{panes->parentWidget(), QRect(panes->mapTo(&host, QPoint()), panes->size())};
+    };
+    (void)shown();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    const Placed laid_out = shown();
+    ASSERT_NE(laid_out.frame, nullptr);
+    ASSERT_GT(laid_out.panes.width(), 640) << "wider than a new widget's default";
+
+    (void)f.send(area_list::RequestDeleteArea{kTown});
+    ASSERT_TRUE(f.state.dialog.has_value());
+    EXPECT_EQ(shown(), laid_out) << "opened";
+    (void)f.send(dialogs::CloseDialog{});
+    ASSERT_FALSE(f.state.dialog.has_value());
+    EXPECT_EQ(shown(), laid_out) << "closed";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud_api/cloud_error.hpp"
+#include "lists/row_list.hpp"
 #include "map/atlas.hpp"
 #include "shares/records/share_grant.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
@@ -125,6 +126,11 @@ struct MoveArea {
     AreaId area;
 };
 
+/// The list was scrolled or resized, or its scroll bar used.
+struct AreaListScrolled {
+    tarvex_toolkit::lists::ListEvent event;
+};
+
 using AreaListMessage =
     std::variant<SelectArea, ToggleAreaActive, UseOnlyArea, ToggleGroup, SetShowAllAtlases,
                  StartRenameArea, RenameAreaInputChanged, CommitRenameArea, RequestDeleteArea,
@@ -132,6 +138,6 @@ using AreaListMessage =
                  OpenNewAreaInAtlas, NewAreaNameChanged, CreateArea, AreaCreated, OpenNewAtlas,
                  NewAtlasNameChanged, SetNewAtlasLocal, CreateAtlas, AtlasCreated, StartRenameAtlas,
                  RenameAtlasInputChanged, CommitRenameAtlas, AtlasRenamed, RequestDeleteAtlas,
-                 ConfirmDeleteAtlas, AtlasDeleted, OpenMoveArea, MoveArea>;
+                 ConfirmDeleteAtlas, AtlasDeleted, OpenMoveArea, MoveArea, AreaListScrolled>;
 
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lists/row_list.hpp"
 #include "map/atlas.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
 
@@ -38,6 +39,10 @@ struct AreaListState {
     /// to an older fetch is stale and dropped.
     std::uint64_t folders_generation = 0;
     std::uint64_t areas_generation = 0;
+    /// Where the list is scrolled, and the width it was last laid out at (0 before), which
+    /// the heights of the rows that wrap follow.
+    tarvex_toolkit::lists::ListScroll scroll{};
+    float width = 0;
 };
 
 } // namespace tarvex_ui::windows::map_editor::area_list

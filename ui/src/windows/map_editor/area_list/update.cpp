@@ -7,12 +7,14 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_choice.hpp"
 #include "windows/map_editor/area_list/folders.hpp"
+#include "windows/map_editor/area_list/rows.hpp"
 #include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
 #include "windows/map_editor/copy_links.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/server_scopes.hpp"
 
+#include <cmath>
 #include <utility>
 
 namespace tarvex_ui::windows::map_editor::area_list {
@@ -81,6 +83,30 @@ Update share_list_loaded(State& state, AreaListLoaded loaded) {
     area_list_loaded(state, std::move(loaded));
     if (changes.empty()) return Update{};
     return with_request(request::ChangeMapScopes{std::move(changes)});
+}
+
+// The list's width is kept beside its scroll: the rows that wrap are measured at it.
+void list_scrolled(State& state, const tarvex_toolkit::lists::ListEvent& event) {
+    AreaListState& list = state.area_list;
+    if (const auto* resized = std::get_if<tarvex_toolkit::lists::list_event::Resized>(&event)) {
+        list.width = std::isfinite(resized->size.width) && resized->size.width > 0
+                         ? resized->size.width
+                         : 0;
+    }
+    list.scroll = tarvex_toolkit::lists::scrolled(list.scroll, event, *area_list_rows(state)->layout);
+}
+
+// The renamed row in view, so that its input can take the focus.
+void reveal_rename(State& state) {
+    const auto rows = area_list_rows(state);
+    for (std::size_t index = 0; index < rows->rows.size(); ++index) {
+        const AreaListRow::Kind kind = rows->rows[index].kind;
+        if (kind == AreaListRow::Kind::AreaRename || kind == AreaListRow::Kind::FolderRename) {
+            state.area_list.scroll =
+                tarvex_toolkit::lists::revealed(state.area_list.scroll, index, *rows->layout);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -206,6 +232,7 @@ Update area_list_update(State& state, AreaListMessage message) {
             },
             [&](const StartRenameArea& started) {
                 start_rename_area(state, started.area);
+                reveal_rename(state);
                 return Update{.task = tarvex_toolkit::task::Task<Message>(
                                   tarvex_toolkit::task::focus(rename_input_id(started.area))),
                               .request = {}};
@@ -258,6 +285,7 @@ Update area_list_update(State& state, AreaListMessage message) {
             [&](AtlasCreated& created) { return atlas_created(state, std::move(created)); },
             [&](const StartRenameAtlas& started) {
                 start_rename_atlas(state, started.atlas);
+                reveal_rename(state);
                 return Update{
                     .task = tarvex_toolkit::task::Task<Message>(
                         tarvex_toolkit::task::focus(folder_rename_input_id(started.atlas))),
@@ -285,6 +313,10 @@ Update area_list_update(State& state, AreaListMessage message) {
             },
             [&](const MoveArea& moved) {
                 move_area(state, moved);
+                return Update{};
+            },
+            [&](const AreaListScrolled& scrolled) {
+                list_scrolled(state, scrolled.event);
                 return Update{};
             },
         },

@@ -1,5 +1,7 @@
 #include "windows/map_editor/area_list/view.hpp"
 
+#include "windows/map_editor/area_list/rows.hpp"
+
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
@@ -7,11 +9,15 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::area_list_view_test {
@@ -305,6 +311,160 @@ TEST(MapEditorAreaList, InANarrowPaneTheToggleAndTheRowsKeepOneLine) {
     const QRect open_row = placed("map-editor-areas-row-" + open);
     EXPECT_LE(open_row.height(), 3 * kOneLine);
     EXPECT_LE(placed("map-editor-areas-transfer-" + open).right(), host.width());
+}
+
+TEST(MapEditorAreaList, BeforeTheFoldersArriveTheMapsAreListedWithoutALooseMapsHeader) {
+    ListFixture f;
+    f.state.server_name = "ice";
+    f.state.area_list.folders.clear();
+    const auto texts = headings_and_names(f.texts());
+    EXPECT_EQ(std::ranges::count(texts, "Loose maps"), 0) << "cave and Forest are in folders";
+    for (const char* name : {"Attic", "cave", "Forest", "stray"})
+        EXPECT_EQ(std::ranges::count(texts, name), 1) << name;
+}
+
+// A window of the list on a host, fed back what its widgets send, as the runtime does.
+struct ShownList {
+    ListFixture& f;
+    QWidget host;
+    std::vector<Message> sent;
+    tarvex_toolkit::reconcile::Reconciler reconciler{host, [this](element::AnyMessage message) {
+                                                         sent.push_back(
+                                                             std::any_cast<Message>(message));
+                                                     }};
+
+    ShownList(ListFixture& fixture, int width, int height) : f(fixture) {
+        host.resize(width, height);
+        host.show();
+    }
+    void frame() {
+        for (int round = 0; round < 3; ++round) {
+            reconciler.reconcile(element::Element<Message>(area_list_view(f.state)).shared_node());
+            for (int settle = 0; settle < 4; ++settle) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            for (Message& message : std::exchange(sent, {}))
+                (void)f.send(std::move(message));
+        }
+    }
+    // The height the row's widget asks for at the width it got.
+    int wanted(const std::string& id) {
+        const QWidget* widget = reconciler.widget_by_id(id);
+        if (widget == nullptr) return -1;
+        return widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
+                                           : widget->sizeHint().height();
+    }
+};
+
+std::string row_widget_id(const area_list::AreaListRow& row) {
+    using Kind = area_list::AreaListRow::Kind;
+    const auto id = [](const tarvex_platform::uuid::Uuid& uuid) {
+        return tarvex_platform::uuid::format_uuid(uuid);
+    };
+    switch (row.kind) {
+    case Kind::Folder:
+        return "map-editor-areas-folder-" +
+               (row.key.kind == area_list::AreaListSectionKey::Kind::Folder ? id(row.key.atlas)
+                                                                            : "loose");
+    case Kind::FolderRename:
+        return area_list::folder_rename_input_id(row.key.atlas);
+    case Kind::Unassigned:
+        return "map-editor-areas-unassigned";
+    case Kind::Area:
+    case Kind::OpenArea:
+        return "map-editor-areas-row-" + id(row.entry.id);
+    case Kind::AreaRename:
+        return area_list::rename_input_id(row.entry.id);
+    case Kind::Title:
+    case Kind::Heading:
+        return {};
+    }
+    return {};
+}
+
+// Every kind of row stands in a box as tall as it needs at the pane's width: a folder whose
+// menu goes to a second line, the open map whose buttons wrap, the inputs of a rename.
+TEST(MapEditorAreaList, EachRowsBoxIsAsTallAsTheRowAtThePanesWidth) {
+    for (const int width : {230, 300, 520}) {
+        SCOPED_TRACE(width);
+        ListFixture f;
+        f.state.server_name = "ice";
+        f.state.map_scopes.atlases[kCaves].entries = {"ice"};
+        f.state.area_list.cloud_atlas_ids = {kWoods};
+        tarvex_maps::mapper::mapper_set_area_active(f.mapper(), kStray, false);
+        (void)f.show(kCaveA);
+        (void)f.send(area_list::StartRenameAtlas{kEmpty});
+        ShownList shown(f, width, 700);
+        shown.frame();
+        EXPECT_GT(f.state.area_list.width, 0) << "the list told its width";
+        const auto rows = area_list::area_list_rows(f.state);
+        std::size_t checked = 0;
+        std::set<area_list::AreaListRow::Kind> kinds;
+        for (std::size_t i = 0; i < rows->rows.size(); ++i) {
+            const std::string id = row_widget_id(rows->rows[i]);
+            if (id.empty()) continue;
+            SCOPED_TRACE(id);
+            EXPECT_EQ(shown.wanted(id), static_cast<int>(rows->layout->height(i)));
+            kinds.insert(rows->rows[i].kind);
+            ++checked;
+        }
+        EXPECT_EQ(kinds.size(), 5U) << "folder, its rename, unassigned, map, open map";
+        EXPECT_GT(checked, 8U);
+
+        (void)f.send(area_list::StartRenameArea{kCaveA});
+        shown.frame();
+        const auto renaming = area_list::area_list_rows(f.state);
+        const auto at = std::ranges::find(renaming->rows, area_list::AreaListRow::Kind::AreaRename,
+                                          &area_list::AreaListRow::kind);
+        ASSERT_NE(at, renaming->rows.end());
+        EXPECT_EQ(shown.wanted(row_widget_id(*at)),
+                  static_cast<int>(renaming->layout->height(
+                      static_cast<std::size_t>(at - renaming->rows.begin()))));
+    }
+}
+
+// A long list builds only the rows its room shows; the wheel brings the others, and a rename
+// far down the list scrolls to its input.
+TEST(MapEditorAreaList, ALongListBuildsOnlyTheRowsInView) {
+    ListFixture f;
+    f.state.server_name.clear();
+    const auto numbered = [](std::uint8_t n) {
+        AreaId id = testing::area_id(0x80);
+        id.bytes[14] = n;
+        return id;
+    };
+    for (std::uint8_t n = 0; n < 200; ++n)
+        f.put(area_record(numbered(n), fmt::format("map {:03}", n), {room_at(1, 0, 0)}));
+    ShownList shown(f, 300, 600);
+    shown.frame();
+    ASSERT_GT(f.state.area_list.scroll.room, 400);
+    const auto names = [&] {
+        std::vector<std::string> found = headings_and_names(f.texts());
+        std::erase_if(found, [](const std::string& text) { return !text.starts_with("map "); });
+        return found;
+    };
+    const auto first = names();
+    ASSERT_FALSE(first.empty());
+    EXPECT_LT(first.size(), 40U) << "a room of 600 px shows a few dozen rows of 200";
+    EXPECT_EQ(first.front(), "map 000");
+
+    (void)f.send(area_list::AreaListScrolled{tarvex_toolkit::lists::list_event::Wheel{
+        {element::ScrollDelta::Unit::Pixels, 0, -100000}}});
+    shown.frame();
+    const auto last = names();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back(), "map 199") << "scrolled to the end";
+    EXPECT_EQ(std::ranges::count(first, "map 199"), 0);
+
+    (void)f.send(area_list::AreaListScrolled{tarvex_toolkit::lists::list_event::Wheel{
+        {element::ScrollDelta::Unit::Pixels, 0, 100000}}});
+    const AreaId bottom = numbered(199);
+    (void)f.show(bottom);
+    (void)f.send(area_list::StartRenameArea{bottom});
+    shown.frame();
+    EXPECT_NE(shown.reconciler.widget_by_id(area_list::rename_input_id(bottom)), nullptr)
+        << "the input is in view for the focus";
 }
 
 } // namespace
