@@ -1,7 +1,7 @@
 // The automations window over a large profile: frames after the user's input, the pattern
 // test pane, the command palette and the window's file work.
-#include "app/session_records.hpp"
 #include "markdown/document.hpp"
+#include "sessions/session_records.hpp"
 #include "support/automation_set.hpp"
 #include "support/percentile.hpp"
 #include "support/qt_application.hpp"
@@ -12,6 +12,9 @@
 #include "windows/automations/folder_tree/tree_load.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/manifest/form.hpp"
+#include "windows/automations/package_index/requirement_index.hpp"
+#include "windows/automations/package_page/tasks.hpp"
+#include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/steps.hpp"
 #include "windows/automations/update.hpp"
 #include "windows/automations/view.hpp"
@@ -20,6 +23,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <memory>
@@ -51,6 +55,55 @@ automations::State loaded_window() {
     return state;
 }
 
+// 500 installed packages, 50 of them sharing a short name with another owner's, each
+// requiring four others (2,000 requirements, some of them installed as requirements only),
+// and 100 local packages.
+constexpr int kInstalledPackages = 500;
+constexpr int kSameNamedPairs = 50;
+constexpr int kRequirementsEach = 4;
+constexpr int kLocalPackages = 100;
+
+std::string installed_specifier(int i) {
+    // The last 50 take the names of the first 50 under other owners.
+    const int distinct = kInstalledPackages - kSameNamedPairs;
+    if (i < distinct) return fmt::format("tarvex://owner{}/pkg-{:03}", i % 37, i);
+    return fmt::format("tarvex://other{}/pkg-{:03}", i, i - distinct);
+}
+
+void add_packages(automations::State& state) {
+    namespace package_index = automations::package_index;
+    for (int i = 0; i < kInstalledPackages; ++i) {
+        state.installed_packages.push_back(
+            {.specifier = installed_specifier(i),
+             .last_resolved_version = "1.0.0",
+             .consented_permissions = tarvex_records::script_packages::PackagePermissions{},
+             // One of a same-named pair runs, the other could.
+             .enabled = i < kInstalledPackages - kSameNamedPairs,
+             .installed_as_requirement = i % 10 == 9});
+    }
+    std::vector<std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
+        local;
+    for (int i = 0; i < kLocalPackages; ++i) {
+        state.local_packages.push_back(fmt::format("local-{:03}", i));
+        local.emplace_back(state.local_packages.back(), nullptr);
+    }
+    auto& index = state.packages.requirement_index;
+    package_index::refresh_local_package_records(index, state.installed_packages, local);
+    for (int i = 0; i < kInstalledPackages; ++i) {
+        std::vector<package_index::PackageRequirement> requires_;
+        for (int r = 1; r <= kRequirementsEach; ++r) {
+            requires_.push_back({installed_specifier((i * 7 + r * 31) % kInstalledPackages), "^1"});
+        }
+        package_index::record_resolved_requirements(index, installed_specifier(i), requires_);
+    }
+}
+
+automations::State window_with_packages() {
+    automations::State state = loaded_window();
+    add_packages(state);
+    return state;
+}
+
 std::string long_script() {
     std::string text;
     for (int line = 0; line < kScriptLines; ++line) {
@@ -68,7 +121,7 @@ public:
               [](automations::State& state, automations::Message message) {
                   (void)automations::automations_window_update(state, std::move(message));
               },
-              [sessions = std::make_shared<tarvex_ui::app::SessionRecords>()](
+              [sessions = std::make_shared<tarvex_ui::sessions::SessionRecords>()](
                   const automations::State& state) {
                   return automations::automations_window_view(state, *sessions);
               },
@@ -177,12 +230,11 @@ void bm_automations_window_frame_manifest_keystroke(benchmark::State& bench) {
 }
 BENCHMARK(bm_automations_window_frame_manifest_keystroke)->Unit(benchmark::kMillisecond);
 
-void bm_automations_window_frame_search_keystroke(benchmark::State& bench) {
-    WindowFrames frames(loaded_window());
-    const std::string query = "trigger-01";
+// Types `query` into the sidebar's search, one letter more a frame. The first letter after the
+// whole query searches afresh and shows nearly every row; the letters after it narrow the rows
+// shown. Reports each kind's p99 beside the overall figures.
+void type_in_search(benchmark::State& bench, WindowFrames& frames, const std::string& query) {
     std::vector<double> ms;
-    // The first letter after the whole query searches afresh and shows nearly every row; the
-    // letters after it narrow the rows shown.
     std::vector<double> restarts;
     std::vector<double> narrowing;
     std::size_t typed = 0;
@@ -196,7 +248,27 @@ void bm_automations_window_frame_search_keystroke(benchmark::State& bench) {
     bench.counters["restart_p99_ms"] = tarvex_bench::percentile(restarts, 0.99);
     bench.counters["narrowing_p99_ms"] = tarvex_bench::percentile(narrowing, 0.99);
 }
+
+void bm_automations_window_frame_search_keystroke(benchmark::State& bench) {
+    WindowFrames frames(loaded_window());
+    type_in_search(bench, frames, "trigger-01");
+}
 BENCHMARK(bm_automations_window_frame_search_keystroke)->Unit(benchmark::kMillisecond);
+
+// The same over the window with its packages: their rows, which are needed and which of a
+// same-named pair runs, worked out again for the narrowed list.
+void bm_automations_window_frame_package_search(benchmark::State& bench) {
+    automations::State state = window_with_packages();
+    {
+        automations::State listed = state;
+        listed.sidebar_filter = automations::SidebarFilter::Packages;
+        bench.counters["package_rows"] =
+            static_cast<double>(automations::sidebar::sidebar_rows(listed)->size());
+    }
+    WindowFrames frames(std::move(state));
+    type_in_search(bench, frames, "pkg-04");
+}
+BENCHMARK(bm_automations_window_frame_package_search)->Unit(benchmark::kMillisecond);
 
 void bm_automations_window_frame_fold(benchmark::State& bench) {
     WindowFrames frames(loaded_window());
@@ -245,7 +317,8 @@ BENCHMARK(bm_automations_window_teardown)->Unit(benchmark::kMillisecond)->Iterat
 
 void bm_pattern_test_pane(benchmark::State& bench) {
     namespace item_editor = automations::item_editor;
-    item_editor::ItemEditorPage page{.fields = item_editor::TriggerFields{}};
+    item_editor::ItemEditorPage page;
+    page.fields = item_editor::TriggerFields{};
     auto& rows = std::get<item_editor::TriggerFields>(page.fields).rows;
     for (int i = 0; i < 20; ++i) {
         rows.push_back(
@@ -272,7 +345,7 @@ void bm_pattern_test_pane(benchmark::State& bench) {
 BENCHMARK(bm_pattern_test_pane)->Unit(benchmark::kMicrosecond);
 
 void bm_automations_palette(benchmark::State& bench) {
-    WindowFrames frames(loaded_window());
+    WindowFrames frames(window_with_packages());
     const std::string query = "alias-12";
     std::vector<double> ms;
     // Opening and closing repaint the whole window under the backdrop; a query keystroke only
@@ -301,8 +374,45 @@ void bm_automations_palette(benchmark::State& bench) {
 }
 BENCHMARK(bm_automations_palette)->Unit(benchmark::kMillisecond);
 
-// An installed package's page as its registry answer arrives: a 1 MB README (parsed off the
-// GUI thread, as the load does) and 200 modules.
+// The consent card of an install plan taking the Discover page, and Cancel taking it away,
+// over the window with its packages.
+tarvex_cloud::packages::client::InstallPreview consent_preview() {
+    tarvex_cloud::packages::client::InstallPreview preview{
+        .specifier = "tarvex://ann/app",
+        .publisher = "ann",
+        .name = "app",
+        .version = "1.2.0",
+        .permissions = {.net = {"mud.example:4000", "api.example"}, .read = {"$DATA/notes"}}};
+    for (int i = 0; i < 5; ++i) {
+        preview.also_installs.push_back({.specifier = fmt::format("tarvex://cy/part{}", i),
+                                         .name = fmt::format("part{}", i),
+                                         .version = "1.0.0",
+                                         .already_installed = i == 4});
+    }
+    return preview;
+}
+
+void bm_install_consent_open(benchmark::State& bench) {
+    automations::State state = window_with_packages();
+    state.selection = automations::selection::Discover{};
+    state.page = automations::DiscoverPage{};
+    WindowFrames frames(std::move(state));
+    const tarvex_cloud::packages::client::InstallPreview preview = consent_preview();
+    std::vector<double> ms;
+    std::vector<double> closing;
+    for (auto _ : bench) {
+        const std::uint64_t request = frames.state().install.request;
+        ms.push_back(frames.frame(
+            automations::Install{automations::InstallPreviewLoaded{request, preview}}));
+        closing.push_back(frames.frame(automations::Install{automations::CancelInstall{}}));
+    }
+    report(bench, ms);
+    bench.counters["close_p99_ms"] = tarvex_bench::percentile(closing, 0.99);
+}
+BENCHMARK(bm_install_consent_open)->Unit(benchmark::kMillisecond);
+
+// An installed package's page as its registry answer arrives: a 1 MB README (parsed and built
+// off the GUI thread, as the load does) and 200 modules.
 constexpr std::string_view kOpenedPackage = "tarvex://ann/tools";
 
 std::string megabyte_readme(int variant) {
@@ -332,7 +442,7 @@ automations::InstalledVersionInfo opened_package_info(int variant) {
     return {.resolved = std::move(resolved),
             .versions = {"1.0.0", "0.9.0"},
             .detail = std::nullopt,
-            .readme = tarvex_toolkit::markdown::parse(megabyte_readme(variant))};
+            .readme = automations::package_page::parse_readme(megabyte_readme(variant))};
 }
 
 void bm_automations_window_frame_package_open(benchmark::State& bench) {

@@ -18,9 +18,7 @@
 #include "testing/run_until.hpp"
 
 #include <QAbstractItemView>
-#include <QAbstractScrollArea>
 #include <QKeyEvent>
-#include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -82,32 +80,6 @@ bool shows_exact_text(const GuiDriver& gui, std::string_view text) {
         }
     }
     return false;
-}
-
-// Turns the wheel over the page holding the button `id` until the button is in view, then
-// presses it, as a player scrolls to a button below the page's fold.
-void press_scrolled_into_view(GuiDriver& gui, const char* id) {
-    QWidget* button = gui.wait_for(id);
-    ASSERT_NE(button, nullptr) << "no button " << id;
-    // The nearest page that scrolls: a form's rows may sit in scroll areas of their own.
-    QAbstractScrollArea* area = nullptr;
-    for (QWidget* up = button->parentWidget(); up != nullptr && area == nullptr;
-         up = up->parentWidget()) {
-        auto* scrolls = dynamic_cast<QAbstractScrollArea*>(up);
-        if (scrolls != nullptr && scrolls->verticalScrollBar()->maximum() > 0) area = scrolls;
-    }
-    const auto in_view = [&] { return button->visibleRegion().contains(button->rect().center()); };
-    constexpr int kMostTurns = 40;
-    // Over the form's rows, not its scrollbar: the wheel must climb from the row under the
-    // pointer, through whatever layer (the status toast) lies over the page.
-    for (int turn = 0; area != nullptr && !in_view() && turn < kMostTurns; ++turn) {
-        QWidget* rows = area->viewport();
-        gui.wheel(*rows, rows->rect().center(), -1);
-    }
-    ASSERT_TRUE(in_view()) << id << " is not scrolled into view"
-                           << (area == nullptr ? " (no scroll area)" : "") << " scrolled to "
-                           << (area == nullptr ? -1 : area->verticalScrollBar()->value());
-    gui.click(*button);
 }
 
 // Opens the drop-down `id` and clicks its option `option`.
@@ -172,16 +144,6 @@ void wait_for_reload(GuiDriver& gui, const tarvex_testing::LogRecorder* log, std
         << "the sessions did not reload";
 }
 
-void type_command(GuiDriver& gui, const std::string& command) {
-    QWidget* input = nullptr;
-    gui.wait_until([&] { return (input = gui.find_prefixed("session-input-")) != nullptr; });
-    ASSERT_NE(input, nullptr) << "no input line";
-    gui.click(*input);
-    gui.press(*input, Qt::Key_A, Qt::ControlModifier);
-    gui.type(*input, QString::fromStdString(command));
-    gui.press(*input, Qt::Key_Return);
-}
-
 void connect_hero_once_shown(GuiDriver& gui, tarvex_testing::MudServer& mud) {
     ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
     ASSERT_TRUE(connect_hero(gui, mud));
@@ -195,13 +157,6 @@ void open_entry(GuiDriver& gui, const char* id, const char* shown) {
         return gui.find(shown) != nullptr;
     })) << id
         << " did not open " << shown;
-}
-
-// The title bar's Automations button, shown with the menu.
-void open_automations(GuiDriver& gui) {
-    gui.settle();
-    if (gui.find("toolbar-automations") == nullptr) press_button(gui, "title-menu");
-    press_button(gui, "toolbar-automations");
 }
 
 class AutomationsRunTest : public DesktopRunTest {

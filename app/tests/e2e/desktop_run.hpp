@@ -23,6 +23,8 @@
 #include "testing/xvfb.hpp"
 #include "typescript/tooling.hpp"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,50 @@ inline void fill(GuiDriver& gui, const char* id, const QString& text) {
 inline void press_button(GuiDriver& gui, const char* id) {
     QWidget* button = gui.wait_for(id);
     ASSERT_NE(button, nullptr) << "no button " << id;
+    gui.click(*button);
+}
+
+/// Types `command` into the session's input line and sends it.
+inline void type_command(GuiDriver& gui, const std::string& command) {
+    QWidget* input = nullptr;
+    gui.wait_until([&] { return (input = gui.find_prefixed("session-input-")) != nullptr; });
+    ASSERT_NE(input, nullptr) << "no input line";
+    gui.click(*input);
+    gui.press(*input, Qt::Key_A, Qt::ControlModifier);
+    gui.type(*input, QString::fromStdString(command));
+    gui.press(*input, Qt::Key_Return);
+}
+
+/// The title bar's Automations button, shown with the menu.
+inline void open_automations(GuiDriver& gui) {
+    gui.settle();
+    if (gui.find("toolbar-automations") == nullptr) press_button(gui, "title-menu");
+    press_button(gui, "toolbar-automations");
+}
+
+/// Turns the wheel over the page holding the button `id` until the button is in view, then
+/// presses it, as a player scrolls to a button below the page's fold.
+inline void press_scrolled_into_view(GuiDriver& gui, const char* id) {
+    QWidget* button = gui.wait_for(id);
+    ASSERT_NE(button, nullptr) << "no button " << id;
+    // The nearest page that scrolls: a form's rows may sit in scroll areas of their own.
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* up = button->parentWidget(); up != nullptr && area == nullptr;
+         up = up->parentWidget()) {
+        auto* scrolls = dynamic_cast<QAbstractScrollArea*>(up);
+        if (scrolls != nullptr && scrolls->verticalScrollBar()->maximum() > 0) area = scrolls;
+    }
+    const auto in_view = [&] { return button->visibleRegion().contains(button->rect().center()); };
+    constexpr int kMostTurns = 40;
+    // Over the form's rows, not its scrollbar: the wheel must climb from the row under the
+    // pointer, through whatever layer (the status toast) lies over the page.
+    for (int turn = 0; area != nullptr && !in_view() && turn < kMostTurns; ++turn) {
+        QWidget* rows = area->viewport();
+        gui.wheel(*rows, rows->rect().center(), -1);
+    }
+    ASSERT_TRUE(in_view()) << id << " is not scrolled into view"
+                           << (area == nullptr ? " (no scroll area)" : "") << " scrolled to "
+                           << (area == nullptr ? -1 : area->verticalScrollBar()->value());
     gui.click(*button);
 }
 

@@ -90,12 +90,20 @@ private:
         for (const ListItem& entry : list.items) {
             std::string marker = list.ordered ? std::to_string(number++) + "." : "•";
             if (entry.done) marker = *entry.done ? "☑" : "☐";
-            column.push(element::row<M>(
-                            {element::text(marker).size(settings_.text_size), blocks(entry.blocks)})
-                            .spacing(settings_.text_size / 2)
-                            .width(element::fill));
+            column.push(
+                element::row<M>({element::text(marker).size(settings_.text_size), item_body(entry)})
+                    .spacing(settings_.text_size / 2)
+                    .width(element::fill));
         }
         return column;
+    }
+    // An item of one block is that block, one widget fewer an item: each block of the default
+    // look fills the row as the column around it did. A viewer's own blocks keep the column.
+    element::Element<M> item_body(const ListItem& entry) const {
+        const bool own_look = viewer_.heading || viewer_.paragraph || viewer_.code_block;
+        if (entry.blocks.size() != 1 || own_look) return blocks(entry.blocks);
+        return std::visit([this](const auto& item) { return this->item(item); },
+                          entry.blocks.front().content);
     }
     element::Element<M> item(const Quote& quote) const {
         return element::row<M>({element::vertical_rule(3).style(

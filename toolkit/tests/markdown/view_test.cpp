@@ -1,7 +1,9 @@
 #include "markdown/view.hpp"
 
 #include "element/inspect.hpp"
+#include "support/reconciled_host.hpp"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +54,53 @@ TEST(MarkdownView, BuildsOncePerLookAndSharesTheTree) {
         [](std::string url) { return OpenUrl{std::move(url)}; }, own);
     EXPECT_EQ(element::texts(custom),
               (std::vector<std::string>{"P: text", "•", "P: a", "•", "P: b"}));
+}
+
+// A list item of one block draws what that block in a column of its own drew; an item of
+// more blocks shows them all.
+TEST(MarkdownView, ListItemsDrawAsTheirColumnsDid) {
+    const Settings settings = Settings::with_text_size(16);
+    const Style style;
+    const auto paragraph = [&](std::string text) {
+        Inline run;
+        run.text = std::move(text);
+        return element::rich_text<Message>(spans_of({run}, settings, style, settings.text_size))
+            .size(settings.text_size)
+            .font(style.text_font)
+            .width(element::fill);
+    };
+    constexpr const char* kLong = "a second item long enough to wrap in the window, and then some "
+                                  "more words so that it surely does";
+    auto items = element::column<Message>().spacing(settings.spacing / 2).width(element::fill);
+    for (const char* text : {"one", kLong}) {
+        items.push(element::row<Message>({element::text("\u2022").size(settings.text_size),
+                                          element::column<Message>({paragraph(text)})
+                                              .spacing(settings.spacing)
+                                              .width(element::fill)})
+                       .spacing(settings.text_size / 2)
+                       .width(element::fill));
+    }
+    const auto drawn = [](const element::Element<Message>& view) {
+        testing::ReconciledHost<Message> host;
+        host.show(view);
+        return host.host().grab().toImage();
+    };
+    const QImage before =
+        drawn(element::column<Message>({items}).spacing(settings.spacing).width(element::fill));
+    EXPECT_NE(before, drawn(element::column<Message>())) << "the items are drawn at all";
+    const auto list = parse(std::string("- one\n- ") + kLong + "\n");
+    EXPECT_EQ(drawn(view<Message>(*list, settings, style,
+                                  [](std::string url) { return OpenUrl{std::move(url)}; })),
+              before);
+
+    const auto loose = parse("- one\n- two\n\n   more\n");
+    std::vector<std::string> shown;
+    for (const auto& found : element::find_all(show(*loose, 16), [](const element::Node& node) {
+             return node.kind() == element::Kind::RichText || node.kind() == element::Kind::Text;
+         })) {
+        shown.push_back(found.text());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"\u2022", "one", "\u2022", "two", "more"}));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ using ChannelOf =
 // A receiver on one of the session's channels, once the session has registered; the handle
 // is let go at once so the stream never keeps an ended session alive.
 template <typename T>
-asio::awaitable<BroadcastReceiver<T>> subscribe(app::SessionId session, ChannelOf<T> channel) {
+asio::awaitable<BroadcastReceiver<T>> subscribe(sessions::SessionId session, ChannelOf<T> channel) {
     for (;;) {
         if (auto handle = registry::session_registry_get(session); handle && (**handle).*channel) {
             co_return ((**handle).*channel)->subscribe();
@@ -40,8 +40,9 @@ asio::awaitable<BroadcastReceiver<T>> subscribe(app::SessionId session, ChannelO
 }
 
 template <typename T>
-asio::awaitable<void> follow(app::SessionId session, ChannelOf<T> channel, Message (*to_message)(T),
-                             OnLag on_lag, subscription::Sender<Message> sender) {
+asio::awaitable<void> follow(sessions::SessionId session, ChannelOf<T> channel,
+                             Message (*to_message)(T), OnLag on_lag,
+                             subscription::Sender<Message> sender) {
     for (;;) {
         BroadcastReceiver<T> receiver = co_await subscribe<T>(session, channel);
         for (;;) {
@@ -72,7 +73,7 @@ Message snapshot_message(catalogue::SharedCatalogueSnapshot snapshot) {
 
 } // namespace
 
-subscription::Subscription<Message> runtime_automation_stream(app::SessionId session) {
+subscription::Subscription<Message> runtime_automation_stream(sessions::SessionId session) {
     return subscription::run<Message>(
         "automations-notices:" + std::to_string(session),
         [session](subscription::Sender<Message> sender) {
@@ -82,7 +83,7 @@ subscription::Subscription<Message> runtime_automation_stream(app::SessionId ses
         });
 }
 
-subscription::Subscription<Message> store_snapshot_stream(app::SessionId session) {
+subscription::Subscription<Message> store_snapshot_stream(sessions::SessionId session) {
     return subscription::run<Message>(
         "automations-store:" + std::to_string(session),
         [session](subscription::Sender<Message> sender) {

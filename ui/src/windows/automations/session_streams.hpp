@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session_records.hpp"
+#include "sessions/session_records.hpp"
 #include "subscription/subscription.hpp"
 #include "windows/automations/message.hpp"
 
@@ -14,11 +14,11 @@ inline constexpr std::chrono::milliseconds kSessionLookupRetry{150};
 /// The runtime aliases and triggers of `session`: every batch of notices it sends. A receiver
 /// that fell behind subscribes again, so the session sends it the full list anew.
 [[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
-runtime_automation_stream(app::SessionId session);
+runtime_automation_stream(sessions::SessionId session);
 
 /// The session's store snapshots while subscribed; the session builds them only while some
 /// window listens. One that fell behind goes on with the newest.
 [[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
-store_snapshot_stream(app::SessionId session);
+store_snapshot_stream(sessions::SessionId session);
 
 } // namespace tarvex_ui::windows::automations

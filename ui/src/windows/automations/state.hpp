@@ -1,13 +1,13 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
-#include "app/session_records.hpp"
 #include "components/runtime_automations/runtime_automations.hpp"
 #include "components/status_message/status_message.hpp"
 #include "editor/content.hpp"
 #include "lists/row_list.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
+#include "sessions/session_records.hpp"
 #include "window/window_id.hpp"
 #include "windows/automations/discover/state.hpp"
 #include "windows/automations/edit_copy/state.hpp"
@@ -170,7 +170,7 @@ enum class SidebarFilter : std::uint8_t {
 struct State {
     WindowId id{};
     std::string server_name;
-    app::SessionId session = 0;
+    sessions::SessionId session = 0;
     /// The home folder the server's files live below; none when it could not be found.
     std::optional<std::filesystem::path> home;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
@@ -240,7 +240,7 @@ struct State {
 struct WindowOpening {
     WindowId id{};
     std::string server_name;
-    app::SessionId session = 0;
+    sessions::SessionId session = 0;
     std::optional<std::filesystem::path> home{};
     tarvex_cloud::account::client::CloudAccountHandle cloud{};
     std::optional<std::string> server_host{};

@@ -1,10 +1,10 @@
 #include "windows/automations/tasks.hpp"
 
+#include "components/inspector_launch/inspector_launch.hpp"
 #include "files/read_file.hpp"
 #include "record_files/home_dir.hpp"
 #include "session/registry/session_registry.hpp"
 #include "settings/settings.hpp"
-#include "windows/main_window/inspector_launch.hpp"
 
 #include <fmt/format.h>
 
@@ -69,13 +69,13 @@ Task read_settings(Home home) {
         task::Pool::Blocking);
 }
 
-Task launch_inspector(app::SessionId session) {
+Task launch_inspector(sessions::SessionId session) {
     return task::perform(
         "launch_inspector",
         [session] {
             const auto address = tarvex_core::session::registry::inspector_registry_lookup(session);
             if (!address) return false;
-            main_window::launch_inspector(*address);
+            components::launch_inspector(*address);
             return true;
         },
         [](bool launched) { return Message(Session{InspectorLookedUp{launched}}); },

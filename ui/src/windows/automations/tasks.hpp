@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session_records.hpp"
+#include "sessions/session_records.hpp"
 #include "task/task.hpp"
 #include "windows/automations/files/file_change.hpp"
 #include "windows/automations/message.hpp"
@@ -24,7 +24,7 @@ using Home = std::optional<std::filesystem::path>;
 /// Reads the user's settings again; answers `SettingsRead`.
 [[nodiscard]] Task read_settings(Home home);
 /// Starts the script inspector of `session` when it has one; answers `InspectorLookedUp`.
-[[nodiscard]] Task launch_inspector(app::SessionId session);
+[[nodiscard]] Task launch_inspector(sessions::SessionId session);
 /// Makes one change to the server's files; answers `FilesChanged`.
 [[nodiscard]] Task change_files(Home home, std::string server, files::FileChange change);
 /// Reads a module's text; answers `ModuleRead`.

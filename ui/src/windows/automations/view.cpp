@@ -257,7 +257,7 @@ Element toast(const State& state) {
 
 } // namespace
 
-Element automations_window_view(const State& state, const app::SessionRecords& sessions) {
+Element automations_window_view(const State& state, const sessions::SessionRecords& sessions) {
     const auto session = sessions.find(state.session);
     const overview::SessionLink link = session != sessions.end() && session->second.data.connected
                                            ? overview::SessionLink::Connected

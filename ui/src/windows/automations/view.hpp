@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "element/element.hpp"
+#include "sessions/session_records.hpp"
 #include "windows/automations/message.hpp"
 #include "windows/automations/state.hpp"
 
@@ -11,6 +11,6 @@ namespace tarvex_ui::windows::automations {
 /// command palette over it while open, and the status toast over everything. The overview's
 /// dot follows the window's session among `sessions`.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
-automations_window_view(const State& state, const app::SessionRecords& sessions);
+automations_window_view(const State& state, const sessions::SessionRecords& sessions);
 
 } // namespace tarvex_ui::windows::automations

@@ -1,6 +1,7 @@
 #include "windows/automations/window.hpp"
 
 #include "event/event.hpp"
+#include "script_runtime/declaration_generator.hpp"
 #include "windows/automations/message.hpp"
 #include "windows/automations/session_streams.hpp"
 #include "windows/automations/state.hpp"
@@ -45,8 +46,8 @@ std::optional<Message> window_key(const event::Event& happened, event::Status st
 }
 
 // The host the session connects to, when its `server.json` could be read.
-std::optional<std::string> session_server_host(const app::SessionRecords& sessions,
-                                               app::SessionId session) {
+std::optional<std::string> session_server_host(const sessions::SessionRecords& sessions,
+                                               sessions::SessionId session) {
     const auto found = sessions.find(session);
     if (found == sessions.end() || !found->second.data.server_config) return std::nullopt;
     const auto& config = *found->second.data.server_config;
@@ -56,7 +57,7 @@ std::optional<std::string> session_server_host(const app::SessionRecords& sessio
 
 // The store the session reads its profile's password from keeps the package secrets too.
 std::shared_ptr<tarvex_platform::credentials::CredentialStore>
-session_credentials(const app::SessionRecords& sessions, app::SessionId session) {
+session_credentials(const sessions::SessionRecords& sessions, sessions::SessionId session) {
     const auto found = sessions.find(session);
     if (found == sessions.end()) return nullptr;
     return found->second.data.credentials;
@@ -92,8 +93,8 @@ WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> 
     return boxed_update<Envelope>(automations_window_update(state, std::move(message->message)));
 }
 
-tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
-                                                             const app::SessionRecords& sessions) {
+tarvex_toolkit::element::Element<Box<Envelope>>
+Window::view(const State& state, const sessions::SessionRecords& sessions) {
     return automations_window_view(state, sessions).map(boxing<Envelope>());
 }
 
@@ -107,6 +108,8 @@ Box<State> Window::open(const Open& open, const AppContext& context) {
                               .advanced_scripting = context.settings.advanced_scripting_features,
                               .credentials = session_credentials(context.sessions, open.session)});
     state.package_editor.program_version = std::string(context.program_version);
+    state.package_editor.declarations =
+        tarvex_script::script_runtime::shared_declaration_generator();
     return state;
 }
 
@@ -114,7 +117,7 @@ Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
 
 const std::string& window_server_name(const State& window) { return window.server_name; }
 
-void bind_session(State& window, app::SessionId session) { window.session = session; }
+void bind_session(State& window, sessions::SessionId session) { window.session = session; }
 
 std::vector<Box<Envelope>> boxed_startup_messages() {
     std::vector<Box<Envelope>> boxes;

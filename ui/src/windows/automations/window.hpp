@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "element/element.hpp"
+#include "sessions/session_records.hpp"
 #include "subscription/subscription.hpp"
 #include "window/settings.hpp"
 #include "windows/app_context.hpp"
@@ -29,8 +29,8 @@ namespace tarvex_ui::windows::automations {
 /// What opening an automations window asks: the server whose automations it edits, and the
 /// session it runs beside.
 struct Open {
-    app::SharedText server_name;
-    app::SessionId session = 0;
+    sessions::SharedText server_name;
+    sessions::SessionId session = 0;
 };
 
 /// The window's row of the application's window table.
@@ -51,7 +51,7 @@ struct Window {
     [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message);
     /// The overview's dot follows the window's session among `sessions`.
     [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
-    view(const State& state, const app::SessionRecords& sessions);
+    view(const State& state, const sessions::SessionRecords& sessions);
     /// A window on the overview with nothing loaded yet; the host is the one the session
     /// connects to, when its server's settings could be read.
     [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
@@ -60,7 +60,7 @@ struct Window {
 /// The server whose automations the window edits.
 [[nodiscard]] const std::string& window_server_name(const State& window);
 /// Binds the window to `session`, which it then runs beside.
-void bind_session(State& window, app::SessionId session);
+void bind_session(State& window, sessions::SessionId session);
 
 /// The messages a window is opened with, in order, boxed.
 [[nodiscard]] std::vector<Box<Envelope>> boxed_startup_messages();

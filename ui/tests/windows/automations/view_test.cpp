@@ -388,7 +388,9 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
             const char* mark = row.selector == Selector::Active ? " \u25cf"
                                : row.selector == Selector::Open ? " \u25cb"
                                                                 : "";
-            const char* off = row.status == blocks::StatusKind::Inactive ? " off" : "";
+            const char* off = row.status == blocks::StatusKind::Inactive  ? " off"
+                              : row.status == blocks::StatusKind::Warning ? " consent"
+                                                                          : "";
             const char* dep = row.kind == sidebar::ListRow::Kind::Dependency ? " DEP" : "";
             found.push_back(fmt::format("{}{}{}{}", row.name, dep, mark, off));
         }
@@ -412,6 +414,24 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     EXPECT_TRUE(sidebar::row_selects(
         dependency, selection::PackageDependency{"tarvex://x/solo", "tarvex://x/geo"}));
     EXPECT_FALSE(sidebar::row_selects(dependency, selection::InstalledPackage{"tarvex://x/geo"}));
+
+    // Waiting for consent marks what runs, a running dependency too; what does not run is off.
+    state.updates.consent_blocked = {"tarvex://ann/map", "tarvex://bob/Map", "tarvex://x/geo"};
+    EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "ann/map \u25cf consent",
+                                                 "bob/Map \u25cb off", "solo", "geo DEP consent",
+                                                 "geo consent", "Local", "map \u25cf", "tools"}));
+    // The palette's dot says needed too: geo is off in the lock, but solo requires it.
+    state.palette_query = "geo";
+    const std::shared_ptr<const palette::PaletteEntries> jumps = palette::palette_entries(state);
+    ASSERT_EQ(jumps->size(), 1U);
+    EXPECT_EQ((*jumps)[0].status, blocks::StatusKind::Ok);
+    index.enabled_flags["tarvex://x/solo"] = false;
+    EXPECT_EQ((*palette::palette_entries(state))[0].status, blocks::StatusKind::Inactive)
+        << "worked out again once the index changed";
+    EXPECT_EQ(lines()[3], "solo off");
+    index.enabled_flags["tarvex://x/solo"] = true;
+    state.updates.consent_blocked.clear();
+    state.palette_query.clear();
 
     state.search_query = "GEO";
     EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "solo", "geo DEP", "geo"}))
@@ -535,7 +555,7 @@ TEST(AutomationsView, TheOverviewCountsAndOpensTheFirstFailingItem) {
 TEST(AutomationsView, TheOverviewSaysConnectedOnlyWhileItsSessionIs) {
     State state = window_with({});
     state.session = 3;
-    app::SessionRecords sessions;
+    sessions::SessionRecords sessions;
     sessions[3].id = 3;
     EXPECT_FALSE(shows(automations_window_view(state, sessions), "Connected"));
     sessions[3].data.connected = true;

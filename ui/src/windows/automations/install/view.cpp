@@ -124,8 +124,21 @@ element::Button<M> dialog_button(std::string label, std::string id,
 
 } // namespace
 
-Element permission_bullet_view(const State& state, const PermissionLine& line) {
-    return bullet(state, line);
+Element
+capability_lines_view(const State& state,
+                      const tarvex_records::script_packages::PackagePermissions& permissions,
+                      std::string lead) {
+    const blocks::BlockLook& look = state.look->blocks;
+    const std::vector<PermissionLine> lines = capability_descriptions(permissions);
+    if (lines.empty()) {
+        return body_text("Runs fully sandboxed \u2014 no access to your files, network, or "
+                         "system.",
+                         look.muted, 12);
+    }
+    auto bullets = element::column<M>().spacing(4);
+    for (const PermissionLine& line : lines)
+        bullets.push(bullet(state, line));
+    return element::column<M>({body_text(std::move(lead), look.muted, 12), bullets}).spacing(6);
 }
 
 Element install_consent_view(const State& state, const InstallPreview& preview) {

@@ -5,10 +5,12 @@
 
 namespace tarvex_ui::windows::automations::install {
 
-struct PermissionLine;
-
-/// One thing a package may do, as a bullet: its title over its detail.
-[[nodiscard]] Element permission_bullet_view(const State& state, const PermissionLine& line);
+/// What a sandbox with `permissions` lets a package do: `lead` over one bullet per
+/// capability, or that it runs fully sandboxed when it asks for nothing.
+[[nodiscard]] Element
+capability_lines_view(const State& state,
+                      const tarvex_records::script_packages::PackagePermissions& permissions,
+                      std::string lead);
 
 /// What installing `preview` lets the package do and not do, what comes with it, what blocks
 /// it, and Cancel, "Install, don't enable" and "Install & enable".

@@ -118,6 +118,26 @@ KeySet needed_packages(const PackageRequirementIndex& index) {
     return needed;
 }
 
+KeySet needed_keys(const PackageRequirementIndex& index) {
+    KeySet needed;
+    std::vector<std::string_view> pending;
+    const auto reach = [&](const std::string& key) {
+        if (needed.insert(key).second) pending.push_back(key);
+    };
+    std::ranges::for_each(index.local_keys, reach);
+    for (const auto& [key, enabled] : index.enabled_flags) {
+        if (enabled) reach(key);
+    }
+    while (!pending.empty()) {
+        const auto requirements = index.requirements.find(pending.back());
+        pending.pop_back();
+        if (requirements == index.requirements.end()) continue;
+        for (const PackageRequirement& requirement : requirements->second)
+            reach(requirement.key);
+    }
+    return needed;
+}
+
 std::string package_ref_url(const std::optional<std::string>& nickname, std::string_view name) {
     return std::string(kScheme) + (nickname ? *nickname : std::string("local")) + "/" +
            std::string(name);

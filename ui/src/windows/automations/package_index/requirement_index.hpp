@@ -93,6 +93,10 @@ package_needed_dependents(const PackageRequirementIndex& index, std::string_view
 /// The installed and local packages that are needed, and each needed package they require.
 [[nodiscard]] KeySet needed_packages(const PackageRequirementIndex& index);
 
+/// Every key `package_is_needed` holds for, worked out in one pass: each local or enabled
+/// package and all it requires, followed through requirements of requirements.
+[[nodiscard]] KeySet needed_keys(const PackageRequirementIndex& index);
+
 /// "tarvex://{owner}/{name}" of a local package: the signed-in nickname, else "local".
 [[nodiscard]] std::string package_ref_url(const std::optional<std::string>& nickname,
                                           std::string_view name);

@@ -2,6 +2,7 @@
 
 #include "cloud_api/cloud_error.hpp"
 #include "markdown/document.hpp"
+#include "packages/client/install_plan.hpp"
 #include "packages/records/package_detail.hpp"
 #include "script_packages/resolved_package.hpp"
 
@@ -21,12 +22,14 @@ namespace package_page_records = tarvex_cloud::packages::records;
 
 /// What the page shows of the registry's package: the version it would load now, the versions
 /// not deleted (registry order), the package's detail (none when that call failed) and the
-/// README of the loaded version, parsed off the GUI thread.
+/// README of the loaded version, parsed off the GUI thread. The same one resolve also tells the
+/// review of updates what that version asks for with its dependencies (`closure`).
 struct InstalledVersionInfo {
     tarvex_records::script_packages::ResolvedPackageWire resolved;
     std::vector<std::string> versions;
     std::optional<package_page_records::PackageDetail> detail;
     std::shared_ptr<const tarvex_toolkit::markdown::Document> readme;
+    tarvex_cloud::packages::client::DependencyClosure closure{};
 };
 
 /// The page's load for `specifier`, started at page `generation`; older ones are dropped.

@@ -1,12 +1,13 @@
 #include "windows/automations/package_page/tasks.hpp"
 
 #include "account/client/account_handle.hpp"
+#include "packages/client/installed_versions.hpp"
 #include "packages/client/package_api_client.hpp"
 #include "packages/client/registry_calls.hpp"
 #include "record_files/home_dir.hpp"
 #include "script_packages/package_lock.hpp"
 #include "text/utf8.hpp"
-#include "uuid/uuid.hpp"
+#include "windows/automations/package_page/view.hpp"
 
 #include <algorithm>
 
@@ -32,28 +33,28 @@ bool hides_or_reorders(char32_t c) {
 CloudResult<InstalledVersionInfo> read_page(const client::PackageApiClient& api,
                                             const std::string& owner, const std::string& name,
                                             const std::optional<std::string>& pinned) {
-    auto resolved = run_cloud_call(client::packages_resolve(api, owner, name, pinned));
-    if (!resolved) return std::unexpected(std::move(resolved.error()));
-    const std::string id = tarvex_platform::uuid::format_uuid(resolved->package_id);
-    auto listed = run_cloud_call(client::packages_list_versions_request(api, id));
-    if (!listed) return std::unexpected(std::move(listed.error()));
-    InstalledVersionInfo info{
-        .resolved = std::move(*resolved), .versions = {}, .detail = {}, .readme = nullptr};
-    for (const script_packages::VersionListItem& item : *listed) {
-        if (!item.deleted) info.versions.push_back(item.version);
-    }
-    // The page reads without the numbers rather than not at all.
-    if (auto detail = run_cloud_call(client::packages_get_detail(api, id))) {
-        info.detail = std::move(*detail);
-    }
+    auto loaded = run_cloud_call(client::load_installed_version_info(api, owner, name, pinned));
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    InstalledVersionInfo info{.resolved = std::move(loaded->resolved),
+                              .versions = std::move(loaded->versions),
+                              .detail = std::move(loaded->detail),
+                              .readme = nullptr,
+                              .closure = std::move(loaded->closure)};
     // The README of the version that loads, else the package's.
     const std::optional<std::string>* readme = &info.resolved.readme;
     if (!*readme && info.detail) readme = &info.detail->readme;
-    if (*readme) info.readme = tarvex_toolkit::markdown::parse(**readme);
+    if (*readme) info.readme = parse_readme(**readme);
     return info;
 }
 
 } // namespace
+
+std::shared_ptr<const tarvex_toolkit::markdown::Document> parse_readme(std::string_view text) {
+    std::shared_ptr<const tarvex_toolkit::markdown::Document> document =
+        tarvex_toolkit::markdown::parse(text);
+    (void)readme_document_view(*document);
+    return document;
+}
 
 bool has_hidden_chars(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {

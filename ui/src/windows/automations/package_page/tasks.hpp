@@ -1,11 +1,13 @@
 #pragma once
 
 #include "cloud_api/cloud_api_client.hpp"
+#include "markdown/document.hpp"
 #include "task/task.hpp"
 #include "windows/automations/message.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +31,13 @@ inline constexpr std::uint64_t kSourceLimit = 1048576;
 /// when not UTF-8, else its text unchanged.
 [[nodiscard]] ModuleSourceOutcome classify_module_body(std::string body);
 
-/// Resolves owner/name at `pinned` (the latest when none), then lists its versions and reads
-/// its detail (a failed detail is left out); answers `PackagePageLoaded`.
+/// `text` parsed, with the page's drawing of it built (see `readme_document_view`).
+[[nodiscard]] std::shared_ptr<const tarvex_toolkit::markdown::Document>
+parse_readme(std::string_view text);
+
+/// Resolves owner/name at `pinned` (the latest when none) with what its dependencies ask, then
+/// lists its versions and reads its detail (a failed detail is left out); answers
+/// `PackagePageLoaded`, which both the page and the review of updates take.
 [[nodiscard]] Task load_package_page(const CloudApiClient& client, std::uint64_t generation,
                                      std::string specifier, std::string owner, std::string name,
                                      std::optional<std::string> pinned);

@@ -62,10 +62,21 @@ Update handle(State& state, PackagePageLoaded loaded) {
     page.loading = false;
     if (!loaded.result) {
         page.status = cloud_error_text(loaded.result.error());
+        (void)updates::take_version_info(state, loaded.specifier, std::nullopt);
         return {};
     }
-    page.info = std::move(*loaded.result);
-    return load_selected_source(state);
+    InstalledVersionInfo& info = *loaded.result;
+    // One resolve answers both: the review takes what the version asks for, the page the rest.
+    Task review =
+        updates::take_version_info(state, loaded.specifier,
+                                   updates::InstalledVersionInfo{.resolved = info.resolved,
+                                                                 .versions = info.versions,
+                                                                 .closure = std::move(info.closure),
+                                                                 .detail = std::nullopt});
+    page.info = std::move(info);
+    Update source = load_selected_source(state);
+    return with_task(tarvex_toolkit::task::batch<automations::Message>(
+        {std::move(review), std::move(source.task)}));
 }
 
 Update handle(State& state, ShowPackageSource shown) {
@@ -190,9 +201,9 @@ Update open_package_page(State& state, const std::string& specifier) {
 Update open_installed_package_page(State& state, const std::string& specifier) {
     Update settings = package_settings::open_installed_settings(state, specifier);
     Update page = open_package_page(state, specifier);
+    updates::open_installed_package(state, specifier);
     return {.task = tarvex_toolkit::task::batch<automations::Message>(
-                {std::move(settings.task), std::move(page.task),
-                 updates::open_installed_package(state, specifier)}),
+                {std::move(settings.task), std::move(page.task)}),
             .request = std::move(settings.request)};
 }
 

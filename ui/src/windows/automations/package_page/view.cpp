@@ -139,7 +139,7 @@ std::optional<std::string> caption_text(const State& state, std::string_view spe
 std::string install_count(std::int64_t count) { return fmt::format("{}", count); }
 
 Element numbers_row(const State& state, const script_packages::LockedPackage& entry,
-                    const InstalledVersionInfo* info) {
+                    const InstalledVersionInfo* info, bool host) {
     const blocks::BlockLook& look = state.look->blocks;
     auto row = element::row<M>().spacing(20).align_y(element::Alignment::End);
     if (info) {
@@ -147,6 +147,11 @@ Element numbers_row(const State& state, const script_packages::LockedPackage& en
     }
     if (entry.last_resolved_version) {
         row.push(title_with_caption(look, "v" + *entry.last_resolved_version, "Loaded"));
+    }
+    // Under a host the package runs as the host's requirement: its own updates are not shown.
+    if (const auto& held = state.updates.held_back;
+        !host && held && held->specifier == entry.specifier) {
+        row.push(title_with_caption(look, "v" + held->held_version, "Latest (blocked)"));
     }
     row.push(title_with_caption(
         look, std::holds_alternative<script_packages::AutoUpdate>(entry.mode) ? "Auto" : "Pinned",
@@ -296,20 +301,13 @@ Element sandbox_offer(const State& state) {
 
 Element sandboxed(const State& state, const script_packages::LockedPackage& entry) {
     const blocks::BlockLook& look = state.look->blocks;
-    const std::vector<install::PermissionLine> lines = install::capability_descriptions(
-        entry.consented_permissions.value_or(script_packages::PackagePermissions{}));
-    auto inside = element::column<M>({body_text("Runs in sandbox", look.text, 14)}).spacing(6);
-    if (lines.empty()) {
-        inside.push(body_text("Runs fully sandboxed \u2014 no access to your files, network, or "
-                              "system.",
-                              look.muted, 12));
-    } else {
-        inside.push(body_text("It can only:", look.muted, 12));
-        auto bullets = element::column<M>().spacing(4);
-        for (const install::PermissionLine& line : lines)
-            bullets.push(install::permission_bullet_view(state, line));
-        inside.push(std::move(bullets));
-    }
+    auto inside =
+        element::column<M>(
+            {body_text("Runs in sandbox", look.text, 14),
+             install::capability_lines_view(
+                 state, entry.consented_permissions.value_or(script_packages::PackagePermissions{}),
+                 "It can only:")})
+            .spacing(6);
     if (!entry.consented_permissions) {
         inside.push(body_text("Not yet consented \u2014 denied all access until you confirm its "
                               "permissions (reinstall from Discover).",
@@ -335,10 +333,7 @@ Element readme_tab(const State& state, const InstalledVersionInfo* info) {
     if (info == nullptr || !info->readme) {
         return placeholder(look, "No README.", "automations-package-readme-none");
     }
-    return element::container<M>(
-               markdown::view<M>(*info->readme, markdown::Settings::with_text_size(kReadmeTextSize),
-                                 readme_style(),
-                                 [](std::string url) { return M(OpenLink{std::move(url)}); }))
+    return element::container<M>(readme_document_view(*info->readme))
         .id("automations-package-readme")
         .width(element::fill);
 }
@@ -444,6 +439,12 @@ Element source_tab(const State& state, const InstalledVersionInfo* info) {
 
 } // namespace
 
+Element readme_document_view(const markdown::Document& readme) {
+    return markdown::view<M>(readme, markdown::Settings::with_text_size(kReadmeTextSize),
+                             readme_style(),
+                             [](std::string url) { return M(OpenLink{std::move(url)}); });
+}
+
 Element package_requirement_row(const State& state, std::string_view specifier, bool needed,
                                 std::string detail, RowKind kind) {
     const blocks::BlockLook& look = state.look->blocks;
@@ -516,8 +517,10 @@ Element package_detail_view(const State& state, std::string_view specifier) {
         column.push(
             card(look, body_text(*caption, look.text, 13).id("automations-package-caption")));
     }
-    if (auto held = updates::held_back_card(state, specifier)) column.push(std::move(*held));
-    column.push(numbers_row(state, *entry, info));
+    if (!host) {
+        if (auto held = updates::held_back_card(state, specifier)) column.push(std::move(*held));
+    }
+    column.push(numbers_row(state, *entry, info, host));
     if (info && info->detail && state.cloud.account.load()->signed_in) {
         column.push(rating_stars_input(
             state, [](std::int16_t stars) { return sent(RateInstalledPackage{stars}); }));

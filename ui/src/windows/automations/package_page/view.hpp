@@ -1,5 +1,6 @@
 #pragma once
 
+#include "markdown/document.hpp"
 #include "windows/automations/state.hpp"
 #include "windows/automations/view_parts.hpp"
 
@@ -20,6 +21,10 @@ enum class RowKind : std::uint8_t { Dependent, Dependency };
 [[nodiscard]] Element
 permissions_section(const State& state,
                     const tarvex_records::script_packages::LockedPackage& entry);
+
+/// A README as the page draws it. Built once per document and kept in it, so the page's load
+/// builds it in its task and showing even a long one builds nothing on the GUI thread.
+[[nodiscard]] Element readme_document_view(const tarvex_toolkit::markdown::Document& readme);
 
 /// The README and Source tabs and the tab on show.
 [[nodiscard]] Element readme_and_source(const State& state);

@@ -140,7 +140,7 @@ std::string last_segment(std::string_view text) {
     return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
-std::shared_ptr<const EntryPool> jump_pool(const State& state) {
+std::shared_ptr<const EntryPool> jump_pool(const State& state, const sidebar::PackageMarks& marks) {
     auto pool = std::make_shared<EntryPool>();
     const folder_tree::TreeSummary& counts = state.summary;
     const std::size_t count = counts.aliases + counts.triggers + counts.hotkeys + counts.folders +
@@ -149,12 +149,13 @@ std::shared_ptr<const EntryPool> jump_pool(const State& state) {
     pool->folded.reserve(count);
     add_jumps(*pool, state.folder_tree, "");
     for (const auto& installed : state.installed_packages) {
-        pool->add(
-            PaletteEntry{.badge = "package",
-                         .group = kJumpTo,
-                         .title = last_segment(installed.specifier),
-                         .command = OpenInstalledPackage{installed.specifier},
-                         .status = installed.enabled ? StatusKind::Ok : StatusKind::Inactive});
+        pool->add(PaletteEntry{.badge = "package",
+                               .group = kJumpTo,
+                               .title = last_segment(installed.specifier),
+                               .command = OpenInstalledPackage{installed.specifier},
+                               .status = marks.needed.contains(installed.specifier)
+                                             ? StatusKind::Ok
+                                             : StatusKind::Inactive});
     }
     for (const std::string& local : state.local_packages) {
         pool->add(PaletteEntry{.badge = "package",
@@ -197,6 +198,7 @@ struct PaletteMemo {
     std::shared_ptr<const void> jumps_tree;
     std::vector<tarvex_records::script_packages::LockedPackage> jumps_installed;
     std::vector<std::string> jumps_local;
+    std::shared_ptr<const sidebar::PackageMarks> jumps_marks;
     std::shared_ptr<const EntryPool> jumps;
 
     std::shared_ptr<const void> moves_tree;
@@ -217,13 +219,15 @@ PaletteMemo& palette_memo(const State& state) {
 }
 
 const EntryPool& jumps_pool(PaletteMemo& memo, const State& state) {
+    std::shared_ptr<const sidebar::PackageMarks> marks = sidebar::package_marks(state);
     if (!memo.jumps || memo.jumps_tree != state.tree_revision ||
         memo.jumps_installed != state.installed_packages ||
-        memo.jumps_local != state.local_packages) {
-        memo.jumps = jump_pool(state);
+        memo.jumps_local != state.local_packages || memo.jumps_marks != marks) {
+        memo.jumps = jump_pool(state, *marks);
         memo.jumps_tree = state.tree_revision;
         memo.jumps_installed = state.installed_packages;
         memo.jumps_local = state.local_packages;
+        memo.jumps_marks = std::move(marks);
     }
     return *memo.jumps;
 }

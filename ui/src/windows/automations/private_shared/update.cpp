@@ -31,7 +31,7 @@ Task list_task(const char* name, packages::PackageApiClient api, std::string pat
 // A failed list is shown empty, so the page leaves its loading state, with the error above.
 void take(State& state,
           std::optional<std::vector<tarvex_cloud::packages::records::PackageDetail>>& list,
-          PackageList loaded) {
+          PackageList& loaded) {
     if (loaded) {
         list = std::move(*loaded);
         return;
@@ -41,12 +41,12 @@ void take(State& state,
 }
 
 Update handle(State& state, MyPackagesLoaded loaded) {
-    take(state, state.private_shared.mine, std::move(loaded.packages));
+    take(state, state.private_shared.mine, loaded.packages);
     return {};
 }
 
 Update handle(State& state, SharedWithMeLoaded loaded) {
-    take(state, state.private_shared.shared, std::move(loaded.packages));
+    take(state, state.private_shared.shared, loaded.packages);
     return {};
 }
 

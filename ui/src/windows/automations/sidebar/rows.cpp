@@ -231,17 +231,19 @@ std::string folded(std::string_view text) {
 }
 
 // What the package `key` requires, each marked as running when both it and the package are.
-void dependency_rows(const Walk& walk, const std::string& key) {
-    const auto& index = walk.state.packages.requirement_index;
+void dependency_rows(const Walk& walk, const PackageMarks& marks, const std::string& key) {
+    const auto& index = marks.index;
     const auto list = index.requirements.find(key);
     if (list == index.requirements.end()) return;
+    const bool needed = marks.needed.contains(key);
     for (const package_index::PackageRequirement& requirement : list->second) {
-        const bool running = package_index::packages_both_needed(index, key, requirement.key);
+        const StatusKind status =
+            needed ? package_status(marks, requirement.key, requirement.key) : StatusKind::Inactive;
         walk.push(ListRow{.kind = ListRow::Kind::Dependency,
                           .depth = 1,
                           .name = std::string(package_index::last_path_segment(requirement.key)),
                           .path = key,
-                          .status = running ? StatusKind::Ok : StatusKind::Inactive,
+                          .status = status,
                           .glyph = tarvex_theme::icons::kCloudCheck,
                           .dependency = requirement.key});
     }
@@ -249,7 +251,8 @@ void dependency_rows(const Walk& walk, const std::string& key) {
 
 // Installed packages under "Packages", the user's own under "Local"; one installed under a
 // local package's reference is listed only as the local one.
-void package_rows(const Walk& walk, const std::optional<std::string>& nickname) {
+void package_rows(const Walk& walk, const PackageMarks& marks,
+                  const std::optional<std::string>& nickname) {
     namespace index = package_index;
     const State& state = walk.state;
     std::set<std::string, std::less<>> local_references;
@@ -266,14 +269,15 @@ void package_rows(const Walk& walk, const std::optional<std::string>& nickname) 
         groups[tarvex_platform::text::to_ascii_lowercase(name)].push_back(
             index::package_ref_url(nickname, name));
     }
-    const auto& requirements = state.packages.requirement_index;
+    const auto& requirements = marks.index;
     const auto row_for = [&](ListRow row, const std::string& reference,
                              std::string_view short_name) {
-        const bool needed =
-            index::package_is_needed(requirements, row.kind == ListRow::Kind::LocalPackage
-                                                       ? index::local_package_key(row.name)
-                                                       : reference);
-        row.status = needed ? StatusKind::Ok : StatusKind::Inactive;
+        row.status = package_status(marks,
+                                    row.kind == ListRow::Kind::LocalPackage
+                                        ? index::local_package_key(row.name)
+                                        : reference,
+                                    reference);
+        const bool needed = row.status != StatusKind::Inactive;
         row.alternatives = index::same_name_packages(groups, reference, short_name);
         if (!row.alternatives.empty()) {
             row.selector = needed ? ListRow::Selector::Active : ListRow::Selector::Open;
@@ -310,7 +314,7 @@ void package_rows(const Walk& walk, const std::optional<std::string>& nickname) 
                 script_automation_rows(walk, "package:" + specifier, *registered);
             }
         }
-        dependency_rows(walk, specifier);
+        dependency_rows(walk, marks, specifier);
     }
     close_section(walk);
     open_section(walk, "Local");
@@ -322,7 +326,7 @@ void package_rows(const Walk& walk, const std::optional<std::string>& nickname) 
                                   .path = reference,
                                   .glyph = kPackageGlyph},
                           reference, name));
-        dependency_rows(walk, index::local_package_key(name));
+        dependency_rows(walk, marks, index::local_package_key(name));
     }
     close_section(walk);
 }
@@ -340,7 +344,7 @@ float row_height(const ListRow& row) {
                                               : static_cast<float>(kListRowHeight);
 }
 
-std::shared_ptr<const SidebarRows> build_rows(const State& state) {
+std::shared_ptr<const SidebarRows> build_rows(const State& state, const PackageMarks& marks) {
     auto built = std::make_shared<SidebarRows>();
     built->tree = tree_lines(state);
     built->rows.reserve(built->tree->entries.size() + state.modules.size() + 2);
@@ -362,7 +366,7 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state) {
         close_section(walk);
     }
     if (filter == SidebarFilter::All || filter == SidebarFilter::Packages) {
-        package_rows(walk, account_nickname(state));
+        package_rows(walk, marks, account_nickname(state));
     }
     std::vector<float> heights;
     heights.reserve(built->rows.size());
@@ -374,14 +378,15 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state) {
     return built;
 }
 
-bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state) {
+bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state,
+                      const std::shared_ptr<const PackageMarks>& marks) {
     return key.tree == state.tree_revision && key.search_query == state.search_query &&
            key.filter == state.sidebar_filter && key.collapsed_folders == state.collapsed_folders &&
            key.modules == state.modules && key.item_map == state.item_map &&
            key.expanded_owners == state.expanded_owners &&
            key.owners_in_full == state.owners_in_full &&
            key.installed == state.installed_packages && key.local == state.local_packages &&
-           key.index == state.packages.requirement_index && key.nickname == account_nickname(state);
+           key.marks == marks && key.nickname == account_nickname(state);
 }
 
 } // namespace
@@ -391,10 +396,31 @@ SidebarMemo& window_memo(const State& state) {
     return *state.sidebar_memo;
 }
 
+std::shared_ptr<const PackageMarks> package_marks(const State& state) {
+    SidebarMemo& memo = window_memo(state);
+    const auto& index = state.packages.requirement_index;
+    const auto& consent = state.updates.consent_blocked;
+    if (memo.marks && memo.marks->index == index && memo.marks->needing_consent == consent) {
+        return memo.marks;
+    }
+    memo.marks = std::make_shared<const PackageMarks>(PackageMarks{
+        .index = index, .needing_consent = consent, .needed = package_index::needed_keys(index)});
+    return memo.marks;
+}
+
+StatusKind package_status(const PackageMarks& marks, std::string_view key,
+                          std::string_view reference) {
+    if (!marks.needed.contains(key)) return StatusKind::Inactive;
+    return marks.needing_consent.contains(reference) ? StatusKind::Warning : StatusKind::Ok;
+}
+
 std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
     SidebarMemo& memo = window_memo(state);
-    if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state)) return memo.rows;
-    memo.rows = build_rows(state);
+    const std::shared_ptr<const PackageMarks> marks = package_marks(state);
+    if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state, marks)) {
+        return memo.rows;
+    }
+    memo.rows = build_rows(state, *marks);
     memo.rows_key = SidebarMemo::RowsKey{.tree = state.tree_revision,
                                          .search_query = state.search_query,
                                          .filter = state.sidebar_filter,
@@ -405,7 +431,7 @@ std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
                                          .owners_in_full = state.owners_in_full,
                                          .installed = state.installed_packages,
                                          .local = state.local_packages,
-                                         .index = state.packages.requirement_index,
+                                         .marks = marks,
                                          .nickname = account_nickname(state)};
     return memo.rows;
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex_ui::windows::automations::palette {
@@ -102,6 +103,23 @@ struct SidebarRows {
 [[nodiscard]] std::optional<std::size_t> selected_row(const SidebarRows& rows,
                                                       const SidebarSelection& selection);
 
+/// The needed packages and the consent marks, kept with what they were worked out from: each
+/// search keystroke or fold rebuilds the rows, while these change only with the index or the
+/// marks.
+struct PackageMarks {
+    package_index::PackageRequirementIndex index;
+    package_index::KeySet needing_consent;
+    package_index::KeySet needed;
+};
+
+/// The window's marks, worked out again only when the index or the consent marks changed.
+[[nodiscard]] std::shared_ptr<const PackageMarks> package_marks(const State& state);
+
+/// A package's dot: inactive unless needed, a warning while its permissions wait for consent.
+/// `reference` is what the consent marks name it by.
+[[nodiscard]] blocks::StatusKind package_status(const PackageMarks& marks, std::string_view key,
+                                                std::string_view reference);
+
 /// What the sidebar was last built from, so an unchanged sidebar is handed back as the same
 /// element, which the reconciler passes over with one comparison.
 struct SidebarMemo {
@@ -116,7 +134,7 @@ struct SidebarMemo {
         std::set<std::string> owners_in_full;
         std::vector<tarvex_records::script_packages::LockedPackage> installed;
         std::vector<std::string> local;
-        package_index::PackageRequirementIndex index;
+        std::shared_ptr<const PackageMarks> marks;
         std::optional<std::string> nickname;
     };
     struct ViewKey {
@@ -133,6 +151,7 @@ struct SidebarMemo {
     /// The tree's lines and the tree they were worked out for.
     std::shared_ptr<const void> lines_tree;
     std::shared_ptr<const TreeLines> lines;
+    std::shared_ptr<const PackageMarks> marks;
     std::optional<RowsKey> rows_key;
     std::shared_ptr<const SidebarRows> rows;
     std::optional<ViewKey> view_key;

@@ -19,12 +19,6 @@ using tarvex_cloud::packages::client::CheckedUpdate;
 using tarvex_cloud::packages::client::InstalledVersionInfo;
 using tarvex_records::script_packages::PackagePermissions;
 
-/// The version information of the package page opened as `generation`.
-struct VersionInfoLoaded {
-    std::uint64_t generation = 0;
-    std::string specifier;
-    std::expected<InstalledVersionInfo, std::string> info;
-};
 /// What `specifier` would load now, checked at a reload of the installed packages.
 struct UpdateChecked {
     std::string specifier;
@@ -59,7 +53,7 @@ struct AccountInstallChecked {
 };
 
 using Message =
-    std::variant<VersionInfoLoaded, UpdateChecked, GrantAndUpdate, DismissHeldBackUpdate,
-                 SetPackageUpdateMode, ConsentWritten, UpdateModeWritten, AccountInstallChecked>;
+    std::variant<UpdateChecked, GrantAndUpdate, DismissHeldBackUpdate, SetPackageUpdateMode,
+                 ConsentWritten, UpdateModeWritten, AccountInstallChecked>;
 
 } // namespace tarvex_ui::windows::automations::updates

@@ -28,9 +28,7 @@ struct HeldBackUpdate {
 };
 
 struct UpdatesState {
-    /// Raised at each open of a package page and each change of its update mode: an answer
-    /// for an earlier one is dropped.
-    std::uint64_t generation = 0;
+    /// Waiting for the open page's load, which answers for the page and the review at once.
     bool loading = false;
     /// The open package's version information, and which package it is of.
     std::optional<std::string> info_for;

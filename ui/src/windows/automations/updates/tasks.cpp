@@ -79,24 +79,6 @@ bool remove_entries(const std::filesystem::path& home, std::string_view server,
 
 } // namespace
 
-Task load_version_info(PackageApiClient api, std::uint64_t generation, std::string specifier,
-                       std::string owner, std::string name, std::optional<std::string> version) {
-    using Info = std::expected<InstalledVersionInfo, std::string>;
-    return task::perform(
-        "package_version_info",
-        [api = std::move(api), owner = std::move(owner), name = std::move(name),
-         version = std::move(version)]() -> Info {
-            auto info =
-                run_cloud_call(packages::load_installed_version_info(api, owner, name, version));
-            if (!info) return std::unexpected(cloud_error_text(info.error()));
-            return std::move(*info);
-        },
-        [generation, specifier = std::move(specifier)](Info info) {
-            return delivered(VersionInfoLoaded{generation, specifier, std::move(info)});
-        },
-        task::Pool::Blocking);
-}
-
 Task check_update(PackageApiClient api, std::string specifier, std::string owner, std::string name,
                   std::optional<std::string> version) {
     using Checked = std::expected<CheckedUpdate, std::string>;

@@ -15,12 +15,6 @@ namespace tarvex_ui::windows::automations::updates {
 using Task = tarvex_toolkit::task::Task<automations::Message>;
 using tarvex_cloud::packages::client::PackageApiClient;
 
-/// The version information of owner/name at `version` (the latest when none); answers
-/// `VersionInfoLoaded` with `generation`.
-[[nodiscard]] Task load_version_info(PackageApiClient api, std::uint64_t generation,
-                                     std::string specifier, std::string owner, std::string name,
-                                     std::optional<std::string> version);
-
 /// What owner/name at `version` asks for with its dependencies; answers `UpdateChecked`.
 [[nodiscard]] Task check_update(PackageApiClient api, std::string specifier, std::string owner,
                                 std::string name, std::optional<std::string> version);

@@ -7,6 +7,7 @@
 #include "semver/version.hpp"
 #include "text/ascii.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
+#include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/updates/tasks.hpp"
 
@@ -95,21 +96,22 @@ void take_consent(State& state, const std::string& specifier, const PackagePermi
     if (LockedPackage* entry = lock_entry(state, specifier)) entry->consented_permissions = consent;
 }
 
-Update handle(State& state, VersionInfoLoaded loaded) {
+} // namespace
+
+Task take_version_info(State& state, const std::string& specifier,
+                       std::optional<InstalledVersionInfo> loaded) {
     UpdatesState& updates = state.updates;
     const std::string* open = open_package(state);
-    if (loaded.generation != updates.generation || !open || *open != loaded.specifier) return {};
+    if (!open || *open != specifier) return {};
     updates.loading = false;
-    if (!loaded.info) {
-        state.packages.page_notice = std::move(loaded.info.error());
-        return {};
-    }
-    InstalledVersionInfo& info = *loaded.info;
+    // The page says why it has nothing; the review keeps what it showed.
+    if (!loaded) return {};
+    InstalledVersionInfo& info = *loaded;
     const PackagePermissions& requested = info.closure.permissions;
     updates.held_back.reset();
     Task narrowing;
-    if (const LockedPackage* entry = lock_entry(state, loaded.specifier)) {
-        record_resolution(state, loaded.specifier, info.resolved, requested);
+    if (const LockedPackage* entry = lock_entry(state, specifier)) {
+        record_resolution(state, specifier, info.resolved, requested);
         HeldBackUpdate held{.specifier = entry->specifier,
                             .name = std::string(package_index::last_path_segment(entry->specifier)),
                             .held_version = info.resolved.version,
@@ -135,10 +137,12 @@ Update handle(State& state, VersionInfoLoaded loaded) {
             }
         }
     }
-    updates.info_for = loaded.specifier;
+    updates.info_for = specifier;
     updates.info = std::move(info);
-    return {.task = std::move(narrowing), .request = std::nullopt};
+    return narrowing;
 }
+
+namespace {
 
 Update handle(State& state, UpdateChecked checked) {
     // A failed check leaves no mark, so the next reload checks again.
@@ -208,7 +212,10 @@ Update handle(State& state, UpdateModeWritten written) {
     if (LockedPackage* entry = lock_entry(state, written.specifier)) entry->mode = written.mode;
     const std::string* open = open_package(state);
     if (!open || *open != written.specifier) return reloading_sessions(state, {});
-    return reloading_sessions(state, open_installed_package(state, written.specifier));
+    // The page and the review load the version the new mode picks.
+    open_installed_package(state, written.specifier);
+    return reloading_sessions(state,
+                              package_page::open_package_page(state, written.specifier).task);
 }
 
 Update handle(State& state, AccountInstallChecked checked) {
@@ -229,20 +236,14 @@ Update updates_update(State& state, Message message) {
     return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
 }
 
-Task open_installed_package(State& state, const std::string& specifier) {
+void open_installed_package(State& state, const std::string& specifier) {
     UpdatesState& updates = state.updates;
-    ++updates.generation;
     updates.loading = false;
     updates.info.reset();
     updates.info_for.reset();
     updates.held_back.reset();
     if (!state.edit_copy.copying) state.edit_copy.status.reset();
-    const auto api = api_of(state);
-    const auto parts = registry_parts(specifier);
-    if (!api || !parts) return {};
-    updates.loading = true;
-    return load_version_info(*api, updates.generation, specifier, parts->first, parts->second,
-                             pinned_version(lock_entry(state, specifier)));
+    updates.loading = api_of(state) && registry_parts(specifier) && lock_entry(state, specifier);
 }
 
 Task check_installed_packages(State& state) {

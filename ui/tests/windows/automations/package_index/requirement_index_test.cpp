@@ -25,6 +25,24 @@ void require(PackageRequirementIndex& index, std::string_view package,
     record_resolved_requirements(index, package, requirements);
 }
 
+// The one-pass set answers as the per-key walk does for every key the index knows.
+void expect_needed_keys_agree(const PackageRequirementIndex& index) {
+    KeySet keys = index.locked_keys;
+    keys.insert(index.local_keys.begin(), index.local_keys.end());
+    for (const auto& [key, enabled] : index.enabled_flags)
+        keys.insert(key);
+    for (const auto& [key, requirements] : index.requirements) {
+        keys.insert(key);
+        for (const PackageRequirement& requirement : requirements)
+            keys.insert(requirement.key);
+    }
+    KeySet expected;
+    for (const std::string& key : keys) {
+        if (package_is_needed(index, key)) expected.insert(key);
+    }
+    EXPECT_EQ(needed_keys(index), expected);
+}
+
 TEST(PackageRequirementIndex, NeededFollowsEnabledAndLocalDependentsThroughChains) {
     PackageRequirementIndex index;
     const PackageManifest tools{.version = "1.0.0", .dependencies = {"tarvex://ann/core"}};
@@ -49,16 +67,24 @@ TEST(PackageRequirementIndex, NeededFollowsEnabledAndLocalDependentsThroughChain
     EXPECT_FALSE(package_is_needed(index, "tarvex://ann/c1")) << "a cycle ends, unneeded";
     EXPECT_TRUE(packages_both_needed(index, "tarvex://ann/app", "tarvex://ann/deep"));
     EXPECT_FALSE(packages_both_needed(index, "tarvex://ann/app", "tarvex://ann/off"));
+    expect_needed_keys_agree(index);
 
     index.enabled_flags["tarvex://ann/app"] = false;
     EXPECT_FALSE(package_is_needed(index, "tarvex://ann/deep"));
     EXPECT_FALSE(package_is_needed(index, "tarvex://ann/lib"));
+    expect_needed_keys_agree(index);
+    // A cycle that an enabled package reaches is needed all round.
+    require(index, "tarvex://ann/app", {"tarvex://ann/lib", "tarvex://ann/c1"});
+    index.enabled_flags["tarvex://ann/app"] = true;
+    EXPECT_TRUE(package_is_needed(index, "tarvex://ann/c2"));
+    expect_needed_keys_agree(index);
 
     // The lock refresh keeps what it does not replace: a broken manifest keeps its list.
     require(index, "local:broken", {"tarvex://ann/off"});
     refresh_local_package_records(index, lock, local);
     EXPECT_TRUE(package_is_needed(index, "tarvex://ann/off"));
     EXPECT_TRUE(package_is_needed(index, "tarvex://ann/deep")) << "app's flag is read again";
+    expect_needed_keys_agree(index);
 }
 
 TEST(PackageRequirementIndex, RequirementOnlyAndDependentsInAscendingOrder) {

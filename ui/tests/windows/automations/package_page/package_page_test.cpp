@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace tarvex_ui::windows::automations::package_page_tests {
 namespace {
@@ -195,6 +196,12 @@ TEST_F(PackagePageTest, ShowsTheRegistrysNumbersReadmeAndEachModulesSource) {
     ASSERT_TRUE(state.package_page.info);
     EXPECT_EQ(state.package_page.info->versions, std::vector<std::string>{"1.0.0"})
         << "a deleted version is not offered";
+    {
+        // The load built the README's elements in its task: the page only takes them.
+        auto& built = *state.package_page.info->readme->views;
+        const std::lock_guard lock(built.mutex);
+        EXPECT_EQ(built.entries.size(), 1U);
+    }
     auto texts = all_texts(page(state));
     for (const char* shown : {"tools", "ann", "AUTHOR", "v1.0.0", "LOADED", "Auto", "UPDATE",
                               "unrated", "RATING", "1234567", "INSTALLS", "Handy tools", "Rate"}) {

@@ -199,6 +199,104 @@ TEST_F(UninstallTest, RemovesThePackageWhatRequiresItAndWhatNothingElseNeedsWith
     }
 }
 
+// The confirmation's cards, question, confirming label and "Keep them", over the impact the
+// lock and the manifests' requirements give.
+TEST_F(UninstallTest, TheConfirmationSaysWhatGoesAlongAsTheImpactLists) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> installed;
+        std::string target;
+        bool keep_them;
+        std::vector<std::string> cards;
+        std::string question;
+        std::string label;
+        bool offers_keep;
+    };
+    const std::string required_by = "plugin requires app and will be removed too.";
+    const std::string also = "Also remove lib, deep? Nothing else requires them afterward.";
+    const std::vector<std::string> without_plugin = {ref("app"), ref("lib"), ref("deep"),
+                                                     ref("shared"), ref("other")};
+    const std::vector<Case> cases = {
+        {"alone",
+         all(),
+         ref("other"),
+         false,
+         {},
+         "Uninstall (clears params + secrets)?",
+         "Uninstall",
+         false},
+        {"required and orphans",
+         all(),
+         ref("app"),
+         false,
+         {required_by, also},
+         "Remove these together?",
+         "Remove all",
+         true},
+        {"required, orphans kept",
+         all(),
+         ref("app"),
+         true,
+         {required_by},
+         "Remove these together?",
+         "Remove all",
+         false},
+        {"orphans only",
+         without_plugin,
+         ref("app"),
+         false,
+         {also},
+         "Remove these together?",
+         "Remove all",
+         true},
+        {"orphans kept",
+         without_plugin,
+         ref("app"),
+         true,
+         {},
+         "Uninstall (clears params + secrets)?",
+         "Uninstall",
+         false},
+        {"one orphan",
+         {ref("lib"), ref("deep")},
+         ref("lib"),
+         false,
+         {"Also remove deep? Nothing else requires it afterward."},
+         "Remove these together?",
+         "Remove all",
+         true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<script_packages::LockedPackage> lock;
+        for (const std::string& specifier : test.installed) {
+            lock.push_back(
+                {.specifier = specifier,
+                 .installed_as_requirement = specifier != test.target &&
+                                             (specifier == ref("lib") || specifier == ref("deep") ||
+                                              specifier == ref("shared"))});
+        }
+        ASSERT_TRUE(script_packages::package_lock_save(home_.path(), "ice", lock));
+        State state = opened(test.target);
+        (void)drive(state, Uninstall{RequestUninstall{}});
+        if (test.keep_them) (void)drive(state, Uninstall{KeepUnneededPackages{}});
+        const auto view = uninstall::package_actions_view(state, test.target);
+        const auto shown = element::texts(view);
+        for (const std::string& card : {required_by, also}) {
+            const bool expected = std::ranges::find(test.cards, card) != test.cards.end();
+            EXPECT_EQ(std::ranges::find(shown, card) != shown.end(), expected) << card;
+        }
+        for (const std::string& card : test.cards)
+            EXPECT_THAT(shown, Contains(card));
+        EXPECT_THAT(shown, Contains(test.question));
+        const auto confirm = element::find_by_id(view, "automations-uninstall-confirm");
+        EXPECT_EQ(confirm.text(), test.label);
+        EXPECT_TRUE(confirm.message()) << "the impact is known: it can be confirmed";
+        EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "automations-uninstall-keep")),
+                  test.offers_keep);
+    }
+}
+
 TEST_F(UninstallTest, AStandaloneInstallStaysAsADependencyOnlyWhileWhatNeedsItStays) {
     registry_.publish(
         "ann", "kit",

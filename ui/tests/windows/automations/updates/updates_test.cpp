@@ -2,6 +2,7 @@
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
 #include "script_packages/package_lock.hpp"
+#include "windows/automations/package_page/view.hpp"
 #include "windows/automations/updates/account_fixture.hpp"
 #include "windows/automations/updates/tasks.hpp"
 #include "windows/automations/updates/view.hpp"
@@ -60,6 +61,14 @@ protected:
         testing::write_lock(home_.path(), std::move(entries));
     }
     std::vector<LockedPackage> locked() const { return testing::read_lock(home_.path()); }
+    // app runs 1.0.0 within its consent; 1.1.0 asks for another host.
+    void install_app_with_a_blocked_update() {
+        registry_.publish("ann", "app", asking("1.0.0", {"a.example"}));
+        registry_.publish("ann", "app", asking("1.1.0", {"a.example", "b.example"}));
+        lock({{.specifier = "tarvex://ann/app",
+               .last_resolved_version = "1.0.0",
+               .consented_permissions = hosts({"a.example"})}});
+    }
     State opened(const std::string& specifier) {
         State state = open_window();
         (void)drive(state, Loading{ReloadInstalledPackages{}});
@@ -228,6 +237,18 @@ TEST_F(UpdatesTest, TheCardSaysWhatTheHeldVersionAddsOrWhichProgramItNeeds) {
         EXPECT_THAT(texts, Contains("b.example"));
         EXPECT_THAT(texts, Not(Contains("a.example"))) << "only what is added";
         EXPECT_FALSE(updates::held_back_card(state, "tarvex://ann/fresh"));
+        const auto page =
+            element::texts(package_page::package_detail_view(state, "tarvex://ann/more"));
+        EXPECT_THAT(page, Contains("LATEST (BLOCKED)"));
+        EXPECT_THAT(page, Contains("v1.1.0"));
+        EXPECT_THAT(page, Contains("v1.0.0")) << "beside the version that runs";
+        // Opened as another package's requirement, its own update is not offered.
+        State under = opened("tarvex://ann/more");
+        under.selection = selection::PackageDependency{"tarvex://ann/fresh", "tarvex://ann/more"};
+        const auto hosted =
+            element::texts(package_page::package_detail_view(under, "tarvex://ann/more"));
+        EXPECT_THAT(hosted, Not(Contains("LATEST (BLOCKED)")));
+        EXPECT_THAT(hosted, Not(Contains("Update blocked \u2014 more needs more permissions")));
     }
     {
         const State state = opened("tarvex://ann/fresh");
@@ -285,11 +306,7 @@ TEST_F(UpdatesTest, GrantAndUpdateRecordsTheMergedConsentInOneLockChangeAndReloa
 // The whole window in real widgets: the card's own button is clicked. TARVEX_PICTURES_DIR, when
 // set, receives a picture before and after.
 TEST_F(UpdatesTest, InTheWindowTheBlockedCardsButtonGrantsTheUpdate) {
-    registry_.publish("ann", "app", asking("1.0.0", {"a.example"}));
-    registry_.publish("ann", "app", asking("1.1.0", {"a.example", "b.example"}));
-    lock({{.specifier = "tarvex://ann/app",
-           .last_resolved_version = "1.0.0",
-           .consented_permissions = hosts({"a.example"})}});
+    install_app_with_a_blocked_update();
     State state = open_window();
     QWidget host;
     host.resize(1024, 768);
@@ -349,25 +366,39 @@ TEST_F(UpdatesTest, AFailedGrantKeepsThePromptAndSaysWhy) {
     EXPECT_FALSE(state.updates.held_back);
 }
 
-TEST_F(UpdatesTest, AnswersForAnEarlierPageOrAnotherPackageAreDropped) {
-    registry_.publish("ann", "app", asking("1.1.0", {"a.example"}));
-    lock({{.specifier = "tarvex://ann/app"}, {.specifier = "tarvex://ann/other"}});
-    State state = opened("tarvex://ann/app");
+// The page and the review of updates take one load: one resolve, one version list, one detail.
+TEST_F(UpdatesTest, AnOpeningResolvesOnceForThePageAndTheReviewAndAFailureKeepsTheCard) {
+    install_app_with_a_blocked_update();
+    State state = open_window();
+    (void)drive(state, Loading{ReloadInstalledPackages{}});
+    // The settings read the running version's manifest; the rest is about the latest.
+    const auto count = [&](std::string_view part) {
+        return std::ranges::count_if(server_.requests(), [&](const auto& request) {
+            return request.target.find(part) != std::string::npos;
+        });
+    };
+    const auto latest = count("version=latest");
+    const auto lists = count("/versions");
+    (void)drive(state, Navigate{OpenInstalledPackage{"tarvex://ann/app"}});
+    EXPECT_EQ(count("version=latest") - latest, 1);
+    EXPECT_EQ(count("/versions") - lists, 1);
     ASSERT_TRUE(state.updates.held_back);
-    const std::uint64_t current = state.updates.generation;
-    for (const auto& [generation, specifier] : std::vector<std::pair<std::uint64_t, std::string>>{
-             {current - 1, "tarvex://ann/app"}, {current, "tarvex://ann/other"}}) {
-        state.updates.loading = true;
-        (void)drive(state, Updates{updates::VersionInfoLoaded{generation, specifier,
-                                                              std::unexpected("late failure")}});
-        EXPECT_TRUE(state.updates.loading) << "not even the busy flag changes";
-        EXPECT_FALSE(state.packages.page_notice);
-        EXPECT_TRUE(state.updates.held_back);
-    }
-    (void)drive(state, Updates{updates::VersionInfoLoaded{current, "tarvex://ann/app",
-                                                          std::unexpected("Not found")}});
-    EXPECT_EQ(state.packages.page_notice, "Not found");
-    EXPECT_TRUE(state.updates.held_back) << "a failure keeps what the page showed";
+    ASSERT_TRUE(state.package_page.info);
+    EXPECT_EQ(state.updates.info->resolved.version, state.package_page.info->resolved.version);
+
+    // A late failure of this opening keeps what the page showed; one of another page is dropped.
+    const std::uint64_t current = state.package_page.generation;
+    const tarvex_cloud::cloud_api::CloudError late_failure{
+        tarvex_cloud::cloud_api::CloudError::Network{"gone"}};
+    (void)drive(state, PackagePage{PackagePageLoaded{current - 1, "tarvex://ann/app",
+                                                     std::unexpected(late_failure)}});
+    EXPECT_FALSE(state.package_page.status);
+    (void)drive(state, PackagePage{PackagePageLoaded{current, "tarvex://ann/app",
+                                                     std::unexpected(late_failure)}});
+    EXPECT_TRUE(state.package_page.status);
+    EXPECT_FALSE(state.packages.page_notice) << "said once, on the page's own line";
+    EXPECT_FALSE(state.updates.loading);
+    EXPECT_TRUE(state.updates.held_back) << "a failure keeps the card";
 }
 
 TEST_F(UpdatesTest, AReloadChecksEachPackageOnceAndMarksThoseAskingForMore) {
@@ -400,11 +431,7 @@ TEST_F(UpdatesTest, AReloadChecksEachPackageOnceAndMarksThoseAskingForMore) {
 }
 
 TEST_F(UpdatesTest, PinningAVersionWritesTheModeAndShowsThatVersion) {
-    registry_.publish("ann", "app", asking("1.0.0", {"a.example"}));
-    registry_.publish("ann", "app", asking("1.1.0", {"a.example", "b.example"}));
-    lock({{.specifier = "tarvex://ann/app",
-           .last_resolved_version = "1.0.0",
-           .consented_permissions = hosts({"a.example"})}});
+    install_app_with_a_blocked_update();
     State state = opened("tarvex://ann/app");
     ASSERT_TRUE(state.updates.held_back);
     auto mode = updates::update_mode_block(state, "tarvex://ann/app");
