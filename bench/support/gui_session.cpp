@@ -20,7 +20,7 @@
 namespace tarvex_bench {
 namespace {
 
-namespace app = tarvex_ui::app;
+namespace sessions = tarvex_ui::sessions;
 namespace subscription = tarvex_toolkit::subscription;
 using namespace std::chrono_literals;
 
@@ -62,14 +62,14 @@ bool GuiSession::run_until(const std::function<bool()>& done, std::chrono::milli
             auto event = std::any_cast<tarvex_ui::sessions::SessionEvent>(
                 recipe_.deliver(std::move(arrived_.front())));
             arrived_.pop_front();
-            apply(app::record_message::Runtime{std::move(event)});
+            apply(sessions::record_message::Runtime{std::move(event)});
         }
         return done();
     });
 }
 
 bool GuiSession::is_loaded_and_ready() {
-    const app::SessionRecord& shown = record();
+    const sessions::SessionRecord& shown = record();
     const auto& rows = shown.data.main_buffer->rows;
     return shown.runtime_tx.has_value() && !rows.empty() &&
            rows.front().line->text == "Loading session...";
@@ -77,17 +77,17 @@ bool GuiSession::is_loaded_and_ready() {
 
 bool GuiSession::close() {
     // Closing is a task now: run its sends here, as the main window's task runner would.
-    if (const auto closing = app::remove_session_record(sessions_, id_)) {
+    if (const auto closing = sessions::remove_session_record(sessions_, id_)) {
         tarvex_toolkit::task::run_sends(closing->actions());
     }
     if (!tarvex_testing::run_until(io_, kGuiWait, [&] { return stream_done_; })) return false;
     return tarvex_core::session::registry::runtime_thread_list_drain_and_join().has_value();
 }
 
-void GuiSession::apply(app::SessionRecordMessage message) {
+void GuiSession::apply(sessions::SessionRecordMessage message) {
     if (!sessions_.contains(id_)) return;
-    app::session_record_update(record(), std::move(message))
-        .run_now([this](app::SessionRecordMessage next) { apply(std::move(next)); });
+    sessions::session_record_update(record(), std::move(message))
+        .run_now([this](sessions::SessionRecordMessage next) { apply(std::move(next)); });
 }
 
 } // namespace tarvex_bench

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/session_records.hpp"
+#include "sessions/session_records.hpp"
 #include "subscription/subscription.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -19,7 +19,7 @@ void write_gui_server(const std::filesystem::path& home, std::uint16_t port);
 /// stream on an io_context, the session record update and the tasks it returns at once.
 class GuiSession {
 public:
-    GuiSession(tarvex_ui::app::SessionRecords& sessions, tarvex_ui::app::SessionId id)
+    GuiSession(tarvex_ui::sessions::SessionRecords& sessions, tarvex_ui::sessions::SessionId id)
         : sessions_(sessions), id_(id) {}
     GuiSession(const GuiSession&) = delete;
     GuiSession& operator=(const GuiSession&) = delete;
@@ -35,16 +35,16 @@ public:
     /// row, and the runtime has reported ready.
     [[nodiscard]] bool is_loaded_and_ready();
     [[nodiscard]] bool is_connected() { return record().data.connected; }
-    [[nodiscard]] tarvex_ui::app::SessionRecord& record() { return sessions_.at(id_); }
+    [[nodiscard]] tarvex_ui::sessions::SessionRecord& record() { return sessions_.at(id_); }
 
     /// Closes the session as the main window does and joins its runtime thread.
     [[nodiscard]] bool close();
 
 private:
-    void apply(tarvex_ui::app::SessionRecordMessage message);
+    void apply(tarvex_ui::sessions::SessionRecordMessage message);
 
-    tarvex_ui::app::SessionRecords& sessions_;
-    tarvex_ui::app::SessionId id_;
+    tarvex_ui::sessions::SessionRecords& sessions_;
+    tarvex_ui::sessions::SessionId id_;
     boost::asio::io_context io_;
     tarvex_toolkit::subscription::Recipe recipe_;
     std::deque<tarvex_toolkit::element::AnyMessage> arrived_;

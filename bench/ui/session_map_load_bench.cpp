@@ -1,8 +1,8 @@
-#include "app/session_records.hpp"
 #include "mapper/mapper.hpp"
 #include "model/mapper_snapshot.hpp"
 #include "model/route_cell.hpp"
 #include "sessions/open_session.hpp"
+#include "sessions/session_records.hpp"
 #include "storage/local_store.hpp"
 #include "support/gui_session.hpp"
 #include "support/seeded_store.hpp"
@@ -26,7 +26,6 @@
 
 namespace {
 
-namespace app = tarvex_ui::app;
 namespace maps = tarvex_maps;
 namespace sessions = tarvex_ui::sessions;
 using namespace std::chrono_literals;
@@ -57,7 +56,7 @@ std::size_t write_player_home(const std::filesystem::path& home, const MapShape&
 }
 
 // The figure the load line gives: "Loaded N map areas ... in Nms."
-std::optional<double> load_line_ms(const app::SessionRecord& record) {
+std::optional<double> load_line_ms(const sessions::SessionRecord& record) {
     for (const auto& row : record.data.main_buffer->rows) {
         const std::string_view text = row.line->text;
         if (!text.starts_with("Loaded ") || !text.ends_with("ms.")) continue;
@@ -83,8 +82,8 @@ void bm_session_map_load(benchmark::State& bench, MapShape shape) {
     const std::size_t files = write_player_home(home.path(), shape);
     const std::filesystem::path areas =
         maps::storage::local_areas_dir(maps::storage::local_store_dir(home.path() / "ice"));
-    app::SessionRecords store;
-    app::SessionId next_id = 1;
+    sessions::SessionRecords store;
+    sessions::SessionId next_id = 1;
     double ready_ms = 0;
     double load_ms = 0;
     double opens = 0;
@@ -125,7 +124,7 @@ void bm_session_map_load(benchmark::State& bench, MapShape shape) {
             (void)session.close();
             break;
         }
-        const auto mapper = app::session_mapper(session.record());
+        const auto mapper = sessions::session_mapper(session.record());
         // The tick the load's end wakes, and whatever it reads.
         (void)session.run_until(
             [&] {

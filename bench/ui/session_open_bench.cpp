@@ -1,5 +1,5 @@
-#include "app/session_records.hpp"
 #include "sessions/open_session.hpp"
+#include "sessions/session_records.hpp"
 #include "support/gui_session.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/temp_dir.hpp"
@@ -12,7 +12,6 @@
 namespace {
 
 namespace sessions = tarvex_ui::sessions;
-namespace app = tarvex_ui::app;
 using tarvex_bench::GuiSession;
 
 enum class OpenUntil { Ready, Connected };
@@ -22,8 +21,8 @@ enum class OpenUntil { Ready, Connected };
 // record added, the runtime thread started and its ready report handled.
 void bm_session_open(benchmark::State& state, OpenUntil until) {
     tarvex_testing::TempDir home;
-    app::SessionRecords store;
-    app::SessionId next_id = 1;
+    sessions::SessionRecords store;
+    sessions::SessionId next_id = 1;
     for (auto _ : state) {
         state.PauseTiming();
         std::optional<boost::asio::io_context> server_io(std::in_place);

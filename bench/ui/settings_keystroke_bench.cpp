@@ -10,6 +10,7 @@
 namespace {
 
 namespace app = tarvex_ui::app;
+namespace sessions = tarvex_ui::sessions;
 namespace cloud_account = tarvex_cloud::account::client;
 namespace settings_window = tarvex_ui::windows::settings;
 
@@ -24,10 +25,11 @@ app::AppState state_with_sessions() {
         tarvex_cloud::account::records::AccountCell(
             tarvex_cloud::account::records::CloudAccountSnapshot{}));
     for (int id = 1; id <= kSessions; ++id) {
-        state.sessions.emplace(id, app::SessionRecord{.id = static_cast<app::SessionId>(id),
-                                                      .server_name = app::SharedText("realm"),
-                                                      .runtime_tx = std::nullopt,
-                                                      .stream = {}});
+        state.sessions.emplace(id,
+                               sessions::SessionRecord{.id = static_cast<sessions::SessionId>(id),
+                                                       .server_name = sessions::SharedText("realm"),
+                                                       .runtime_tx = std::nullopt,
+                                                       .stream = {}});
     }
     (void)app::app_update(state,
                           app::message::WindowOpened{tarvex_toolkit::window::WindowId{kWindow},

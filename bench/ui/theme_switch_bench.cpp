@@ -26,6 +26,7 @@
 namespace {
 
 namespace app = tarvex_ui::app;
+namespace sessions = tarvex_ui::sessions;
 namespace cloud_account = tarvex_cloud::account::client;
 namespace windows = tarvex_ui::windows;
 using tarvex_toolkit::window::WindowId;
@@ -73,9 +74,9 @@ app::AppState four_windows() {
         (void)app::app_update(state, app::message::WindowOpened{id, std::move(what)});
     };
     open(kMain, windows::main_window::Open{});
-    open(kAutomations, windows::automations::Open{.server_name = app::SharedText("realm")});
+    open(kAutomations, windows::automations::Open{.server_name = sessions::SharedText("realm")});
     open(kMapEditor, windows::map_editor::Open{.mapper = std::make_shared<NoMaps>(),
-                                               .server_name = app::SharedText("realm")});
+                                               .server_name = sessions::SharedText("realm")});
     open(kSettings, windows::settings::Open{});
     (void)app::app_update(
         state,

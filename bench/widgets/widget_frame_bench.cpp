@@ -98,7 +98,7 @@ struct HudSession {
                                        .tooling = tarvex_bench::script_tooling()};
     std::unique_ptr<tarvex_core::session::runtime::ScriptEngine> engine;
     // The GUI's record of the session, over the same registry.
-    tarvex_ui::app::SessionRecord record;
+    tarvex_ui::sessions::SessionRecord record;
 };
 
 // One view pass over every mounted widget, as a pane's widget layer makes it.

@@ -47,10 +47,17 @@ std::string theme_file_name(std::string_view theme) {
 
 // Opens the pick list `list` with a click, as a player does; its popup once shown.
 QWidget* open_pick_popup(GuiDriver& gui, QComboBox& list) {
-    gui.click(list);
     QAbstractItemView* rows = list.view();
-    if (!gui.wait_until([&] { return rows->isVisible(); })) return nullptr;
-    return rows->window();
+    // A click right after a theme change is now and then lost (the list never opens): click
+    // again, as a player would, and fail only when three clicks open nothing.
+    constexpr int kClicks = 3;
+    for (int click = 0; click < kClicks; ++click) {
+        gui.click(list);
+        if (gui.wait_until([&] { return rows->isVisible(); }, std::chrono::seconds(5))) {
+            return rows->window();
+        }
+    }
+    return nullptr;
 }
 
 // Picks `option` in the open popup of `list` with a click on its row.

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/cloud_account_tasks.hpp"
-#include "app/session_records.hpp"
 #include "app/window_table.hpp"
 #include "element/geometry.hpp"
+#include "sessions/session_records.hpp"
 #include "window/window_id.hpp"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/cloud_account_state.hpp"
-#include "app/session_records.hpp"
 #include "app/window_table.hpp"
 #include "element/geometry.hpp"
 #include "map_keys/map_scopes.hpp"
+#include "sessions/session_records.hpp"
 #include "settings/settings.hpp"
 #include "window/window_id.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "app/requests/settings_window.hpp"
 #include "cloud_api/account_calls.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "sessions/session_maps.hpp"
 #include "task/send.hpp"
 
@@ -46,14 +47,21 @@ AppTask apply_disabled_areas(const AppState& state) {
                          std::vector<std::set<AreaId>>{state.disabled_areas}, [] {});
 }
 
+AppTask fetch_area_prefs(const AppState& state) {
+    return start_area_prefs_fetch(state.cloud.handle)
+        .map([](cloud_account::CloudResult<std::vector<MapAreaPref>> result) {
+            return AppMessage(message::AreaPrefsFetched{std::move(result)});
+        });
+}
+
 AppTask push_area_prefs(const AppState& state,
                         const std::vector<std::pair<AreaId, bool>>& changes) {
     std::vector<AppTask> pushes;
     for (const auto& change : changes) {
         const auto found = state.area_prefs.find(change.first);
         if (found == state.area_prefs.end()) continue;
-        pushes.push_back(cloud_call_task<AppMessage>(
-            "push_area_pref", *state.cloud.handle.client,
+        pushes.push_back(components::cloud_call_task<AppMessage>(
+            state.cloud.handle, "push_area_pref",
             [pref = found->second](const tarvex_cloud::cloud_api::CloudApiClient& client) {
                 return tarvex_cloud::cloud_api::area_pref_push(client, pref.area_id, pref.disabled);
             },

@@ -25,6 +25,9 @@ update_area_prefs(std::map<AreaId, tarvex_records::settings::MapAreaPref>& prefs
 [[nodiscard]] AppTask push_area_prefs(const AppState& state,
                                       const std::vector<std::pair<AreaId, bool>>& changes);
 
+/// The fetch of the signed-in user's area preferences, answered by `message::AreaPrefsFetched`.
+[[nodiscard]] AppTask fetch_area_prefs(const AppState& state);
+
 /// Saves the area preferences, which live in the settings file.
 [[nodiscard]] AppTask persist_map_area_prefs(AppState& state);
 

@@ -1,7 +1,7 @@
 #include "app/app.hpp"
-#include "app/appearance.hpp"
 #include "app/requests/requests.hpp"
 #include "build/build_info.hpp"
+#include "looks/appearance.hpp"
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "packages/client/package_api_client.hpp"
@@ -69,7 +69,7 @@ app_boot(BootOptions options,
     const std::optional<std::filesystem::path> home = options.home;
     const records::settings::Settings settings =
         home ? records::settings::settings_load(*home) : records::settings::settings_default();
-    publish_appearance_prefs(settings);
+    looks::publish_appearance_prefs(settings);
 
     AppState state{
         .cloud = {},

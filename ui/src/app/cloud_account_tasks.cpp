@@ -1,6 +1,7 @@
 #include "app/cloud_account_tasks.hpp"
 
 #include "cloud_api/account_calls.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -32,8 +33,8 @@ Task<CloudAccountEvent>
 start_session_refresh_task(const cloud_account::CloudAccountHandle& handle) {
     if (!handle.slot().credential()) return {};
     const std::uint64_t generation = handle.slot().generation();
-    return cloud_call_task<CloudAccountEvent>(
-        "refresh_session", *handle.client, cloud_api::auth_refresh,
+    return components::cloud_call_task<CloudAccountEvent>(
+        handle, "refresh_session", cloud_api::auth_refresh,
         [generation](cloud_account::CloudResult<cloud_api::SessionInfo> result) {
             return CloudAccountEvent(SessionRefreshed{std::move(result), generation});
         });
@@ -41,16 +42,16 @@ start_session_refresh_task(const cloud_account::CloudAccountHandle& handle) {
 
 Task<CloudAccountEvent> start_fetch_me_task(const cloud_account::CloudAccountHandle& handle) {
     const std::uint64_t generation = handle.slot().generation();
-    return cloud_call_task<CloudAccountEvent>(
-        "fetch_me", *handle.client, cloud_api::me_fetch,
+    return components::cloud_call_task<CloudAccountEvent>(
+        handle, "fetch_me", cloud_api::me_fetch,
         [generation](cloud_account::CloudResult<cloud_api::UserProfile> result) {
             return CloudAccountEvent(ProfileFetched{std::move(result), generation});
         });
 }
 
 Task<CloudAccountEvent> start_health_check_task(const cloud_account::CloudAccountHandle& handle) {
-    return cloud_call_task<CloudAccountEvent>(
-        "check_health", *handle.client, cloud_api::health_check,
+    return components::cloud_call_task<CloudAccountEvent>(
+        handle, "check_health", cloud_api::health_check,
         [](cloud_account::CloudResult<void> result) {
             return CloudAccountEvent(HealthChecked{std::move(result)});
         });
@@ -59,8 +60,8 @@ Task<CloudAccountEvent> start_health_check_task(const cloud_account::CloudAccoun
 Task<cloud_account::CloudResult<std::vector<MapAreaPref>>>
 start_area_prefs_fetch(const cloud_account::CloudAccountHandle& handle) {
     if (!handle.account.load()->signed_in) return {};
-    return cloud_call_task<cloud_account::CloudResult<std::vector<MapAreaPref>>>(
-        "fetch_area_prefs", *handle.client, cloud_api::area_prefs_fetch, settings_prefs);
+    return components::cloud_call_task<cloud_account::CloudResult<std::vector<MapAreaPref>>>(
+        handle, "fetch_area_prefs", cloud_api::area_prefs_fetch, settings_prefs);
 }
 
 Task<SignOutReport>

@@ -35,20 +35,6 @@ using CloudAccountEvent = std::variant<ProfileFetched, SessionRefreshed, HealthC
 
 template <typename M> using Task = tarvex_toolkit::task::Task<M>;
 
-/// A cloud call run to its end on a worker, its result handed to `to_message` on the GUI
-/// thread. `make_call` builds the call on the worker from its own copy of the client, so the
-/// task outlives the update that made it.
-template <typename M, typename MakeCall, typename ToMessage>
-[[nodiscard]] Task<M> cloud_call_task(std::string name, cloud_account::CloudApiClient client,
-                                      MakeCall make_call, ToMessage to_message) {
-    return tarvex_toolkit::task::perform(
-        std::move(name),
-        [client = std::move(client), make_call = std::move(make_call)] {
-            return cloud_account::run_cloud_call(make_call(client));
-        },
-        std::move(to_message));
-}
-
 /// The session refresh under the current generation; nothing when no credential is held.
 [[nodiscard]] Task<CloudAccountEvent>
 start_session_refresh_task(const cloud_account::CloudAccountHandle& handle);

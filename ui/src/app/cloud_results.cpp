@@ -4,6 +4,7 @@
 #include "app/persist.hpp"
 #include "app/requests/settings_window.hpp"
 #include "cloud_api/account_records.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "logging/log.hpp"
 #include "semver/version.hpp"
 #include "settings/account.hpp"
@@ -38,7 +39,7 @@ void client_out_of_date(const AppState& state) {
 // alike; none for any other error.
 std::optional<AppTask> handle_rejection(AppState& state, const cloud_account::CloudError& error,
                                         std::string_view sign_out_reason) {
-    if (is_rejected_session(error)) return sign_out_locally(state, sign_out_reason);
+    if (components::is_rejected_session(error)) return sign_out_locally(state, sign_out_reason);
     if (!error.is<cloud_account::CloudError::ClientOutOfDate>()) return std::nullopt;
     client_out_of_date(state);
     return AppTask();
@@ -140,11 +141,6 @@ AppTask persist_account_info(AppState& state,
     return persist_in_background("account info", [home = *state.services.home, profile] {
         return tarvex_records::settings::account_info_save(home, profile);
     });
-}
-
-bool is_rejected_session(const cloud_account::CloudError& error) {
-    using E = cloud_account::CloudError;
-    return error.is<E::NotSignedIn>() || error.is<E::Authentication>();
 }
 
 AppTask sign_out_locally(AppState& state, std::string_view reason) {

@@ -9,10 +9,6 @@
 
 namespace tarvex_ui::app {
 
-/// Whether the service refused the stored session itself (revoked, expired, unknown), or
-/// there is none: either way the program is no longer signed in.
-[[nodiscard]] bool is_rejected_session(const cloud_account::CloudError& error);
-
 /// What the application does with a background result of the cloud account: keep the account,
 /// store a fresh profile, sign out locally when the service rejects the stored session, or
 /// surface the upgrade prompt when it rejects this client. Results of an older sign-in

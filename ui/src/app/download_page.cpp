@@ -1,6 +1,6 @@
 #include "app/download_page.hpp"
 
-#include "app/open_web_link.hpp"
+#include "components/open_web_link/open_web_link.hpp"
 #include "logging/log.hpp"
 #include "url/web_link.hpp"
 #include "windows/main_window/request.hpp"
@@ -27,7 +27,7 @@ AppTask open_download_page() {
         log_download_page_failure(link.error().full_text());
         return {};
     }
-    return open_web_link(std::move(*link)).map([](std::optional<std::string> error) {
+    return components::open_web_link(std::move(*link)).map([](std::optional<std::string> error) {
         return AppMessage(message::DownloadPageOpened{std::move(error)});
     });
 }

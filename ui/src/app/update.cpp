@@ -3,7 +3,6 @@
 #include "app/cloud_results.hpp"
 #include "app/download_page.hpp"
 #include "app/map_scope_updates.hpp"
-#include "app/open_web_link.hpp"
 #include "app/pane_sync.hpp"
 #include "app/persist.hpp"
 #include "app/requests/requests.hpp"
@@ -25,7 +24,7 @@ namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
 namespace main_window = windows::main_window;
 namespace map_editor = windows::map_editor;
-namespace record_message = app::record_message;
+namespace record_message = sessions::record_message;
 namespace runtime_event = tarvex_core::session::runtime::event;
 using tarvex_records::settings::MapAreaPref;
 
@@ -254,12 +253,7 @@ AppTask handle(AppState& state, message::HealthCheckTick) {
     });
 }
 
-AppTask handle(AppState& state, message::FetchAreaPrefs) {
-    return start_area_prefs_fetch(state.cloud.handle)
-        .map([](cloud_account::CloudResult<std::vector<MapAreaPref>> result) {
-            return AppMessage(message::AreaPrefsFetched{std::move(result)});
-        });
-}
+AppTask handle(AppState& state, message::FetchAreaPrefs) { return fetch_area_prefs(state); }
 
 // Merges the cloud's preferences into ours by change time; the local changes the cloud lacks
 // go back to it.

@@ -1,6 +1,6 @@
 #include "app/app.hpp"
-#include "app/main_window_look.hpp"
 #include "look/theme.hpp"
+#include "looks/main_window_look.hpp"
 #include "palette/theme_palette.hpp"
 #include "windows/main_window/state.hpp"
 
@@ -26,7 +26,7 @@ std::string app_title(const AppState& state, WindowId id) {
 tarvex_toolkit::window::WindowStyle app_style(const AppState& state, WindowId id) {
     namespace look = tarvex_theme::look;
     if (window_state<windows::main_window::State>(state, id)) {
-        return look::window_style(main_window_look(*current_appearance())->theme);
+        return look::window_style(looks::main_window_look(*looks::current_appearance())->theme);
     }
     // The other windows are drawn in the default design whatever the palette: under them lies
     // its background, not the palette's.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "element/element.hpp"
+#include "sessions/session_records.hpp"
 #include "subscription/subscription.hpp"
 #include "task/task.hpp"
 #include "window/settings.hpp"
@@ -27,12 +27,24 @@ using tarvex_toolkit::window::WindowId;
 using windows::AppContext;
 using windows::WindowUpdate;
 
+// The open sessions, which the application keeps and hands to the windows that show them.
+using sessions::AreaId;
+using sessions::PaneId;
+using sessions::SessionEvent;
+using sessions::SessionId;
+using sessions::SessionPaneId;
+using sessions::SessionRecord;
+using sessions::SessionRecordMessage;
+using sessions::SessionRecords;
+using sessions::SharedText;
+namespace record_message = sessions::record_message;
+
 /// One kind of window as the application drives it: the row `Row` of the window's
 /// `window.hpp`, with its boxed state (`StateBox`) and message (`MessageBox`), what it asks of
 /// the application (`Request`), what opening one takes (`Open`), and its functions. A row that
 /// lacks a piece, or has one of the wrong shape, fails the assertion naming it. `update` and
-/// `view` may take the open sessions after their state and message, for windows that show
-/// sessions.
+/// `view` may read the open sessions after their state and message, for windows that show
+/// sessions; a window changes a session only by asking the application.
 template <typename Row> struct WindowKind {
     using State = typename Row::StateBox;
     using Message = typename Row::MessageBox;
@@ -66,7 +78,7 @@ template <typename Row> struct WindowKind {
         "open: (const Open&, const AppContext&) -> StateBox");
 
     static constexpr bool kUpdateSeesSessions =
-        requires(Value & state, Message message, SessionRecords& sessions) {
+        requires(Value & state, Message message, const SessionRecords& sessions) {
         { Row::update(state, std::move(message), sessions) } -> std::same_as<Result>;
     };
     static_assert(
@@ -74,7 +86,8 @@ template <typename Row> struct WindowKind {
             requires(Value & state, Message message) {
                 { Row::update(state, std::move(message)) } -> std::same_as<Result>;
             },
-        "update: (State&, MessageBox[, SessionRecords&]) -> WindowUpdate<MessageBox, Request>");
+        "update: (State&, MessageBox[, const SessionRecords&]) -> WindowUpdate<MessageBox, "
+        "Request>");
     static constexpr bool kViewSeesSessions =
         requires(const Value& state, const SessionRecords& sessions) {
         { Row::view(state, sessions) } -> std::same_as<Element>;
@@ -92,7 +105,7 @@ template <typename Row> struct WindowKind {
     static State open(const Open& open, const AppContext& context) {
         return Row::open(open, context);
     }
-    static Result update(State& state, Message message, SessionRecords& sessions) {
+    static Result update(State& state, Message message, const SessionRecords& sessions) {
         if constexpr (kUpdateSeesSessions) {
             return Row::update(*state, std::move(message), sessions);
         } else {
@@ -178,7 +191,7 @@ template <typename... Kinds> struct WindowTable {
     /// message's kind. `ask` may change `windows`: the window's state is not read after it.
     template <typename Lift, typename Ask>
     static std::optional<tarvex_toolkit::task::Task<Lifted<Lift>>>
-    update(Windows& windows, WindowId id, Message message, SessionRecords& sessions,
+    update(Windows& windows, WindowId id, Message message, const SessionRecords& sessions,
            const Lift& lift, const Ask& ask) {
         using Task = tarvex_toolkit::task::Task<Lifted<Lift>>;
         const auto found = windows.find(id);

@@ -32,8 +32,10 @@
 // - `view.{hpp,cpp}`: `<window>_view(const State&)` reads the state and the look it is given;
 // - `tasks.{hpp,cpp}`: every `task::perform` and client call of the window, nothing else;
 // - `window.{hpp,cpp}`: the window as the application holds it, as above.
-// A window that shows sessions takes the open sessions after its state (and message). A page
-// or pane that grows becomes a subfolder with the same files.
+// A window that shows sessions reads the open sessions (`const sessions::SessionRecords&`) after
+// its state (and message), and asks with a request for any change to one. A page or pane that
+// grows becomes a subfolder with the same files. What two windows share is in `components/`;
+// no window includes another's files. Where each folder is: `ui/README.md`.
 //
 // Conventions:
 // - To start a whole window, copy the connect dialog (`components/connect_dialog/`); for a

@@ -15,7 +15,7 @@
 
 namespace tarvex_ui::pane_layout {
 
-using app::SessionId;
+using sessions::SessionId;
 using tarvex_toolkit::pane_grid::SplitId;
 
 /// One top-level column: a split tree and its width relative to the other columns.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "pane_grid/layout.hpp"
+#include "sessions/session_records.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@
 
 namespace tarvex_ui::pane_layout {
 
-using app::SessionPaneId;
+using sessions::SessionPaneId;
 /// Side by side (`Vertical`: first left, second right) or stacked (`Horizontal`: first above).
 using tarvex_toolkit::pane_grid::SplitAxis;
 

@@ -1,7 +1,7 @@
 #include "sessions/link_actions.hpp"
 
-#include "app/open_web_link.hpp"
 #include "automations/isolate_token.hpp"
+#include "components/open_web_link/open_web_link.hpp"
 #include "logging/log.hpp"
 #include "task/send.hpp"
 #include "text/ascii.hpp"
@@ -146,7 +146,7 @@ Task open_in_browser(std::string_view address) {
         return {};
     }
     std::string opened = link->text();
-    return app::open_web_link(std::move(*link))
+    return components::open_web_link(std::move(*link))
         .map([address = std::move(opened)](std::optional<std::string> error) {
             return SessionMessage(
                 session_message::LinkOpened{.address = address, .error = std::move(error)});

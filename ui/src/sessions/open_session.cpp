@@ -44,7 +44,7 @@ fs::path local_store_below(const fs::path& root, const std::string& server) {
     return {};
 }
 
-std::string input_id_of(app::SessionId id) { return "session-input-" + std::to_string(id); }
+std::string input_id_of(SessionId id) { return "session-input-" + std::to_string(id); }
 
 } // namespace
 
@@ -99,7 +99,7 @@ PreparedSession prepare_session(std::optional<fs::path> home, std::string server
 }
 
 OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
-    const app::SessionId id = app.next_session_id;
+    const SessionId id = app.next_session_id;
     app.next_session_id = id + 1;
     const records::settings::Settings defaults{};
     const records::settings::Settings& settings = app.settings ? *app.settings : defaults;
@@ -134,16 +134,16 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
     auto main_buffer = std::make_shared<TerminalBuffer>(
         tb::terminal_buffer_new(tb::scrollback_row_limit(settings.scrollback_length), 0));
 
-    app::SessionRecord record{
+    SessionRecord record{
         .id = id,
         .server_name = params->server_name,
         .runtime_tx = std::nullopt,
         // The runtime's events, and a redraw whenever the scripts' widgets change.
         .stream =
-            [params, widget_version](app::SessionId session) {
+            [params, widget_version](SessionId session) {
                 auto events = session_subscription(params);
                 events.append(
-                    script_widget_subscription(session, widget_version).map([](app::SessionId) {
+                    script_widget_subscription(session, widget_version).map([](SessionId) {
                         return SessionEvent(tarvex_core::session::runtime::event::StoreChanged{});
                     }));
                 return events;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "cloud_api/credential_slot.hpp"
 #include "credentials/credential_store.hpp"
 #include "server_config/server_config.hpp"
+#include "sessions/session_records.hpp"
 #include "settings/settings.hpp"
 #include "task/task.hpp"
 
@@ -50,7 +50,7 @@ struct PreparedSession {
 
 /// What every main window opens sessions with; one instance shared by all of them.
 struct SessionServices {
-    app::SessionId next_session_id = 1;
+    SessionId next_session_id = 1;
     /// The application's settings as they are now; none for the defaults.
     std::shared_ptr<const tarvex_records::settings::Settings> settings;
     /// Where profile passwords are read from; none: auto-login without "$PASSWORD" only.
@@ -69,9 +69,9 @@ struct SessionServices {
 
 /// The application's part in opening a session.
 struct SessionOpening {
-    app::SessionRecords& sessions;
+    SessionRecords& sessions;
     /// The next id to hand out; advanced, wrapping.
-    app::SessionId& next_session_id;
+    SessionId& next_session_id;
     /// The application's settings as they are now.
     std::shared_ptr<const tarvex_records::settings::Settings> settings;
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
@@ -83,7 +83,7 @@ struct SessionOpening {
 
 /// A session just opened: its id and the task focusing its input line.
 struct OpenedSession {
-    app::SessionId id = 0;
+    SessionId id = 0;
     tarvex_toolkit::task::Command focus;
 };
 

@@ -34,8 +34,8 @@ bool shown_here(const tarvex_widgets::widget::MountedWidget& widget, PaneId pane
 // A token that does not parse names no live isolate: instance 0 and the main identity, which
 // the runtime drops as stale. The call takes the road of every other GUI action towards the
 // runtime, with the same log lines.
-Task call_back(const app::SessionRecord& record, const std::string& token,
-               std::vector<std::string> args, const SharedCallback& callback) {
+Task call_back(const SessionRecord& record, const std::string& token, std::vector<std::string> args,
+               const SharedCallback& callback) {
     if (!callback) return {};
     const tarvex_records::automations::IsolateToken parsed =
         tarvex_records::automations::parse_isolate_token(token).value_or(
@@ -75,7 +75,7 @@ Task default_link_click(WidgetMessage::DefaultLink link) {
 
 } // namespace
 
-Task handle_widget_message(const app::SessionRecord& record, WidgetMessage message) {
+Task handle_widget_message(const SessionRecord& record, WidgetMessage message) {
     const tarvex_widgets::render::WidgetRegistries& registries = record.data.widget_registries;
     return std::visit(
         tarvex_platform::variant::Overloaded{
@@ -103,7 +103,7 @@ Task handle_widget_message(const app::SessionRecord& record, WidgetMessage messa
         message.value);
 }
 
-element::Element<SessionMessage> pane_widget_layer(const app::SessionRecord& record, PaneId pane,
+element::Element<SessionMessage> pane_widget_layer(const SessionRecord& record, PaneId pane,
                                                    LayerPane layer) {
     const SessionData& data = record.data;
     if (!data.widget_root) return element::column<SessionMessage>();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "element/element.hpp"
 #include "extension/widget_message.hpp"
 #include "sessions/session_message.hpp"
+#include "sessions/session_records.hpp"
 #include "task/task.hpp"
 
 namespace tarvex_ui::sessions {
@@ -18,7 +18,7 @@ enum class LayerPane { Main, Other };
 /// ones are left out. An empty column when there are none. Their messages come back as the
 /// session's `ScriptWidget` (see `handle_widget_message`).
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-pane_widget_layer(const app::SessionRecord& record, PaneId pane, LayerPane layer);
+pane_widget_layer(const SessionRecord& record, PaneId pane, LayerPane layer);
 
 /// What the session does with one widget message: a callback, or an edit with an `onChange`,
 /// comes back as the task that sends it to the runtime (none while the runtime is not ready);
@@ -26,7 +26,7 @@ pane_widget_layer(const app::SessionRecord& record, PaneId pane, LayerPane layer
 /// A default Markdown link comes back as the session's link click, so it passes the link-trust
 /// and consent checks.
 [[nodiscard]] tarvex_toolkit::task::Task<SessionMessage>
-handle_widget_message(const app::SessionRecord& record,
+handle_widget_message(const SessionRecord& record,
                       tarvex_widgets::extension::WidgetMessage message);
 
 } // namespace tarvex_ui::sessions

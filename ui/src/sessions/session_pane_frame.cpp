@@ -1,7 +1,7 @@
 #include "sessions/session_pane_frame.hpp"
 
-#include "app/main_window_look.hpp"
 #include "compiler/warnings.hpp"
+#include "looks/main_window_look.hpp"
 #include "sessions/pane_widget_layer.hpp"
 #include "sessions/session_view.hpp"
 #include "widgets/icons/icon_set.hpp"
@@ -38,35 +38,35 @@ element::Shared<element::ContainerStyle> background_of(Color color, element::Rad
     return style;
 }
 
-Element<FrameMessage> of_session(app::SessionId session, const Element<SessionMessage>& child) {
+Element<FrameMessage> of_session(SessionId session, const Element<SessionMessage>& child) {
     return child.map([session](SessionMessage message) -> FrameMessage {
         return pane_frame_message::Session{session, std::move(message)};
     });
 }
 
 // Ids stay unique within the window, which may show several sessions' panes.
-std::string pane_widget_id(app::SessionPaneId pane, std::string_view part) {
+std::string pane_widget_id(SessionPaneId pane, std::string_view part) {
     return fmt::format("pane-{}-{}-{}", pane.session, pane.pane, part);
 }
 
-const PaneBuffer* pane_entry(const app::SessionRecord& record, PaneId pane) {
+const PaneBuffer* pane_entry(const SessionRecord& record, PaneId pane) {
     auto found = record.data.panes.find(pane);
     return found == record.data.panes.end() ? nullptr : &found->second;
 }
 
-bool header_forced(const app::SessionRecord& record, PaneId pane) {
+bool header_forced(const SessionRecord& record, PaneId pane) {
     if (pane == tarvex_core::session::runtime::kMainPaneId) return record.data.main_header_forced;
     const PaneBuffer* entry = pane_entry(record, pane);
     return entry &&
            entry->record.title_bar == tarvex_core::session::runtime::TitleBarSpec::AlwaysShow;
 }
 
-bool shows_title_bar(const app::SessionRecord& record, PaneId pane, const PaneFrameWindow& window) {
+bool shows_title_bar(const SessionRecord& record, PaneId pane, const PaneFrameWindow& window) {
     return header_forced(record, pane) || window.show_hidden || !window.hide_pane_headers;
 }
 
-Element<SessionMessage> other_pane_body(const app::SessionRecord& record, PaneId pane,
-                                        const app::Appearance& appearance) {
+Element<SessionMessage> other_pane_body(const SessionRecord& record, PaneId pane,
+                                        const looks::Appearance& appearance) {
     Element<SessionMessage> body;
     if (const PaneBuffer* entry = pane_entry(record, pane)) {
         body = pane_widget_layer(record, pane, LayerPane::Other);
@@ -83,8 +83,8 @@ Element<SessionMessage> other_pane_body(const app::SessionRecord& record, PaneId
         .padding(Padding::sides(6, 10, 10, 10));
 }
 
-Element<FrameMessage> hidden_cover(Element<FrameMessage> body, const app::MainWindowLook& look,
-                                   app::SessionPaneId pane) {
+Element<FrameMessage> hidden_cover(Element<FrameMessage> body, const looks::MainWindowLook& look,
+                                   SessionPaneId pane) {
     auto cover = element::container<FrameMessage>(
                      widgets::icons::icon_image(Icon::Close, kCoverIconSize, look.theme.text))
                      .id(pane_widget_id(pane, "cover"))
@@ -93,15 +93,15 @@ Element<FrameMessage> hidden_cover(Element<FrameMessage> body, const app::MainWi
     return element::stack<FrameMessage>({std::move(body), std::move(cover)});
 }
 
-template <typename M> element::Button<M> icon_button(Icon icon, const app::MainWindowLook& look) {
+template <typename M> element::Button<M> icon_button(Icon icon, const looks::MainWindowLook& look) {
     return element::button<M>(
                widgets::icons::icon_image(icon, kButtonIconSize, look.theme.text.scale_alpha(0.5)))
         .padding(3)
         .style(look.styles.link);
 }
 
-Element<FrameMessage> hide_button(app::SessionPaneId pane, bool hidden,
-                                  const app::MainWindowLook& look) {
+Element<FrameMessage> hide_button(SessionPaneId pane, bool hidden,
+                                  const looks::MainWindowLook& look) {
     return icon_button<FrameMessage>(hidden ? Icon::EyeSlash : Icon::Eye, look)
         .id(pane_widget_id(pane, "hide"))
         .on_press(pane_frame_message::TogglePaneHidden{pane});
@@ -117,8 +117,8 @@ struct TitleBar {
     Element<FrameMessage> controls;
 };
 
-TitleBar main_pane_title_bar(const app::SessionRecord& record, app::SessionPaneId pane, bool active,
-                             Element<FrameMessage> hide, const app::MainWindowLook& look) {
+TitleBar main_pane_title_bar(const SessionRecord& record, SessionPaneId pane, bool active,
+                             Element<FrameMessage> hide, const looks::MainWindowLook& look) {
     const std::string title =
         fmt::format("{} ({})", record.data.profile_name.str(), record.server_name.str());
     auto tab = element::container<SessionMessage>(
@@ -150,8 +150,8 @@ TitleBar main_pane_title_bar(const app::SessionRecord& record, app::SessionPaneI
                                     .align_y(element::Alignment::Center)};
 }
 
-TitleBar other_pane_title_bar(const app::SessionRecord& record, app::SessionPaneId pane,
-                              Element<FrameMessage> hide, const app::MainWindowLook& look) {
+TitleBar other_pane_title_bar(const SessionRecord& record, SessionPaneId pane,
+                              Element<FrameMessage> hide, const looks::MainWindowLook& look) {
     const PaneBuffer* entry = pane_entry(record, pane.pane);
     std::string name = entry ? entry->record.name.str() : fmt::format("pane#{}", pane.pane);
     auto title = element::container<FrameMessage>(element::text(std::move(name))
@@ -168,16 +168,16 @@ TitleBar other_pane_title_bar(const app::SessionRecord& record, app::SessionPane
 } // namespace
 
 TARVEX_BOGUS_UNINITIALIZED_BEGIN
-pane_grid::Content<FrameMessage> session_pane_view(app::SessionPaneId pane,
-                                                   const app::SessionRecords& sessions,
+pane_grid::Content<FrameMessage> session_pane_view(SessionPaneId pane,
+                                                   const SessionRecords& sessions,
                                                    const PaneFrameWindow& window,
-                                                   const app::Appearance& appearance) {
+                                                   const looks::Appearance& appearance) {
     auto found = sessions.find(pane.session);
     if (found == sessions.end()) {
         return Content{.body = element::space(element::shrink, element::shrink)};
     }
-    const app::SessionRecord& record = found->second;
-    const auto look = app::main_window_look(appearance);
+    const SessionRecord& record = found->second;
+    const auto look = looks::main_window_look(appearance);
     const bool active = window.active_session == pane.session;
     const bool hidden = window.hidden_panes.contains(pane);
     const bool main = pane.pane == tarvex_core::session::runtime::kMainPaneId;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/appearance.hpp"
-#include "app/session_records.hpp"
+#include "looks/appearance.hpp"
 #include "pane_grid/view.hpp"
 #include "sessions/session_message.hpp"
+#include "sessions/session_records.hpp"
 
 #include <optional>
 #include <set>
@@ -14,12 +14,12 @@ namespace tarvex_ui::sessions {
 namespace pane_frame_message {
 /// A message of the pane's session: its body, or the main pane's connect and close buttons.
 struct Session {
-    app::SessionId session = 0;
+    SessionId session = 0;
     SessionMessage message;
 };
 /// The eye button of the pane's title bar.
 struct TogglePaneHidden {
-    app::SessionPaneId pane;
+    SessionPaneId pane;
 };
 } // namespace pane_frame_message
 
@@ -29,8 +29,8 @@ using PaneFrameMessage =
 
 /// What a pane's frame reads of the window that shows it. Borrows `hidden_panes`.
 struct PaneFrameWindow {
-    std::optional<app::SessionId> active_session;
-    const std::set<app::SessionPaneId>& hidden_panes;
+    std::optional<SessionId> active_session;
+    const std::set<SessionPaneId>& hidden_panes;
     /// The window's menu mode: every pane has a title bar.
     bool show_hidden = false;
     /// The user's setting; with it on, a pane outside menu mode gets a title bar only when its
@@ -44,7 +44,7 @@ struct PaneFrameWindow {
 /// session is gone is an empty element without title bar. Pure; the body borrows the pane's
 /// buffers until the toolkit drops the elements.
 [[nodiscard]] tarvex_toolkit::pane_grid::Content<PaneFrameMessage>
-session_pane_view(app::SessionPaneId pane, const app::SessionRecords& sessions,
-                  const PaneFrameWindow& window, const app::Appearance& appearance);
+session_pane_view(SessionPaneId pane, const SessionRecords& sessions, const PaneFrameWindow& window,
+                  const looks::Appearance& appearance);
 
 } // namespace tarvex_ui::sessions

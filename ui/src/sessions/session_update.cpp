@@ -44,9 +44,7 @@ tarvex_platform::Result<std::filesystem::path> home_of(const SessionData& data) 
     return records::record_files::held_home(data.params ? data.params->home : std::nullopt);
 }
 
-std::string_view profile_of(const app::SessionRecord& record) {
-    return record.data.profile_name.view();
-}
+std::string_view profile_of(const SessionRecord& record) { return record.data.profile_name.view(); }
 
 TerminalBuffer* pane_buffer(SessionData& data, PaneId pane) {
     auto found = data.panes.find(pane);
@@ -56,7 +54,7 @@ TerminalBuffer* pane_buffer(SessionData& data, PaneId pane) {
 
 void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& batch);
 
-Task on_ready(app::SessionRecord& record, RuntimeSender sender) {
+Task on_ready(SessionRecord& record, RuntimeSender sender) {
     SessionData& data = record.data;
     logging::info(kLog, "Loading automations for server: {}", record.server_name.view());
     Task sends = task::send_to(
@@ -87,7 +85,7 @@ Task on_ready(app::SessionRecord& record, RuntimeSender sender) {
     return sends;
 }
 
-Task on_automations(app::SessionRecord& record, sm::AutomationsLoaded loaded) {
+Task on_automations(SessionRecord& record, sm::AutomationsLoaded loaded) {
     SessionData& data = record.data;
     // A reload since the read started: its own read is under way.
     if (loaded.generation != data.ready_generation || !record.runtime_tx) return {};
@@ -131,7 +129,7 @@ void on_pane_updated(SessionData& data, const runtime::PaneEntry& pane) {
     }
 }
 
-Task on_runtime(app::SessionRecord& record, runtime::SessionEvent event) {
+Task on_runtime(SessionRecord& record, runtime::SessionEvent event) {
     SessionData& data = record.data;
     return std::visit(
         tarvex_platform::variant::Overloaded{
@@ -201,7 +199,7 @@ Task on_runtime(app::SessionRecord& record, runtime::SessionEvent event) {
         event);
 }
 
-Task on_connect(app::SessionRecord& record) {
+Task on_connect(SessionRecord& record) {
     SessionData& data = record.data;
     logging::info(kLog, "Connecting to server");
     data.wants_connection = true;
@@ -243,7 +241,7 @@ Task on_connect(app::SessionRecord& record) {
         [](sm::ConnectPrepared prepared) { return SessionMessage(std::move(prepared)); });
 }
 
-Task on_focus_input(const app::SessionRecord& record) {
+Task on_focus_input(const SessionRecord& record) {
     const TerminalSelection& selection = *record.data.main_selection;
     if (tb::is_selecting(selection)) return {};
     if (const auto* selected = std::get_if<TerminalSelection::Selected>(&selection.state);
@@ -253,7 +251,7 @@ Task on_focus_input(const app::SessionRecord& record) {
     return task::focus(record.data.input.input_id);
 }
 
-Task on_settings(app::SessionRecord& record, records::settings::Settings settings) {
+Task on_settings(SessionRecord& record, records::settings::Settings settings) {
     SessionData& data = record.data;
     const std::uint64_t limit = tb::scrollback_row_limit(settings.scrollback_length);
     if (data.main_buffer) tb::set_limit(*data.main_buffer, limit);
@@ -265,7 +263,7 @@ Task on_settings(app::SessionRecord& record, records::settings::Settings setting
     return send;
 }
 
-Task on_consent_accept(app::SessionRecord& record) {
+Task on_consent_accept(SessionRecord& record) {
     SessionData& data = record.data;
     if (!data.pending_consent->has_value()) return {};
     LinkConsent consent = std::move(**data.pending_consent);
@@ -356,7 +354,7 @@ runtime::action::SettingsChanged runtime_settings(const records::settings::Setti
     };
 }
 
-task::Command session_send_runtime_message(const app::SessionRecord& record, RuntimeAction action) {
+task::Command session_send_runtime_message(const SessionRecord& record, RuntimeAction action) {
     if (!record.runtime_tx) {
         logging::warn(kLog, "Session {}: dropping runtime action: session runtime not ready",
                       record.id);
@@ -370,7 +368,7 @@ task::Command session_send_runtime_message(const app::SessionRecord& record, Run
                          });
 }
 
-Task session_update(app::SessionRecord& record, SessionMessage message) {
+Task session_update(SessionRecord& record, SessionMessage message) {
     SessionData& data = record.data;
     return std::visit(
         tarvex_platform::variant::Overloaded{

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "sessions/session_message.hpp"
+#include "sessions/session_records.hpp"
 #include "task/task.hpp"
 
 namespace tarvex_ui::sessions {
@@ -15,7 +15,7 @@ inline constexpr std::string_view kOfflineEcho = "Opened offline. Press Connect 
 /// stays usable. File, keyring and settings work runs in the returned tasks, off the GUI
 /// thread, and what goes to the runtime is sent by them; settings come from the record's copy
 /// of the application's settings.
-[[nodiscard]] tarvex_toolkit::task::Task<SessionMessage> session_update(app::SessionRecord& record,
+[[nodiscard]] tarvex_toolkit::task::Task<SessionMessage> session_update(SessionRecord& record,
                                                                         SessionMessage message);
 
 /// The name of the tasks that send one action to a session's runtime.
@@ -24,7 +24,7 @@ inline constexpr std::string_view kSendRuntimeActionTask = "send-runtime-action"
 /// The task that sends `action` to the session's runtime; none, with a warning, while the
 /// runtime is not ready. A closed channel is logged as an error when the task runs.
 [[nodiscard]] tarvex_toolkit::task::Command
-session_send_runtime_message(const app::SessionRecord& record,
+session_send_runtime_message(const SessionRecord& record,
                              tarvex_core::session::runtime::RuntimeAction action);
 
 /// The runtime's form of the settings that scripts and the dispatcher read, the script

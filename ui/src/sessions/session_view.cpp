@@ -1,9 +1,9 @@
 #include "sessions/session_view.hpp"
 
-#include "app/main_window_look.hpp"
 #include "components/session_input/view.hpp"
 #include "keyboard/key.hpp"
 #include "look/theme.hpp"
+#include "looks/main_window_look.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "session/runtime/automation/command_pieces.hpp"
 #include "sessions/link_actions.hpp"
@@ -37,13 +37,13 @@ filled(element::Background background, Color border = Color::transparent(), floa
     return style;
 }
 
-Element<Message> input_line(const SessionData& data, const app::Appearance& appearance) {
+Element<Message> input_line(const SessionData& data, const looks::Appearance& appearance) {
     using tarvex_toolkit::keyboard::Key;
     return input::session_input_view<Message>(
         data.input,
         {.font_family = appearance.terminal_font_family,
          .font_size = appearance.terminal_font_size,
-         .style = app::main_window_look(appearance)->command_input},
+         .style = looks::main_window_look(appearance)->command_input},
         {.wrap = input_message,
          .keys = {{Key::named("PageUp"), sm::PageKeyPressed{sm::PageKey::Up}},
                   {Key::named("PageDown"), sm::PageKeyPressed{sm::PageKey::Down}}}});
@@ -155,7 +155,7 @@ std::vector<std::string> consent_pieces(std::string_view command, std::string_vi
     return pieces;
 }
 
-widgets::terminal_pane::TerminalLook terminal_look_of(const app::Appearance& appearance) {
+widgets::terminal_pane::TerminalLook terminal_look_of(const looks::Appearance& appearance) {
     widgets::terminal_pane::TerminalLook look;
     look.font = element::Font::with_family(appearance.terminal_font_family);
     look.font_size = appearance.terminal_font_size;
@@ -175,8 +175,8 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const app::Appearance& app
     return look;
 }
 
-Element<Message> session_terminal_view(const app::SessionRecord& record,
-                                       const app::Appearance& appearance,
+Element<Message> session_terminal_view(const SessionRecord& record,
+                                       const looks::Appearance& appearance,
                                        SessionTerminal terminal) {
     widgets::split_terminal_pane::SplitTerminalPane<Message> pane{
         .buffer = std::move(terminal.buffer),
@@ -193,8 +193,8 @@ Element<Message> session_terminal_view(const app::SessionRecord& record,
     return widgets::split_terminal_pane::split_terminal_pane<Message>(std::move(pane));
 }
 
-Element<Message> session_content_view(const app::SessionRecord& record,
-                                      const app::Appearance& appearance) {
+Element<Message> session_content_view(const SessionRecord& record,
+                                      const looks::Appearance& appearance) {
     const SessionData& data = record.data;
     auto body =
         element::mouse_area<Message>(session_terminal_view(record, appearance,
@@ -208,7 +208,7 @@ Element<Message> session_content_view(const app::SessionRecord& record,
          pane_widget_layer(record, tarvex_core::session::runtime::kMainPaneId, LayerPane::Main)});
     Element<Message> content =
         element::column<Message>({std::move(main_pane), input_line(data, appearance)}).spacing(10);
-    const tarvex_theme::look::Theme& theme = app::main_window_look(appearance)->theme;
+    const tarvex_theme::look::Theme& theme = looks::main_window_look(appearance)->theme;
     if (data.notice) {
         content = element::stack<Message>({std::move(content), notice_bar(*data.notice, theme)});
     }

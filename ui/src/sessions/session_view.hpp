@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/appearance.hpp"
-#include "app/session_records.hpp"
 #include "element/element.hpp"
+#include "looks/appearance.hpp"
 #include "sessions/session_message.hpp"
+#include "sessions/session_records.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 
 #include <cstdint>
@@ -23,7 +23,7 @@ namespace tarvex_ui::sessions {
 /// How the session's terminals look with `appearance`: its font and metrics, and colours
 /// resolved in its effective palette (theme plus tweaks), keyed by its generation.
 [[nodiscard]] widgets::terminal_pane::TerminalLook
-terminal_look_of(const app::Appearance& appearance);
+terminal_look_of(const looks::Appearance& appearance);
 
 /// One terminal of a session, as its views show it.
 struct SessionTerminal {
@@ -36,13 +36,13 @@ struct SessionTerminal {
 /// A terminal of the session; its links are clickable once the runtime is ready to carry
 /// them out.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-session_terminal_view(const app::SessionRecord& record, const app::Appearance& appearance,
+session_terminal_view(const SessionRecord& record, const looks::Appearance& appearance,
                       SessionTerminal terminal);
 
 /// The main pane's body: the terminal (links clickable once the runtime is ready), the input
 /// line with its hotkeys, history keys and the page keys that scroll the terminal, the notice
 /// bar and the consent prompt. Pure.
 [[nodiscard]] tarvex_toolkit::element::Element<SessionMessage>
-session_content_view(const app::SessionRecord& record, const app::Appearance& appearance);
+session_content_view(const SessionRecord& record, const looks::Appearance& appearance);
 
 } // namespace tarvex_ui::sessions

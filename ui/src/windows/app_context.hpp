@@ -1,8 +1,8 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
-#include "app/session_records.hpp"
 #include "map_keys/map_scopes.hpp"
+#include "sessions/session_records.hpp"
 #include "settings/settings.hpp"
 #include "window/window_id.hpp"
 
@@ -23,7 +23,7 @@ struct AppContext {
     tarvex_toolkit::window::WindowId id{};
     tarvex_cloud::account::client::CloudAccountHandle cloud;
     const tarvex_records::settings::Settings& settings;
-    const app::SessionRecords& sessions;
+    const sessions::SessionRecords& sessions;
     const tarvex_records::map_keys::MapScopes& map_scopes;
     /// What a copy in any map editor put there, for a paste in any other.
     std::shared_ptr<map_editor::commands::ClipboardCell> map_clipboard;

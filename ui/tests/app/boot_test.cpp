@@ -1,6 +1,6 @@
 #include "account_service/account_service.hpp"
 #include "app/app.hpp"
-#include "app/appearance.hpp"
+#include "looks/appearance.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/secret_fallback.hpp"
 #include "support/app_fixture.hpp"
@@ -69,8 +69,8 @@ TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
     EXPECT_FALSE(snapshot->email_verified);
     EXPECT_EQ(state.cloud.handle.client->base_url, server.url(""));
     EXPECT_FALSE(state.cloud.upgrade_prompt_allowed);
-    EXPECT_EQ(current_appearance()->theme, "Nord");
-    EXPECT_EQ(current_appearance()->terminal_font_size, 18.0F);
+    EXPECT_EQ(looks::current_appearance()->theme, "Nord");
+    EXPECT_EQ(looks::current_appearance()->terminal_font_size, 18.0F);
     // The restored token goes to the settings' address, and the service's answer (it knows no
     // such session) comes back as a cloud account message.
     const auto refreshed = tasks.run_work(1);

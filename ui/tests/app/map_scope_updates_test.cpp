@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/requests/requests.hpp"
 #include "mapper/mapper.hpp"
+#include "sessions/session_mapper_handle.hpp"
 #include "sessions/session_maps.hpp"
 #include "storage/area_file.hpp"
 #include "storage/local_store.hpp"
@@ -10,7 +11,6 @@
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
 #include "windows/main_window/request.hpp"
-#include "windows/map_editor/session_mapper_handle.hpp"
 #include "windows/map_editor/state.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -151,11 +151,11 @@ TEST_F(MapScopeUpdatesTest, ThePlayersLocationReachesTheEditorsOfTheSessionsMaps
     const auto other = sessions::open_session_mapper(
         {.local_store_dir = home_.path() / "fire" / "local", .cache_dir = home_.path() / "maps"});
     const auto open_editor = [&](std::uint64_t id, tarvex_core::session::runtime::SharedMapper on) {
-        (void)app_update(state_, message::WindowOpened{
-                                     testing::window_id(id),
-                                     windows::map_editor::Open{
-                                         windows::map_editor::session_mapper_handle(std::move(on)),
-                                         SharedText("ice")}});
+        (void)app_update(
+            state_, message::WindowOpened{
+                        testing::window_id(id),
+                        windows::map_editor::Open{sessions::session_mapper_handle(std::move(on)),
+                                                  SharedText("ice")}});
         return &testing::window_at<windows::map_editor::State>(state_, testing::window_id(id));
     };
     const windows::map_editor::State* editor = open_editor(7, mapper_);

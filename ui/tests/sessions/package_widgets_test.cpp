@@ -111,7 +111,7 @@ protected:
             if (button.text() == label) message = button.message();
         }
         ASSERT_TRUE(message) << "no button " << label;
-        apply(app::record_message::Session{std::move(*message)});
+        apply(sessions::record_message::Session{std::move(*message)});
     }
 
     // Runs until a log line holding `part` has been written; every line seen is kept.
@@ -155,7 +155,7 @@ TEST_F(PackageWidgetsTest, AReloadUnmountsOnlyTheWidgetsOfPackagesItNoLongerLoad
 
     // The trusted package is uninstalled; the scripts are built again.
     lock(false);
-    apply(app::record_message::Session{session_message::Reload{}});
+    apply(sessions::record_message::Session{session_message::Reload{}});
     ASSERT_TRUE(logged("Unmounted 1 widget(s) of packages no longer loaded"));
     ASSERT_TRUE(logged("Session runtime reloaded successfully"));
     EXPECT_EQ(mounted(), 2u);
@@ -198,7 +198,7 @@ TEST_F(PackageWidgetsTest, AReloadKeepsTheWidgetOfAPackageTheScriptsImportOnDema
         << ::testing::PrintToString(main_rows());
 
     lock(false);
-    apply(app::record_message::Session{session_message::Reload{}});
+    apply(sessions::record_message::Session{session_message::Reload{}});
     ASSERT_TRUE(logged("Unmounted 1 widget(s) of packages no longer loaded"));
     ASSERT_TRUE(logged("Session runtime reloaded successfully"));
     EXPECT_THAT(element::texts(layer()), UnorderedElementsAre("user", "boxed", "later"));

@@ -53,7 +53,7 @@ std::optional<SessionMessage> press(const element::Element<SessionMessage>& laye
 }
 
 struct Session {
-    app::SessionRecord record;
+    sessions::SessionRecord record;
     channel::UnboundedSender<runtime::RuntimeAction> runtime_tx;
     channel::MpscReceiver<runtime::RuntimeAction> runtime_rx;
 
@@ -96,7 +96,7 @@ TEST(PaneWidgetLayer, ShowsEnabledWidgetsOfThePaneInRegistryOrder) {
 
     // A record without a registry, or a pane without widgets, has an empty column.
     const element::Element<SessionMessage> empty =
-        pane_widget_layer(app::SessionRecord{}, 0, LayerPane::Main);
+        pane_widget_layer(sessions::SessionRecord{}, 0, LayerPane::Main);
     EXPECT_EQ(empty.shared_node()->kind(), element::Kind::Column);
     EXPECT_TRUE(empty.shared_node()->children.empty());
 }
@@ -194,7 +194,7 @@ TEST(PaneWidgetLayer, DefaultMarkdownLinksTakeTheTerminalLinkRoad) {
     using tarvex_core::session::LinkTarget;
     using tarvex_records::automations::IsolateId;
     using tarvex_records::terminal_text::SharedText;
-    app::SessionRecord record;
+    sessions::SessionRecord record;
     record.id = 4;
     // The link click a widget link comes back as, if any.
     const auto clicked = [&](WidgetMessage::DefaultLink link) {

@@ -224,7 +224,7 @@ TEST_F(SessionMapsTest, SigningInWakesEverySessionsMapper) {
     EXPECT_EQ(service_.count("GET /sync"), 0) << "signed out, nothing is sent";
 
     slot_.publish(kSignedIn);
-    app::wake_session_mappers(sessions_);
+    sessions::wake_session_mappers(sessions_);
     ASSERT_TRUE(run_until([&] { return holds(cloud); }));
     EXPECT_GE(service_.count("GET /sync"), 1);
 }

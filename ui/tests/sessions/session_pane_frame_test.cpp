@@ -19,11 +19,11 @@ using tarvex_core::session::runtime::TitleBarSpec;
 using widgets::icons::Icon;
 using Message = PaneFrameMessage;
 
-constexpr app::SessionId kSession = 4;
-constexpr app::SessionPaneId kMain{kSession, 0};
-constexpr app::SessionPaneId kMapPane{kSession, 2};    // a terminal, named "Map" by its script
-constexpr app::SessionPaneId kGaugesPane{kSession, 3}; // widgets only, title bar always shown
-constexpr app::SessionPaneId kGonePane{kSession, 7};   // its entry has already gone
+constexpr sessions::SessionId kSession = 4;
+constexpr sessions::SessionPaneId kMain{kSession, 0};
+constexpr sessions::SessionPaneId kMapPane{kSession, 2};    // a terminal, named "Map" by its script
+constexpr sessions::SessionPaneId kGaugesPane{kSession, 3}; // widgets only, title bar always shown
+constexpr sessions::SessionPaneId kGonePane{kSession, 7};   // its entry has already gone
 
 SharedBuffer new_buffer() {
     return std::make_shared<TerminalBuffer>(terminal_buffer::terminal_buffer_new(10, 0));
@@ -33,42 +33,42 @@ PaneBuffer pane_entry(PaneId id, std::string name, SharedBuffer buffer, TitleBar
     PaneBuffer entry;
     entry.buffer = std::move(buffer);
     entry.record.id = id;
-    entry.record.name = app::SharedText(std::move(name));
+    entry.record.name = sessions::SharedText(std::move(name));
     entry.record.title_bar = title_bar;
     return entry;
 }
 
-app::SessionRecords one_session() {
-    app::SessionRecord record;
+sessions::SessionRecords one_session() {
+    sessions::SessionRecord record;
     record.id = kSession;
-    record.server_name = app::SharedText("ice");
-    record.data.profile_name = app::SharedText("hero");
+    record.server_name = sessions::SharedText("ice");
+    record.data.profile_name = sessions::SharedText("hero");
     record.data.main_buffer = new_buffer();
     record.data.input.input_id = "session-input-4";
     record.data.panes.emplace(2, pane_entry(2, "Map", new_buffer(), TitleBarSpec::Normal));
     record.data.panes.emplace(3, pane_entry(3, "Gauges", nullptr, TitleBarSpec::AlwaysShow));
-    app::SessionRecords store;
+    sessions::SessionRecords store;
     store.emplace(kSession, std::move(record));
     return store;
 }
 
 struct Window {
-    std::optional<app::SessionId> active_session = kSession;
-    std::set<app::SessionPaneId> hidden{};
+    std::optional<sessions::SessionId> active_session = kSession;
+    std::set<sessions::SessionPaneId> hidden{};
     bool show_hidden = false;
     bool hide_pane_headers = false;
 };
 
-tarvex_toolkit::pane_grid::Content<Message> frame(const app::SessionRecords& store,
-                                                  app::SessionPaneId pane, const Window& w) {
+tarvex_toolkit::pane_grid::Content<Message> frame(const sessions::SessionRecords& store,
+                                                  sessions::SessionPaneId pane, const Window& w) {
     const PaneFrameWindow window{.active_session = w.active_session,
                                  .hidden_panes = w.hidden,
                                  .show_hidden = w.show_hidden,
                                  .hide_pane_headers = w.hide_pane_headers};
-    return session_pane_view(pane, store, window, app::Appearance{});
+    return session_pane_view(pane, store, window, looks::Appearance{});
 }
 
-std::string id_of(app::SessionPaneId pane, const std::string& part) {
+std::string id_of(sessions::SessionPaneId pane, const std::string& part) {
     return "pane-" + std::to_string(pane.session) + "-" + std::to_string(pane.pane) + "-" + part;
 }
 
@@ -84,7 +84,7 @@ std::optional<SessionMessage> session_message_of(const element::Found<Message>& 
 TEST(SessionPaneFrame, TheTitleBarShowsWhenForcedInMenuModeOrWhileHeadersAreOn) {
     struct Case {
         const char* name;
-        app::SessionPaneId pane;
+        sessions::SessionPaneId pane;
         bool main_forced;
         bool show_hidden;
         bool hide_pane_headers;
@@ -154,14 +154,14 @@ TEST(SessionPaneFrame, OnlyTheMainPaneHasACloseButtonAndItClosesTheSession) {
 TEST(SessionPaneFrame, TheActiveSessionsTitleIsEmphasised) {
     struct Case {
         const char* name;
-        std::optional<app::SessionId> active;
+        std::optional<sessions::SessionId> active;
         float text_alpha;
         float tab_alpha;
         float bar_factor;
     };
     const std::vector<Case> cases{
         {"active", kSession, 1.0F, 0.08F, 0.06F},
-        {"another session active", app::SessionId{9}, 0.45F, 0.03F, 0.02F},
+        {"another session active", sessions::SessionId{9}, 0.45F, 0.03F, 0.02F},
         {"none active", std::nullopt, 0.45F, 0.03F, 0.02F},
     };
     for (const Case& c : cases) {
@@ -214,7 +214,7 @@ TEST(SessionPaneFrame, AHiddenPaneIsCoveredAndItsEyeIsStruckThrough) {
 TEST(SessionPaneFrame, OtherPanesShowTheirTerminalOrWidgetsAndNeverFocusTheInput) {
     struct Case {
         const char* name;
-        app::SessionPaneId pane;
+        sessions::SessionPaneId pane;
         std::string title;
         bool terminal;
     };
@@ -244,7 +244,7 @@ TEST(SessionPaneFrame, OtherPanesShowTheirTerminalOrWidgetsAndNeverFocusTheInput
 }
 
 TEST(SessionPaneFrame, APaneOfAClosedSessionIsEmptyWithoutTitleBar) {
-    const auto content = frame(app::SessionRecords{}, kMain, {.show_hidden = true});
+    const auto content = frame(sessions::SessionRecords{}, kMain, {.show_hidden = true});
     EXPECT_FALSE(content.title.has_value());
     EXPECT_EQ(content.body.node().kind(), element::Kind::Space);
 }

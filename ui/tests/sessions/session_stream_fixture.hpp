@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 #include "session/registry/runtime_thread_list.hpp"
 #include "sessions/open_session.hpp"
+#include "sessions/session_records.hpp"
 #include "sessions/session_stream.hpp"
 #include "sessions/session_update.hpp"
 #include "subscription/queue_outlet.hpp"
@@ -84,27 +84,29 @@ protected:
             [this](const std::exception_ptr&) { stream_done_ = true; });
     }
 
-    app::SessionRecord& record() { return sessions_.at(id_); }
+    sessions::SessionRecord& record() { return sessions_.at(id_); }
 
     /// Removes the session's record and runs the close it gives, as the application does.
     bool close() {
-        const std::optional<task::Command> closing = app::remove_session_record(sessions_, id_);
+        const std::optional<task::Command> closing =
+            sessions::remove_session_record(sessions_, id_);
         if (!closing) return false;
         task::run_sends(closing->actions());
         return true;
     }
 
-    void apply(app::SessionRecordMessage message) {
+    void apply(sessions::SessionRecordMessage message) {
         if (!sessions_.contains(id_)) return;
-        run(app::session_record_update(record(), std::move(message)));
+        run(sessions::session_record_update(record(), std::move(message)));
     }
-    void run(const task::Task<app::SessionRecordMessage>& work) {
-        work.run_now([this](app::SessionRecordMessage message) { apply(std::move(message)); });
+    void run(const task::Task<sessions::SessionRecordMessage>& work) {
+        work.run_now([this](sessions::SessionRecordMessage message) { apply(std::move(message)); });
     }
     void type(std::string text) {
-        apply(app::record_message::Session{
+        apply(sessions::record_message::Session{
             session_message::Input{input::input_message::TextChanged{std::move(text)}}});
-        apply(app::record_message::Session{session_message::Input{input::input_message::Submit{}}});
+        apply(sessions::record_message::Session{
+            session_message::Input{input::input_message::Submit{}}});
     }
 
     bool run_until(const std::function<bool()>& done) {
@@ -114,7 +116,7 @@ protected:
                     std::any_cast<SessionEvent>(recipe_.deliver(std::move(arrived_.front())));
                 arrived_.pop_front();
                 ++events_;
-                apply(app::record_message::Runtime{std::move(event)});
+                apply(sessions::record_message::Runtime{std::move(event)});
             }
             return done();
         });
@@ -130,9 +132,9 @@ protected:
     tarvex_testing::TempDir home_;
     boost::asio::io_context io_;
     tarvex_testing::MudServer server_{io_};
-    app::SessionRecords sessions_;
-    app::SessionId next_id_ = 41;
-    app::SessionId id_ = 0;
+    sessions::SessionRecords sessions_;
+    sessions::SessionId next_id_ = 41;
+    sessions::SessionId id_ = 0;
     subscription::Recipe recipe_;
     std::deque<tarvex_toolkit::element::AnyMessage> arrived_;
     int events_ = 0;

@@ -172,15 +172,15 @@ TEST_F(SessionStreamTest, ASendLinksConsentListsEveryCommandAndTheServerGetsExac
         }
         return link != nullptr && record().runtime_tx.has_value();
     }));
-    apply(app::record_message::Session{session_message::LinkClicked{{.link = link->target}}});
+    apply(sessions::record_message::Session{session_message::LinkClicked{{.link = link->target}}});
     ASSERT_TRUE(record().data.pending_consent->has_value());
     const std::vector<std::string> rows{"look", "say one", "smile", "wave", "bow"};
     EXPECT_EQ(consent_pieces((*record().data.pending_consent)->prompt_text, ";"), rows);
-    const auto prompt = session_content_view(record(), app::Appearance{});
+    const auto prompt = session_content_view(record(), looks::Appearance{});
     for (const std::string& row : rows)
         EXPECT_TRUE(tarvex_toolkit::element::find_by_text(prompt, row)) << row;
 
-    apply(app::record_message::Session{session_message::ConsentAccept{}});
+    apply(sessions::record_message::Session{session_message::ConsentAccept{}});
     ASSERT_TRUE(run_until([&] { return server_.lines().size() >= rows.size(); }));
     server_.send_line("marker");
     ASSERT_TRUE(run_until([&] {
@@ -362,11 +362,11 @@ TEST_F(SessionStreamTest, OpenedOfflineTheSessionSaysSoOnceAndConnectsOnlyWhenAs
     }));
     EXPECT_FALSE(server_.has_client());
 
-    apply(app::record_message::Session{session_message::Connect{}});
+    apply(sessions::record_message::Session{session_message::Connect{}});
     ASSERT_TRUE(run_until([&] { return record().data.connected && server_.has_client(); }));
     EXPECT_TRUE(record().data.ever_connected);
 
-    apply(app::record_message::Session{session_message::Disconnect{}});
+    apply(sessions::record_message::Session{session_message::Disconnect{}});
     ASSERT_TRUE(run_until([&] { return !record().data.connected; }));
     EXPECT_FALSE(record().data.wants_connection);
     auto rows = main_rows();

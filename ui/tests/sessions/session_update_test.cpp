@@ -53,7 +53,7 @@ BufferUpdate marker(BufferUpdateKind kind, runtime::PaneId pane = 0) {
 // test reads from.
 struct Session {
     tarvex_testing::TempDir home;
-    app::SessionRecord record;
+    sessions::SessionRecord record;
     channel::UnboundedSender<RuntimeAction> runtime_tx;
     channel::MpscReceiver<RuntimeAction> runtime_rx;
 
@@ -397,7 +397,7 @@ TEST(SessionUpdatePasswordMode, TheServersEchoMasksTheLineUntilItStopsOrTheConne
         session.apply(c.after_typing);
         EXPECT_EQ(session.record.data.input.password_mode, c.masked);
         EXPECT_EQ(session.record.data.input.input_text, c.text);
-        const auto tree = session_content_view(session.record, app::Appearance{});
+        const auto tree = session_content_view(session.record, looks::Appearance{});
         const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
                                 .props<tarvex_toolkit::element::TextInputProps>();
         ASSERT_NE(input, nullptr);
@@ -415,7 +415,7 @@ TEST(SessionUpdatePasswordMode, EchoOffAfterAnAnswerMasksAnEmptyLineAndSendsOnly
     session.apply(sm::Input{components::session_input::input_message::Submit{}});
     ASSERT_EQ(session.record.data.input.input_text, "y");
     session.apply(sm::Runtime{runtime::event::PasswordModeChanged{true}});
-    const auto tree = session_content_view(session.record, app::Appearance{});
+    const auto tree = session_content_view(session.record, looks::Appearance{});
     const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
                             .props<tarvex_toolkit::element::TextInputProps>();
     ASSERT_NE(input, nullptr);
@@ -467,7 +467,7 @@ TEST(SessionUpdatePageKeys, PageKeysInTheInputLineCountPagesForTheMainTerminal) 
                                                            .enabled = true},
                                                           17}});
     const auto press = [&](KeyPressed key) -> std::optional<SessionMessage> {
-        const auto tree = session_content_view(session.record, app::Appearance{});
+        const auto tree = session_content_view(session.record, looks::Appearance{});
         const auto* input = tarvex_toolkit::element::find_by_id(tree, "session-input-5")
                                 .props<tarvex_toolkit::element::TextInputProps>();
         if (input == nullptr || !input->on_key_press) return std::nullopt;

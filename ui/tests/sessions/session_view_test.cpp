@@ -61,7 +61,7 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     settings.terminal_line_length = 80;
     settings.theme_tweaks["Tarvex"].overrides["ansi1"] = "#123456";
     settings.theme_tweaks["Tarvex"].overrides["selection"] = "#204060";
-    const auto look = terminal_look_of(app::appearance_prefs_from_settings(settings, 9));
+    const auto look = terminal_look_of(looks::appearance_prefs_from_settings(settings, 9));
 
     EXPECT_EQ(look.font, element::Font::with_family("Fira Code"));
     EXPECT_EQ(look.font_size, 20);
@@ -72,7 +72,7 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     // The rule over a live strip follows the palette where the interface does.
     settings.theme = "Nord";
     EXPECT_EQ(
-        rgb_to_hex(terminal_look_of(app::appearance_prefs_from_settings(settings, 10)).divider),
+        rgb_to_hex(terminal_look_of(looks::appearance_prefs_from_settings(settings, 10)).divider),
         "#727884");
 
     // The tweaked slot reaches the spans the panes draw; bold red is the bright slot, untouched.
@@ -89,8 +89,9 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     EXPECT_EQ(rgb_to_hex(*spans[1].color), rgb_to_hex(prefs::theme_find("Tarvex").ansi[9]));
 }
 
-app::SessionRecord record_with(std::optional<LinkConsent> consent, std::optional<Notice> notice) {
-    app::SessionRecord record;
+sessions::SessionRecord record_with(std::optional<LinkConsent> consent,
+                                    std::optional<Notice> notice) {
+    sessions::SessionRecord record;
     record.id = 4;
     record.server_name = SharedText("ice");
     record.data.main_buffer =
@@ -123,7 +124,7 @@ TEST(SessionContentView, TheConsentPromptOffersTheHostOnlyForLinksThatHaveOne) {
          "Send",
          false},
     };
-    const app::Appearance appearance;
+    const looks::Appearance appearance;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto record = record_with(c.consent, std::nullopt);
@@ -147,7 +148,7 @@ TEST(SessionContentView, TheConsentPromptOffersTheHostOnlyForLinksThatHaveOne) {
 }
 
 TEST(SessionContentView, ANoticeShowsItsButtonOnlyWhenItHasOne) {
-    const app::Appearance appearance;
+    const looks::Appearance appearance;
     const auto plain =
         session_content_view(record_with(std::nullopt, Notice{"Map hidden", {}}), appearance);
     EXPECT_TRUE(element::find_by_text(plain, "Map hidden"));
@@ -163,7 +164,7 @@ TEST(SessionContentView, ANoticeShowsItsButtonOnlyWhenItHasOne) {
 
 TEST(SessionContentView, ReleasingOverTheTerminalFocusesTheInputAndTypingIsAnInputMessage) {
     const auto record = record_with(std::nullopt, std::nullopt);
-    const auto tree = session_content_view(record, app::Appearance{});
+    const auto tree = session_content_view(record, looks::Appearance{});
     const auto* area =
         element::find_by_id(tree, "session-terminal").props<element::MouseAreaProps>();
     ASSERT_NE(area, nullptr);

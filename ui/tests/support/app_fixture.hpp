@@ -31,9 +31,9 @@ inline tarvex_toolkit::window::WindowId window_id(std::uint64_t value) {
 
 /// Adds a main window showing `panes`, one column each.
 inline void add_main_window(app::AppState& state, std::uint64_t id,
-                            std::vector<app::SessionPaneId> panes = {}) {
+                            std::vector<sessions::SessionPaneId> panes = {}) {
     auto window = windows::main_window::make_state(window_id(id), state.cloud.handle);
-    for (const app::SessionPaneId& pane : panes) {
+    for (const sessions::SessionPaneId& pane : panes) {
         window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1});
     }
     pane_layout::rebuild_pane_grid(window.layout);
@@ -41,7 +41,7 @@ inline void add_main_window(app::AppState& state, std::uint64_t id,
 }
 
 /// Every pane the main window's layout holds, column by column.
-inline std::vector<app::SessionPaneId> leaves(const app::AppState& state, std::uint64_t id) {
+inline std::vector<sessions::SessionPaneId> leaves(const app::AppState& state, std::uint64_t id) {
     return windows::main_window::collect_leaves(
         std::get<windows::Box<windows::main_window::State>>(state.windows.at(window_id(id))).get());
 }
@@ -92,11 +92,12 @@ template <typename O> const O* window_open_of(const app::AppMessage& message) {
     return open ? std::get_if<O>(&open->open) : nullptr;
 }
 
-inline void add_session(app::AppState& state, app::SessionId id, std::string server) {
-    state.sessions.emplace(id, app::SessionRecord{.id = id,
-                                                  .server_name = app::SharedText(std::move(server)),
-                                                  .runtime_tx = std::nullopt,
-                                                  .stream = {}});
+inline void add_session(app::AppState& state, sessions::SessionId id, std::string server) {
+    state.sessions.emplace(
+        id, sessions::SessionRecord{.id = id,
+                                    .server_name = sessions::SharedText(std::move(server)),
+                                    .runtime_tx = std::nullopt,
+                                    .stream = {}});
 }
 
 } // namespace tarvex_ui::testing

@@ -18,8 +18,8 @@ namespace update_support {
 using app::AppMessage;
 using app::AppState;
 using app::AppTask;
-using app::AreaId;
-using app::SharedText;
+using sessions::AreaId;
+using sessions::SharedText;
 namespace message = app::message;
 namespace map_editor = windows::map_editor;
 

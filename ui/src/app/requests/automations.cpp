@@ -1,5 +1,5 @@
-#include "app/open_web_link.hpp"
 #include "app/requests/requests.hpp"
+#include "components/open_web_link/open_web_link.hpp"
 #include "url/web_link.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
@@ -26,9 +26,10 @@ AppTask reload_sessions(AppState& state, const std::string& server_name) {
 AppTask open_link(WindowId source, const std::string& url) {
     auto link = tarvex_platform::url::check_web_link(url);
     if (!link) return {};
-    return app::open_web_link(std::move(*link)).map([source](const std::optional<std::string>&) {
-        return window_message(source, automations::link_opened());
-    });
+    return components::open_web_link(std::move(*link))
+        .map([source](const std::optional<std::string>&) {
+            return window_message(source, automations::link_opened());
+        });
 }
 
 } // namespace

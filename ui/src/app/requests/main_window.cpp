@@ -5,6 +5,7 @@
 #include "app/requests/requests.hpp"
 #include "app/requests/settings_window.hpp"
 #include "sessions/open_session.hpp"
+#include "sessions/session_update.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
 #include "windows/main_window/request.hpp"
@@ -31,7 +32,19 @@ AppTask open_session(AppState& state, WindowId source, main_window::request::Ope
                                  .cloud_credential = services.cloud_credential,
                                  .upgrade_notice = services.upgrade_notice},
         std::move(open.prepared));
-    return app_update(state, message::Window{source, main_window::session_opened(opened.id)});
+    return task::done<AppMessage>(message::Window{source, main_window::session_opened(opened.id)});
+}
+
+// Applies a message of a window's session to its record; what follows goes back to the window.
+AppTask update_session(AppState& state, WindowId source,
+                       main_window::request::UpdateSession asked) {
+    const auto found = state.sessions.find(asked.session);
+    if (found == state.sessions.end()) return {};
+    return sessions::session_update(found->second, std::move(asked.message))
+        .map([source, session = asked.session](sessions::SessionMessage next) {
+            return AppMessage(
+                message::Window{source, main_window::from_session(session, std::move(next))});
+        });
 }
 
 AppTask send(AppMessage message) { return task::done(std::move(message)); }
@@ -55,6 +68,9 @@ AppTask handle_request(AppState& state, WindowId source, main_window::Request as
                     message::CurrentLocation{location.room_number, location.area});
             },
             [&](request::CloseSession close) { return close_session(state, close.session); },
+            [&](request::UpdateSession update) {
+                return update_session(state, source, std::move(update));
+            },
             [&](request::DismissNotice dismiss) {
                 return apply_map_notice_action(state, dismiss.session);
             },

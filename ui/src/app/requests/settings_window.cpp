@@ -1,11 +1,12 @@
 #include "app/requests/settings_window.hpp"
 
 #include "app/app.hpp"
-#include "app/appearance.hpp"
+#include "app/area_prefs.hpp"
 #include "app/cloud_results.hpp"
 #include "app/persist.hpp"
 #include "app/requests/requests.hpp"
 #include "cloud_api/account_records.hpp"
+#include "looks/appearance.hpp"
 #include "settings/settings.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
@@ -45,7 +46,7 @@ AppTask signed_in(AppState& state, outcome::SignedIn in) {
         });
     notify_mappers_account_changed(state);
     state.missing_areas.clear();
-    AppTask fetch = app_update(state, message::FetchAreaPrefs{});
+    AppTask fetch = fetch_area_prefs(state);
     return task::batch<AppMessage>({std::move(token), std::move(profile), std::move(fetch)});
 }
 
@@ -79,7 +80,7 @@ AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
     changed.edit(state.settings);
     state.cloud.upgrade_prompt_allowed = state.settings.auto_check_for_updates;
     refresh_upgrade_prompt(state);
-    publish_appearance_prefs(state.settings);
+    looks::publish_appearance_prefs(state.settings);
     std::vector<AppTask> tasks;
     tasks.push_back(save_settings(state));
     if (changed.delete_update_check_seed && state.services.home) {

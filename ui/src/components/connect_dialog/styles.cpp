@@ -1,7 +1,7 @@
 #include "components/connect_dialog/styles.hpp"
 
-#include "app/appearance.hpp"
 #include "look/theme.hpp"
+#include "looks/appearance.hpp"
 #include "palette/theme_palette.hpp"
 #include "styles/style_set.hpp"
 #include "styles/widget_styles.hpp"
@@ -44,7 +44,7 @@ std::shared_ptr<const ConnectStyles> connect_styles() {
         std::shared_ptr<const ConnectStyles> styles;
     };
     static Cache cache;
-    const std::string& theme = app::current_appearance()->theme;
+    const std::string& theme = looks::current_appearance()->theme;
     if (!cache.styles || cache.theme != theme) {
         cache =
             Cache{.theme = theme, .styles = std::make_shared<const ConnectStyles>(build(theme))};

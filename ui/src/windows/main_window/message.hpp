@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "components/connect_dialog/message.hpp"
 #include "element/geometry.hpp"
 #include "pane_grid/events.hpp"
 #include "sessions/open_session.hpp"
 #include "sessions/session_message.hpp"
+#include "sessions/session_records.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
 #include "windows/box.hpp"
@@ -83,11 +83,11 @@ struct MaximizedChanged {
 };
 /// Make the session the window's active one, focusing its input line when it is shown here.
 struct FocusSession {
-    app::SessionId session = 0;
+    sessions::SessionId session = 0;
 };
 /// A message of one of the window's sessions, from its pane or its own tasks.
 struct Session {
-    app::SessionId session = 0;
+    sessions::SessionId session = 0;
     sessions::SessionMessage message;
 };
 /// Whether the panes of the window show their title bars, as the view drew them.
@@ -111,7 +111,7 @@ struct PaneReceived {
     tarvex_toolkit::pane_grid::Received received;
 };
 struct TogglePaneHidden {
-    app::SessionPaneId pane;
+    sessions::SessionPaneId pane;
 };
 struct OpenSettings {};
 struct OpenDownloadPage {};
@@ -123,7 +123,7 @@ struct SessionPrepared {
 };
 /// The application opened the session this window asked for.
 struct SessionOpened {
-    app::SessionId session = 0;
+    sessions::SessionId session = 0;
 };
 
 using Message =

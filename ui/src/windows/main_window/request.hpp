@@ -1,19 +1,17 @@
 #pragma once
 
-#include "app/session_records.hpp"
+#include "components/mapper_handle/mapper_handle.hpp"
 #include "element/geometry.hpp"
 #include "pane_grid/events.hpp"
 #include "sessions/open_session.hpp"
+#include "sessions/session_message.hpp"
+#include "sessions/session_records.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <variant>
-
-namespace tarvex_ui::windows::map_editor {
-class MapperHandle;
-}
 
 namespace tarvex_ui::windows::main_window {
 
@@ -24,29 +22,35 @@ inline constexpr std::string_view kDownloadPageUrl = "https://tarvex.app/downloa
 /// on the application state as a whole.
 namespace request {
 struct OpenAutomations {
-    app::SharedText server_name;
-    app::SessionId session = 0;
+    sessions::SharedText server_name;
+    sessions::SessionId session = 0;
 };
 struct OpenMapEditor {
-    std::shared_ptr<map_editor::MapperHandle> mapper;
-    app::SharedText server_name;
+    components::SharedMapperHandle mapper;
+    sessions::SharedText server_name;
 };
 /// A session's location, passed on to every open map editor.
 struct MapLocation {
     std::optional<std::int32_t> room_number;
-    app::AreaId area;
+    sessions::AreaId area;
 };
 struct CloseSession {
-    app::SessionId session = 0;
+    sessions::SessionId session = 0;
+};
+/// A message for one of the window's sessions: the application applies it to the session's
+/// record and gives the window what follows (`from_session`).
+struct UpdateSession {
+    sessions::SessionId session = 0;
+    sessions::SessionMessage message;
 };
 /// The user pressed the button of a session's map notice: the application acts on it and
 /// clears the notice.
 struct DismissNotice {
-    app::SessionId session = 0;
+    sessions::SessionId session = 0;
 };
 struct PaneDragStarted {
     tarvex_toolkit::pane_grid::PaneId grid_pane{};
-    app::SessionPaneId pane;
+    sessions::SessionPaneId pane;
 };
 struct PaneDropped {};
 struct PaneDragCanceled {
@@ -71,9 +75,9 @@ struct OpenSession {
 
 using Request =
     std::variant<request::OpenAutomations, request::OpenMapEditor, request::MapLocation,
-                 request::CloseSession, request::DismissNotice, request::PaneDragStarted,
-                 request::PaneDropped, request::PaneDragCanceled, request::PaneReceived,
-                 request::OpenSettings, request::OpenDownloadPage, request::RemindUpgradeLater,
-                 request::SkipUpgradeVersion, request::OpenSession>;
+                 request::CloseSession, request::UpdateSession, request::DismissNotice,
+                 request::PaneDragStarted, request::PaneDropped, request::PaneDragCanceled,
+                 request::PaneReceived, request::OpenSettings, request::OpenDownloadPage,
+                 request::RemindUpgradeLater, request::SkipUpgradeVersion, request::OpenSession>;
 
 } // namespace tarvex_ui::windows::main_window

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
-#include "app/session_records.hpp"
 #include "components/connect_dialog/state.hpp"
 #include "element/geometry.hpp"
 #include "pane_layout/pane_layout.hpp"
 #include "sessions/open_session.hpp"
+#include "sessions/session_records.hpp"
 #include "window/window_id.hpp"
 
 #include <memory>

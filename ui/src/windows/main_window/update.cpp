@@ -1,12 +1,11 @@
 #include "components/connect_dialog/update.hpp"
 
 #include "logging/log.hpp"
-#include "sessions/session_update.hpp"
+#include "sessions/session_mapper_handle.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
 #include "windows/main_window/tasks.hpp"
 #include "windows/main_window/update.hpp"
-#include "windows/map_editor/session_mapper_handle.hpp"
 
 #include <algorithm>
 #include <numeric>
@@ -38,13 +37,13 @@ task::Task<Message> ask_maximized(WindowId id) {
 }
 
 // Makes `session` the active one; focuses its input line when its main pane is shown here.
-task::Task<Message> activate_session(State& state, app::SessionId session,
-                                     const app::SessionRecords& sessions) {
+task::Task<Message> activate_session(State& state, sessions::SessionId session,
+                                     const sessions::SessionRecords& sessions) {
     PaneLayout& layout = state.layout;
     if (layout.active_session != session) layout.previous_session = layout.active_session;
     layout.active_session = session;
     auto found = sessions.find(session);
-    const app::SessionPaneId main_pane{session, tarvex_core::session::runtime::kMainPaneId};
+    const sessions::SessionPaneId main_pane{session, tarvex_core::session::runtime::kMainPaneId};
     if (!pane_layout::holds_leaf(layout.columns, main_pane) || found == sessions.end()) return {};
     return task::Task<Message>(task::focus(found->second.data.input.input_id));
 }
@@ -60,12 +59,6 @@ connect::ConnectServices connect_services(const sessions::SessionServices& servi
 task::Task<Message> map_connect(connect::Task task) {
     return std::move(task).map(
         [](connect::Message inner) { return Message(ConnectDialogMessage{std::move(inner)}); });
-}
-
-task::Task<Message> map_session(task::Task<sessions::SessionMessage> task, app::SessionId session) {
-    return std::move(task).map([session](sessions::SessionMessage inner) {
-        return Message(Session{session, std::move(inner)});
-    });
 }
 
 Update open_session(State& state, std::string server, std::string profile,
@@ -107,10 +100,12 @@ Update connect_dialog_message(State& state, connect::Message message) {
 }
 
 // The new session's main pane joins the window as its last column and becomes active.
-Update session_opened(State& state, SessionOpened opened, const app::SessionRecords& sessions) {
+Update session_opened(State& state, SessionOpened opened,
+                      const sessions::SessionRecords& sessions) {
     PaneLayout& layout = state.layout;
     const float weight = pane_layout::mean_column_weight(layout.columns);
-    layout.columns.push_back(PaneColumn{PaneNode(app::SessionPaneId{opened.session, 0}), weight});
+    layout.columns.push_back(
+        PaneColumn{PaneNode(sessions::SessionPaneId{opened.session, 0}), weight});
     pane_layout::rebuild_pane_grid(layout);
     task::Task<Message> focus = activate_session(state, opened.session, sessions);
     if (layout.show_hidden) {
@@ -121,10 +116,10 @@ Update session_opened(State& state, SessionOpened opened, const app::SessionReco
     return with_task(std::move(focus));
 }
 
-Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecords& sessions) {
+Update title_bar(State& state, TitleBarMessage pressed, const sessions::SessionRecords& sessions) {
     const WindowId id = state.id;
     PaneLayout& layout = state.layout;
-    const auto active_record = [&]() -> const app::SessionRecord* {
+    const auto active_record = [&]() -> const sessions::SessionRecord* {
         auto found = sessions.find(*layout.active_session);
         if (found != sessions.end()) return &found->second;
         logging::warn(kLog, "Active session ID {} not found in the session store",
@@ -144,16 +139,16 @@ Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecord
             logging::info(kLog, "AutomationsPressed ignored - no active session");
             return {};
         }
-        const app::SessionRecord* record = active_record();
+        const sessions::SessionRecord* record = active_record();
         if (!record) return {};
         return with_request(request::OpenAutomations{record->server_name, record->id});
     }
     case TitleBarMessage::MapEditorPressed: {
         if (!layout.active_session) return {};
-        const app::SessionRecord* record = active_record();
+        const sessions::SessionRecord* record = active_record();
         if (!record) return {};
-        map_editor::SharedMapperHandle mapper =
-            map_editor::session_mapper_handle(app::session_mapper(*record));
+        components::SharedMapperHandle mapper =
+            sessions::session_mapper_handle(sessions::session_mapper(*record));
         if (!mapper) return {};
         return with_request(request::OpenMapEditor{std::move(mapper), record->server_name});
     }
@@ -173,7 +168,7 @@ Update title_bar(State& state, TitleBarMessage pressed, const app::SessionRecord
     return {};
 }
 
-Update session_message(Session routed, app::SessionRecords& sessions) {
+Update session_message(Session routed, const sessions::SessionRecords& sessions) {
     if (std::holds_alternative<sessions::session_message::Close>(routed.message)) {
         return with_request(request::CloseSession{routed.session});
     }
@@ -184,16 +179,16 @@ Update session_message(Session routed, app::SessionRecords& sessions) {
         found->second.data.notice_action) {
         return with_request(request::DismissNotice{routed.session});
     }
-    return with_task(map_session(sessions::session_update(found->second, std::move(routed.message)),
-                                 routed.session));
+    // The application keeps the records: it applies the message and answers with what follows.
+    return with_request(request::UpdateSession{routed.session, std::move(routed.message)});
 }
 
-Update pane_clicked(State& state, PaneClicked pressed, const app::SessionRecords& sessions) {
+Update pane_clicked(State& state, PaneClicked pressed, const sessions::SessionRecords& sessions) {
     PaneLayout& layout = state.layout;
     if (!layout.grid) return {};
-    const app::SessionPaneId* clicked = layout.grid->get(pressed.pane);
+    const sessions::SessionPaneId* clicked = layout.grid->get(pressed.pane);
     if (!clicked) return {};
-    const app::SessionId session = clicked->session;
+    const sessions::SessionId session = clicked->session;
     if (pressed.headers == PaneHeaders::Shown && layout.show_hidden) {
         layout.show_hidden = false;
         if (!layout.hidden_panes.empty()) pane_layout::rebuild_pane_grid(layout);
@@ -207,7 +202,7 @@ Update pane_dragged(State& state, pane_grid::DragEvent dragged) {
     return std::visit(tarvex_platform::variant::Overloaded{
                           [&](const pane_grid::Picked& picked) {
                               if (!layout.grid) return Update{};
-                              const app::SessionPaneId* pane = layout.grid->get(picked.pane);
+                              const sessions::SessionPaneId* pane = layout.grid->get(picked.pane);
                               if (!pane) return Update{};
                               return with_request(request::PaneDragStarted{picked.pane, *pane});
                           },
@@ -264,7 +259,7 @@ void pane_resized(PaneLayout& layout, const pane_grid::ResizeEvent& resized) {
 
 } // namespace
 
-Update main_window_update(State& state, Message message, app::SessionRecords& sessions) {
+Update main_window_update(State& state, Message message, const sessions::SessionRecords& sessions) {
     const WindowId id = state.id;
     return std::visit(
         tarvex_platform::variant::Overloaded{

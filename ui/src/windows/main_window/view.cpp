@@ -1,10 +1,10 @@
 #include "components/connect_dialog/view.hpp"
 
-#include "app/appearance.hpp"
-#include "app/main_window_look.hpp"
 #include "blocks/dialog_frame.hpp"
 #include "blocks/empty_state.hpp"
 #include "icons/icon_font.hpp"
+#include "looks/appearance.hpp"
+#include "looks/main_window_look.hpp"
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
 #include "widgets/icons/icon_set.hpp"
@@ -27,7 +27,7 @@ using element::Element;
 using element::Length;
 using element::Padding;
 using widgets::icons::Icon;
-using Look = app::MainWindowLook;
+using Look = looks::MainWindowLook;
 using TitleElement = Element<TitleBarMessage>;
 
 constexpr double kTitleBarHeight = 42;
@@ -85,7 +85,7 @@ TitleElement window_control_buttons(bool maximized, const Look& look) {
         .spacing(2);
 }
 
-Element<Message> title_bar(const State& state, const app::SessionRecords& sessions,
+Element<Message> title_bar(const State& state, const sessions::SessionRecords& sessions,
                            const Look& look) {
     std::vector<TitleElement> items{title_bar_menu_button(look)};
     const bool menu_mode = state.layout.show_hidden;
@@ -211,17 +211,17 @@ Message from_pane_frame(sessions::PaneFrameMessage message) {
 }
 
 // The grid is built with the view, so the layout callback keeps no reference to the state.
-Element<Message> pane_grid_element(const State& state, const app::SessionRecords& sessions,
+Element<Message> pane_grid_element(const State& state, const sessions::SessionRecords& sessions,
                                    bool hide_pane_headers) {
-    const auto appearance = app::current_appearance();
-    const auto look = app::main_window_look(*appearance);
+    const auto appearance = looks::current_appearance();
+    const auto look = looks::main_window_look(*appearance);
     const sessions::PaneFrameWindow window{.active_session = state.layout.active_session,
                                            .hidden_panes = state.layout.hidden_panes,
                                            .show_hidden = state.layout.show_hidden,
                                            .hide_pane_headers = hide_pane_headers};
     return pane_grid::PaneGrid<Message>(
                *state.layout.grid,
-               [&](pane_grid::PaneId, const app::SessionPaneId& pane, bool) {
+               [&](pane_grid::PaneId, const sessions::SessionPaneId& pane, bool) {
                    auto content = sessions::session_pane_view(pane, sessions, window, *appearance);
                    return pane_grid::Content<Message>{
                        .body = content.body.map(from_pane_frame),
@@ -250,9 +250,9 @@ Element<Message> pane_grid_element(const State& state, const app::SessionRecords
 
 } // namespace
 
-Element<Message> main_window_view(const State& state, const app::SessionRecords& sessions) {
-    const auto appearance = app::current_appearance();
-    const auto look = app::main_window_look(*appearance);
+Element<Message> main_window_view(const State& state, const sessions::SessionRecords& sessions) {
+    const auto appearance = looks::current_appearance();
+    const auto look = looks::main_window_look(*appearance);
     const auto account = state.cloud.account.load();
     std::vector<Element<Message>> main{title_bar(state, sessions, *look)};
     if (account->signed_in && !account->email_verified) {

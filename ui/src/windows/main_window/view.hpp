@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/session_records.hpp"
 #include "element/element.hpp"
+#include "sessions/session_records.hpp"
 #include "windows/main_window/message.hpp"
 #include "windows/main_window/state.hpp"
 
@@ -10,6 +10,6 @@
 namespace tarvex_ui::windows::main_window {
 
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
-main_window_view(const State& state, const app::SessionRecords& sessions);
+main_window_view(const State& state, const sessions::SessionRecords& sessions);
 
 } // namespace tarvex_ui::windows::main_window

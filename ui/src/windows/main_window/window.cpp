@@ -59,12 +59,12 @@ subscription::Subscription<Box<Envelope>> Window::subscription(const State& stat
 }
 
 WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> message,
-                                                    app::SessionRecords& sessions) {
+                                                    const sessions::SessionRecords& sessions) {
     return boxed_update<Envelope>(main_window_update(state, std::move(message->message), sessions));
 }
 
-tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
-                                                             const app::SessionRecords& sessions) {
+tarvex_toolkit::element::Element<Box<Envelope>>
+Window::view(const State& state, const sessions::SessionRecords& sessions) {
     return main_window_view(state, sessions).map(boxing<Envelope>());
 }
 
@@ -77,22 +77,26 @@ Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
 pane_layout::PaneLayout& window_layout(State& window) { return window.layout; }
 const pane_layout::PaneLayout& window_layout(const State& window) { return window.layout; }
 
-std::vector<app::SessionPaneId> collect_leaves(const State& window) {
+std::vector<sessions::SessionPaneId> collect_leaves(const State& window) {
     return pane_layout::collect_leaves(window.layout.columns);
 }
 
 sessions::SessionServices& session_services(State& window) { return *window.services; }
 
 Box<State> detached_window(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
-                           app::SessionPaneId pane) {
+                           sessions::SessionPaneId pane) {
     State window = make_state(id, std::move(cloud), MenuMode::Off);
     window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1.0f});
     pane_layout::rebuild_pane_grid(window.layout);
     return Box<State>(std::move(window));
 }
 
-Box<Envelope> focus_session(app::SessionId session) { return boxed(FocusSession{session}); }
+Box<Envelope> focus_session(sessions::SessionId session) { return boxed(FocusSession{session}); }
 
-Box<Envelope> session_opened(app::SessionId session) { return boxed(SessionOpened{session}); }
+Box<Envelope> session_opened(sessions::SessionId session) { return boxed(SessionOpened{session}); }
+
+Box<Envelope> from_session(sessions::SessionId session, sessions::SessionMessage message) {
+    return boxed(Session{session, std::move(message)});
+}
 
 } // namespace tarvex_ui::windows::main_window

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
-#include "app/session_records.hpp"
 #include "element/element.hpp"
+#include "sessions/session_message.hpp"
+#include "sessions/session_records.hpp"
 #include "subscription/subscription.hpp"
 #include "window/settings.hpp"
 #include "window/window_id.hpp"
@@ -54,10 +55,10 @@ struct Window {
     /// Shift+Tab keys that no widget used.
     [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
     subscription(const State& state);
-    [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message,
-                                                                  app::SessionRecords& sessions);
+    [[nodiscard]] static WindowUpdate<MessageBox, Request>
+    update(State& state, MessageBox message, const sessions::SessionRecords& sessions);
     [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
-    view(const State& state, const app::SessionRecords& sessions);
+    view(const State& state, const sessions::SessionRecords& sessions);
     /// A window with no panes, in menu mode.
     [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
 };
@@ -67,7 +68,7 @@ struct Window {
 [[nodiscard]] const pane_layout::PaneLayout& window_layout(const State& window);
 
 /// Every (session, pane) the window's layout holds, column by column.
-[[nodiscard]] std::vector<app::SessionPaneId> collect_leaves(const State& window);
+[[nodiscard]] std::vector<sessions::SessionPaneId> collect_leaves(const State& window);
 
 /// How the window opens sessions: the id counter, settings and credential store all windows
 /// share.
@@ -76,11 +77,14 @@ struct Window {
 /// A window for a pane dragged out of another: out of menu mode, showing `pane` alone.
 [[nodiscard]] Box<State> detached_window(WindowId id,
                                          tarvex_cloud::account::client::CloudAccountHandle cloud,
-                                         app::SessionPaneId pane);
+                                         sessions::SessionPaneId pane);
 
 /// The message that makes `session` the window's active one.
-[[nodiscard]] Box<Envelope> focus_session(app::SessionId session);
+[[nodiscard]] Box<Envelope> focus_session(sessions::SessionId session);
+/// The message that `message` came from `session`'s own views or tasks.
+[[nodiscard]] Box<Envelope> from_session(sessions::SessionId session,
+                                         sessions::SessionMessage message);
 /// The message that the session the window asked for is open.
-[[nodiscard]] Box<Envelope> session_opened(app::SessionId session);
+[[nodiscard]] Box<Envelope> session_opened(sessions::SessionId session);
 
 } // namespace tarvex_ui::windows::main_window

@@ -130,7 +130,11 @@ Element<Message> frame(const State& state) {
     }
     column.push(grid.into());
     Element<M> frame = column.width(element::fill).height(element::fill).into();
-    if (!state.dialog) return frame;
+    // The frame stays the first layer whether a dialog is over it or not: a new root on
+    // opening or closing one would build the frame's widgets again at a default size, laid
+    // out only once the window next lays itself out, and a press before that lands on
+    // whatever sits where the button will be.
+    if (!state.dialog) return element::stack<M>({std::move(frame)}).into();
     const tarvex_maps::model::SharedSnapshot snapshot =
         state.view && state.view->mapper ? state.view->mapper->snapshot() : nullptr;
     return dialogs::dialog_layer(std::move(frame), *state.dialog, snapshot);

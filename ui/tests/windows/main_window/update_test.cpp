@@ -30,7 +30,7 @@ State& add_window(app::AppState& app) {
 struct Window {
     tarvex_testing::TempDir home;
     app::AppState app = testing::app_state();
-    app::SessionRecords& sessions = app.sessions;
+    sessions::SessionRecords& sessions = app.sessions;
     State& state = add_window(app);
 
     Window() {
@@ -41,7 +41,7 @@ struct Window {
     }
     Update send(Message message) { return main_window_update(state, std::move(message), sessions); }
     // Opens a session the way the connect dialog asks for one, running the file work here.
-    app::SessionId open(std::string server, std::string profile, bool connect) {
+    sessions::SessionId open(std::string server, std::string profile, bool connect) {
         ConnectOutcome chosen;
         if (connect) {
             chosen = connect::Connect{std::move(server), std::move(profile)};
@@ -60,19 +60,31 @@ struct Window {
         }
         const app::AppTask opened =
             app::requests::handle_request(app, state.id, std::move(*open.request));
-        EXPECT_EQ(opened.name(), "focus");
+        // The application tells the window once the session is open.
+        app::AppTask focus;
+        opened.run_now(
+            [&](app::AppMessage told) { focus = app::app_update(app, std::move(told)); });
+        EXPECT_EQ(focus.name(), "focus");
         return state.layout.active_session.value_or(0);
+    }
+    // Sends `message`, and what the window asks to the application.
+    Update apply(Message message) {
+        Update update = send(std::move(message));
+        if (update.request) {
+            (void)app::requests::handle_request(app, state.id, *update.request);
+        }
+        return update;
     }
 };
 
 TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
     Window window;
-    const app::SessionId first = window.open("ice", "Ayla", true);
+    const sessions::SessionId first = window.open("ice", "Ayla", true);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("INFO tarvex_ui::windows::main_window: Connect requested for Ayla "
                             "on ice",
                             HasSubstr("Failed to load server config for 'ice'")));
-    const app::SessionId second = window.open("fire", "Bo", false);
+    const sessions::SessionId second = window.open("fire", "Bo", false);
     EXPECT_THAT(testing::take_log_lines(),
                 ElementsAre("INFO tarvex_ui::windows::main_window: Open offline requested for "
                             "Bo on fire",
@@ -81,7 +93,7 @@ TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
     EXPECT_EQ(second, 13U);
     EXPECT_EQ(window.state.layout.previous_session, first);
     EXPECT_THAT(collect_leaves(window.state),
-                ElementsAre(app::SessionPaneId{12, 0}, app::SessionPaneId{13, 0}));
+                ElementsAre(sessions::SessionPaneId{12, 0}, sessions::SessionPaneId{13, 0}));
     EXPECT_TRUE(window.sessions.at(12).data.wants_connection);
     EXPECT_FALSE(window.sessions.at(13).data.wants_connection);
     EXPECT_TRUE(window.sessions.at(12).stream);
@@ -89,11 +101,13 @@ TEST(MainWindowSessions, OpeningASessionShowsItsMainPaneAndMakesItActive) {
 
 TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest) {
     Window window;
-    const app::SessionId id = window.open("ice", "Ayla", false);
+    const sessions::SessionId id = window.open("ice", "Ayla", false);
     (void)testing::take_log_lines();
 
     window.sessions.at(id).data.notice = sessions::Notice{"Map hidden", std::nullopt};
-    (void)window.send(Session{id, sm::DismissNotice{}});
+    const Update dismissed = window.apply(Session{id, sm::DismissNotice{}});
+    ASSERT_TRUE(dismissed.request.has_value());
+    EXPECT_TRUE(std::holds_alternative<request::UpdateSession>(*dismissed.request));
     EXPECT_FALSE(window.sessions.at(id).data.notice.has_value());
     // The button of a map notice is the application's to act on.
     window.sessions.at(id).data.notice = sessions::Notice{"'Keep' now shows on ice", "Undo"};
@@ -117,7 +131,7 @@ TEST(MainWindowSessions, SessionMessagesReachTheirRecordAndCloseBecomesARequest)
 TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMapper) {
     Window window;
     EXPECT_FALSE(window.send(TitleBar{TitleBarMessage::MapEditorPressed}).request.has_value());
-    const app::SessionId id = window.open("ice", "Ayla", false);
+    const sessions::SessionId id = window.open("ice", "Ayla", false);
 
     const Update pressed = window.send(TitleBar{TitleBarMessage::MapEditorPressed});
     ASSERT_TRUE(pressed.request.has_value());
@@ -126,7 +140,7 @@ TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMappe
     EXPECT_EQ(open->server_name, "ice");
     ASSERT_NE(open->mapper, nullptr);
     // What the editor is told reaches the session's own mapper.
-    const auto mapper = app::session_mapper(window.sessions.at(id));
+    const auto mapper = sessions::session_mapper(window.sessions.at(id));
     ASSERT_NE(mapper, nullptr);
     map_editor::AreaId area;
     area.bytes[15] = 7;
@@ -144,7 +158,7 @@ TEST(MainWindowSessions, TheMapEditorButtonOpensAnEditorOnTheActiveSessionsMappe
 
 TEST(MainWindowSessions, FocusingASessionShownElsewhereActivatesItWithoutFocusingAnything) {
     Window window;
-    const app::SessionId id = window.open("ice", "Ayla", false);
+    const sessions::SessionId id = window.open("ice", "Ayla", false);
     auto& layout = window.state.layout;
     const auto columns = std::exchange(layout.columns, {});
     layout.active_session.reset();
@@ -223,14 +237,14 @@ TEST(MainWindowPanes, ResizingADividerSharesTheWeightOrSetsTheSplitsRatio) {
         pane_layout::PaneLayout& layout = window.state.layout;
         layout.show_hidden = false;
         layout.columns = {
-            PaneColumn{PaneNode(app::SessionPaneId{1, 0}), 1},
-            PaneColumn{PaneNode(app::SessionPaneId{2, 0}), 1},
+            PaneColumn{PaneNode(sessions::SessionPaneId{1, 0}), 1},
+            PaneColumn{PaneNode(sessions::SessionPaneId{2, 0}), 1},
             PaneColumn{PaneNode(tarvex_toolkit::pane_grid::SplitAxis::Horizontal, fixed,
-                                PaneNode(app::SessionPaneId{3, 0}),
-                                PaneNode(app::SessionPaneId{3, 1})),
+                                PaneNode(sessions::SessionPaneId{3, 0}),
+                                PaneNode(sessions::SessionPaneId{3, 1})),
                        1},
         };
-        if (c.hide_middle) layout.hidden_panes.insert(app::SessionPaneId{2, 0});
+        if (c.hide_middle) layout.hidden_panes.insert(sessions::SessionPaneId{2, 0});
         pane_layout::rebuild_pane_grid(layout);
         for (std::size_t i = 0; i < c.weights.size(); ++i) {
             layout.columns[i].weight = c.weights[i];
@@ -254,7 +268,8 @@ TEST(MainWindowPanes, AFixedSplitMadeBeforeTheGridHadASizeTakesItsLengthWhenTheG
     layout.columns = {
         {.root = PaneNode(tarvex_toolkit::pane_grid::SplitAxis::Vertical,
                           SplitSize{SplitSize::Fixed{.first_side = false, .pixels = 360}},
-                          PaneNode(app::SessionPaneId{1, 0}), PaneNode(app::SessionPaneId{1, 1})),
+                          PaneNode(sessions::SessionPaneId{1, 0}),
+                          PaneNode(sessions::SessionPaneId{1, 1})),
          .weight = 1}};
     pane_layout::rebuild_pane_grid(layout);
     const auto split_ratio = [&] {
@@ -296,7 +311,7 @@ TEST(MainWindowPanes, ClickingAPaneLeavesMenuModeOnlyWhilePaneHeadersAreShown) {
         pane_layout::PaneLayout& layout = window.state.layout;
         layout.active_session = c.click_active ? 12 : 13;
         layout.show_hidden = true;
-        layout.hidden_panes.insert(app::SessionPaneId{13, 0});
+        layout.hidden_panes.insert(sessions::SessionPaneId{13, 0});
         pane_layout::rebuild_pane_grid(layout);
         tarvex_toolkit::pane_grid::PaneId clicked{};
         for (const auto& [pane, leaf] : layout.grid->panes()) {

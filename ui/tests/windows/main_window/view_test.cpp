@@ -1,7 +1,7 @@
 #include "windows/main_window/view.hpp"
 
-#include "app/appearance.hpp"
 #include "element/inspect.hpp"
+#include "looks/appearance.hpp"
 #include "support/app_fixture.hpp"
 #include "widgets/icons/icon_set.hpp"
 
@@ -34,16 +34,16 @@ State window_state(const Account& account = {}) {
     return state;
 }
 
-app::SessionRecords one_session(app::SessionId id) {
-    app::SessionRecord record;
+sessions::SessionRecords one_session(sessions::SessionId id) {
+    sessions::SessionRecord record;
     record.id = id;
-    record.server_name = app::SharedText("ice");
-    app::SessionRecords store;
+    record.server_name = sessions::SharedText("ice");
+    sessions::SessionRecords store;
     store.emplace(id, std::move(record));
     return store;
 }
 
-void show_main_pane(State& state, app::SessionId session) {
+void show_main_pane(State& state, sessions::SessionId session) {
     state.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode({session, 0}), 1});
     pane_layout::rebuild_pane_grid(state.layout);
     state.layout.active_session = session;
@@ -73,7 +73,7 @@ TEST(MainWindowView, TheTitleBarShowsTheToolbarOnlyInMenuMode) {
     struct Case {
         const char* name;
         bool menu_mode;
-        std::optional<app::SessionId> active;
+        std::optional<sessions::SessionId> active;
         bool record;
         std::vector<std::string> buttons;
         bool title;
@@ -87,24 +87,24 @@ TEST(MainWindowView, TheTitleBarShowsTheToolbarOnlyInMenuMode) {
          false},
         {"menu mode, active session",
          true,
-         app::SessionId{3},
+         sessions::SessionId{3},
          true,
          {"toolbar-connect", "toolbar-automations", "toolbar-map-editor", "toolbar-settings"},
          false},
         {"menu mode, active session without record",
          true,
-         app::SessionId{3},
+         sessions::SessionId{3},
          false,
          {"toolbar-connect", "toolbar-settings"},
          false},
-        {"menu closed", false, app::SessionId{3}, true, {}, true},
+        {"menu closed", false, sessions::SessionId{3}, true, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         State state = window_state();
         state.layout.show_hidden = c.menu_mode;
         state.layout.active_session = c.active;
-        const auto sessions = c.record ? one_session(3) : app::SessionRecords{};
+        const auto sessions = c.record ? one_session(3) : sessions::SessionRecords{};
         const auto tree = main_window_view(state, sessions);
         EXPECT_EQ(ids_in_order(tree, toolbar), c.buttons);
         const auto title = element::find_by_text(tree, "tarvex");
@@ -287,9 +287,9 @@ TEST(MainWindowView, APaneClickSaysWhetherThePaneHeadersAreHidden) {
         SCOPED_TRACE(hidden);
         tarvex_records::settings::Settings settings;
         settings.hide_pane_headers = hidden;
-        app::publish_appearance_prefs(settings);
+        looks::publish_appearance_prefs(settings);
         const auto tree = main_window_view(state, sessions);
-        app::publish_appearance_prefs(tarvex_records::settings::Settings{});
+        looks::publish_appearance_prefs(tarvex_records::settings::Settings{});
         const auto* responsive =
             element::find_by_id(tree, "pane-grid-area").props<element::ResponsiveProps>();
         ASSERT_NE(responsive, nullptr);

@@ -3,6 +3,7 @@
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "mapper/sync_status.hpp"
+#include "sessions/session_mapper_handle.hpp"
 #include "sessions/session_maps.hpp"
 #include "storage/local_backend.hpp"
 #include "support/cloud_handle.hpp"
@@ -11,7 +12,6 @@
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/map_canvas.hpp"
-#include "windows/map_editor/session_mapper_handle.hpp"
 #include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
 
@@ -96,7 +96,7 @@ public:
                            std::optional<CloudTier> cloud = std::nullopt)
         : maps_(open_store(home_.path(), std::move(stored), std::move(cloud))),
           state(make_state({.id = window,
-                            .mapper = session_mapper_handle(maps_),
+                            .mapper = sessions::session_mapper_handle(maps_),
                             .cloud = tarvex_ui::testing::cloud_handle(false),
                             .server_name = "ice",
                             .clipboard = clipboard})) {}

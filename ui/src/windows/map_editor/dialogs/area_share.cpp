@@ -1,6 +1,6 @@
 #include "windows/map_editor/dialogs/area_share.hpp"
 
-#include "app/cloud_account_tasks.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "logging/log.hpp"
 #include "mapper/mapper.hpp"
 #include "shares/client/secret_mark_calls.hpp"
@@ -32,8 +32,8 @@ Message area_share_message(AreaShareMessage message) { return AreaShare{std::mov
 task::Task<Message> load_grant_tree(const State& state, AreaShareDialog& dialog) {
     const AreaId area = dialog.area_id;
     const std::uint64_t request = dialog.grant_requests.next();
-    return app::cloud_call_task<Message>(
-        "map editor: list area shares", *state.cloud.client,
+    return components::cloud_call_task<Message>(
+        state.cloud, "map editor: list area shares",
         [area](cloud_api::CloudApiClient client) {
             return shares::client::shares_grant_tree(std::move(client), area);
         },
@@ -43,8 +43,8 @@ task::Task<Message> load_grant_tree(const State& state, AreaShareDialog& dialog)
 }
 
 task::Task<Message> load_secret_counts(const State& state, const AreaId& area) {
-    return app::cloud_call_task<Message>(
-        "map editor: list secrets", *state.cloud.client,
+    return components::cloud_call_task<Message>(
+        state.cloud, "map editor: list secrets",
         [area](cloud_api::CloudApiClient client) {
             return shares::client::secret_entities_list(std::move(client), area);
         },
@@ -56,8 +56,8 @@ task::Task<Message> load_secret_counts(const State& state, const AreaId& area) {
 // The summary is made on the worker: only names and counts reach the window.
 task::Task<Message> load_preview(const State& state, const AreaId& area, std::string audience,
                                  shares::records::PreviewAudience who) {
-    return app::cloud_call_task<Message>(
-        "map editor: preview share", *state.cloud.client,
+    return components::cloud_call_task<Message>(
+        state.cloud, "map editor: preview share",
         [area, who](cloud_api::CloudApiClient client) {
             return shares::client::areas_preview(std::move(client), area, who);
         },
@@ -186,8 +186,8 @@ Update save_edit(const State& state, AreaShareDialog& dialog) {
     }
     dialog.edit->saving = true;
     dialog.edit->error.reset();
-    return share_started(app::cloud_call_task<Message>(
-        "map editor: update share", *state.cloud.client,
+    return share_started(components::cloud_call_task<Message>(
+        state.cloud, "map editor: update share",
         [grant = dialog.edit->grant_id, update](cloud_api::CloudApiClient client) {
             return shares::client::shares_update_grant(std::move(client), grant, update);
         },
@@ -342,8 +342,8 @@ Update share_step(State& state, AreaShareDialog& dialog, AreaShareMessage messag
                 if (!dialog.revoke_confirm || dialog.revoking) return Update{};
                 dialog.revoking = true;
                 const UserId grant = *dialog.revoke_confirm;
-                return share_started(app::cloud_call_task<Message>(
-                    "map editor: revoke share", *state.cloud.client,
+                return share_started(components::cloud_call_task<Message>(
+                    state.cloud, "map editor: revoke share",
                     [grant](cloud_api::CloudApiClient client) {
                         return shares::client::shares_revoke(std::move(client), grant);
                     },

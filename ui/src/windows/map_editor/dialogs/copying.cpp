@@ -1,8 +1,8 @@
 #include "windows/map_editor/dialogs/copying.hpp"
 
-#include "app/cloud_account_tasks.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "cloud_api/request_operations.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "map/area.hpp"
 #include "mapper/mapper.hpp"
 #include "text/utf8.hpp"
@@ -73,8 +73,8 @@ Update copy_submit(State& state) {
     if (name.empty()) return {};
     dialog->busy = true;
     dialog->error.reset();
-    return started(app::cloud_call_task<Message>(
-        "map editor: copy area", *state.cloud.client,
+    return started(components::cloud_call_task<Message>(
+        state.cloud, "map editor: copy area",
         [area = dialog->source, name = std::move(name)](cloud_api::CloudApiClient client) {
             return cloud_api::area_copy(std::move(client), area, name);
         },
@@ -88,8 +88,8 @@ Update copy_whole_atlas(State& state) {
     if (dialog == nullptr || !dialog->atlas || dialog->busy) return {};
     dialog->busy = true;
     dialog->error.reset();
-    return started(app::cloud_call_task<Message>(
-        "map editor: copy folder", *state.cloud.client,
+    return started(components::cloud_call_task<Message>(
+        state.cloud, "map editor: copy folder",
         [atlas = *dialog->atlas](cloud_api::CloudApiClient client) {
             return cloud_api::atlas_copy(std::move(client), atlas, std::nullopt);
         },

@@ -1,6 +1,6 @@
 #include "windows/map_editor/dialogs/secrets.hpp"
 
-#include "app/cloud_account_tasks.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "json/enum_text.hpp"
 #include "mapper/mapper.hpp"
 #include "shares/client/secret_mark_calls.hpp"
@@ -37,8 +37,8 @@ SecretsDialog* open_list(State& state) {
 }
 
 task::Task<Message> load_secrets(const State& state, const AreaId& area) {
-    return app::cloud_call_task<Message>(
-        "map editor: list secrets", *state.cloud.client,
+    return components::cloud_call_task<Message>(
+        state.cloud, "map editor: list secrets",
         [area](cloud_api::CloudApiClient client) {
             return tarvex_cloud::shares::client::secret_entities_list(std::move(client), area);
         },

@@ -1,7 +1,7 @@
 #include "windows/map_editor/dialogs/sharing.hpp"
 
-#include "app/cloud_account_tasks.hpp"
 #include "cloud_api/account_calls.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "mapper/mapper.hpp"
 #include "script_packages/package_names.hpp"
 #include "shares/client/share_calls.hpp"
@@ -36,8 +36,8 @@ Message transfer_message(TransferMessage message) { return Transfer{std::move(me
 // The grants the user gave, as the dialog's next numbered request.
 task::Task<Message> load_given_grants(const State& state, FolderShareDialog& dialog) {
     const std::uint64_t request = dialog.grant_requests.next();
-    return app::cloud_call_task<Message>(
-        "map editor: list given shares", *state.cloud.client,
+    return components::cloud_call_task<Message>(
+        state.cloud, "map editor: list given shares",
         [](cloud_api::CloudApiClient client) {
             return shares::client::shares_list(std::move(client),
                                                shares::records::ShareDirection::Given);
@@ -142,8 +142,8 @@ Update folder_share_step(State& state, FolderShareDialog& dialog, FolderShareMes
             [&](folder_share::ConfirmRevoke) {
                 if (!dialog.revoke_confirm || dialog.revoking) return Update{};
                 dialog.revoking = true;
-                return started(app::cloud_call_task<Message>(
-                    "map editor: revoke share", *state.cloud.client,
+                return started(components::cloud_call_task<Message>(
+                    state.cloud, "map editor: revoke share",
                     [grant = *dialog.revoke_confirm](cloud_api::CloudApiClient client) {
                         return shares::client::shares_revoke(std::move(client), grant);
                     },
@@ -188,8 +188,8 @@ Update transfer_step(State& state, TransferDialog& dialog, TransferMessage messa
                     dialog.target.kind == TransferTarget::Kind::Map
                         ? cloud_api::TransferSubject::Area
                         : cloud_api::TransferSubject::Atlas;
-                return started(app::cloud_call_task<Message>(
-                    "map editor: offer transfer", *state.cloud.client,
+                return started(components::cloud_call_task<Message>(
+                    state.cloud, "map editor: offer transfer",
                     [subject, id = dialog.target.id,
                      to = *dialog.selected](cloud_api::CloudApiClient client) {
                         return cloud_api::transfer_offer(std::move(client), subject, id, to);
@@ -231,8 +231,8 @@ FriendsState friends_state(cloud_api::CloudResult<std::vector<FriendView>> loade
 task::Task<Message>
 load_friends(const State& state,
              std::function<Message(cloud_api::CloudResult<std::vector<FriendView>>)> wrap) {
-    return app::cloud_call_task<Message>("map editor: list friends", *state.cloud.client,
-                                         cloud_api::friends_list, std::move(wrap));
+    return components::cloud_call_task<Message>(state.cloud, "map editor: list friends",
+                                                cloud_api::friends_list, std::move(wrap));
 }
 
 task::Task<Message> create_grants(const State& state, std::vector<LabelledGrant> grants,

@@ -1,6 +1,7 @@
 #include "windows/settings/account/tasks.hpp"
 
-#include "windows/settings/tasks.hpp"
+#include "cloud_api/account_calls.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 
 namespace tarvex_ui::windows::settings::account {
 namespace {
@@ -10,14 +11,14 @@ using cloud_api::CloudApiClient;
 } // namespace
 
 Task email_login_code(const cloud::CloudAccountHandle& cloud, std::string address) {
-    return call_cloud<Message>(
+    return components::cloud_call_task<Message>(
         cloud, "email_login_code",
         [address](const CloudApiClient& client) { return cloud_api::cloud_login(client, address); },
         [](cloud::CloudResult<void> result) { return Message(EmailCodeSent{std::move(result)}); });
 }
 
 Task verify_email(const cloud::CloudAccountHandle& cloud, std::string address, std::string code) {
-    return call_cloud<Message>(
+    return components::cloud_call_task<Message>(
         cloud, "verify_email",
         [address, code](const CloudApiClient& client) {
             return cloud_api::auth_verify_email(client, address, code);
@@ -28,14 +29,14 @@ Task verify_email(const cloud::CloudAccountHandle& cloud, std::string address, s
 }
 
 Task resend_login_code(const cloud::CloudAccountHandle& cloud, std::string address) {
-    return call_cloud<Message>(
+    return components::cloud_call_task<Message>(
         cloud, "resend_login_code",
         [address](const CloudApiClient& client) { return cloud_api::cloud_login(client, address); },
         [](cloud::CloudResult<void> result) { return Message(CodeResent{std::move(result)}); });
 }
 
 Task save_nickname(const cloud::CloudAccountHandle& cloud, std::string nickname) {
-    return call_cloud<Message>(
+    return components::cloud_call_task<Message>(
         cloud, "save_nickname",
         [nickname](const CloudApiClient& client) {
             return cloud_api::me_save_nickname(client, nickname);

@@ -1,7 +1,7 @@
 #include "windows/settings/security/tasks.hpp"
 
 #include "cloud_api/account_calls.hpp"
-#include "windows/settings/tasks.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 
 namespace tarvex_ui::windows::settings::security {
 namespace {
@@ -17,19 +17,19 @@ template <typename Answer> auto answer_under(const cloud::CloudAccountHandle& cl
 
 Task reload_security(const cloud::CloudAccountHandle& cloud) {
     return tarvex_toolkit::task::batch<Message>(
-        {call_cloud<Message>(cloud, "list_api_keys", cloud_api::api_keys_list,
-                             answer_under<ApiKeysLoaded>(cloud)),
-         call_cloud<Message>(cloud, "list_sessions", cloud_api::sessions_list,
-                             answer_under<SessionsLoaded>(cloud))});
+        {components::cloud_call_task<Message>(cloud, "list_api_keys", cloud_api::api_keys_list,
+                                              answer_under<ApiKeysLoaded>(cloud)),
+         components::cloud_call_task<Message>(cloud, "list_sessions", cloud_api::sessions_list,
+                                              answer_under<SessionsLoaded>(cloud))});
 }
 
 Task create_api_key(const cloud::CloudAccountHandle& cloud) {
-    return call_cloud<Message>(cloud, "create_api_key", cloud_api::api_key_create,
-                               answer_under<ApiKeyCreated>(cloud));
+    return components::cloud_call_task<Message>(cloud, "create_api_key", cloud_api::api_key_create,
+                                                answer_under<ApiKeyCreated>(cloud));
 }
 
 Task revoke_api_key(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id) {
-    return call_cloud<Message>(
+    return components::cloud_call_task<Message>(
         cloud, "revoke_api_key",
         [id](const cloud_api::CloudApiClient& client) {
             return cloud_api::api_key_revoke(client, id);
@@ -38,7 +38,7 @@ Task revoke_api_key(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id) 
 }
 
 Task revoke_session(const cloud::CloudAccountHandle& cloud, cloud_api::Uuid id) {
-    return call_cloud<Message>(
+    return components::cloud_call_task<Message>(
         cloud, "revoke_session",
         [id](const cloud_api::CloudApiClient& client) {
             return cloud_api::session_revoke(client, id);

@@ -1,6 +1,6 @@
 #include "windows/settings/security/update.hpp"
 
-#include "app/cloud_results.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/settings/security/tasks.hpp"
 #include "windows/settings/show_failure.hpp"
@@ -44,7 +44,7 @@ bool session_rejected(const State& state, const Message& message) {
         [&](const auto& answer) {
             if constexpr (requires { answer.credential; }) {
                 return !answer.result && answer.credential == state.cloud.slot().generation() &&
-                       app::is_rejected_session(answer.result.error());
+                       components::is_rejected_session(answer.result.error());
             }
             return false;
         },

@@ -1,7 +1,7 @@
 #include "windows/settings/social/tasks.hpp"
 
 #include "cloud_api/account_calls.hpp"
-#include "windows/settings/tasks.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 
 #include <utility>
 
@@ -11,16 +11,17 @@ namespace {
 // A load of one list: `call` on the worker, its result in a `Loaded` under `stamp`.
 template <typename Loaded, typename Call>
 Task load(const cloud::CloudAccountHandle& cloud, std::string name, LoadStamp stamp, Call call) {
-    return call_cloud<SocialMessage>(cloud, std::move(name), std::move(call), [stamp](auto result) {
-        return SocialMessage(Loaded{stamp, std::move(result)});
-    });
+    return components::cloud_call_task<SocialMessage>(
+        cloud, std::move(name), std::move(call), [stamp](auto result) {
+            return SocialMessage(Loaded{stamp, std::move(result)});
+        });
 }
 
 // An action on one id: `operation(client, id)` on the worker, its result in a `Done`.
 template <typename Done, typename Operation>
 Task act(const cloud::CloudAccountHandle& cloud, std::string name, std::uint64_t generation,
          cloud_api::Uuid id, Operation operation) {
-    return call_cloud<SocialMessage>(
+    return components::cloud_call_task<SocialMessage>(
         cloud, std::move(name),
         [id, operation](const cloud_api::CloudApiClient& client) { return operation(client, id); },
         [generation](Result<void> result) {
@@ -31,7 +32,7 @@ Task act(const cloud::CloudAccountHandle& cloud, std::string name, std::uint64_t
 template <typename Done>
 Task lookup(const cloud::CloudAccountHandle& cloud, std::string name, std::uint64_t generation,
             std::string nickname) {
-    return call_cloud<SocialMessage>(
+    return components::cloud_call_task<SocialMessage>(
         cloud, std::move(name),
         [nickname = std::move(nickname)](const cloud_api::CloudApiClient& client) {
             return cloud_api::users_lookup(client, nickname);
@@ -47,7 +48,7 @@ template <typename Operation>
 Task answer_transfer(const cloud::CloudAccountHandle& cloud, std::string name,
                      std::uint64_t generation, TransferAction action, cloud_api::Uuid transfer,
                      Operation operation) {
-    return call_cloud<SocialMessage>(
+    return components::cloud_call_task<SocialMessage>(
         cloud, std::move(name),
         [transfer, operation](const cloud_api::CloudApiClient& client) {
             return operation(client, transfer);

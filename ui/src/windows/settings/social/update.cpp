@@ -1,6 +1,6 @@
 #include "windows/settings/social/update.hpp"
 
-#include "app/cloud_results.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "text/utf8.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/settings/show_failure.hpp"
@@ -212,7 +212,7 @@ bool session_rejected(const SocialPanel& panel, const SocialMessage& message) {
         [&](const auto& answer) {
             const E* error = failure(answer);
             return error != nullptr && generation_of(answer) == panel.generation &&
-                   app::is_rejected_session(*error);
+                   components::is_rejected_session(*error);
         },
         message);
 }

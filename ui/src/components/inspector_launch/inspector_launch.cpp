@@ -1,4 +1,4 @@
-#include "windows/main_window/inspector_launch.hpp"
+#include "components/inspector_launch/inspector_launch.hpp"
 
 #include "logging/log.hpp"
 #include "process/own_executable.hpp"
@@ -6,11 +6,12 @@
 
 #include <vector>
 
-namespace tarvex_ui::windows::main_window {
+namespace tarvex_ui::components {
 namespace {
 
 namespace logging = tarvex_platform::logging;
 
+// The target it always logged under, which saved logs and their filters name.
 constexpr logging::Target kLog{"tarvex_ui::windows::main_window"};
 constexpr std::string_view kInspectorProgram = "tarvex_inspector";
 
@@ -45,4 +46,4 @@ void launch_inspector(const boost::asio::ip::tcp::endpoint& address) {
     launch_inspector_program(*program, address);
 }
 
-} // namespace tarvex_ui::windows::main_window
+} // namespace tarvex_ui::components

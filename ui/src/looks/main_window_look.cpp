@@ -1,11 +1,11 @@
-#include "app/main_window_look.hpp"
+#include "looks/main_window_look.hpp"
 
 #include "palette/theme_palette.hpp"
 #include "styles/widget_styles.hpp"
 
 #include <string>
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::looks {
 namespace {
 
 namespace element = tarvex_toolkit::element;
@@ -64,4 +64,4 @@ std::shared_ptr<const MainWindowLook> main_window_look(const Appearance& appeara
     return cache.look;
 }
 
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::looks

@@ -1,4 +1,4 @@
-#include "windows/map_editor/session_mapper_handle.hpp"
+#include "sessions/session_mapper_handle.hpp"
 
 #include "mapper/mapper.hpp"
 #include "sessions/session_maps.hpp"
@@ -6,18 +6,20 @@
 #include <memory>
 #include <utility>
 
-namespace tarvex_ui::windows::map_editor {
+namespace tarvex_ui::sessions {
 namespace {
 
 namespace maps = tarvex_maps;
+using tarvex_records::map_keys::AtlasId;
+using tarvex_records::settings::AreaId;
 
-class SessionMapperHandle final : public MapperHandle {
+class SessionMapperHandle final : public components::MapperHandle {
 public:
     explicit SessionMapperHandle(tarvex_core::session::runtime::SharedMapper mapper)
         : mapper_(std::move(mapper)) {}
 
     void set_disabled_areas(std::set<AreaId> areas) override {
-        sessions::set_session_disabled_areas(*mapper_, areas);
+        set_session_disabled_areas(*mapper_, areas);
     }
     void set_hidden_maps(std::set<AreaId> areas, std::set<AtlasId> atlases) override {
         maps::mapper::mapper_set_map_scopes(*mapper_, {atlases.begin(), atlases.end()},
@@ -33,9 +35,10 @@ private:
 
 } // namespace
 
-SharedMapperHandle session_mapper_handle(tarvex_core::session::runtime::SharedMapper mapper) {
+components::SharedMapperHandle
+session_mapper_handle(tarvex_core::session::runtime::SharedMapper mapper) {
     if (!mapper) return nullptr;
     return std::make_shared<SessionMapperHandle>(std::move(mapper));
 }
 
-} // namespace tarvex_ui::windows::map_editor
+} // namespace tarvex_ui::sessions

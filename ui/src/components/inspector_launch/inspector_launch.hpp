@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace tarvex_ui::windows::main_window {
+namespace tarvex_ui::components {
 
 /// The inspector's one argument: "address:port", an IPv6 address in square brackets.
 [[nodiscard]] std::string inspector_address_text(const boost::asio::ip::tcp::endpoint& address);
@@ -19,4 +19,4 @@ void launch_inspector_program(const std::filesystem::path& program,
 /// PATH, for the inspector server at `address`.
 void launch_inspector(const boost::asio::ip::tcp::endpoint& address);
 
-} // namespace tarvex_ui::windows::main_window
+} // namespace tarvex_ui::components

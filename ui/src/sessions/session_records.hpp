@@ -17,7 +17,7 @@
 #include <string_view>
 #include <variant>
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::sessions {
 
 using tarvex_core::session::runtime::PaneId;
 using tarvex_core::session::runtime::RuntimeSender;
@@ -46,7 +46,7 @@ struct SessionRecord {
     /// The session's event stream; empty while the session has none.
     SessionStream stream;
     /// Buffers, input line, connection state and prompts of an opened session.
-    sessions::SessionData data{};
+    SessionData data{};
     /// Where the session's scripts last put the player; none before they did. A map editor
     /// opened on the session's maps starts there.
     std::optional<tarvex_core::session::runtime::event::MapRoom> location{};
@@ -77,7 +77,7 @@ struct MapScopeAnswer {
 struct Redraw {};
 /// A message of the session's own views and tasks.
 struct Session {
-    sessions::SessionMessage message;
+    SessionMessage message;
 };
 } // namespace record_message
 
@@ -116,4 +116,4 @@ session_mapper(const SessionRecord& record);
 /// out, so cloud maps are to be listed again under the new credential.
 void wake_session_mappers(const SessionRecords& sessions);
 
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::sessions

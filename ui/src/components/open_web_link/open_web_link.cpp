@@ -1,8 +1,8 @@
-#include "app/open_web_link.hpp"
+#include "components/open_web_link/open_web_link.hpp"
 
 #include "desktop/launcher.hpp"
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::components {
 
 tarvex_toolkit::task::Task<std::optional<std::string>>
 open_web_link(tarvex_platform::url::WebLink link) {
@@ -17,4 +17,4 @@ open_web_link(tarvex_platform::url::WebLink link) {
         [](std::optional<std::string> error) { return error; }, task::Pool::Blocking);
 }
 
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::components

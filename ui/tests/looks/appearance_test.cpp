@@ -1,7 +1,7 @@
-#include "app/appearance.hpp"
+#include "looks/appearance.hpp"
 
-#include "app/main_window_look.hpp"
 #include "look/chrome_colors.hpp"
+#include "looks/main_window_look.hpp"
 #include "render/widget_look.hpp"
 #include "widgets/color_picker/color_picker.hpp"
 
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <optional>
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::looks {
 namespace {
 
 using tarvex_records::settings::Settings;
@@ -108,4 +108,4 @@ TEST(Appearance, ScriptWidgetsDrawWithTheChosenThemesStyles) {
 }
 
 } // namespace
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::looks

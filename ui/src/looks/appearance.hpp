@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::looks {
 
 /// The look every terminal and view draws with: the effective palette (theme plus the user's
 /// tweaks) and the terminal font. Immutable once published.
@@ -49,4 +49,4 @@ void publish_appearance_prefs(const tarvex_records::settings::Settings& settings
 /// The published appearance (that of the default settings before the first publish).
 [[nodiscard]] std::shared_ptr<const Appearance> current_appearance();
 
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::looks

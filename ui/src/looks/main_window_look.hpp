@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/appearance.hpp"
 #include "blocks/block_look.hpp"
 #include "look/theme.hpp"
+#include "looks/appearance.hpp"
 #include "styles/style_set.hpp"
 
 #include <memory>
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::looks {
 
 /// What a main window and the panes in it are drawn with: the theme of the chosen terminal
 /// palette with its tweaks, and that theme's named styles.
@@ -34,4 +34,4 @@ struct MainWindowLook {
 /// view may ask on every rebuild. GUI thread only.
 [[nodiscard]] std::shared_ptr<const MainWindowLook> main_window_look(const Appearance& appearance);
 
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::looks

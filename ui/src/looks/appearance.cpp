@@ -1,7 +1,7 @@
-#include "app/appearance.hpp"
+#include "looks/appearance.hpp"
 
-#include "app/main_window_look.hpp"
 #include "look/chrome_colors.hpp"
+#include "looks/main_window_look.hpp"
 #include "prefs/theme_tweaks.hpp"
 #include "render/markdown_palette.hpp"
 #include "render/widget_look.hpp"
@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cmath>
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::looks {
 namespace {
 
 using tarvex_records::settings::Settings;
@@ -76,4 +76,4 @@ void publish_appearance_prefs(const Settings& settings) {
 
 std::shared_ptr<const Appearance> current_appearance() { return cell().load(); }
 
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::looks

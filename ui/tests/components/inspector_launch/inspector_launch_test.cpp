@@ -1,4 +1,4 @@
-#include "windows/main_window/inspector_launch.hpp"
+#include "components/inspector_launch/inspector_launch.hpp"
 
 #include "support/log_lines.hpp"
 #include "testing/run_until.hpp"
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace tarvex_ui::windows::main_window {
+namespace tarvex_ui::components {
 namespace {
 
 namespace ip = boost::asio::ip;
@@ -51,4 +51,4 @@ TEST(InspectorLaunch, StartsTheProgramWithTheAddressAndLogsAMissingOne) {
 }
 
 } // namespace
-} // namespace tarvex_ui::windows::main_window
+} // namespace tarvex_ui::components

@@ -1,4 +1,4 @@
-#include "app/session_records.hpp"
+#include "sessions/session_records.hpp"
 
 #include "logging/log.hpp"
 #include "mapper/mapper.hpp"
@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-namespace tarvex_ui::app {
+namespace tarvex_ui::sessions {
 namespace {
 
 namespace logging = tarvex_platform::logging;
 namespace action = tarvex_core::session::runtime::action;
 using tarvex_core::session::runtime::RuntimeAction;
 
+// The target it always logged under, which saved logs and their filters name.
 constexpr logging::Target kLog{"tarvex_ui::app"};
 
 } // namespace
@@ -23,20 +24,19 @@ constexpr logging::Target kLog{"tarvex_ui::app"};
 tarvex_toolkit::task::Task<SessionRecordMessage>
 session_record_update(SessionRecord& record, SessionRecordMessage message) {
     // The session's own messages and its runtime's events are the session update's.
-    std::optional<sessions::SessionMessage> own;
+    std::optional<SessionMessage> own;
     if (auto* runtime = std::get_if<record_message::Runtime>(&message)) {
-        own = sessions::session_message::Runtime{std::move(runtime->event)};
+        own = session_message::Runtime{std::move(runtime->event)};
     } else if (auto* session = std::get_if<record_message::Session>(&message)) {
         own = std::move(session->message);
     }
     if (own) {
-        return sessions::session_update(record, std::move(*own))
-            .map([](sessions::SessionMessage next) {
-                return SessionRecordMessage(record_message::Session{std::move(next)});
-            });
+        return session_update(record, std::move(*own)).map([](SessionMessage next) {
+            return SessionRecordMessage(record_message::Session{std::move(next)});
+        });
     }
     if (std::holds_alternative<record_message::Reload>(message)) {
-        return sessions::session_send_runtime_message(record, action::Reload{});
+        return session_send_runtime_message(record, action::Reload{});
     }
     return {};
 }
@@ -75,4 +75,4 @@ void wake_session_mappers(const SessionRecords& sessions) {
     }
 }
 
-} // namespace tarvex_ui::app
+} // namespace tarvex_ui::sessions
