@@ -8,6 +8,7 @@
 #include "runner/stream_cancellation.hpp"
 #include "runner/window_host.hpp"
 #include "subscription/diff.hpp"
+#include "task/send.hpp"
 #include "threads/named_thread_pool.hpp"
 #include "threads/thread_identity.hpp"
 
@@ -149,6 +150,15 @@ public:
         schedule();
     }
 
+    // A send's answer goes ahead of what was queued meanwhile, behind the answers the same
+    // update gave before it.
+    void reply(AnyMessage message) {
+        const std::size_t at = std::min(replies_ahead_, queue_.size());
+        queue_.insert(queue_.begin() + static_cast<std::ptrdiff_t>(at), std::move(message));
+        ++replies_ahead_;
+        schedule();
+    }
+
     void process_now() { drain(); }
 
     bool has_exited() const { return exited_; }
@@ -285,6 +295,7 @@ private:
         while (!queue_.empty() && !exited_) {
             AnyMessage message = std::move(queue_.front());
             queue_.pop_front();
+            replies_ahead_ = 0;
             run(program_.update(std::move(message)));
         }
         if (!exited_) refresh();
@@ -338,7 +349,12 @@ private:
         }
     }
 
-    void perform(task::Send& send, const task::Action&) { send.deliver(send.sending); }
+    void perform(task::Send& send, const task::Action&) {
+        send.deliver(send.sending);
+        if (auto* replied = std::any_cast<task::Replied>(&send.sending)) {
+            reply(std::move(replied->message));
+        }
+    }
 
     void perform(task::Delay& delay, const task::Action&) {
         QTimer::singleShot(delay.delay, this, [this, message = std::move(delay.message)]() mutable {
@@ -659,6 +675,8 @@ private:
     Program program_;
     std::shared_ptr<Mailbox> mailbox_;
     std::deque<AnyMessage> queue_;
+    // The answers the update being run has put at the front of the queue.
+    std::size_t replies_ahead_ = 0;
     bool scheduled_ = false;
     bool draining_ = false;
     bool exited_ = false;

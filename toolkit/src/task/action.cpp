@@ -1,5 +1,7 @@
 #include "task/action.hpp"
 
+#include "task/send.hpp"
+
 #include <type_traits>
 
 namespace tarvex_toolkit::task {
@@ -32,6 +34,15 @@ struct MapOperation {
     }
     void operator()(QuerySize& query) const { query.reply = after(std::move(query.reply), map); }
     void operator()(QueryScale& query) const { query.reply = after(std::move(query.reply), map); }
+    // A reply is known only once the send has run.
+    void operator()(Send& send) const {
+        send.deliver = [deliver = std::move(send.deliver), map = map](std::any& sending) {
+            deliver(sending);
+            if (auto* replied = std::any_cast<Replied>(&sending)) {
+                replied->message = map(std::move(replied->message));
+            }
+        };
+    }
     void operator()(TakeScreenshot& take) const { take.reply = after(std::move(take.reply), map); }
     // Operations that produce no message are left as they are.
     template <typename Silent> void operator()(Silent&) const {}

@@ -64,12 +64,25 @@ struct SendNumbers {
 struct TakePicture {
     WindowId id;
 };
+struct Ask {
+    int value;
+};
+struct Answered {
+    int value;
+};
+struct Note {
+    int value;
+};
+// Answers twice what it is handed.
+struct Doubler {
+    int call(int value) const { return value * 2; }
+};
 struct Pictured {
     tarvex_renderer::pixels::Screenshot shot;
 };
-using RuntimeMessage =
-    std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute, Tick, StartTicking,
-                 Streamed, Listen, Heard, CloseWindow, Quit, SendNumbers, TakePicture, Pictured>;
+using RuntimeMessage = std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute,
+                                    Tick, StartTicking, Streamed, Listen, Heard, CloseWindow, Quit,
+                                    SendNumbers, TakePicture, Pictured, Ask, Answered, Note>;
 
 struct State {
     std::vector<WindowId> windows;
@@ -82,6 +95,7 @@ struct State {
     std::vector<int> streamed;
     std::vector<Heard> heard;
     std::optional<tarvex_renderer::pixels::Screenshot> picture;
+    std::vector<std::string> handled;
 };
 
 task::Task<RuntimeMessage> open_window() {
@@ -136,6 +150,14 @@ task::Task<RuntimeMessage> update(State& state, RuntimeMessage message) {
                 return window::screenshot(m.id, [](tarvex_renderer::pixels::Screenshot shot) {
                     return RuntimeMessage(Pictured{std::move(shot)});
                 });
+            } else if constexpr (std::is_same_v<T, Ask>) {
+                return task::send_with_reply("ask", Doubler{}, m.value, [](int doubled) {
+                    return RuntimeMessage(Answered{doubled});
+                });
+            } else if constexpr (std::is_same_v<T, Answered>) {
+                state.handled.push_back("answer " + std::to_string(m.value));
+            } else if constexpr (std::is_same_v<T, Note>) {
+                state.handled.push_back("note " + std::to_string(m.value));
             } else if constexpr (std::is_same_v<T, Pictured>) {
                 state.picture = std::move(m.shot);
             }
@@ -320,6 +342,14 @@ TEST_F(RuntimeTest, SendsReachTheChannelBeforeTheNextMessageInTheOrderOfTheUpdat
         received.push_back(*number);
     }
     EXPECT_EQ(received, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(RuntimeTest, AnAnswerIsHandledBeforeTheMessagesQueuedBehindItsUpdate) {
+    runner_.runtime().send(RuntimeMessage(Ask{1}));
+    runner_.runtime().send(RuntimeMessage(Ask{2}));
+    runner_.runtime().send(RuntimeMessage(Note{9}));
+    runner_.runtime().process_now();
+    EXPECT_EQ(state().handled, (std::vector<std::string>{"answer 2", "answer 4", "note 9"}));
 }
 
 TEST_F(RuntimeTest, SubscriptionsStartAndStopWithTheState) {

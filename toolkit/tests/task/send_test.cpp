@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -75,6 +76,31 @@ TEST(Send, EachItemAClosedChannelRefusesIsReportedOnce) {
     { [[maybe_unused]] auto gone = std::move(receiver); }
     run_sends(command.actions());
     EXPECT_EQ(refused, 2);
+}
+
+// Keeps what it was handed and answers with its length.
+struct Measurer {
+    std::shared_ptr<std::vector<std::string>> handed = std::make_shared<std::vector<std::string>>();
+    std::size_t call(std::string text) const {
+        handed->push_back(text);
+        return text.size();
+    }
+};
+
+TEST(Send, AReplyIsTheAnswerOfTheCallAndAMappedTaskMapsIt) {
+    const Measurer measurer;
+    const Task<Boxed> task =
+        send_with_reply("measure", measurer, std::string("four"), [](std::size_t length) {
+            return Counted{static_cast<int>(length)};
+        }).map([](Counted counted) { return Boxed{counted}; });
+    // Reading the item calls nothing.
+    EXPECT_EQ((sent_items<Measurer, std::string>(task.actions())),
+              std::vector<std::string>{"four"});
+    EXPECT_TRUE(measurer.handed->empty());
+    const std::vector<Boxed> replies = run_replies<Boxed>(task.actions());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies.front().inner.value, 4);
+    EXPECT_EQ(*measurer.handed, std::vector<std::string>{"four"});
 }
 
 } // namespace
