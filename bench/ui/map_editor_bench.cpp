@@ -11,10 +11,12 @@
 #include "storage/local_backend.hpp"
 #include "support/percentile.hpp"
 #include "support/qt_application.hpp"
+#include "task/send.hpp"
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
 #include "windows/map_editor/view.hpp"
 
@@ -213,11 +215,36 @@ void select(editor::State& state, const std::vector<view::MapItem>& items) {
     editor::inspector::inspector_sync(state);
 }
 
+editor::Update updated(editor::State& state, editor::Message message);
+
+// The update with its edits run as the runtime runs them, each answer handled at once; what is
+// left is its other tasks and the answers'.
+editor::Update answered(editor::State& state, editor::Update update) {
+    std::vector<tarvex_toolkit::task::Action> left;
+    for (const tarvex_toolkit::task::Action& action : update.task.actions()) {
+        if (action.name != editor::kRunEditTask) {
+            left.push_back(action);
+            continue;
+        }
+        for (editor::Message& reply :
+             tarvex_toolkit::task::run_replies<editor::Message>({action})) {
+            std::vector<tarvex_toolkit::task::Action> more =
+                updated(state, std::move(reply)).task.actions();
+            left.insert(left.end(), more.begin(), more.end());
+        }
+    }
+    return {.task = tarvex_toolkit::task::Task<editor::Message>(std::move(left)),
+            .request = std::move(update.request)};
+}
+
+editor::Update updated(editor::State& state, editor::Message message) {
+    return answered(state, editor::map_editor_update(state, std::move(message)));
+}
+
 // The creations a command started, made here so the next round finds what undo restored.
 void finish(editor::State& state, const editor::Update& update) {
-    update.task.run_now([&state](editor::Message message) {
-        finish(state, editor::map_editor_update(state, std::move(message)));
-    });
+    update.task.run_now(
+        [&state](editor::Message message) { finish(state, updated(state, std::move(message))); });
 }
 
 // A clipboard of `rooms` rooms, 2.5 exits and 5 properties each, the exits among the copies.
@@ -326,12 +353,11 @@ double secret_marking_ms(benchmark::State& bench, editor::State& state, const Ha
     select(state, half.items);
     bench.ResumeTiming();
     const auto start = Clock::now();
-    const editor::Update started =
-        editor::map_editor_update(state, editor::Inspector{im::SetSelectionSecret{true}});
+    const editor::Update started = updated(state, editor::Inspector{im::SetSelectionSecret{true}});
     const std::vector<std::string> names = started.task.names();
     maps::mapper::SecretMarks sent = half.all;
     sent.secret = true;
-    (void)editor::map_editor_update(
+    (void)updated(
         state,
         editor::Inspector{im::SecretMarksSaved{
             .marks = std::move(sent),
@@ -372,32 +398,29 @@ void bm_map_editor_commands(benchmark::State& bench, bool big) {
         for (int key = 0; key < 50; ++key) {
             title += static_cast<char>('a' + key % 26);
             const auto start = Clock::now();
-            (void)editor::map_editor_update(state, editor::Inspector{im::TitleChanged{title}});
+            (void)updated(state, editor::Inspector{im::TitleChanged{title}});
             editor::inspector::inspector_sync(state);
             keystrokes.push_back(millis_since(start) * 1000);
         }
         select(state, nudged);
         auto start = Clock::now();
-        (void)editor::map_editor_update(
-            state, editor::Shortcut{state.id, editor::canvas_action::Nudge{1, 0}});
+        (void)updated(state, editor::Shortcut{state.id, editor::canvas_action::Nudge{1, 0}});
         nudges.push_back(millis_since(start));
 
         state.clipboard->store(pasted);
         start = Clock::now();
-        const editor::Update paste = editor::map_editor_update(
-            state, editor::Shortcut{state.id, editor::canvas_action::Paste{}});
+        const editor::Update paste =
+            updated(state, editor::Shortcut{state.id, editor::canvas_action::Paste{}});
         pastes.push_back(millis_since(start));
         bench.PauseTiming();
-        (void)editor::map_editor_update(state,
-                                        editor::Shortcut{state.id, editor::canvas_action::Undo{}});
+        (void)updated(state, editor::Shortcut{state.id, editor::canvas_action::Undo{}});
         bench.ResumeTiming();
 
         select(state, doomed);
         start = Clock::now();
-        (void)editor::map_editor_update(
-            state, editor::Shortcut{state.id, editor::canvas_action::DeleteSelection{}});
-        const editor::Update undone = editor::map_editor_update(
-            state, editor::Shortcut{state.id, editor::canvas_action::Undo{}});
+        (void)updated(state, editor::Shortcut{state.id, editor::canvas_action::DeleteSelection{}});
+        const editor::Update undone =
+            updated(state, editor::Shortcut{state.id, editor::canvas_action::Undo{}});
         deletions.push_back(millis_since(start));
         bench.PauseTiming();
         finish(state, undone);
@@ -575,14 +598,14 @@ void bm_map_editor_typing_store(benchmark::State& bench) {
             .get();
         editor::State state = editor::make_state({.id = tarvex_toolkit::window::WindowId{1},
                                                   .mapper = std::make_shared<Handle>(mapper)});
-        (void)editor::map_editor_update(state, editor::area_list::SelectArea{id});
+        (void)updated(state, editor::area_list::SelectArea{id});
         const auto first = mapper->snapshot()->areas.at(id)->rooms.front()->room_number;
         select(state, {view::MapItem::room(first)});
         bench.ResumeTiming();
         std::string title;
         for (int key = 0; key < 50; ++key) {
             title += 'k';
-            (void)editor::map_editor_update(state, editor::Inspector{im::TitleChanged{title}});
+            (void)updated(state, editor::Inspector{im::TitleChanged{title}});
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         const auto last_key = Clock::now();

@@ -6,6 +6,9 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/tasks.hpp"
 
+#include <fmt/format.h>
+
+#include <string>
 #include <utility>
 
 namespace tarvex_ui::windows::map_editor {
@@ -36,6 +39,22 @@ void log_refusal(const mapper::CreatedRooms& refused) {
     }
 }
 
+// What the editor tells the user of a refused run.
+std::string refusal_text(const mapper::CreatedRooms& refused) {
+    switch (refused.outcome) {
+    case mapper::RoomsCreation::NumberTaken:
+        return fmt::format("Room {} was made meanwhile by another writer; nothing changed.",
+                           refused.taken);
+    case mapper::RoomsCreation::AreaMissing:
+        return "The area is no longer loaded; nothing changed.";
+    case mapper::RoomsCreation::DroppedByCap:
+        return "The session maps are full; nothing changed.";
+    case mapper::RoomsCreation::Created:
+        return {};
+    }
+    return {};
+}
+
 // The secret flags of properties that only the cloud stores: sent for areas of the cloud tier,
 // kept in memory for the others.
 task::Task<Message> marks_to_store(State& state, std::vector<mapper::SecretMarks> marks) {
@@ -55,14 +74,12 @@ task::Task<Message> marks_to_store(State& state, std::vector<mapper::SecretMarks
     return store_secret_marks(state.secret_marks, std::move(marks));
 }
 
-// What a run leaves to do: its creations and the secret flags to store.
 // An undo or redo may take away what is selected: the inspector would show an item that is
 // gone.
-void drop_gone_from_selection(State& state) {
+void drop_gone_from_selection(State& state, const tarvex_maps::model::SharedSnapshot& after) {
     namespace view = tarvex_mapview::view;
     if (!state.view) return;
-    const auto snapshot = view::view_snapshot(state.view->mapper);
-    const auto* area = view::loaded_area(snapshot, state.view->area);
+    const auto* area = view::loaded_area(after, state.view->area);
     if (area == nullptr) return;
     boost::unordered::erase_if(state.view->selection, [&](const view::MapItem& item) {
         switch (item.kind) {
@@ -77,48 +94,85 @@ void drop_gone_from_selection(State& state) {
     });
 }
 
-Update finish_run(State& state, commands::Run run) {
-    if (run.refused) log_refusal(*run.refused);
-    // The tick is to load the inspector again for changes made elsewhere, not for these.
-    state.inspector_area_rev = shown_area_revision(state);
-    task::Task<Message> tasks = marks_to_store(state, std::move(run.marks));
-    if (!run.creations.empty()) {
-        tasks.append(creation_tasks(state.view->mapper, std::move(run.creations)));
+// A run that may be refused keeps the selection it found, for the refusal to give back.
+Update started(State& state, commands::RunOrder order, canvas::FormAfterRun form) {
+    if (state.history.awaited_run == order.command_id && state.view) {
+        state.awaited_selection = AwaitedSelection{
+            .command_id = order.command_id,
+            .selection = {state.view->selection.begin(), state.view->selection.end()},
+            .pending_selection_command = state.pending_selection_command};
     }
-    return {.task = std::move(tasks), .request = {}};
+    return {.task = run_edit(state.view->mapper, std::move(order), form), .request = {}};
+}
+
+void give_back_selection(State& state, std::uint64_t command_id) {
+    if (!state.awaited_selection || state.awaited_selection->command_id != command_id) return;
+    AwaitedSelection awaited = std::move(*state.awaited_selection);
+    state.awaited_selection.reset();
+    if (!state.view) return;
+    state.view->selection.clear();
+    state.view->selection.insert(awaited.selection.begin(), awaited.selection.end());
+    state.pending_selection_command = awaited.pending_selection_command;
+}
+
+std::optional<std::int64_t> revision_in(const tarvex_maps::model::SharedSnapshot& snapshot,
+                                        const State& state) {
+    if (!state.view) return std::nullopt;
+    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    if (area == nullptr) return std::nullopt;
+    return area->rev;
 }
 
 } // namespace
 
-Applied apply_edit_command(State& state, std::optional<commands::EditCommand> command) {
+Applied apply_edit_command(State& state, std::optional<commands::EditCommand> command,
+                           canvas::FormAfterRun form) {
     if (!command) return {};
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr || !shown_area_editable(state)) {
+    if (editor_maps(state) == nullptr || !shown_area_editable(state)) {
         logging::info(kEditLog, "map editor: ignoring mutation — the active area is view-only");
         return {};
     }
-    commands::Recorded recorded =
-        commands::edit_history_record(state.history, *maps, std::move(*command));
-    return {.update = finish_run(state, std::move(recorded.run)),
-            .command_id = recorded.command_id};
+    commands::RunOrder order =
+        commands::edit_history_start_record(state.history, std::move(*command));
+    const std::uint64_t id = order.command_id;
+    return {.update = started(state, std::move(order), form), .command_id = id};
 }
 
 Update undo_step(State& state) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr || !shown_area_editable(state)) return {};
-    std::optional<commands::Run> run = commands::edit_history_undo(state.history, *maps);
-    if (!run) return {};
-    drop_gone_from_selection(state);
-    return finish_run(state, std::move(*run));
+    if (editor_maps(state) == nullptr || !shown_area_editable(state)) return {};
+    std::optional<commands::RunOrder> order = commands::edit_history_start_undo(state.history);
+    if (!order) return {};
+    return started(state, std::move(*order), canvas::FormAfterRun::Load);
 }
 
 Update redo_step(State& state) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr || !shown_area_editable(state)) return {};
-    std::optional<commands::Run> run = commands::edit_history_redo(state.history, *maps);
-    if (!run) return {};
-    drop_gone_from_selection(state);
-    return finish_run(state, std::move(*run));
+    if (editor_maps(state) == nullptr || !shown_area_editable(state)) return {};
+    std::optional<commands::RunOrder> order = commands::edit_history_start_redo(state.history);
+    if (!order) return {};
+    return started(state, std::move(*order), canvas::FormAfterRun::Load);
+}
+
+Update edit_ran(State& state, const commands::EditRan& ran) {
+    const commands::RunOutcome& outcome = ran.outcome;
+    commands::edit_history_finish(state.history, outcome);
+    if (outcome.run.refused) {
+        log_refusal(*outcome.run.refused);
+        state.write_refused =
+            WriteRefusal{.text = refusal_text(*outcome.run.refused), .seen_at = std::nullopt};
+        give_back_selection(state, outcome.command_id);
+    } else if (outcome.start != commands::RunStart::Record) {
+        drop_gone_from_selection(state, ran.after);
+    }
+    if (state.awaited_selection && state.awaited_selection->command_id == outcome.command_id) {
+        state.awaited_selection.reset();
+    }
+    // The tick is to load the inspector again for changes made elsewhere, not for these.
+    state.inspector_area_rev = revision_in(ran.after, state);
+    task::Task<Message> tasks = marks_to_store(state, outcome.run.marks);
+    if (!outcome.run.creations.empty() && state.view) {
+        tasks.append(creation_tasks(state.view->mapper, outcome.run.creations));
+    }
+    return {.task = std::move(tasks), .request = {}};
 }
 
 Update record_creation(State& state, const commands::CreationResult& result) {
@@ -145,7 +199,7 @@ Update record_creation(State& state, const commands::CreationResult& result) {
                    [](const commands::created::Exit&) {},
                },
                result.item);
-    commands::edit_history_record_creation(state.history, *maps, result);
+    commands::edit_history_take_creation(state.history, result);
     return {};
 }
 
@@ -156,8 +210,7 @@ Update secret_marks_stored(State& state, const secrets::SecretMarksStored& store
     if (maps == nullptr) return {};
     mapper::SecretMarks undone = stored.marks;
     undone.secret = !stored.marks.secret;
-    mapper::mapper_set_secret_marks(*maps, undone);
-    return {};
+    return {.task = set_secret_marks(state.view->mapper, std::move(undone)), .request = {}};
 }
 
 } // namespace tarvex_ui::windows::map_editor

@@ -16,15 +16,21 @@ struct Applied {
     std::optional<std::uint64_t> command_id;
 };
 
-/// Runs the command and records it for undo; none does nothing. On a view-only (or missing)
-/// area it is dropped with an info line; when its rooms' numbers were taken meanwhile nothing
-/// changes and it is not recorded (an info line too).
-[[nodiscard]] Applied apply_edit_command(State& state,
-                                         std::optional<commands::EditCommand> command);
-/// Undoes the newest command; nothing on a view-only area, an empty list or a command still
-/// waiting for a creation.
+/// Records the command for undo and returns the task that runs it (`run_edit`), whose answer
+/// `edit_ran` takes; none does nothing. On a view-only (or missing) area it is dropped with
+/// an info line. A selection the caller makes for it is given back if the run is refused.
+/// `form`: whether the inspector loads again once the run answered.
+[[nodiscard]] Applied apply_edit_command(State& state, std::optional<commands::EditCommand> command,
+                                         canvas::FormAfterRun form = canvas::FormAfterRun::Load);
+/// Undoes the newest command, as a task; nothing on a view-only area, an empty list or a
+/// command still waiting for a creation or a run.
 [[nodiscard]] Update undo_step(State& state);
 [[nodiscard]] Update redo_step(State& state);
+
+/// A run's answer back to its command: its creations started and its secret flags stored;
+/// when its rooms' numbers were taken meanwhile (or the area went) nothing changed, the
+/// command is as before it ran and the editor says so.
+[[nodiscard]] Update edit_ran(State& state, const commands::EditRan& ran);
 
 /// A finished creation back to its command; a label or shape of the command whose creations
 /// are awaited joins the selection.

@@ -4,6 +4,7 @@
 #include "map_keys/map_scopes.hpp"
 #include "pane_grid/state.hpp"
 #include "server_config/server_config.hpp"
+#include "view/map_item.hpp"
 #include "window/window_id.hpp"
 #include "windows/map_editor/area_list/state.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
@@ -45,6 +46,20 @@ struct CopyRefusal {
     std::optional<std::chrono::steady_clock::time_point> seen_at;
 };
 
+/// An edit the map refused: what the user is told, shown from the refusal until five seconds
+/// after the first tick that saw it.
+struct WriteRefusal {
+    std::string text;
+    std::optional<std::chrono::steady_clock::time_point> seen_at;
+};
+
+/// What the selection was before a run that may still be refused, given back if it is.
+struct AwaitedSelection {
+    std::uint64_t command_id = 0;
+    std::vector<tarvex_mapview::view::MapItem> selection;
+    std::optional<std::uint64_t> pending_selection_command;
+};
+
 /// A map editor window on one session's mapper: the canvas of the shown area, the history of
 /// its edits and the window's dialog.
 struct State {
@@ -60,6 +75,7 @@ struct State {
     tarvex_toolkit::pane_grid::State<PaneKind> panes;
     bool signin_banner_dismissed = false;
     std::optional<CopyRefusal> copy_refused;
+    std::optional<WriteRefusal> write_refused;
     std::optional<dialogs::MapEditorModal> dialog;
     /// What the canvas shows and what is selected on it; shared with the canvas's program.
     /// None: the map pane shows no canvas.
@@ -72,6 +88,7 @@ struct State {
     std::optional<std::int64_t> inspector_area_rev;
     /// The command whose created labels and shapes join the selection when their ids come.
     std::optional<std::uint64_t> pending_selection_command;
+    std::optional<AwaitedSelection> awaited_selection;
     /// Pastes into the clipboard's own area since the last copy: the offset of the next one.
     std::uint32_t paste_count = 0;
     /// The clipboard of every map editor window.

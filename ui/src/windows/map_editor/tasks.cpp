@@ -5,6 +5,7 @@
 #include "mapper/mapper_pool.hpp"
 #include "shares/client/secret_mark_calls.hpp"
 #include "shares/client/share_calls.hpp"
+#include "task/send.hpp"
 #include "variant/overloaded.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -83,8 +84,36 @@ cloud_secret_marks_client(const tarvex_cloud::cloud_api::CloudApiClient& client)
     return std::make_shared<CloudSecretMarks>(client);
 }
 
-commands::CreationResult run_creation(const std::shared_ptr<mapper::Mapper>& maps,
-                                      commands::Creation creation) {
+commands::EditRan EditRunner::call(commands::RunOrder order) const {
+    commands::RunOutcome outcome = commands::run_order(*mapper, std::move(order));
+    return {.outcome = std::move(outcome), .after = mapper->snapshot()};
+}
+
+task::Task<Message> run_edit(std::shared_ptr<mapper::Mapper> maps, commands::RunOrder order,
+                             canvas::FormAfterRun form) {
+    return task::send_with_reply(std::string(kRunEditTask), EditRunner{std::move(maps)},
+                                 std::move(order), [form](commands::EditRan ran) {
+                                     return Message(
+                                         canvas::RunAnswered{.ran = std::move(ran), .form = form});
+                                 });
+}
+
+bool SecretMarksWriter::send(mapper::SecretMarks marks) const {
+    mapper::mapper_set_secret_marks(*mapper, marks);
+    return true;
+}
+
+task::Task<Message> set_secret_marks(std::shared_ptr<mapper::Mapper> maps,
+                                     mapper::SecretMarks marks) {
+    // The mapper takes every set, so nothing is refused.
+    return task::send_to("map editor: set secret marks", SecretMarksWriter{std::move(maps)},
+                         std::vector<mapper::SecretMarks>{std::move(marks)}, [] {});
+}
+
+namespace {
+
+commands::CreationResult create_object(const std::shared_ptr<mapper::Mapper>& maps,
+                                       commands::Creation creation) {
     using tarvex_platform::variant::Overloaded;
     return std::visit(Overloaded{
                           [&](commands::creation::Exit& exit) {
@@ -115,6 +144,15 @@ commands::CreationResult run_creation(const std::shared_ptr<mapper::Mapper>& map
                           },
                       },
                       creation);
+}
+
+} // namespace
+
+commands::CreationResult run_creation(const std::shared_ptr<mapper::Mapper>& maps,
+                                      commands::Creation creation) {
+    commands::CreationResult result = create_object(maps, std::move(creation));
+    commands::write_exit_follow_up(*maps, result);
+    return result;
 }
 
 task::Task<Message> creation_tasks(std::shared_ptr<mapper::Mapper> maps,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor {
@@ -32,11 +33,40 @@ public:
 [[nodiscard]] std::shared_ptr<SecretMarksClient>
 cloud_secret_marks_client(const tarvex_cloud::cloud_api::CloudApiClient& client);
 
-/// Makes one object of a command in storage and then in the snapshot, waiting for it: worker
-/// threads only. The id, or the text of the refusal.
+/// Makes one object of a command in storage and then in the snapshot, waiting for it, and
+/// writes a made exit's follow-up: worker threads only. The id, or the text of the refusal.
 [[nodiscard]] commands::CreationResult
 run_creation(const std::shared_ptr<tarvex_maps::mapper::Mapper>& mapper,
              commands::Creation creation);
+
+/// Where a map edit's run goes: the mapper, written on the GUI thread in the order of the
+/// updates that started the runs.
+struct EditRunner {
+    std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
+    /// Runs `order` and answers with its outcome and the snapshot after it.
+    [[nodiscard]] commands::EditRan call(commands::RunOrder order) const;
+};
+
+/// The name of `run_edit`'s task.
+inline constexpr std::string_view kRunEditTask = "map editor: run edit";
+
+/// Runs `order` on `mapper` before the window's next message, answering `RunAnswered` (with
+/// `form`) before any message queued meanwhile.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+run_edit(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, commands::RunOrder order,
+         canvas::FormAfterRun form);
+
+/// Where secret marks taken back in memory go: the mapper, on the GUI thread.
+struct SecretMarksWriter {
+    std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
+    /// Always taken.
+    bool send(tarvex_maps::mapper::SecretMarks marks) const;
+};
+
+/// Sets `marks` in the mapper's memory before the window's next message.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+set_secret_marks(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
+                 tarvex_maps::mapper::SecretMarks marks);
 
 /// One task a creation of `creations`, each answering its `CreationResult`.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>

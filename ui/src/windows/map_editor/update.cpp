@@ -19,20 +19,23 @@ namespace {
 namespace view = tarvex_mapview::view;
 namespace mapper = tarvex_maps::mapper;
 
-// How long the "copying not allowed" notice stays.
-constexpr std::chrono::seconds kCopyNoticeTime{5};
+// How long the "copying not allowed" and the refused edit's notices stay.
+constexpr std::chrono::seconds kNoticeTime{5};
 
-void forget_old_copy_notice(State& state, std::chrono::steady_clock::time_point now) {
-    if (!state.copy_refused) return;
-    if (!state.copy_refused->seen_at) {
-        state.copy_refused->seen_at = now;
+// A notice goes once it has been seen for its time.
+template <typename Notice>
+void forget_old_notice(std::optional<Notice>& notice, std::chrono::steady_clock::time_point now) {
+    if (!notice) return;
+    if (!notice->seen_at) {
+        notice->seen_at = now;
         return;
     }
-    if (now - *state.copy_refused->seen_at >= kCopyNoticeTime) state.copy_refused.reset();
+    if (now - *notice->seen_at >= kNoticeTime) notice.reset();
 }
 
 Update tick(State& state, const Tick& beat) {
-    forget_old_copy_notice(state, beat.at);
+    forget_old_notice(state.copy_refused, beat.at);
+    forget_old_notice(state.write_refused, beat.at);
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return {};
     if (!state.history.undo.empty() || !state.history.redo.empty()) {

@@ -125,6 +125,9 @@ Element<Message> frame(const State& state) {
         column.push(notice(
             element::text("This map's owner hasn't allowed copying rooms.").size(kNoticeTextSize)));
     }
+    if (state.write_refused) {
+        column.push(notice(element::text(state.write_refused->text).size(kNoticeTextSize)));
+    }
     if (!state.cloud.account.load()->signed_in && !state.signin_banner_dismissed) {
         column.push(signin_banner());
     }

@@ -158,8 +158,8 @@ TEST(MapEditorCanvasActions, APasteInAnotherWindowUsesTheSameClipboard) {
                               .mapper = f.state.mapper,
                               .cloud = tarvex_ui::testing::cloud_handle(false),
                               .clipboard = f.clipboard});
-    (void)map_editor_update(other, area_list::SelectArea{kFields});
-    (void)map_editor_update(other, Shortcut{other.id, canvas_action::Paste{}});
+    (void)testing::settled(other, area_list::SelectArea{kFields});
+    (void)testing::settled(other, Shortcut{other.id, canvas_action::Paste{}});
     EXPECT_EQ(f.room_numbers(kFields), (std::vector<std::int32_t>{2, 41}));
     EXPECT_EQ(f.room(kFields, 2)->x, 1) << "no shift into another area";
 }

@@ -8,6 +8,7 @@
 #include "storage/local_backend.hpp"
 #include "support/cloud_handle.hpp"
 #include "support/log_lines.hpp"
+#include "task/send.hpp"
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
@@ -88,6 +89,32 @@ struct CloudTier {
     tarvex_cloud::cloud_api::CredentialSlot credential;
 };
 
+inline Update answered(State& state, Update update);
+
+/// The update of `message` on `state`, with its edits run as the runtime runs them.
+inline Update settled(State& state, Message message) {
+    return answered(state, map_editor_update(state, std::move(message)));
+}
+
+/// Runs the edits of `update` as the runtime does, each run's answer handled before anything
+/// else; what is left is the update's other tasks and those the answers gave.
+inline Update answered(State& state, Update update) {
+    std::vector<tarvex_toolkit::task::Action> left;
+    for (const tarvex_toolkit::task::Action& action : update.task.actions()) {
+        if (action.name != kRunEditTask) {
+            left.push_back(action);
+            continue;
+        }
+        for (Message& reply : tarvex_toolkit::task::run_replies<Message>({action})) {
+            std::vector<tarvex_toolkit::task::Action> more =
+                settled(state, std::move(reply)).task.actions();
+            left.insert(left.end(), more.begin(), more.end());
+        }
+    }
+    return {.task = tarvex_toolkit::task::Task<Message>(std::move(left)),
+            .request = std::move(update.request)};
+}
+
 class EditorFixture {
 public:
     /// `stored` go into the local store before the mapper loads it; with `cloud`, the mapper
@@ -152,7 +179,8 @@ public:
     /// Shows `area` as the user picking it in the list would.
     Update show(const AreaId& area) { return send(area_list::SelectArea{area}); }
 
-    Update send(Message message) { return map_editor_update(state, std::move(message)); }
+    /// The update of `message`, with its edits run as the runtime runs them (`answered`).
+    Update send(Message message) { return testing::settled(state, std::move(message)); }
     Update key(CanvasAction action) { return send(Shortcut{window, std::move(action)}); }
     Update canvas(view::MapEditorMessage message) {
         return send(map_canvas_message(std::move(message)));
@@ -162,6 +190,7 @@ public:
     void finish(const Update& update) {
         update.task.run_now([this](Message message) { finish(send(std::move(message))); });
     }
+    Update answered(Update update) { return testing::answered(state, std::move(update)); }
     Update finished(Update update) {
         finish(update);
         return update;

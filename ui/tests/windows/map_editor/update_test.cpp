@@ -1,6 +1,9 @@
 #include "windows/map_editor/update.hpp"
 
+#include "element/inspect.hpp"
+#include "task/send.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/view.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,7 +15,39 @@
 namespace tarvex_ui::windows::map_editor::update_test {
 namespace {
 
+namespace map = tarvex_cloud::map;
+namespace view = tarvex_mapview::view;
+using testing::area_record;
 using testing::EditorFixture;
+using testing::room_at;
+using view::MapItem;
+namespace im = inspector::inspector_message;
+namespace vm = view::editor_message;
+
+const AreaId kTown = testing::area_id(1);
+
+// "Town": rooms 1 and 2, room 1 selected.
+struct TownFixture : EditorFixture {
+    TownFixture()
+        : EditorFixture(
+              {area_record(kTown, "Town", {room_at(1, 0, 0, "Gate"), room_at(2, 1, 0)})}) {
+        finish(show(kTown));
+        select({MapItem::room(1)});
+    }
+    /// The orders the update's edit tasks hand over, without running them.
+    static std::vector<commands::RunOrder> orders(const Update& update) {
+        return tarvex_toolkit::task::sent_items<EditRunner, commands::RunOrder>(
+            update.task.actions());
+    }
+    /// Another writer makes room `number` under the editor.
+    void made_elsewhere(std::int32_t number) {
+        map::RoomUpdate patch;
+        patch.title = "Theirs";
+        ASSERT_EQ(
+            tarvex_maps::mapper::mapper_create_rooms(mapper(), kTown, {{number, patch}}).outcome,
+            tarvex_maps::mapper::RoomsCreation::Created);
+    }
+};
 
 constexpr std::string_view kListSharedMaps = "map editor: list shared maps";
 
@@ -29,6 +64,75 @@ TEST(MapEditorTick, TheSharedMapsAreListedWhenTheBeatSaysSignedIn) {
         const Update beat = f.send(Tick{.at = {}, .signed_in = signed_in});
         EXPECT_EQ(lists_shared_maps(beat), signed_in);
     }
+}
+
+// The update records the edit and hands its run over as a task; the map changes only when the
+// task runs, and the next keystroke still folds into the same undo step.
+TEST(MapEditorEdits, AnEditIsATaskThatRunsBeforeTheNextMessage) {
+    TownFixture f;
+    const Update typed = map_editor_update(f.state, Inspector{im::TitleChanged{"Hall"}});
+    EXPECT_EQ(typed.task.name(), kRunEditTask);
+    EXPECT_EQ(f.room(kTown, 1)->title(), "Gate") << "the update wrote the map";
+    const std::vector<commands::RunOrder> orders = TownFixture::orders(typed);
+    ASSERT_EQ(orders.size(), 1U);
+    EXPECT_EQ(orders.front().start, commands::RunStart::Record);
+    EXPECT_EQ(orders.front().command_id, f.state.history.undo.back().command_id);
+    EXPECT_TRUE(commands::edit_history_can_undo(f.state.history));
+
+    (void)f.answered(typed);
+    EXPECT_EQ(f.room(kTown, 1)->title(), "Hall");
+    f.finish(f.send(Inspector{im::TitleChanged{"Halls"}}));
+    EXPECT_EQ(f.room(kTown, 1)->title(), "Halls");
+    EXPECT_EQ(f.state.history.undo.size(), 1U) << "typing is one undo step";
+    f.finish(f.key(canvas_action::Undo{}));
+    EXPECT_EQ(f.room(kTown, 1)->title(), "Gate");
+}
+
+// A room another writer made between the update and the run: the run is refused, nothing of
+// the editor's is written, and the editor says so and is as before the edit.
+TEST(MapEditorEdits, ARefusedRunIsTakenBackAndShownInTheEditor) {
+    TownFixture f;
+    f.state.view->tool = view::MapTool::AddRoom;
+    const Update placed =
+        map_editor_update(f.state, map_canvas_message(vm::PlaceRoom{{5, 5}, false}));
+    ASSERT_EQ(TownFixture::orders(placed).size(), 1U);
+    EXPECT_EQ(f.state.view->selection, (view::Selection{MapItem::room(3)}));
+    EXPECT_FALSE(commands::edit_history_can_undo(f.state.history))
+        << "an edit that may be refused is undone before its answer";
+    f.made_elsewhere(3);
+
+    f.finish(f.answered(placed));
+    EXPECT_EQ(f.room(kTown, 3)->title(), "Theirs");
+    EXPECT_TRUE(f.state.history.undo.empty());
+    EXPECT_EQ(f.state.view->selection, (view::Selection{MapItem::room(1)}));
+    const std::string said = "Room 3 was made meanwhile by another writer; nothing changed.";
+    ASSERT_TRUE(f.state.write_refused.has_value());
+    EXPECT_EQ(f.state.write_refused->text, said);
+    EXPECT_THAT(tarvex_toolkit::element::texts(map_editor_view(f.state)),
+                ::testing::Contains(said));
+    const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    (void)f.send(Tick{start});
+    (void)f.send(Tick{start + std::chrono::seconds(5)});
+    EXPECT_FALSE(f.state.write_refused.has_value()) << "the notice goes like the copy notice";
+}
+
+// The undo of a deletion makes the room again: refused, the step stays to be undone.
+TEST(MapEditorEdits, ARefusedUndoStaysOnTheUndoList) {
+    TownFixture f;
+    f.select({MapItem::room(2)});
+    f.finish(f.key(canvas_action::DeleteSelection{}));
+    ASSERT_EQ(f.room_numbers(kTown), (std::vector<std::int32_t>{1}));
+    const Update undo = map_editor_update(f.state, Shortcut{f.window, canvas_action::Undo{}});
+    ASSERT_EQ(TownFixture::orders(undo).size(), 1U);
+    EXPECT_TRUE(f.key(canvas_action::Redo{}).task.is_none()) << "redo ran before the answer";
+    f.made_elsewhere(2);
+
+    f.finish(f.answered(undo));
+    EXPECT_EQ(f.room(kTown, 2)->title(), "Theirs");
+    EXPECT_EQ(f.state.history.undo.size(), 1U);
+    EXPECT_TRUE(f.state.history.redo.empty());
+    EXPECT_TRUE(commands::edit_history_can_undo(f.state.history));
+    EXPECT_TRUE(f.state.write_refused.has_value());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "view/map_item.hpp"
-#include "windows/map_editor/commands/command_run.hpp"
+#include "windows/map_editor/commands/edit_history.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <variant>
 
@@ -26,8 +27,18 @@ struct LevelDown {};
 struct Undo {};
 struct Redo {};
 
-/// A creation's answer (`commands::CreationResult`) goes back to the command awaiting it.
-using CanvasMessage =
-    std::variant<MapView, commands::CreationResult, SetTool, LevelUp, LevelDown, Undo, Redo>;
+/// What the inspector does once an edit's run has answered: the map's edits show in it, its
+/// own edits are what it shows already.
+enum class FormAfterRun : std::uint8_t { Load, Keep };
+/// An edit's run answered.
+struct RunAnswered {
+    commands::EditRan ran;
+    FormAfterRun form = FormAfterRun::Load;
+};
+
+/// A creation's answer (`commands::CreationResult`) goes back to the command awaiting it, and
+/// a run's to the command it ran.
+using CanvasMessage = std::variant<MapView, commands::CreationResult, RunAnswered, SetTool, LevelUp,
+                                   LevelDown, Undo, Redo>;
 
 } // namespace tarvex_ui::windows::map_editor::canvas

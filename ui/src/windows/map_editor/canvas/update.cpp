@@ -38,6 +38,11 @@ Update canvas_update(State& state, CanvasMessage message) {
             [&](const commands::CreationResult& created) {
                 return then_sync(state, record_creation(state, created));
             },
+            [&](const RunAnswered& answered) {
+                Update update = edit_ran(state, answered.ran);
+                if (answered.form == FormAfterRun::Keep) return update;
+                return then_sync(state, std::move(update));
+            },
             [&](SetTool chosen) {
                 set_tool(state, chosen.tool);
                 return Update{};

@@ -55,8 +55,9 @@ std::optional<ObjectKey> selected_object(const State& state, MapItem::Kind kind)
     return ObjectKey{*state.view->area, item->id};
 }
 
+// The inspector shows its own edits already: loading it again would rewrite what is typed.
 Update commit(State& state, std::optional<cmd::EditCommand> command) {
-    return apply_edit_command(state, std::move(command)).update;
+    return apply_edit_command(state, std::move(command), canvas::FormAfterRun::Keep).update;
 }
 
 Update edit_room(State& state, std::uint8_t field, map::RoomUpdate patch) {

@@ -214,5 +214,85 @@ TEST(EditHistory, AnObjectBroughtBackUnderANewIdIsUndoneByTheCommandThatMadeIt) 
     }
 }
 
+// The history alone: a run is started and its outcome told, no map in between.
+EditCommand makes_room(RoomNumber room) {
+    return build_edit_command({edit_op::CreateRooms{.area = kArea, .rooms = {{room, {}}}}},
+                              {edit_op::DeleteRoom{.area = kArea, .room_number = room}});
+}
+EditCommand writes_title(std::string text) {
+    EditCommand command = build_edit_command(
+        {edit_op::UpdateRooms{.area = kArea, .rooms = {{1, {.title = std::move(text)}}}}}, {});
+    command.merge_key = MergeKey{
+        .target = merge_target::Room{kArea, 1}, .field = field_code::kTitle, .text = std::nullopt};
+    return command;
+}
+RunOutcome told(const RunOrder& order, bool refused) {
+    RunOutcome outcome{
+        .start = order.start, .command_id = order.command_id, .run = {}, .pending_creations = 0};
+    if (refused) {
+        outcome.run.refused = tarvex_maps::mapper::CreatedRooms{
+            .outcome = tarvex_maps::mapper::RoomsCreation::NumberTaken, .taken = 3};
+    }
+    return outcome;
+}
+
+TEST(EditHistoryRuns, ARunThatMayBeRefusedHoldsTheHistoryUntilItsAnswer) {
+    EditHistory history;
+    const RunOrder typed = edit_history_start_record(history, writes_title("a"));
+    EXPECT_FALSE(history.awaited_run) << "a title write cannot be refused";
+    edit_history_finish(history, told(typed, false));
+
+    const RunOrder placed = edit_history_start_record(history, makes_room(3));
+    EXPECT_EQ(history.awaited_run, placed.command_id);
+    EXPECT_FALSE(edit_history_can_undo(history));
+    EXPECT_FALSE(edit_history_start_undo(history).has_value());
+    // Typing meanwhile is kept.
+    (void)edit_history_start_record(history, writes_title("ab"));
+    EXPECT_EQ(history.undo.size(), 3U);
+
+    edit_history_finish(history, told(placed, true));
+    EXPECT_FALSE(history.awaited_run);
+    ASSERT_EQ(history.undo.size(), 2U);
+    EXPECT_NE(history.undo.front().command_id, placed.command_id);
+    EXPECT_NE(history.undo.back().command_id, placed.command_id);
+}
+
+TEST(EditHistoryRuns, ARefusedRecordOnAFullListDropsNothingOlder) {
+    EditHistory history;
+    for (std::size_t n = 0; n < kUndoLimit; ++n) {
+        edit_history_finish(history, told(edit_history_start_record(
+                                              history, makes_room(static_cast<RoomNumber>(n + 10))),
+                                          false));
+    }
+    ASSERT_EQ(history.undo.size(), kUndoLimit);
+    const std::uint64_t oldest = history.undo.front().command_id;
+    const RunOrder refused = edit_history_start_record(history, makes_room(3));
+    edit_history_finish(history, told(refused, true));
+    EXPECT_EQ(history.undo.size(), kUndoLimit);
+    EXPECT_EQ(history.undo.front().command_id, oldest);
+    // Made, the newest pushes the oldest out.
+    edit_history_finish(history, told(edit_history_start_record(history, makes_room(4)), false));
+    EXPECT_EQ(history.undo.size(), kUndoLimit);
+    EXPECT_NE(history.undo.front().command_id, oldest);
+}
+
+TEST(EditHistoryRuns, ARefusedUndoOrRedoPutsTheEntryBack) {
+    EditHistory history;
+    edit_history_finish(history, told(edit_history_start_record(history, makes_room(3)), false));
+    // The undo deletes the room: it cannot be refused.
+    const std::optional<RunOrder> undo = edit_history_start_undo(history);
+    ASSERT_TRUE(undo.has_value());
+    EXPECT_FALSE(history.awaited_run);
+    edit_history_finish(history, told(*undo, false));
+    // The redo makes it again; refused, it stays to be redone.
+    const std::optional<RunOrder> redo = edit_history_start_redo(history);
+    ASSERT_TRUE(redo.has_value());
+    EXPECT_EQ(history.redo.size(), 0U);
+    edit_history_finish(history, told(*redo, true));
+    EXPECT_TRUE(history.undo.empty());
+    ASSERT_EQ(history.redo.size(), 1U);
+    EXPECT_TRUE(edit_history_can_redo(history));
+}
+
 } // namespace
 } // namespace tarvex_ui::windows::map_editor::commands::history_test
