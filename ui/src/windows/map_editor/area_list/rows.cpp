@@ -198,6 +198,82 @@ Placed placed(const State& state, const Lists& lists, Placement where) {
     return result;
 }
 
+// The buttons of a folder header and of the open map's row, in their order: the view draws
+// them and the heights count the lines they take.
+std::vector<RowAction> folder_actions(const State& state, const AreaListRow& row) {
+    std::vector<RowAction> actions;
+    if (row.key.kind != AreaListSectionKey::Kind::Folder) return actions;
+    const AtlasId& atlas = row.key.atlas;
+    const std::string key_id = id_text(atlas);
+    const bool cloud = state.area_list.cloud_atlas_ids.contains(atlas);
+    if (row.listed) {
+        actions.push_back({.glyph = icons::kPlusLg,
+                           .id = "map-editor-areas-folder-new-" + key_id,
+                           .press = OpenNewAreaInAtlas{atlas},
+                           .tip = "New map in folder"});
+        actions.push_back({.glyph = icons::kPencil,
+                           .id = "map-editor-areas-folder-rename-" + key_id,
+                           .press = StartRenameAtlas{atlas},
+                           .tip = "Rename folder"});
+        actions.push_back({.glyph = icons::kTrash3,
+                           .id = "map-editor-areas-folder-delete-" + key_id,
+                           .press = RequestDeleteAtlas{atlas},
+                           .tip = "Delete folder"});
+        // Sharing and offers are the cloud's: a folder it does not keep could only fail.
+        if (cloud) {
+            actions.push_back({.label = "Share\u2026",
+                               .id = "map-editor-areas-folder-share-" + key_id,
+                               .press = dialogs::OpenShareAtlas{atlas}});
+            actions.push_back({.label = "Transfer\u2026",
+                               .id = "map-editor-areas-folder-transfer-" + key_id,
+                               .press = dialogs::OpenTransferAtlas{atlas}});
+        }
+    }
+    if (!cloud) {
+        actions.push_back({.label = "Servers\u2026",
+                           .id = "map-editor-areas-folder-servers-" + key_id,
+                           .press = servers::OpenServers{
+                               {.kind = map_keys::ScopeTarget::Kind::Atlas, .id = atlas}}});
+    }
+    return actions;
+}
+
+std::vector<RowAction> open_area_actions(const State& state, const AreaListRow& row) {
+    const AreaListEntry& entry = row.entry;
+    const std::string id = id_text(entry.id);
+    std::vector<RowAction> actions;
+    actions.push_back({.glyph = entry.active ? icons::kToggleOn : icons::kToggleOff,
+                       .id = "map-editor-areas-active-" + id,
+                       .press = ToggleAreaActive{entry.id},
+                       .tip = entry.active ? "Active \u2014 click to deactivate"
+                                           : "Inactive \u2014 click to activate"});
+    if (row.in_folder && entry.own) {
+        actions.push_back({.label = "Move\u2026",
+                           .id = "map-editor-areas-move-" + id,
+                           .press = OpenMoveArea{entry.id}});
+    }
+    if (entry.own || entry.can_admin) {
+        actions.push_back({.glyph = icons::kPencil,
+                           .id = "map-editor-areas-rename-" + id,
+                           .press = StartRenameArea{entry.id}});
+        actions.push_back({.glyph = icons::kTrash3,
+                           .id = "map-editor-areas-delete-" + id,
+                           .press = RequestDeleteArea{entry.id}});
+    }
+    // Only the cloud hands a map to someone else: elsewhere the offer could only fail.
+    if (entry.own && in_cloud(state, entry.id)) {
+        actions.push_back({.label = "Transfer\u2026",
+                           .id = "map-editor-areas-transfer-" + id,
+                           .press = dialogs::OpenTransferArea{entry.id}});
+    }
+    if (entry.servers_target) {
+        actions.push_back({.label = "Servers\u2026",
+                           .id = "map-editor-areas-servers-" + id,
+                           .press = servers::OpenServers{scope_target(*entry.servers_target)}});
+    }
+    return actions;
+}
+
 // Lays the lines out in list order.
 class Lines {
 public:
@@ -209,13 +285,15 @@ public:
 
     void area(const AreaListEntry& entry, bool in_folder) {
         const auto& rename = state_.area_list.rename;
-        Kind kind = Kind::Area;
+        AreaListRow& row = rows_.emplace_back(
+            AreaListRow{.kind = Kind::Area, .entry = entry, .in_folder = in_folder});
         if (rename && rename->area == entry.id) {
-            kind = Kind::AreaRename;
+            row.kind = Kind::AreaRename;
+            row.text = rename->text;
         } else if (open_ == entry.id) {
-            kind = Kind::OpenArea;
+            row.kind = Kind::OpenArea;
+            row.actions = open_area_actions(state_, row);
         }
-        rows_.push_back({.kind = kind, .entry = entry, .in_folder = in_folder});
     }
 
     void folder(const AreaListGroup& group) {
@@ -223,12 +301,18 @@ public:
         const auto& rename = state_.area_list.folder_rename;
         const bool collapsed = state_.area_list.collapsed.contains(group.key);
         const bool renaming = is_folder && rename && rename->atlas == group.key.atlas;
-        rows_.push_back({.kind = renaming ? Kind::FolderRename : Kind::Folder,
-                         .text = group.name,
-                         .key = group.key,
-                         .count = group.entries.size(),
-                         .listed = group.listed,
-                         .collapsed = collapsed});
+        AreaListRow& row = rows_.emplace_back(AreaListRow{.kind = Kind::Folder,
+                                                          .text = group.name,
+                                                          .key = group.key,
+                                                          .count = group.entries.size(),
+                                                          .listed = group.listed,
+                                                          .collapsed = collapsed});
+        if (renaming) {
+            row.kind = Kind::FolderRename;
+            row.text = rename->text;
+        } else {
+            row.actions = folder_actions(state_, row);
+        }
         if (collapsed) return;
         for (const AreaListEntry& entry : group.entries)
             area(entry, true);
@@ -425,22 +509,20 @@ Item row_of(const std::vector<Item>& parts, double spacing) {
 Item name_item(const AreaListEntry& entry) {
     std::vector<Item> parts{{text_width(entry.name, kNameSize, false), line_of(kNameSize)}};
     for (const NameTag& tag : name_tags(entry)) {
-        parts.push_back(
-            {tag.lock ? cached_width(icons::icon_text(icons::kLockFill), kTagSize, true)
-                      : text_width(tag.text, kTagSize, false),
-             line_of(kTagSize)});
+        parts.push_back({tag.lock ? cached_width(icons::icon_text(icons::kLockFill), kTagSize, true)
+                                  : text_width(tag.text, kTagSize, false),
+                         line_of(kTagSize)});
     }
     return row_of(parts, kNameSpacing);
 }
 
 Item folder_name_item(const AreaListRow& row) {
-    return row_of({{cached_width(row.collapsed ? "\u25b8" : "\u25be", kTagSize, false),
-                    line_of(kTagSize)},
-                   {text_width(row.text, kFolderNameSize, false), line_of(kFolderNameSize)},
-                   {cached_width(row.count == 0 ? "empty" : std::to_string(row.count), kTagSize,
-                                 false),
-                    line_of(kTagSize)}},
-                  kFolderNameSpacing);
+    return row_of(
+        {{cached_width(row.collapsed ? "\u25b8" : "\u25be", kTagSize, false), line_of(kTagSize)},
+         {text_width(row.text, kFolderNameSize, false), line_of(kFolderNameSize)},
+         {cached_width(row.count == 0 ? "empty" : std::to_string(row.count), kTagSize, false),
+          line_of(kTagSize)}},
+        kFolderNameSpacing);
 }
 
 // A header or a map followed by its buttons, on as many lines as the row's width needs.
@@ -451,7 +533,7 @@ double with_actions(Item first, const std::vector<RowAction>& actions, double wi
     return flow_height(items, width - 2 * kButtonPadX) + 2 * kButtonPadY;
 }
 
-float row_height(const State& state, const AreaListRow& row, double width) {
+float row_height(const AreaListRow& row, double width) {
     double height = 0;
     switch (row.kind) {
     case Kind::Title:
@@ -461,7 +543,7 @@ float row_height(const State& state, const AreaListRow& row, double width) {
         height = line_of(kFolderNameSize);
         break;
     case Kind::Folder:
-        height = with_actions(folder_name_item(row), folder_actions(state, row), width);
+        height = with_actions(folder_name_item(row), row.actions, width);
         break;
     case Kind::FolderRename:
         height = std::max(line_of(kFolderNameSize), kFolderNameSize) + 2 * kInputPad;
@@ -473,7 +555,7 @@ float row_height(const State& state, const AreaListRow& row, double width) {
         height = line_of(kNameSize) + 2 * kButtonPadY;
         break;
     case Kind::OpenArea:
-        height = with_actions(name_item(row.entry), open_area_actions(state, row), width);
+        height = with_actions(name_item(row.entry), row.actions, width);
         break;
     case Kind::AreaRename:
         height = std::max(line_of(kNameSize), kNameSize) + 2 * kInputPad;
@@ -482,13 +564,12 @@ float row_height(const State& state, const AreaListRow& row, double width) {
     return static_cast<float>(height);
 }
 
-std::shared_ptr<const row_list::RowLayout> measured(const State& state,
-                                                 const std::vector<AreaListRow>& rows,
-                                                 double width) {
+std::shared_ptr<const row_list::RowLayout> measured(const std::vector<AreaListRow>& rows,
+                                                    double width) {
     std::vector<float> heights;
     heights.reserve(rows.size());
     for (const AreaListRow& row : rows)
-        heights.push_back(row_height(state, row, width));
+        heights.push_back(row_height(row, width));
     return std::make_shared<const row_list::RowLayout>(std::move(heights), kListSpacing);
 }
 
@@ -502,7 +583,8 @@ std::vector<NameTag> name_tags(const AreaListEntry& entry) {
     if (entry.is_copy) {
         tags.push_back(
             {.text = "copy",
-             .tip = "One of several copies of the same map \u2014 open it to pick the active copy"});
+             .tip =
+                 "One of several copies of the same map \u2014 open it to pick the active copy"});
     }
     if (entry.owner) {
         tags.push_back({.text = "owned by " + *entry.owner,
@@ -514,93 +596,22 @@ std::vector<NameTag> name_tags(const AreaListEntry& entry) {
     return tags;
 }
 
-std::vector<RowAction> folder_actions(const State& state, const AreaListRow& row) {
-    std::vector<RowAction> actions;
-    if (row.key.kind != AreaListSectionKey::Kind::Folder) return actions;
-    const AtlasId& atlas = row.key.atlas;
-    const std::string key_id = id_text(atlas);
-    const bool cloud = state.area_list.cloud_atlas_ids.contains(atlas);
-    if (row.listed) {
-        actions.push_back({.glyph = icons::kPlusLg,
-                           .id = "map-editor-areas-folder-new-" + key_id,
-                           .press = OpenNewAreaInAtlas{atlas},
-                           .tip = "New map in folder"});
-        actions.push_back({.glyph = icons::kPencil,
-                           .id = "map-editor-areas-folder-rename-" + key_id,
-                           .press = StartRenameAtlas{atlas},
-                           .tip = "Rename folder"});
-        actions.push_back({.glyph = icons::kTrash3,
-                           .id = "map-editor-areas-folder-delete-" + key_id,
-                           .press = RequestDeleteAtlas{atlas},
-                           .tip = "Delete folder"});
-        // Sharing and offers are the cloud's: a folder it does not keep could only fail.
-        if (cloud) {
-            actions.push_back({.label = "Share\u2026",
-                               .id = "map-editor-areas-folder-share-" + key_id,
-                               .press = dialogs::OpenShareAtlas{atlas}});
-            actions.push_back({.label = "Transfer\u2026",
-                               .id = "map-editor-areas-folder-transfer-" + key_id,
-                               .press = dialogs::OpenTransferAtlas{atlas}});
-        }
-    }
-    if (!cloud) {
-        actions.push_back(
-            {.label = "Servers\u2026",
-             .id = "map-editor-areas-folder-servers-" + key_id,
-             .press = servers::OpenServers{{.kind = map_keys::ScopeTarget::Kind::Atlas,
-                                            .id = atlas}}});
-    }
-    return actions;
-}
-
-std::vector<RowAction> open_area_actions(const State& state, const AreaListRow& row) {
-    const AreaListEntry& entry = row.entry;
-    const std::string id = id_text(entry.id);
-    std::vector<RowAction> actions;
-    actions.push_back({.glyph = entry.active ? icons::kToggleOn : icons::kToggleOff,
-                       .id = "map-editor-areas-active-" + id,
-                       .press = ToggleAreaActive{entry.id},
-                       .tip = entry.active ? "Active \u2014 click to deactivate"
-                                           : "Inactive \u2014 click to activate"});
-    if (row.in_folder && entry.own) {
-        actions.push_back({.label = "Move\u2026",
-                           .id = "map-editor-areas-move-" + id,
-                           .press = OpenMoveArea{entry.id}});
-    }
-    if (entry.own || entry.can_admin) {
-        actions.push_back({.glyph = icons::kPencil,
-                           .id = "map-editor-areas-rename-" + id,
-                           .press = StartRenameArea{entry.id}});
-        actions.push_back({.glyph = icons::kTrash3,
-                           .id = "map-editor-areas-delete-" + id,
-                           .press = RequestDeleteArea{entry.id}});
-    }
-    // Only the cloud hands a map to someone else: elsewhere the offer could only fail.
-    if (entry.own && in_cloud(state, entry.id)) {
-        actions.push_back({.label = "Transfer\u2026",
-                           .id = "map-editor-areas-transfer-" + id,
-                           .press = dialogs::OpenTransferArea{entry.id}});
-    }
-    if (entry.servers_target) {
-        actions.push_back({.label = "Servers\u2026",
-                           .id = "map-editor-areas-servers-" + id,
-                           .press = servers::OpenServers{scope_target(*entry.servers_target)}});
-    }
-    return actions;
-}
-
 std::shared_ptr<const AreaListRows> area_list_rows(const State& state) {
     auto built = std::make_shared<AreaListRows>();
     built->rows = list_rows(state);
     const AreaListState& list = state.area_list;
-    const double width = list.width > 0 ? list.width : kUnsizedListWidth;
-    const double room = list.scroll.room > 0 ? list.scroll.room : row_list::kUnsizedRoom;
-    built->layout = measured(state, built->rows, width);
-    // A list taller than its room shows a scroll bar beside the rows, which they make way for.
-    if (built->layout->total() > room) {
-        built->layout = measured(state, built->rows, width - area_list_look().bar_width);
-    }
+    built->layout = area_list_layout(built->rows, {list.width, list.scroll.room});
     return built;
+}
+
+std::shared_ptr<const row_list::RowLayout> area_list_layout(const std::vector<AreaListRow>& rows,
+                                                            element::Size room) {
+    const double width = room.width > 0 ? room.width : kUnsizedListWidth;
+    const double height = room.height > 0 ? room.height : row_list::kUnsizedRoom;
+    std::shared_ptr<const row_list::RowLayout> layout = measured(rows, width);
+    // A list taller than its room shows a scroll bar beside the rows, which they make way for.
+    if (layout->total() > height) layout = measured(rows, width - area_list_look().bar_width);
+    return layout;
 }
 
 const row_list::ListLook& area_list_look() {

@@ -16,6 +16,17 @@
 // the pane builds only the lines in view.
 namespace tarvex_ui::windows::map_editor::area_list {
 
+/// A button that follows a folder's name or the open map's name.
+struct RowAction {
+    /// An icon (`glyph`) or a small text button (`label`).
+    char32_t glyph = 0;
+    std::string label{};
+    std::string id{};
+    Message press;
+    /// The tooltip, if any.
+    std::string tip{};
+};
+
 /// One line of the area list.
 struct AreaListRow {
     enum class Kind : std::uint8_t {
@@ -29,6 +40,7 @@ struct AreaListRow {
         AreaRename,   ///< the map being renamed: only its input
     };
     Kind kind = Kind::Title;
+    /// The title, heading or folder name; in a rename, the name typed so far.
     std::string text{};
     AreaListEntry entry{};
     /// A map row under a folder header (it may move between folders).
@@ -39,24 +51,9 @@ struct AreaListRow {
     /// Folder: one of the user's own (or the loose maps), with the folder menu.
     bool listed = false;
     bool collapsed = false;
+    /// Folder, OpenArea: the buttons after the name.
+    std::vector<RowAction> actions{};
 };
-
-/// A button that follows a folder's name or the open map's name.
-struct RowAction {
-    /// An icon (`glyph`) or a small text button (`label`).
-    char32_t glyph = 0;
-    std::string label{};
-    std::string id{};
-    Message press;
-    /// The tooltip, if any.
-    std::string tip{};
-};
-
-/// The buttons of a folder header and of the open map's row, in their order: the view draws
-/// them and the heights count the lines they take.
-[[nodiscard]] std::vector<RowAction> folder_actions(const State& state, const AreaListRow& row);
-[[nodiscard]] std::vector<RowAction> open_area_actions(const State& state,
-                                                       const AreaListRow& row);
 
 /// The tags after a map's name, in their order ("Inactive", the lock, "copy", …).
 struct NameTag {
@@ -75,6 +72,11 @@ struct AreaListRows {
 
 /// The list's lines for the window as it is now, measured at the list's last known width.
 [[nodiscard]] std::shared_ptr<const AreaListRows> area_list_rows(const State& state);
+
+/// Where `rows` sit in a list of `room`: measured at its width, less the scroll bar's when they
+/// are taller than the room.
+[[nodiscard]] std::shared_ptr<const tarvex_toolkit::lists::RowLayout>
+area_list_layout(const std::vector<AreaListRow>& rows, tarvex_toolkit::element::Size room);
 
 /// The width the list is measured at before it was laid out.
 inline constexpr float kUnsizedListWidth = 260;

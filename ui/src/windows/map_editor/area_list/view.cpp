@@ -1,7 +1,7 @@
 #include "windows/map_editor/area_list/view.hpp"
 
 #include "icons/icon_font.hpp"
-#include "lists/row_list.hpp"
+#include "lists/fitted_row_list.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/map_editor/area_list/rows.hpp"
 #include "windows/map_editor/look.hpp"
@@ -66,11 +66,11 @@ Element<M> action_button(const RowAction& action) {
     return with_tooltip(std::move(button), action.tip);
 }
 
-Element<M> area_row(const State& state, const AreaListRow& row) {
+Element<M> area_row(const AreaListRow& row) {
     const AreaListEntry& entry = row.entry;
     const std::string id = id_text(entry.id);
     if (row.kind == AreaListRow::Kind::AreaRename) {
-        return element::text_input<M>("area name", state.area_list.rename->text)
+        return element::text_input<M>("area name", row.text)
             .id(rename_input_id(entry.id))
             .size(kNameSize)
             .style(map_editor_look().styles.text_input)
@@ -103,7 +103,7 @@ Element<M> area_row(const State& state, const AreaListRow& row) {
         auto actions = element::flow<M>({std::move(line)})
                            .spacing(kActionSpacing)
                            .line_spacing(kActionLineSpacing);
-        for (const RowAction& action : open_area_actions(state, row))
+        for (const RowAction& action : row.actions)
             actions.push(action_button(action));
         line = actions.into();
     }
@@ -114,10 +114,10 @@ Element<M> area_row(const State& state, const AreaListRow& row) {
         .on_press(SelectArea{entry.id});
 }
 
-Element<M> folder_row(const State& state, const AreaListRow& row) {
+Element<M> folder_row(const AreaListRow& row) {
     const MapEditorLook& look = map_editor_look();
     if (row.kind == AreaListRow::Kind::FolderRename) {
-        return element::text_input<M>("folder name", state.area_list.folder_rename->text)
+        return element::text_input<M>("folder name", row.text)
             .id(folder_rename_input_id(row.key.atlas))
             .size(kFolderNameSize)
             .style(look.styles.text_input)
@@ -128,20 +128,20 @@ Element<M> folder_row(const State& state, const AreaListRow& row) {
     const std::string key_id = is_folder ? id_text(row.key.atlas) : "loose";
     const std::string count = row.count == 0 ? "empty" : std::to_string(row.count);
     // The folder menu follows the name, on the next line when the pane is narrow.
-    auto header = element::flow<M>({element::row<M>({element::text(row.collapsed ? "\u25b8"
-                                                                                 : "\u25be")
-                                                         .size(kTagSize)
-                                                         .color(look.muted),
-                                                     element::text(row.text)
-                                                         .size(kFolderNameSize)
-                                                         .wrapping(element::Wrapping::None),
-                                                     tag(count)})
-                                        .spacing(kFolderNameSpacing)
-                                        .align_y(element::Alignment::Center)
-                                        .into()})
-                      .spacing(kActionSpacing)
-                      .line_spacing(kActionLineSpacing);
-    for (const RowAction& action : folder_actions(state, row))
+    auto header =
+        element::flow<M>(
+            {element::row<M>(
+                 {element::text(row.collapsed ? "\u25b8" : "\u25be")
+                      .size(kTagSize)
+                      .color(look.muted),
+                  element::text(row.text).size(kFolderNameSize).wrapping(element::Wrapping::None),
+                  tag(count)})
+                 .spacing(kFolderNameSpacing)
+                 .align_y(element::Alignment::Center)
+                 .into()})
+            .spacing(kActionSpacing)
+            .line_spacing(kActionLineSpacing);
+    for (const RowAction& action : row.actions)
         header.push(action_button(action));
     return element::button<M>(element::container<M>(std::move(header)).width(element::fill))
         .id("map-editor-areas-folder-" + key_id)
@@ -154,18 +154,17 @@ Element<M> unassigned_row(const AreaListRow& row) {
     const MapEditorLook& look = map_editor_look();
     constexpr double kChevronAlpha = 0.6;
     constexpr double kCountAlpha = 0.45;
-    return element::button<M>(
-               element::row<M>({element::text(row.collapsed ? "\u25b8" : "\u25be")
-                                    .size(kTagSize)
-                                    .color(faded(kChevronAlpha)),
-                                element::text("Unassigned").size(kFolderNameSize),
-                                element::horizontal_space(),
-                                element::text(std::to_string(row.count))
-                                    .size(kTagSize)
-                                    .color(faded(kCountAlpha))})
-                   .spacing(kFolderNameSpacing)
-                   .align_y(element::Alignment::Center)
-                   .width(element::fill))
+    return element::button<M>(element::row<M>({element::text(row.collapsed ? "\u25b8" : "\u25be")
+                                                   .size(kTagSize)
+                                                   .color(faded(kChevronAlpha)),
+                                               element::text("Unassigned").size(kFolderNameSize),
+                                               element::horizontal_space(),
+                                               element::text(std::to_string(row.count))
+                                                   .size(kTagSize)
+                                                   .color(faded(kCountAlpha))})
+                                  .spacing(kFolderNameSpacing)
+                                  .align_y(element::Alignment::Center)
+                                  .width(element::fill))
         .id("map-editor-areas-unassigned")
         .width(element::fill)
         .padding(element::Padding::axes(5, 10))
@@ -174,7 +173,7 @@ Element<M> unassigned_row(const AreaListRow& row) {
 }
 
 // One line of the list, built only while it is in view.
-Element<M> list_row(const State& state, const AreaListRow& row) {
+Element<M> list_row(const AreaListRow& row) {
     switch (row.kind) {
     case AreaListRow::Kind::Title:
         return section_title(row.text);
@@ -182,13 +181,13 @@ Element<M> list_row(const State& state, const AreaListRow& row) {
         return element::text(row.text).size(kFolderNameSize);
     case AreaListRow::Kind::Folder:
     case AreaListRow::Kind::FolderRename:
-        return folder_row(state, row);
+        return folder_row(row);
     case AreaListRow::Kind::Unassigned:
         return unassigned_row(row);
     case AreaListRow::Kind::Area:
     case AreaListRow::Kind::OpenArea:
     case AreaListRow::Kind::AreaRename:
-        return area_row(state, row);
+        return area_row(row);
     }
     return Element<M>();
 }
@@ -239,9 +238,11 @@ Element<Message> area_list_view(const State& state) {
     auto pane = element::column<M>({header()});
     if (!state.server_name.empty()) pane.push(scope_toggle(state));
     const std::shared_ptr<const AreaListRows> rows = area_list_rows(state);
-    auto list = tarvex_toolkit::lists::row_list<M>(
-        rows->layout, state.area_list.scroll,
-        [&](std::size_t index) { return list_row(state, rows->rows[index]); },
+    const AreaListState& shown = state.area_list;
+    auto list = tarvex_toolkit::lists::fitted_row_list<M>(
+        rows->layout, {shown.width, shown.scroll.room},
+        [rows](element::Size room) { return area_list_layout(rows->rows, room); }, shown.scroll,
+        [rows](std::size_t index) { return list_row(rows->rows[index]); },
         [](tarvex_toolkit::lists::ListEvent event) {
             return M(AreaListScrolled{std::move(event)});
         },

@@ -59,36 +59,6 @@ RoomCopy room_copy(const model::IndexedRoom& room) {
     return copy;
 }
 
-LabelCopy label_copy(const map::Label& label) {
-    return {.text = label.text,
-            .color = label.color,
-            .background_color = label.background_color,
-            .level = label.level,
-            .x = label.x,
-            .y = label.y,
-            .width = label.width,
-            .height = label.height,
-            .font_size = label.font_size,
-            .font_weight = label.font_weight,
-            .horizontal_alignment = label.horizontal_alignment,
-            .vertical_alignment = label.vertical_alignment,
-            .is_secret = label.is_secret};
-}
-
-ShapeCopy shape_copy(const map::Shape& shape) {
-    return {.background_color = shape.background_color.value_or(""),
-            .stroke_color = shape.stroke_color.value_or(""),
-            .stroke_width = shape.stroke_width,
-            .level = shape.level,
-            .x = shape.x,
-            .y = shape.y,
-            .width = shape.width,
-            .height = shape.height,
-            .border_radius = shape.border_radius,
-            .shape_type = shape.shape_type,
-            .is_secret = shape.is_secret};
-}
-
 std::optional<std::string> unless_empty_text(const std::string& text) {
     if (text.empty()) return std::nullopt;
     return text;
@@ -189,8 +159,8 @@ RoomPatch pasted_room(const RoomCopy& copy, RoomNumber number, const PastePlace&
     return {number, std::move(update)};
 }
 
-map::NewLabel pasted_label(const LabelCopy& copy, std::int32_t level, const PastePlace& place,
-                           SecretFlags secrets) {
+map::NewLabel pasted_label(const selection::LabelCopy& copy, std::int32_t level,
+                           const PastePlace& place, SecretFlags secrets) {
     return {.level = level,
             .x = copy.x + place.dx,
             .y = copy.y + place.dy,
@@ -206,8 +176,8 @@ map::NewLabel pasted_label(const LabelCopy& copy, std::int32_t level, const Past
             .is_secret = secrets.of(copy)};
 }
 
-map::NewShape pasted_shape(const ShapeCopy& copy, std::int32_t level, const PastePlace& place,
-                           SecretFlags secrets) {
+map::NewShape pasted_shape(const selection::ShapeCopy& copy, std::int32_t level,
+                           const PastePlace& place, SecretFlags secrets) {
     return {.level = level,
             .x = copy.x + place.dx,
             .y = copy.y + place.dy,
@@ -235,12 +205,12 @@ std::optional<MapClipboard> copy_selection(const model::AreaIndex& area,
             break;
         case MapItem::Kind::Label:
             if (const auto* label = tarvex_mapview::view::find_by_id(area.labels, item.id)) {
-                clipboard.labels.push_back(label_copy(*label));
+                clipboard.labels.push_back(selection::label_copy(*label));
             }
             break;
         case MapItem::Kind::Shape:
             if (const auto* shape = tarvex_mapview::view::find_by_id(area.shapes, item.id)) {
-                clipboard.shapes.push_back(shape_copy(*shape));
+                clipboard.shapes.push_back(selection::shape_copy(*shape));
             }
             break;
         }
@@ -315,14 +285,14 @@ std::optional<Pasted> map_command_paste(const model::MapperSnapshot& snapshot, c
         }
         inverse.push_back(edit_op::DeleteRoom{target, number});
     }
-    for (const LabelCopy& copy : clipboard.labels) {
+    for (const selection::LabelCopy& copy : clipboard.labels) {
         const std::int32_t level = same_area ? place.level : copy.level;
         forward.push_back(
             edit_op::CreateLabel{target, slot, pasted_label(copy, level, place, secrets)});
         inverse.push_back(edit_op::DeleteLabel{target, SlotRef{slot}});
         ++slot;
     }
-    for (const ShapeCopy& copy : clipboard.shapes) {
+    for (const selection::ShapeCopy& copy : clipboard.shapes) {
         const std::int32_t level = same_area ? place.level : copy.level;
         forward.push_back(
             edit_op::CreateShape{target, slot, pasted_shape(copy, level, place, secrets)});

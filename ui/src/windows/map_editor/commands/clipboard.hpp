@@ -4,6 +4,7 @@
 #include "model/mapper_snapshot.hpp"
 #include "view/map_item.hpp"
 #include "windows/map_editor/commands/edit_command.hpp"
+#include "windows/map_editor/selection/item_copies.hpp"
 
 #include <atomic>
 #include <memory>
@@ -50,43 +51,11 @@ struct RoomCopy {
     std::vector<ExitCopy> exits;
 };
 
-/// A label as a copy keeps it: every field but its id.
-struct LabelCopy {
-    std::string text;
-    std::string color;
-    std::string background_color;
-    std::int32_t level = 0;
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-    std::int32_t font_size = 0;
-    std::int32_t font_weight = 0;
-    map::LabelHorizontalAlign horizontal_alignment = map::LabelHorizontalAlign::Left;
-    map::LabelVerticalAlign vertical_alignment = map::LabelVerticalAlign::Top;
-    bool is_secret = false;
-};
-
-/// A shape as a copy keeps it: every field but its id, an absent colour as the empty text.
-struct ShapeCopy {
-    std::string background_color;
-    std::string stroke_color;
-    std::optional<float> stroke_width;
-    std::int32_t level = 0;
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-    float border_radius = 0;
-    map::ShapeType shape_type = map::ShapeType::Rectangle;
-    bool is_secret = false;
-};
-
 struct MapClipboard {
     /// Ascending room numbers.
     std::vector<RoomCopy> rooms;
-    std::vector<LabelCopy> labels;
-    std::vector<ShapeCopy> shapes;
+    std::vector<selection::LabelCopy> labels;
+    std::vector<selection::ShapeCopy> shapes;
     /// None only in the empty clipboard of the start.
     std::optional<AreaId> source_area;
 };

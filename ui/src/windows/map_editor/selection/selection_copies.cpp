@@ -48,35 +48,13 @@ std::vector<map::Uuid> collect_selected_shape_ids(const Selection& selection) {
 std::optional<LabelCopy> next_selected_label_copy(SelectionCopyWalk<map::Label>& walk) {
     const map::Label* label = next_held(walk, MapItem::Kind::Label);
     if (label == nullptr) return std::nullopt;
-    return LabelCopy{.text = label->text,
-                     .color = label->color,
-                     .background_color = label->background_color,
-                     .level = label->level,
-                     .x = label->x,
-                     .y = label->y,
-                     .width = label->width,
-                     .height = label->height,
-                     .font_size = label->font_size,
-                     .font_weight = label->font_weight,
-                     .horizontal_alignment = label->horizontal_alignment,
-                     .vertical_alignment = label->vertical_alignment,
-                     .is_secret = label->is_secret};
+    return label_copy(*label);
 }
 
 std::optional<ShapeCopy> next_selected_shape_copy(SelectionCopyWalk<map::Shape>& walk) {
     const map::Shape* shape = next_held(walk, MapItem::Kind::Shape);
     if (shape == nullptr) return std::nullopt;
-    return ShapeCopy{.background_color = shape->background_color.value_or(""),
-                     .stroke_color = shape->stroke_color.value_or(""),
-                     .stroke_width = shape->stroke_width,
-                     .level = shape->level,
-                     .x = shape->x,
-                     .y = shape->y,
-                     .width = shape->width,
-                     .height = shape->height,
-                     .border_radius = shape->border_radius,
-                     .shape_type = shape->shape_type,
-                     .is_secret = shape->is_secret};
+    return shape_copy(*shape);
 }
 
 std::vector<std::pair<std::string, std::string>>

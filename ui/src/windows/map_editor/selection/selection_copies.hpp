@@ -1,10 +1,10 @@
 #pragma once
 
 #include "map/label.hpp"
-#include "map/map_enums.hpp"
 #include "map/room.hpp"
 #include "map/shape.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/selection/item_copies.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -15,46 +15,7 @@
 
 namespace tarvex_ui::windows::map_editor::selection {
 
-namespace map = tarvex_cloud::map;
 using tarvex_mapview::view::Selection;
-
-/// A label as a copy of the selection keeps it: everything but its id. The secret mark is
-/// kept, so that pasting a secret label does not make it public.
-struct LabelCopy {
-    std::string text;
-    std::string color{};
-    std::string background_color{};
-    std::int32_t level = 0;
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-    std::int32_t font_size = 0;
-    std::int32_t font_weight = 0;
-    map::LabelHorizontalAlign horizontal_alignment = map::LabelHorizontalAlign::Left;
-    map::LabelVerticalAlign vertical_alignment = map::LabelVerticalAlign::Top;
-    std::optional<bool> is_secret;
-
-    friend bool operator==(const LabelCopy&, const LabelCopy&) = default;
-};
-
-/// A shape as a copy of the selection keeps it: everything but its id, a missing colour as
-/// empty text, the secret mark kept.
-struct ShapeCopy {
-    std::string background_color;
-    std::string stroke_color;
-    std::optional<float> stroke_width;
-    std::int32_t level = 0;
-    float x = 0;
-    float y = 0;
-    float width = 0;
-    float height = 0;
-    float border_radius = 0;
-    map::ShapeType shape_type = map::ShapeType::Rectangle;
-    std::optional<bool> is_secret;
-
-    friend bool operator==(const ShapeCopy&, const ShapeCopy&) = default;
-};
 
 /// The room numbers, label ids and shape ids of the selection, each in the set's order.
 [[nodiscard]] std::vector<std::int32_t> collect_selected_room_numbers(const Selection& selection);

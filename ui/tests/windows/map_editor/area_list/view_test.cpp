@@ -1,9 +1,8 @@
 #include "windows/map_editor/area_list/view.hpp"
 
-#include "windows/map_editor/area_list/rows.hpp"
-
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
+#include "windows/map_editor/area_list/rows.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/message_of.hpp"
 
@@ -328,10 +327,9 @@ struct ShownList {
     ListFixture& f;
     QWidget host;
     std::vector<Message> sent;
-    tarvex_toolkit::reconcile::Reconciler reconciler{host, [this](element::AnyMessage message) {
-                                                         sent.push_back(
-                                                             std::any_cast<Message>(message));
-                                                     }};
+    tarvex_toolkit::reconcile::Reconciler reconciler{
+        host,
+        [this](element::AnyMessage message) { sent.push_back(std::any_cast<Message>(message)); }};
 
     ShownList(ListFixture& fixture, int width, int height) : f(fixture) {
         host.resize(width, height);
@@ -424,6 +422,39 @@ TEST(MapEditorAreaList, EachRowsBoxIsAsTallAsTheRowAtThePanesWidth) {
     }
 }
 
+// A narrowed pane lays the rows out at its new width at once: until the list's room reaches the
+// update and comes back in the next view, the boxes would keep the old width's heights, and a
+// folder menu or the open map's buttons going to a second line would spill out of theirs.
+TEST(MapEditorAreaList, ANarrowedListsRowsFitTheNewWidthBeforeTheNextUpdate) {
+    ListFixture f;
+    f.state.server_name = "ice";
+    f.state.map_scopes.atlases[kCaves].entries = {"ice"};
+    f.state.area_list.cloud_atlas_ids = {kWoods};
+    (void)f.show(kCaveA);
+    ShownList shown(f, 520, 700);
+    shown.frame();
+    const auto wide = area_list::area_list_rows(f.state);
+    shown.host.resize(230, 700);
+    for (int settle = 0; settle < 4; ++settle) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    std::size_t checked = 0;
+    std::size_t grew = 0;
+    for (std::size_t i = 0; i < wide->rows.size(); ++i) {
+        const std::string id = row_widget_id(wide->rows[i]);
+        const QWidget* widget = id.empty() ? nullptr : shown.reconciler.widget_by_id(id);
+        if (widget == nullptr) continue;
+        SCOPED_TRACE(id);
+        const int wanted = shown.wanted(id);
+        EXPECT_EQ(widget->parentWidget()->height(), wanted) << "the row's box";
+        if (wanted > static_cast<int>(wide->layout->height(i))) ++grew;
+        ++checked;
+    }
+    EXPECT_GT(checked, 5U);
+    EXPECT_GT(grew, 0U) << "a row goes to a second line in the narrow pane";
+}
+
 // A long list builds only the rows its room shows; the wheel brings the others, and a rename
 // far down the list scrolls to its input.
 TEST(MapEditorAreaList, ALongListBuildsOnlyTheRowsInView) {
@@ -457,8 +488,8 @@ TEST(MapEditorAreaList, ALongListBuildsOnlyTheRowsInView) {
     EXPECT_EQ(last.back(), "map 199") << "scrolled to the end";
     EXPECT_EQ(std::ranges::count(first, "map 199"), 0);
 
-    (void)f.send(area_list::AreaListScrolled{tarvex_toolkit::lists::list_event::Wheel{
-        {element::ScrollDelta::Unit::Pixels, 0, 100000}}});
+    (void)f.send(area_list::AreaListScrolled{
+        tarvex_toolkit::lists::list_event::Wheel{{element::ScrollDelta::Unit::Pixels, 0, 100000}}});
     const AreaId bottom = numbered(199);
     (void)f.show(bottom);
     (void)f.send(area_list::StartRenameArea{bottom});
