@@ -19,9 +19,7 @@
 #include "testing/mud_server.hpp"
 #include "uuid/uuid.hpp"
 
-#include <QAbstractItemView>
 #include <QAbstractScrollArea>
-#include <QComboBox>
 #include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -60,19 +58,6 @@ fs::path pictures() { return fs::path(TARVEX_ARTIFACTS_DIR) / "own_packages_run"
 
 std::string file_text(const fs::path& file) {
     return tarvex_platform::files::read_text_file(file).value_or("");
-}
-
-// Opens the drop-down `id` and clicks its option `option`.
-void pick(GuiDriver& gui, const std::string& id, const QString& option) {
-    auto* combo = dynamic_cast<QComboBox*>(gui.wait_for(id));
-    ASSERT_NE(combo, nullptr) << "no pick list " << id;
-    const int index = combo->findText(option);
-    ASSERT_GE(index, 0) << "no option " << option.toStdString();
-    gui.click(*combo);
-    QAbstractItemView* list = combo->view();
-    ASSERT_TRUE(gui.wait_until([&] { return list->isVisible(); }));
-    const QRect row = list->visualRect(list->model()->index(index, 0));
-    gui.click(*list->viewport(), row.center());
 }
 
 // Turns the wheel over the page holding `id`, up or down, until the element is in view, as a
