@@ -17,7 +17,6 @@
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
 
-#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,19 +79,6 @@ bool shows_exact_text(const GuiDriver& gui, std::string_view text) {
         }
     }
     return false;
-}
-
-// Opens the drop-down `id` and clicks its option `option`.
-void pick(GuiDriver& gui, const char* id, const QString& option) {
-    auto* combo = dynamic_cast<QComboBox*>(gui.wait_for(id));
-    ASSERT_NE(combo, nullptr) << "no pick list " << id;
-    const int index = combo->findText(option);
-    ASSERT_GE(index, 0) << "no option " << option.toStdString();
-    gui.click(*combo);
-    QAbstractItemView* list = combo->view();
-    ASSERT_TRUE(gui.wait_until([&] { return list->isVisible(); }));
-    const QRect row = list->visualRect(list->model()->index(index, 0));
-    gui.click(*list->viewport(), row.center());
 }
 
 // A key press as the X server delivers it, with its keycode, so its physical key is known.

@@ -23,7 +23,9 @@
 #include "testing/xvfb.hpp"
 #include "typescript/tooling.hpp"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -145,6 +147,19 @@ inline void press_scrolled_into_view(GuiDriver& gui, const char* id) {
                            << (area == nullptr ? " (no scroll area)" : "") << " scrolled to "
                            << (area == nullptr ? -1 : area->verticalScrollBar()->value());
     gui.click(*button);
+}
+
+/// Opens the drop-down `id` and clicks its option `option`.
+inline void pick(GuiDriver& gui, std::string_view id, const QString& option) {
+    auto* combo = dynamic_cast<QComboBox*>(gui.wait_for(id));
+    ASSERT_NE(combo, nullptr) << "no pick list " << id;
+    const int index = combo->findText(option);
+    ASSERT_GE(index, 0) << "no option " << option.toStdString();
+    gui.click(*combo);
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(gui.wait_until([&] { return list->isVisible(); }));
+    const QRect row = list->visualRect(list->model()->index(index, 0));
+    gui.click(*list->viewport(), row.center());
 }
 
 /// Opens the connect card unless it shows, and picks the server `server` in it.

@@ -10,6 +10,7 @@
 #include "settings/account.hpp"
 #include "testing/temp_dir.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -293,52 +294,86 @@ TEST_F(PublishTest, DependenciesLockToTheHighestVersionTheirRangeAdmitsWithAdvic
     registry_.publish("bo", "lib", {.version = "2.1.0", .yanked = true});
     registry_.publish("bo", "any", {.version = "3.0.0"});
     write("index.ts", "export {};\n");
-    write(
-        "tarvex.package.json",
-        R"({"version":"1.0.0","dependencies":["tarvex://bo/zero@^0.0.3","tarvex://bo/zero@0.0.3",)"
-        R"("tarvex://bo/lib@^1.2","tarvex://bo/lib@>=2","tarvex://bo/any","npm:left-pad"]})");
-    auto published = publish();
-    ASSERT_TRUE(published) << published.error().full_text();
-    EXPECT_THAT(published->dependency_refs,
-                ElementsAre(Pair("tarvex://bo/zero", "0.0.3"), Pair("tarvex://bo/zero", "0.0.3"),
-                            Pair("tarvex://bo/lib", "1.4.0"), Pair("tarvex://bo/lib", "2.0.0"),
-                            Pair("tarvex://bo/any", "3.0.0")));
     const std::string caret =
         " \u2014 a caret/bare requirement on a 0.0.x version pins to that exact patch and never "
         "advances; widen it (e.g. \"*\" or \">=0.0.x\")";
-    EXPECT_THAT(
-        published->range_advice,
-        ElementsAre("dependency bo/zero: locked v0.0.3, but v0.0.4 is published and your range "
-                    "\"^0.0.3\" excludes it" +
-                        caret,
-                    "dependency bo/zero: locked v0.0.3, but v0.0.4 is published and your range "
-                    "\"0.0.3\" excludes it" +
-                        caret,
-                    "dependency bo/lib: locked v1.4.0, but v2.0.0 is published and your range "
-                    "\"^1.2\" excludes it \u2014 widen the range or re-publish to pick it up"));
-    auto resolved = await_now(packages_resolve(client(), "ann", "hp", std::nullopt));
-    ASSERT_TRUE(resolved);
-    ASSERT_EQ(resolved->dependencies.size(), 5U);
-    EXPECT_EQ(resolved->dependencies[4].range, "*");
-
+    const std::string widen = " \u2014 widen the range or re-publish to pick it up";
+    using Locked = std::vector<std::pair<std::string, std::string>>;
     struct Case {
-        const char* dependency;
-        const char* stop;
+        std::vector<std::string> dependencies;
+        /// The reference and version of each dependency locked, in manifest order.
+        Locked locked;
+        std::vector<std::string> advice;
+        /// The range each locked dependency is recorded with.
+        std::vector<std::string> ranges;
+        /// What ends the publish instead, before any upload begins.
+        std::string stop = {};
     };
-    const Case stops[] = {
-        {"tarvex://bo/lib@^5", "no published version of bo/lib satisfies ^5"},
-        {"tarvex://bo/nothing", "lock dependency bo/nothing: Not found or no access"},
+    const Case cases[] = {
+        {{"tarvex://bo/zero@^0.0.3"},
+         {{"tarvex://bo/zero", "0.0.3"}},
+         {"dependency bo/zero: locked v0.0.3, but v0.0.4 is published and your range "
+          "\"^0.0.3\" excludes it" +
+          caret},
+         {"^0.0.3"}},
+        {{"tarvex://bo/zero@0.0.3"},
+         {{"tarvex://bo/zero", "0.0.3"}},
+         {"dependency bo/zero: locked v0.0.3, but v0.0.4 is published and your range \"0.0.3\" "
+          "excludes it" +
+          caret},
+         {"0.0.3"}},
+        {{"tarvex://bo/lib@^1.2"},
+         {{"tarvex://bo/lib", "1.4.0"}},
+         {"dependency bo/lib: locked v1.4.0, but v2.0.0 is published and your range \"^1.2\" "
+          "excludes it" +
+          widen},
+         {"^1.2"}},
+        // The yanked 2.1.0 counts neither for the lock nor for the advice.
+        {{"tarvex://bo/lib@>=2"}, {{"tarvex://bo/lib", "2.0.0"}}, {}, {">=2"}},
+        {{"tarvex://bo/any"}, {{"tarvex://bo/any", "3.0.0"}}, {}, {"*"}},
+        // Locked in manifest order; what is no registry reference is left out.
+        {{"tarvex://bo/any", "npm:left-pad", "tarvex://bo/lib@>=2"},
+         {{"tarvex://bo/any", "3.0.0"}, {"tarvex://bo/lib", "2.0.0"}},
+         {},
+         {"*", ">=2"}},
+        {{"tarvex://bo/lib@^5"}, {}, {}, {}, "no published version of bo/lib satisfies ^5"},
+        {{"tarvex://bo/nothing"}, {}, {}, {}, "lock dependency bo/nothing: Not found or no access"},
+        {{"tarvex://bo/lib@>>1"}, {}, {}, {}, "dependency bo/lib has an invalid range >>1: "},
     };
-    for (const Case& c : stops) {
+    int published = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dependencies.front());
+        std::string listed;
+        for (const std::string& dependency : c.dependencies)
+            listed += (listed.empty() ? "\"" : ",\"") + dependency + "\"";
+        const std::string version = fmt::format("1.0.{}", published);
         write("tarvex.package.json",
-              std::string(R"({"version":"1.1.0","dependencies":[")") + c.dependency + "\"]}");
+              fmt::format(R"({{"version":"{}","dependencies":[{}]}})", version, listed));
         const std::size_t start = server_.requests().size();
-        EXPECT_EQ(failure(), c.stop);
-        for (const std::string& route : routes(start))
-            EXPECT_THAT(route, ::testing::Not(HasSubstr("begin")));
+        auto outcome = publish();
+        if (!c.stop.empty()) {
+            ASSERT_FALSE(outcome);
+            // The range parser's own text follows an invalid range's stop.
+            if (c.stop.ends_with(": ")) {
+                EXPECT_THAT(outcome.error().short_text(), ::testing::StartsWith(c.stop));
+            } else {
+                EXPECT_EQ(outcome.error().short_text(), c.stop);
+            }
+            for (const std::string& route : routes(start))
+                EXPECT_THAT(route, ::testing::Not(HasSubstr("begin")));
+            continue;
+        }
+        ASSERT_TRUE(outcome) << outcome.error().full_text();
+        ++published;
+        EXPECT_EQ(outcome->dependency_refs, c.locked);
+        EXPECT_EQ(outcome->range_advice, c.advice);
+        auto resolved = await_now(packages_resolve(client(), "ann", "hp", version));
+        ASSERT_TRUE(resolved);
+        std::vector<std::string> ranges;
+        for (const auto& dependency : resolved->dependencies)
+            ranges.push_back(dependency.range);
+        EXPECT_EQ(ranges, c.ranges);
     }
-    write("tarvex.package.json", R"({"version":"1.1.0","dependencies":["tarvex://bo/lib@>>1"]})");
-    EXPECT_THAT(failure(), ::testing::StartsWith("dependency bo/lib has an invalid range >>1: "));
 }
 
 TEST_F(PublishTest, TypingsKeepOwnDeclarationsAndAFailureIsANote) {

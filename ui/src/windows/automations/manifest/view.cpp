@@ -79,8 +79,9 @@ std::string type_label(ParamType type) {
 }
 
 Element type_choice(const BlockLook& look, ParamType type, std::size_t count,
-                    std::function<Message(ParamType)> choose) {
+                    std::function<Message(ParamType)> choose, std::string id) {
     return element::pick_list<Message>(type_labels(count), type_label(type))
+        .id(std::move(id))
         .text_size(metrics::kBodyTextSize)
         .padding(element::Padding::axes(5, 10))
         .style(look.styles.pick_list)
@@ -252,10 +253,12 @@ Element param_card(const BlockLook& look, std::uint64_t i, const ManifestParamRo
                                         .on_input([i](std::string text) {
                                             return edited(edit::SetParamKey{i, std::move(text)});
                                         }),
-                                    type_choice(look, row.param_type, kTypeLabels.size(),
-                                                [i](ParamType type) {
-                                                    return edited(edit::SetParamType{i, type});
-                                                }),
+                                    type_choice(
+                                        look, row.param_type, kTypeLabels.size(),
+                                        [i](ParamType type) {
+                                            return edited(edit::SetParamType{i, type});
+                                        },
+                                        fmt::format("manifest-param-{}-type", i)),
                                     remove_button(look, 14, 8, edited(edit::RemoveParam{i}))},
                                    8),
                        input("label shown to users (optional)", row.label)
@@ -573,9 +576,14 @@ Element manifest_param_options_editor(const BlockLook& look, OptionsOwner owner,
     auto column = element::column<Message>().spacing(6);
     if (options.empty()) column.push(body_text("No options yet.", look.faint, 12));
     const std::uint64_t p = owner.param;
+    const std::string prefix =
+        owner.column ? fmt::format("manifest-param-{}-column-{}-option-", p, *owner.column)
+                     : fmt::format("manifest-param-{}-option-", p);
     for (std::size_t j = 0; j < options.size(); ++j) {
-        auto value = input("value (stored)", options[j].value);
-        auto label = input("label (optional)", options[j].label);
+        auto value =
+            input("value (stored)", options[j].value).id(fmt::format("{}{}-value", prefix, j));
+        auto label =
+            input("label (optional)", options[j].label).id(fmt::format("{}{}-label", prefix, j));
         Message remove = edited(edit::RemoveOption{p, j});
         if (owner.column) {
             const std::uint64_t c = *owner.column;
@@ -606,10 +614,12 @@ Element manifest_param_columns_editor(const BlockLook& look, std::uint64_t param
                                       std::uint64_t column, const ManifestColumnRow& row,
                                       bool table) {
     constexpr std::size_t kColumnTypes = 4;
-    Element choice =
-        type_choice(look, row.param_type, kColumnTypes, [param, column](ParamType type) {
+    Element choice = type_choice(
+        look, row.param_type, kColumnTypes,
+        [param, column](ParamType type) {
             return edited(edit::SetColumnType{param, column, type});
-        });
+        },
+        fmt::format("manifest-param-{}-column-{}-type", param, column));
     Element head =
         table ? centred_row(
                     {input("column key", row.key).on_input([param, column](std::string text) {

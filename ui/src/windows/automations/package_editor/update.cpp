@@ -8,6 +8,9 @@
 #include "record_files/home_dir.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_names.hpp"
+#include "script_packages/package_params.hpp"
+#include "script_packages/package_secrets.hpp"
+#include "server_config/server_folder.hpp"
 #include "text/utf8.hpp"
 #include "windows/automations/manifest/save.hpp"
 #include "windows/automations/package_editor/tasks.hpp"
@@ -173,11 +176,83 @@ std::string local_specifier(std::string_view owner, std::string_view name) {
     return "tarvex://" + std::string(owner) + "/" + std::string(name);
 }
 
-// Moves the folder, then the install entries of the local and the account specifier with it.
+// What goes with a package's reference when its folder is renamed.
+struct HeldUnderReference {
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
+    /// The keys of the saved manifest's secret parameters.
+    std::vector<std::string> secret_keys;
+};
+
+// The lock entry takes the new reference in place, keeping its trust and consent; false when
+// the lock has no entry for `from`.
+bool move_lock_entry(const std::filesystem::path& home, const std::string& server,
+                     const std::string& from, const std::string& to) {
+    bool moved = false;
+    auto changed = script_packages::package_lock_update(
+        home, server,
+        [&](script_packages::SharedPackageLock& lock) -> tarvex_platform::Result<bool> {
+            auto& entries = lock.packages;
+            if (std::ranges::find(entries, from, &script_packages::LockedPackage::specifier) ==
+                entries.end()) {
+                return false;
+            }
+            // A stale entry of the new reference would shadow the one that moves.
+            std::erase_if(entries, [&](const auto& entry) { return entry.specifier == to; });
+            std::ranges::find(entries, from, &script_packages::LockedPackage::specifier)
+                ->specifier = to;
+            moved = true;
+            return true;
+        });
+    // A failure leaves the old entry: the session's next load reports it.
+    if (!changed) {
+        tarvex_platform::logging::warn(kLog, "failed to move the install entry {} to {}: {}", from,
+                                       to, changed.error().full_text());
+        return false;
+    }
+    return moved;
+}
+
+// The settings values and secrets stored for `from` are the renamed package's.
+void move_settings(const std::filesystem::path& home, const std::string& server,
+                   const std::string& from, const std::string& to, const HeldUnderReference& held) {
+    if (auto folder = tarvex_records::server_config::server_dir(home, server)) {
+        auto moved = script_packages::package_params_update(
+            *folder,
+            [&](script_packages::PackageParamValues& values) -> tarvex_platform::Result<bool> {
+                auto node = values.extract(from);
+                if (node.empty()) return false;
+                values.insert_or_assign(to, std::move(node.mapped()));
+                return true;
+            });
+        if (!moved) {
+            tarvex_platform::logging::warn(kLog, "failed to move the settings of {} to {}: {}",
+                                           from, to, moved.error().full_text());
+        }
+    }
+    if (held.secret_keys.empty()) return;
+    const auto context = tarvex_records::record_files::make_secret_context(
+        held.credentials ? *held.credentials : tarvex_platform::credentials::no_credential_store(),
+        home);
+    for (const std::string& key : held.secret_keys) {
+        auto secret = script_packages::package_secret_get(context, server, from, key);
+        if (!secret) continue;
+        auto stored = script_packages::package_secret_store(context, server, to, key, *secret);
+        if (!stored) {
+            tarvex_platform::logging::warn(kLog, "failed to move the secret {} of {} to {}: {}",
+                                           key, from, to, stored.error().full_text());
+            continue;
+        }
+        static_cast<void>(script_packages::package_secret_delete(context, server, from, key));
+    }
+}
+
+// Moves the folder, then what is kept under the local and the account reference: the install
+// entry, the settings values and the secrets. Answers whether an install entry moved.
 std::expected<bool, std::string> rename_folder(const std::optional<std::filesystem::path>& home,
                                                const std::string& server, const std::string& from,
                                                const std::string& to,
-                                               const std::optional<std::string>& nickname) {
+                                               const std::optional<std::string>& nickname,
+                                               const HeldUnderReference& held) {
     auto old_folder = package_folder(home, server, from);
     if (!old_folder) return std::unexpected(old_folder.error());
     auto new_folder = package_folder(home, server, to);
@@ -193,23 +268,15 @@ std::expected<bool, std::string> rename_folder(const std::optional<std::filesyst
     if (error) {
         return std::unexpected("rename " + old_folder->string() + " -> " + new_folder->string());
     }
-    const std::filesystem::path held = *tarvex_records::record_files::held_home(home);
+    const std::filesystem::path folder = *tarvex_records::record_files::held_home(home);
     std::vector<std::string> owners = {"local"};
     if (nickname && !nickname->empty()) owners.push_back(*nickname);
     bool moved = false;
     for (const std::string& owner : owners) {
-        auto lock = script_packages::package_lock_load(held, server);
-        if (!lock) continue;
         const std::string old_spec = local_specifier(owner, from);
-        const auto found =
-            std::ranges::find(lock->packages, old_spec, &script_packages::LockedPackage::specifier);
-        if (found == lock->packages.end()) continue;
-        moved = true;
-        // A failure leaves the old entry: the session's next load reports it.
-        if (script_packages::package_lock_upsert(held, server, local_specifier(owner, to),
-                                                 found->mode, found->enabled)) {
-            static_cast<void>(script_packages::package_lock_remove(held, server, old_spec));
-        }
+        const std::string new_spec = local_specifier(owner, to);
+        moved = move_lock_entry(folder, server, old_spec, new_spec) || moved;
+        move_settings(folder, server, old_spec, new_spec, held);
     }
     return moved;
 }
@@ -237,6 +304,17 @@ std::optional<std::string> delete_folder(const std::optional<std::filesystem::pa
 std::optional<std::string> signed_in_nickname(const State& state) {
     if (!state.cloud.client) return std::nullopt;
     return tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+}
+
+HeldUnderReference held_under_reference(const State& state) {
+    HeldUnderReference held{.credentials = state.packages.credentials, .secret_keys = {}};
+    if (!state.package_editor.editing_package) return held;
+    for (const auto& parameter : state.package_editor.editing_package->manifest.params) {
+        if (script_packages::package_param_is_secret(parameter)) {
+            held.secret_keys.push_back(parameter.key);
+        }
+    }
+    return held;
 }
 
 PackageEditorState& page_of(State& state) { return state.package_editor; }
@@ -554,11 +632,12 @@ Update handle(State& state, PackageRenameSubmitted) {
     return {.task = task::perform(
                 "package_editor_rename",
                 [home = state.home, server = state.server_name, from = page.editing_package->name,
-                 to = std::move(name), nickname = signed_in_nickname(state)] {
-                    return PackageRenamed{.from = from,
-                                          .to = to,
-                                          .installs_moved =
-                                              rename_folder(home, server, from, to, nickname)};
+                 to = std::move(name), nickname = signed_in_nickname(state),
+                 held = held_under_reference(state)] {
+                    return PackageRenamed{
+                        .from = from,
+                        .to = to,
+                        .installs_moved = rename_folder(home, server, from, to, nickname, held)};
                 },
                 [](PackageRenamed renamed) { return delivered(std::move(renamed)); },
                 task::Pool::Blocking),

@@ -614,8 +614,9 @@ Element versions_section(const State& state) {
                      .on_press_maybe(unless_changing(
                          VersionYankChanged{.version = entry->version, .yanked = !entry->yanked})));
         if (entry->yanked) {
+            // The theme's danger red is too dark to read on the button's own fill.
             row.push(element::button<WindowMessage>(
-                         element::text("Delete").size(11).color(look.theme.danger))
+                         element::text("Delete").size(11).color(lightened(look.theme.danger)))
                          .id(id + "-delete")
                          .padding(element::Padding::axes(5, 10))
                          .style(look.styles.secondary)

@@ -2,7 +2,11 @@
 #include "cloud_api/account_calls.hpp"
 #include "element/inspect.hpp"
 #include "package_registry/package_registry.hpp"
+#include "program_engine.hpp"
 #include "reconcile/reconciler.hpp"
+#include "settings/account.hpp"
+#include "testing/temp_dir.hpp"
+#include "typescript/tooling.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/automations/automations_home.hpp"
 #include "windows/automations/package_editor/view.hpp"
@@ -457,6 +461,45 @@ TEST_F(PackageCloudTest, ThePagePaintsItsVersionsAndSharing) {
     if (const char* pictures = std::getenv("TARVEX_PICTURES_DIR")) {
         EXPECT_TRUE(picture.save(QString(pictures) + "/package_editor_versions_sharing.png"));
     }
+}
+
+// The publish's interop check through the script runtime's own scanner on the program's
+// TypeScript tooling, as the program runs it: a name declared twice, an export spelled unlike
+// its handle, and a handle the last version offered and this one drops are in the result line.
+TEST_F(PackageCloudTest, TheRuntimesInteropScannerWarnsOfWhatThisVersionDrops) {
+    tarvex_testing::TempDir cache;
+    auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = cache.path()});
+    ASSERT_TRUE(tooling.has_value());
+    tarvex_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+    struct ToolingReset {
+        ~ToolingReset() { tarvex_engine::set_program_tooling(nullptr); }
+    } reset;
+    // The owner the check asks the registry about, as a sign-in leaves it on this machine.
+    ASSERT_TRUE(tarvex_records::settings::account_info_save(
+        home_.home(), {.email = "ann@example.org", .nickname = "ann", .email_verified = true}));
+    home_.write("packages/hp/index.ts",
+                "import { createState, createEvent } from \"tarvex:core\";\n"
+                "export const hp = createState(\"hp\", 1);\n"
+                "export const hit = createEvent(\"hit\");\n");
+    State state = opened();
+    state.package_editor.scan_interop = {};
+    publish(state);
+    EXPECT_EQ(state.package_editor.package_status_text, "Published v1.0.0 \u00b7 1 typings");
+
+    home_.write("packages/hp/index.ts", "import { createState } from \"tarvex:core\";\n"
+                                        "export const hp = createState(\"hp\", 1);\n"
+                                        "export const again = createState(\"HP\", 2);\n");
+    set_version(state, "1.1.0");
+    publish(state);
+    EXPECT_EQ(state.package_editor.package_status_text,
+              "Published v1.1.0 \u00b7 1 typings \u00b7 \u26a0 interop: duplicate interop handle "
+              "name(s): hp (first declaration wins); interop handle \"HP\" is exported as "
+              "\"again\" \u2014 the export spelling must match the handle's name (rename the "
+              "binding, or pass the name explicitly to pin the identity); v1.0.0 published the "
+              "event handle \"hit\", "
+              "which this version drops \u2014 consumers importing it will break. If this is a "
+              "rename, keep the identity by passing the old name explicitly (e.g. "
+              "create\u2026(\"hit\", \u2026))");
 }
 
 TEST_F(PackageCloudTest, AnUnpublishedPackageStartsNoChange) {

@@ -1,6 +1,7 @@
 #include "element/inspect.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
+#include "script_packages/package_secrets.hpp"
 #include "windows/automations/automations_home.hpp"
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_editor/view.hpp"
@@ -287,6 +288,56 @@ TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth)
     EXPECT_FALSE(page.editing_package);
     EXPECT_EQ(state.status.text, "Deleted package kit.");
     EXPECT_EQ(state.local_packages, (std::vector<std::string>{"other"}));
+}
+
+// The settings section reads what is stored under the package's reference: after a rename the
+// values, the secret and the install entry's flags are found under the new one, none under the
+// old.
+TEST_F(PackageEditorTest, ARenameTakesTheStoredSettingsAndTheInstallEntryToTheNewReference) {
+    namespace script_packages = tarvex_records::script_packages;
+    namespace element = tarvex_toolkit::element;
+    home_.write("packages/tools/tarvex.package.json",
+                R"({"version":"1.0.0","params":[{"key":"prefix","default":"go"},)"
+                R"({"key":"token","type":"string","secret":true}]})");
+    const std::string before = "tarvex://local/tools";
+    const std::string after = "tarvex://local/kit";
+    ASSERT_TRUE(script_packages::package_lock_update(
+        home_.home(), "ice", [&](script_packages::SharedPackageLock& lock) {
+            lock.packages.push_back({.specifier = before, .trusted = true, .enabled = false});
+            return tarvex_platform::Result<bool>(true);
+        }));
+    ASSERT_TRUE(script_packages::package_params_save(
+        home_.server(), {{before, {{"prefix", tarvex_platform::json::Value("run")}}}}));
+    const auto secrets = tarvex_records::record_files::make_secret_context(
+        tarvex_platform::credentials::no_credential_store(), home_.home());
+    ASSERT_TRUE(script_packages::package_secret_store(secrets, "ice", before, "token", "s3cret"));
+    State state = opened();
+    const auto prefix_shown = [&] {
+        return element::find_by_id(package_editor::package_editor_view(state),
+                                   "automations-param-prefix")
+            .text();
+    };
+    ASSERT_EQ(prefix_shown(), "run");
+
+    (void)drive(state, editor(PackageRenamePressed{}));
+    (void)drive(state, editor(PackageRenameEdited{"kit"}));
+    (void)drive(state, editor(PackageRenameSubmitted{}));
+    ASSERT_EQ(state.package_editor.editing_package->name, "kit");
+    EXPECT_EQ(prefix_shown(), "run");
+    const auto value = [&](const std::string& reference) {
+        const auto stored =
+            script_packages::package_param_value_get(home_.home(), "ice", reference, "prefix");
+        return stored && stored->as_string() ? *stored->as_string() : std::string("none");
+    };
+    EXPECT_EQ(value(after), "run");
+    EXPECT_EQ(value(before), "none");
+    EXPECT_EQ(script_packages::package_secret_get(secrets, "ice", after, "token"), "s3cret");
+    EXPECT_FALSE(script_packages::package_secret_get(secrets, "ice", before, "token"));
+    const auto lock = script_packages::package_lock_load(home_.home(), "ice").value();
+    ASSERT_EQ(lock.packages.size(), 1U);
+    EXPECT_EQ(lock.packages[0].specifier, after);
+    EXPECT_TRUE(lock.packages[0].trusted);
+    EXPECT_FALSE(lock.packages[0].enabled);
 }
 
 TEST_F(PackageEditorTest, ThePageShowsTheSettingsItsSavedManifestDeclaresAndSavesThem) {
