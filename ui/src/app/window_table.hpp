@@ -29,7 +29,9 @@
 //   structs in namespace `request`;
 // - `update.{hpp,cpp}`: `<window>_update(State&, Message)` changes only the state and returns
 //   `WindowUpdate<Message, Request>`: its tasks and, when it asks something, its request;
-// - `view.{hpp,cpp}`: `<window>_view(const State&)` reads the state and the look it is given;
+// - `view.{hpp,cpp}`: `<window>_view(const State&)` reads the state and the look it is given
+//   (`const looks::WindowLooks&`, last, which the application keeps and builds again when the
+//   appearance changes), never a look of its own making;
 // - `tasks.{hpp,cpp}`: every `task::perform` and client call of the window, nothing else;
 // - `window.{hpp,cpp}`: the window as the application holds it, as above.
 // A window that shows sessions reads the open sessions (`const sessions::SessionRecords&`) after

@@ -61,8 +61,9 @@ WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> 
     return boxed_update<Envelope>(map_editor_update(state, std::move(message->message)));
 }
 
-tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state) {
-    return map_editor_view(state).map(boxing<Envelope>());
+tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
+                                                             const looks::WindowLooks& looks) {
+    return map_editor_view(state, looks).map(boxing<Envelope>());
 }
 
 Box<State> Window::open(const Open& open, const AppContext& context) {

@@ -18,6 +18,10 @@
 
 /// A map editor as the application holds it: its state and messages boxed, so that only the
 /// window's own sources compile them.
+namespace tarvex_ui::looks {
+struct WindowLooks;
+}
+
 namespace tarvex_ui::windows::map_editor {
 
 struct State;
@@ -54,7 +58,9 @@ struct Window {
     [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
     subscription(const State& state);
     [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message);
-    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox> view(const State& state);
+    /// Drawn in `looks`' map editor look.
+    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
+    view(const State& state, const looks::WindowLooks& looks);
     /// An editor on `open.mapper`'s maps with the application's map scopes, clipboard and
     /// cloud; the sign-in banner stays closed when this version's was dismissed.
     [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);

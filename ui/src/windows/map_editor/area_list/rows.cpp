@@ -8,7 +8,6 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/area_list_groups.hpp"
 #include "windows/map_editor/copy_links.hpp"
-#include "windows/map_editor/look.hpp"
 #include "windows/map_editor/received_shares.hpp"
 
 #include <QGuiApplication>
@@ -597,19 +596,12 @@ std::shared_ptr<const AreaListRows> area_list_rows(const State& state) {
     const double room = list.scroll.room > 0 ? list.scroll.room : row_list::kUnsizedRoom;
     built->layout = measured(state, built->rows, width);
     // A list taller than its room shows a scroll bar beside the rows, which they make way for.
+    // Only the bar's colours come from the look; its width is the list's own.
+    static const float kBarWidth = row_list::ListLook{}.bar_width;
     if (built->layout->total() > room) {
-        built->layout = measured(state, built->rows, width - area_list_look().bar_width);
+        built->layout = measured(state, built->rows, width - kBarWidth);
     }
     return built;
-}
-
-const row_list::ListLook& area_list_look() {
-    static const row_list::ListLook look = [] {
-        row_list::ListLook made;
-        made.thumb = row_list::ListLook::bar_thumb(map_editor_look().styles.scrollable->idle);
-        return made;
-    }();
-    return look;
 }
 
 } // namespace tarvex_ui::windows::map_editor::area_list
