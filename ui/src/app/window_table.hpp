@@ -45,8 +45,10 @@
 // - Interactive elements carry ids `<window>-<section>-<thing>`; tests find them by id.
 // - Tests mirror the folders: `ui/tests/windows/<window>/{update,view,tasks}_test.cpp`.
 // - Updates and views are pure: no file, clock, channel send, keyring or global; effects are
-//   returned as tasks. Every visit names every alternative, so a new message without an arm
-//   does not compile; a bare `bool` parameter is an enum or an options struct.
+//   returned as tasks. No update reads the account cell: a window whose update needs the
+//   account keeps it as state, which the application sets after every update that published
+//   one. Every visit names every alternative, so a new message without an arm does not
+//   compile; a bare `bool` parameter is an enum or an options struct.
 // - The log target is the namespace of the code that logs; messages are in lower case.
 
 #include "app/window_kind.hpp"

@@ -95,6 +95,17 @@ std::shared_ptr<commands::ClipboardCell> shared_clipboard() {
     return std::make_shared<commands::ClipboardCell>();
 }
 
+void set_window_account(
+    State& editor,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account) {
+    editor.account = std::move(account);
+}
+
+const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& editor) {
+    return editor.account;
+}
+
 Box<Envelope> current_location(std::optional<std::int32_t> room_number, AreaId area) {
     return boxed(CurrentLocation{room_number, area});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/records/account_snapshot.hpp"
 #include "element/element.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "subscription/subscription.hpp"
@@ -76,6 +77,15 @@ void set_editor_map_scopes(State& editor, const tarvex_records::map_keys::MapSco
 
 /// A clipboard for every editor the application opens to share.
 [[nodiscard]] std::shared_ptr<commands::ClipboardCell> shared_clipboard();
+
+/// The editor reads `account` from its next message on: the application tells each editor of
+/// every account it publishes, as the update never reads the cell.
+void set_window_account(
+    State& editor,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account);
+/// The account the editor reads.
+[[nodiscard]] const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& editor);
 
 /// The message that the player of the editor's session is now in `room_number` of `area`.
 [[nodiscard]] Box<Envelope> current_location(std::optional<std::int32_t> room_number, AreaId area);

@@ -236,7 +236,7 @@ std::optional<std::string> delete_folder(const std::optional<std::filesystem::pa
 
 std::optional<std::string> signed_in_nickname(const State& state) {
     if (!state.cloud.client) return std::nullopt;
-    return tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+    return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
 }
 
 PackageEditorState& page_of(State& state) { return state.package_editor; }
@@ -251,9 +251,7 @@ void reset_page(PackageEditorState& page) {
     page = std::move(fresh);
 }
 
-bool signed_in(const State& state) {
-    return state.cloud.client && state.cloud.account.load()->signed_in;
-}
+bool signed_in(const State& state) { return state.cloud.client && state.account->signed_in; }
 
 bool is_current(const PackageEditorState& page, const std::string& name) {
     return page.editing_package && page.editing_package->name == name;

@@ -93,6 +93,7 @@ struct AreaShareFixture : testing::CloudEditorFixture {
         signed_in.signed_in = true;
         signed_in.account = tarvex_records::settings::AccountInfo{.user_id = kSelf};
         state.cloud.account.publish(signed_in);
+        state.account = state.cloud.account.load();
         map::AreaWithDetails town = area_record(kTown, "Town", {room_at(1, 0, 0)});
         town.area.atlas_id = kCaves;
         town.area.access = access;
