@@ -3,6 +3,7 @@
 // how soon typed edits of a big local area are stored.
 #include "account/client/account_handle.hpp"
 #include "canvas/canvas_widget.hpp"
+#include "looks/window_looks.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
@@ -467,6 +468,7 @@ enum class Draw { Repaint, WholeWindow };
 void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, Draw draw,
                          bool live = false) {
     tarvex_bench::qt_application();
+    const tarvex_ui::looks::WindowLooks looks = tarvex_ui::looks::default_window_looks();
     editor::State state = window_on(shared_maps().big);
     const std::vector<view::MapItem> walked = rooms_of(shared_maps().big, 2, 5);
     if (!keep_panes) state.pane_cache.reset();
@@ -477,7 +479,7 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
     host.show();
     tarvex_toolkit::reconcile::Reconciler reconciler(host,
                                                      [](tarvex_toolkit::element::AnyMessage) {});
-    reconciler.reconcile(editor::map_editor_view(state).shared_node());
+    reconciler.reconcile(editor::map_editor_view(state, looks).shared_node());
     QCoreApplication::processEvents();
     // The map is the largest canvas. A canvas has no meta-object of its own for `findChild` to
     // tell it by.
@@ -523,7 +525,7 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
                     state, editor::CurrentLocation{walked[(step / 60) % 2].room_number, big});
             }
         }
-        reconciler.reconcile(editor::map_editor_view(state).shared_node());
+        reconciler.reconcile(editor::map_editor_view(state, looks).shared_node());
         QCoreApplication::processEvents();
         // The application's loop deletes the widgets a pass dropped; outside it they would
         // stay, hidden, for every later frame to walk.

@@ -3,6 +3,7 @@
 #include "app/cloud_account_state.hpp"
 #include "app/window_table.hpp"
 #include "element/geometry.hpp"
+#include "looks/window_looks.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "sessions/session_records.hpp"
 #include "settings/settings.hpp"
@@ -72,6 +73,9 @@ struct AppState {
     /// The user's settings as last applied; the one in-memory copy, which every change goes
     /// through before it is saved in the background.
     tarvex_records::settings::Settings settings;
+    /// What the windows are drawn with: the settings' appearance, built again whenever it is
+    /// published.
+    looks::WindowLooks looks = looks::default_window_looks();
     /// Main windows the pane layout synchronisation keeps for itself.
     std::set<WindowId> layout_windows;
     /// Every open window, of every kind in the window table.

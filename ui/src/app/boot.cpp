@@ -1,7 +1,7 @@
 #include "app/app.hpp"
 #include "app/requests/requests.hpp"
 #include "build/build_info.hpp"
-#include "looks/appearance.hpp"
+#include "looks/window_looks.hpp"
 #include "map/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "packages/client/package_api_client.hpp"
@@ -69,7 +69,7 @@ app_boot(BootOptions options,
     const std::optional<std::filesystem::path> home = options.home;
     const records::settings::Settings settings =
         home ? records::settings::settings_load(*home) : records::settings::settings_default();
-    looks::publish_appearance_prefs(settings);
+    looks::WindowLooks looks = looks::window_looks(looks::publish_appearance_prefs(settings));
 
     AppState state{
         .cloud = {},
@@ -83,6 +83,7 @@ app_boot(BootOptions options,
         .map_scopes =
             home ? records::map_keys::map_scopes_load(*home) : records::map_keys::MapScopes{},
         .settings = settings,
+        .looks = std::move(looks),
         .layout_windows = {},
         .windows = {},
         .services = {.home = home, .now = [] { return std::chrono::system_clock::now(); }}};

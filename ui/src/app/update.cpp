@@ -36,6 +36,23 @@ AppTask batch(std::vector<AppTask> tasks) { return task::batch(std::move(tasks))
 
 AppTask send(AppMessage message) { return task::done(std::move(message)); }
 
+// Windows of kind `S` keep the account as state, since their updates may not read the cell.
+template <typename S>
+void share_account_with(AppState& state,
+                        const std::shared_ptr<const cloud_records::CloudAccountSnapshot>& account) {
+    for (auto [id, window] : windows_of<S>(state)) {
+        if (window_account(window) != account) set_window_account(window, account);
+    }
+}
+
+// Every window whose update needs the account is told of what the update just published.
+void share_account(AppState& state) {
+    const auto account = state.cloud.handle.account.load();
+    share_account_with<windows::settings::State>(state, account);
+    share_account_with<map_editor::State>(state, account);
+    share_account_with<windows::automations::State>(state, account);
+}
+
 void warn_unknown_window(WindowId id) {
     logging::warn(kLog, "Received message for unknown window index: {}", id.value);
 }
@@ -328,7 +345,10 @@ AppTask handle(AppState&, message::WindowHandleReady) {
 } // namespace
 
 AppTask app_update(AppState& state, AppMessage message) {
-    return std::visit([&](auto& inner) { return handle(state, std::move(inner)); }, message);
+    AppTask task =
+        std::visit([&](auto& inner) { return handle(state, std::move(inner)); }, message);
+    share_account(state);
+    return task;
 }
 
 } // namespace tarvex_ui::app

@@ -1,6 +1,5 @@
 #include "app/app.hpp"
 #include "look/theme.hpp"
-#include "looks/main_window_look.hpp"
 #include "palette/theme_palette.hpp"
 #include "windows/main_window/state.hpp"
 
@@ -14,7 +13,7 @@ using element::Element;
 
 Element<AppMessage> app_view(const AppState& state, WindowId id) {
     std::optional<Element<AppMessage>> shown =
-        AppWindows::view(state.windows, id, state.sessions, window_message);
+        AppWindows::view(state.windows, id, state.sessions, state.looks, window_message);
     if (!shown) return element::text("No windows open");
     return element::container<AppMessage>(std::move(*shown)).center();
 }
@@ -26,7 +25,7 @@ std::string app_title(const AppState& state, WindowId id) {
 tarvex_toolkit::window::WindowStyle app_style(const AppState& state, WindowId id) {
     namespace look = tarvex_theme::look;
     if (window_state<windows::main_window::State>(state, id)) {
-        return look::window_style(looks::main_window_look(*looks::current_appearance())->theme);
+        return look::window_style(state.looks.main_window->theme);
     }
     // The other windows are drawn in the default design whatever the palette: under them lies
     // its background, not the palette's.

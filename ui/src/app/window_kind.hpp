@@ -1,6 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "looks/window_looks.hpp"
 #include "sessions/session_records.hpp"
 #include "subscription/subscription.hpp"
 #include "task/task.hpp"
@@ -44,7 +45,8 @@ namespace record_message = sessions::record_message;
 /// the application (`Request`), what opening one takes (`Open`), and its functions. A row that
 /// lacks a piece, or has one of the wrong shape, fails the assertion naming it. `update` and
 /// `view` may read the open sessions after their state and message, for windows that show
-/// sessions; a window changes a session only by asking the application.
+/// sessions; a window changes a session only by asking the application. `view` may read the
+/// looks last, for windows drawn in them.
 template <typename Row> struct WindowKind {
     using State = typename Row::StateBox;
     using Message = typename Row::MessageBox;
@@ -88,16 +90,25 @@ template <typename Row> struct WindowKind {
             },
         "update: (State&, MessageBox[, const SessionRecords&]) -> WindowUpdate<MessageBox, "
         "Request>");
+    static constexpr bool kViewSeesSessionsAndLooks = requires(
+        const Value& state, const SessionRecords& sessions, const looks::WindowLooks& looks) {
+        { Row::view(state, sessions, looks) } -> std::same_as<Element>;
+    };
+    static constexpr bool kViewSeesLooks =
+        requires(const Value& state, const looks::WindowLooks& looks) {
+        { Row::view(state, looks) } -> std::same_as<Element>;
+    };
     static constexpr bool kViewSeesSessions =
         requires(const Value& state, const SessionRecords& sessions) {
         { Row::view(state, sessions) } -> std::same_as<Element>;
     };
     static_assert(
-        kViewSeesSessions ||
+        kViewSeesSessionsAndLooks || kViewSeesLooks || kViewSeesSessions ||
             requires(const Value& state) {
                 { Row::view(state) } -> std::same_as<Element>;
             },
-        "view: (const State&[, const SessionRecords&]) -> Element<MessageBox>");
+        "view: (const State&[, const SessionRecords&][, const looks::WindowLooks&]) -> "
+        "Element<MessageBox>");
 
     static tarvex_toolkit::window::Settings settings() { return Row::settings(); }
     static std::string title(const State& state) { return Row::title(*state); }
@@ -112,8 +123,13 @@ template <typename Row> struct WindowKind {
             return Row::update(*state, std::move(message));
         }
     }
-    static Element view(const State& state, const SessionRecords& sessions) {
-        if constexpr (kViewSeesSessions) {
+    static Element view(const State& state, const SessionRecords& sessions,
+                        const looks::WindowLooks& looks) {
+        if constexpr (kViewSeesSessionsAndLooks) {
+            return Row::view(*state, sessions, looks);
+        } else if constexpr (kViewSeesLooks) {
+            return Row::view(*state, looks);
+        } else if constexpr (kViewSeesSessions) {
             return Row::view(*state, sessions);
         } else {
             return Row::view(*state);
@@ -215,16 +231,17 @@ template <typename... Kinds> struct WindowTable {
     /// The elements of window `id`, its messages lifted; none when there is no such window.
     template <typename Lift>
     static std::optional<tarvex_toolkit::element::Element<Lifted<Lift>>>
-    view(const Windows& windows, WindowId id, const SessionRecords& sessions, const Lift& lift) {
+    view(const Windows& windows, WindowId id, const SessionRecords& sessions,
+         const looks::WindowLooks& looks, const Lift& lift) {
         const auto found = windows.find(id);
         if (found == windows.end()) return std::nullopt;
         return std::visit(
             [&]<typename S>(const S& state) {
                 using Kind = KindOfState<S>;
-                return std::optional(
-                    Kind::view(state, sessions).map([id, lift](typename Kind::Message message) {
-                        return lift(id, Message(std::move(message)));
-                    }));
+                return std::optional(Kind::view(state, sessions, looks)
+                                         .map([id, lift](typename Kind::Message message) {
+                                             return lift(id, Message(std::move(message)));
+                                         }));
             },
             found->second);
     }

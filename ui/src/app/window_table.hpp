@@ -29,7 +29,9 @@
 //   structs in namespace `request`;
 // - `update.{hpp,cpp}`: `<window>_update(State&, Message)` changes only the state and returns
 //   `WindowUpdate<Message, Request>`: its tasks and, when it asks something, its request;
-// - `view.{hpp,cpp}`: `<window>_view(const State&)` reads the state and the look it is given;
+// - `view.{hpp,cpp}`: `<window>_view(const State&)` reads the state and the look it is given
+//   (`const looks::WindowLooks&`, last, which the application keeps and builds again when the
+//   appearance changes), never a look of its own making;
 // - `tasks.{hpp,cpp}`: every `task::perform` and client call of the window, nothing else;
 // - `window.{hpp,cpp}`: the window as the application holds it, as above.
 // A window that shows sessions reads the open sessions (`const sessions::SessionRecords&`) after
@@ -43,8 +45,10 @@
 // - Interactive elements carry ids `<window>-<section>-<thing>`; tests find them by id.
 // - Tests mirror the folders: `ui/tests/windows/<window>/{update,view,tasks}_test.cpp`.
 // - Updates and views are pure: no file, clock, channel send, keyring or global; effects are
-//   returned as tasks. Every visit names every alternative, so a new message without an arm
-//   does not compile; a bare `bool` parameter is an enum or an options struct.
+//   returned as tasks. No update reads the account cell: a window whose update needs the
+//   account keeps it as state, which the application sets after every update that published
+//   one. Every visit names every alternative, so a new message without an arm does not
+//   compile; a bare `bool` parameter is an enum or an options struct.
 // - The log target is the namespace of the code that logs; messages are in lower case.
 
 #include "app/window_kind.hpp"

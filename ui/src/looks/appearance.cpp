@@ -61,7 +61,7 @@ bool draws_differently(const Appearance& a, const Appearance& b) {
            a.line_length != b.line_length || *a.palette != *b.palette;
 }
 
-void publish_appearance_prefs(const Settings& settings) {
+std::shared_ptr<const Appearance> publish_appearance_prefs(const Settings& settings) {
     const std::shared_ptr<const Appearance> old = cell().load();
     Appearance next = appearance_prefs_from_settings(settings, old->generation);
     if (draws_differently(next, *old)) ++next.generation;
@@ -71,7 +71,9 @@ void publish_appearance_prefs(const Settings& settings) {
         tarvex_widgets::render::markdown_palette_from(*next.palette));
     // Script widgets draw like the main window they sit in.
     tarvex_widgets::render::publish_widget_styles(main_window_look(next)->styles);
-    cell().store(std::make_shared<const Appearance>(std::move(next)));
+    auto published = std::make_shared<const Appearance>(std::move(next));
+    cell().store(published);
+    return published;
 }
 
 std::shared_ptr<const Appearance> current_appearance() { return cell().load(); }

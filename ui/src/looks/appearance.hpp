@@ -43,8 +43,9 @@ appearance_prefs_from_settings(const tarvex_records::settings::Settings& setting
 
 /// Publishes the settings' appearance and the widget colours derived from its palette, both
 /// in process-wide cells that views read lock-free. The widget colours go first, so a reader
-/// that sees the new appearance finds the matching widget colours.
-void publish_appearance_prefs(const tarvex_records::settings::Settings& settings);
+/// that sees the new appearance finds the matching widget colours. Returns what it published.
+std::shared_ptr<const Appearance>
+publish_appearance_prefs(const tarvex_records::settings::Settings& settings);
 
 /// The published appearance (that of the default settings before the first publish).
 [[nodiscard]] std::shared_ptr<const Appearance> current_appearance();

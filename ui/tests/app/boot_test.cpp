@@ -71,6 +71,7 @@ TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
     EXPECT_FALSE(state.cloud.upgrade_prompt_allowed);
     EXPECT_EQ(looks::current_appearance()->theme, "Nord");
     EXPECT_EQ(looks::current_appearance()->terminal_font_size, 18.0F);
+    EXPECT_EQ(state.looks.appearance, looks::current_appearance()) << "the windows draw in it";
     // The restored token goes to the settings' address, and the service's answer (it knows no
     // such session) comes back as a cloud account message.
     const auto refreshed = tasks.run_work(1);

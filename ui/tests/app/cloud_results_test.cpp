@@ -3,9 +3,13 @@
 #include "app/app.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "support/app_fixture.hpp"
+#include "support/app_update_support.hpp"
 #include "support/log_lines.hpp"
 #include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/state.hpp"
+#include "windows/settings/message.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -167,6 +171,41 @@ TEST(CloudResults, AFailedProbeShowsItsTextAndAReceivedProfileReplacesIt) {
                                                                   .needs_nickname = false}));
     EXPECT_TRUE(snapshot(state).email_verified);
     EXPECT_FALSE(snapshot(state).status.has_value());
+}
+
+// The settings window's sections read the account as the application tells it, not from the
+// cell: an address verified while the window is open lets the Friends page load at once.
+TEST(CloudResults, AProfileReceivedWhileTheSettingsWindowIsOpenReachesItsSections) {
+    AppState state = testing::app_state(/*signed_in=*/true);
+    (void)app_update(state,
+                     message::WindowOpened{testing::window_id(4), windows::settings::Open{}});
+    tarvex_cloud::cloud_api::UserProfile profile;
+    profile.email = "a@b.c";
+    profile.email_verified_at = tarvex_platform::date_time::UtcTime{};
+    (void)deliver(state, ProfileFetched{profile, generation(state)});
+
+    const AppTask friends =
+        app_update(state, message::Window{testing::window_id(4),
+                                          windows::settings::boxed(windows::settings::SelectSection{
+                                              windows::settings::Section::Friends})});
+    EXPECT_THAT(friends.names(), ElementsAre("task_fetch_friends", "task_fetch_friend_requests",
+                                             "task_fetch_transfers", "task_fetch_blocks"));
+}
+
+// A map editor keeps the account as state too: signed out by the service, its next folder is
+// made on this device.
+TEST(CloudResults, ASignOutReachesAnOpenMapEditor) {
+    namespace editor = windows::map_editor;
+    AppState state = testing::app_state(/*signed_in=*/true);
+    testing::add_map_editor(state, 6);
+    (void)deliver(state, ProfileFetched{std::unexpected(kRejected), generation(state)});
+
+    (void)app_update(
+        state, message::Window{testing::window_id(6),
+                               editor::boxed(editor::AreaList{editor::area_list::OpenNewAtlas{}})});
+    const auto& shown = testing::window_at<editor::State>(state, testing::window_id(6));
+    ASSERT_TRUE(shown.dialog.has_value());
+    EXPECT_FALSE(std::get<editor::dialogs::NewFolderDialog>(*shown.dialog).cloud_available);
 }
 
 TEST(CloudResults, TheUpgradeIsOfferedOnlyWhenNewerAllowedAndNotSetAside) {

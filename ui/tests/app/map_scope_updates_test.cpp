@@ -87,6 +87,13 @@ protected:
         return app_update(state_, message::Session{std::move(event), kSession});
     }
     AppTask located(std::uint8_t n) { return report(runtime_event::MapRoom{1, id_of(n)}); }
+    // The windows' messages `task` sends at once, handled before anything else, as the
+    // runtime does.
+    void deliver(const AppTask& task) {
+        for (const AppMessage& sent : task.ready_messages()) {
+            if (std::holds_alternative<message::Window>(sent)) (void)app_update(state_, sent);
+        }
+    }
     void press_notice_button() {
         (void)requests::handle_request(state_, testing::window_id(1),
                                        main_window::request::DismissNotice{kSession});
@@ -151,11 +158,11 @@ TEST_F(MapScopeUpdatesTest, ThePlayersLocationReachesTheEditorsOfTheSessionsMaps
     const auto other = sessions::open_session_mapper(
         {.local_store_dir = home_.path() / "fire" / "local", .cache_dir = home_.path() / "maps"});
     const auto open_editor = [&](std::uint64_t id, tarvex_core::session::runtime::SharedMapper on) {
-        (void)app_update(
+        deliver(app_update(
             state_, message::WindowOpened{
                         testing::window_id(id),
                         windows::map_editor::Open{sessions::session_mapper_handle(std::move(on)),
-                                                  SharedText("ice")}});
+                                                  SharedText("ice")}}));
         return &testing::window_at<windows::map_editor::State>(state_, testing::window_id(id));
     };
     const windows::map_editor::State* editor = open_editor(7, mapper_);
@@ -170,7 +177,7 @@ TEST_F(MapScopeUpdatesTest, ThePlayersLocationReachesTheEditorsOfTheSessionsMaps
     ASSERT_NE(editor->view, nullptr);
     EXPECT_FALSE(player(editor).has_value());
 
-    (void)report(runtime_event::MapRoom{4, id_of(2)});
+    deliver(report(runtime_event::MapRoom{4, id_of(2)}));
     EXPECT_EQ(shown(editor), id_of(2));
     EXPECT_EQ(player(editor), (tarvex_records::map_keys::RoomKey{id_of(2), 4}));
     EXPECT_FALSE(player(elsewhere).has_value()) << "another server's map keeps its own player";

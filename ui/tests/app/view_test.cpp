@@ -2,8 +2,8 @@
 #include "element/contrast.hpp"
 #include "element/inspect.hpp"
 #include "look/theme.hpp"
-#include "looks/appearance.hpp"
 #include "support/app_fixture.hpp"
+#include "support/looks.hpp"
 #include "windows/main_window/message.hpp"
 #include "windows/map_editor/message.hpp"
 #include "windows/settings/message.hpp"
@@ -98,7 +98,7 @@ TEST(AppStyle, OnlyMainWindowsSitOnTheChosenPalette) {
                           settings_window::make_state(window_id(9), state.cloud.handle, {}));
     tarvex_records::settings::Settings settings;
     settings.theme = "Solarized Light";
-    looks::publish_appearance_prefs(settings);
+    state.looks = tarvex_ui::testing::looks_of(settings);
     const auto main = app_style(state, window_id(3));
     EXPECT_EQ(main.background, element::Color::from_hex(0xfdf6e3));
     EXPECT_LT(element::luminance(main.text), 0.2) << "dark text on the light palette";
@@ -109,7 +109,6 @@ TEST(AppStyle, OnlyMainWindowsSitOnTheChosenPalette) {
         EXPECT_EQ(style.background, dark.background);
         EXPECT_EQ(style.text, dark.text);
     }
-    looks::publish_appearance_prefs({});
 }
 
 } // namespace

@@ -93,6 +93,7 @@ Routed lift(WindowId id, TestWindows::Message message) { return Routed{id, std::
 struct Fixture {
     TestWindows::Windows windows;
     SessionRecords sessions;
+    looks::WindowLooks looks = looks::default_window_looks();
     std::vector<std::pair<WindowId, int>> asked;
 
     Fixture() {
@@ -146,20 +147,21 @@ TEST(WindowTable, AMessageReachesOnlyAWindowOfItsOwnKind) {
 
 TEST(WindowTable, AnAddedKindIsShownAndTitledWithItsMessagesLiftedToItsWindow) {
     Fixture app;
-    const auto shown = TestWindows::view(app.windows, window_id(3), app.sessions, lift);
+    const auto shown = TestWindows::view(app.windows, window_id(3), app.sessions, app.looks, lift);
     ASSERT_TRUE(shown.has_value());
     const auto pressed = element::find_by_id(*shown, "counter-button").message();
     ASSERT_TRUE(pressed.has_value());
     EXPECT_EQ(pressed->id, window_id(3));
     EXPECT_TRUE(std::holds_alternative<counter::Box>(pressed->message));
 
-    const auto main = TestWindows::view(app.windows, window_id(4), app.sessions, lift);
+    const auto main = TestWindows::view(app.windows, window_id(4), app.sessions, app.looks, lift);
     ASSERT_TRUE(main.has_value());
     const auto closed = element::find_by_id(*main, "window-close").message();
     ASSERT_TRUE(closed.has_value());
     EXPECT_EQ(closed->id, window_id(4));
     EXPECT_TRUE(std::holds_alternative<windows::Box<main_window::Envelope>>(closed->message));
-    EXPECT_FALSE(TestWindows::view(app.windows, window_id(9), app.sessions, lift).has_value());
+    EXPECT_FALSE(
+        TestWindows::view(app.windows, window_id(9), app.sessions, app.looks, lift).has_value());
 
     EXPECT_EQ(TestWindows::title(app.windows, window_id(3)), "counter ice");
     EXPECT_EQ(TestWindows::title(app.windows, window_id(4)), "tarvex");

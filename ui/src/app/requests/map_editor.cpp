@@ -26,9 +26,11 @@ bool edits_maps_of(const map_editor::State& editor,
     return mapper && shown && shown->maps() == mapper;
 }
 
-AppTask locate_in_editor(AppState& state, WindowId editor, const runtime_event::MapRoom& room) {
-    return app_update(
-        state, message::Window{editor, map_editor::current_location(room.room_number, room.area)});
+// Sent, not handled here: the editor hears of it as the next message, as it would from the
+// application.
+AppTask locate_in_editor(WindowId editor, const runtime_event::MapRoom& room) {
+    return task::done<AppMessage>(
+        message::Window{editor, map_editor::current_location(room.room_number, room.area)});
 }
 
 } // namespace
@@ -96,7 +98,7 @@ AppTask window_opened(AppState& state, WindowId id, const map_editor::Open& open
     for (const auto& [session, record] : state.sessions) {
         if (editor == nullptr || !record.location) continue;
         if (edits_maps_of(*editor, session_mapper(record))) {
-            tasks.push_back(locate_in_editor(state, id, *record.location));
+            tasks.push_back(locate_in_editor(id, *record.location));
             break;
         }
     }
@@ -114,7 +116,7 @@ AppTask locate_in_editors(AppState& state, SessionId session, const runtime_even
     }
     std::vector<AppTask> tasks;
     for (const WindowId id : editors)
-        tasks.push_back(locate_in_editor(state, id, room));
+        tasks.push_back(locate_in_editor(id, room));
     return task::batch(std::move(tasks));
 }
 

@@ -6,7 +6,7 @@
 #include "app/persist.hpp"
 #include "app/requests/requests.hpp"
 #include "cloud_api/account_records.hpp"
-#include "looks/appearance.hpp"
+#include "looks/window_looks.hpp"
 #include "settings/settings.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
@@ -80,7 +80,7 @@ AppTask settings_changed(AppState& state, outcome::SettingsChanged changed) {
     changed.edit(state.settings);
     state.cloud.upgrade_prompt_allowed = state.settings.auto_check_for_updates;
     refresh_upgrade_prompt(state);
-    looks::publish_appearance_prefs(state.settings);
+    state.looks = looks::window_looks(looks::publish_appearance_prefs(state.settings));
     std::vector<AppTask> tasks;
     tasks.push_back(save_settings(state));
     if (changed.delete_update_check_seed && state.services.home) {

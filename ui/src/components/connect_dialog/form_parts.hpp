@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/connect_dialog/message.hpp"
+#include "components/connect_dialog/styles.hpp"
 #include "element/element.hpp"
 
 #include <optional>
@@ -22,11 +23,12 @@ inline constexpr double kButtonRowSpacing = 10;
 inline constexpr double kDeleteGap = 10;
 
 /// A label of the dialog's forms: small, in the muted text colour.
-[[nodiscard]] tarvex_toolkit::element::Text form_label_text(std::string text);
+[[nodiscard]] tarvex_toolkit::element::Text form_label_text(std::string text,
+                                                            const ConnectStyles& styles);
 
 /// A form's main button ("Save") or its other buttons ("Cancel"), with the element id `id`.
 enum class FormButton { Primary, Secondary };
 [[nodiscard]] ConnectElement form_button(std::string id, std::string label, FormButton kind,
-                                         Message message);
+                                         Message message, const ConnectStyles& styles);
 
 } // namespace tarvex_ui::components::connect_dialog

@@ -5,13 +5,15 @@
 #include "element/shared.hpp"
 #include "element/style.hpp"
 
-#include <memory>
+namespace tarvex_ui::looks {
+struct MainWindowLook;
+}
 
 namespace tarvex_ui::components::connect_dialog {
 
 namespace element = tarvex_toolkit::element;
 
-/// The looks the dialog's views use, from the main window's theme for the published palette.
+/// The looks the dialog's views use, from the main window's look it is shown in.
 struct ConnectStyles {
     element::Color muted_text{};
     element::Color error_text{};
@@ -33,8 +35,7 @@ struct ConnectStyles {
     blocks::BlockLook blocks{};
 };
 
-/// The styles for the current appearance; rebuilt only when its theme changes, so a view can
-/// ask on every rebuild. GUI thread only.
-[[nodiscard]] std::shared_ptr<const ConnectStyles> connect_styles();
+/// The styles of the dialog in a main window drawn with `look`; cheap, the styles are shared.
+[[nodiscard]] ConnectStyles connect_styles(const looks::MainWindowLook& look);
 
 } // namespace tarvex_ui::components::connect_dialog

@@ -8,6 +8,7 @@ State make_state(WindowOpening opening) {
     state.server_name = std::move(opening.server_name);
     state.session = opening.session;
     state.home = std::move(opening.home);
+    state.account = opening.cloud.account.load();
     state.cloud = std::move(opening.cloud);
     state.server_host = std::move(opening.server_host);
     state.advanced_scripting = opening.advanced_scripting;

@@ -174,6 +174,9 @@ struct State {
     /// The home folder the server's files live below; none when it could not be found.
     std::optional<std::filesystem::path> home;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
+    /// The account as the application last told the window of it: the update reads this,
+    /// never `cloud`'s cell.
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account;
     std::optional<std::string> server_host;
     std::shared_ptr<const AutomationsLook> look;
 

@@ -119,6 +119,17 @@ const std::string& window_server_name(const State& window) { return window.serve
 
 void bind_session(State& window, sessions::SessionId session) { window.session = session; }
 
+void set_window_account(
+    State& window,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account) {
+    window.account = std::move(account);
+}
+
+const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& window) {
+    return window.account;
+}
+
 std::vector<Box<Envelope>> boxed_startup_messages() {
     std::vector<Box<Envelope>> boxes;
     for (Message& message : startup_messages()) {

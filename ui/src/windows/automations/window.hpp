@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/records/account_snapshot.hpp"
 #include "element/element.hpp"
 #include "sessions/session_records.hpp"
 #include "subscription/subscription.hpp"
@@ -9,6 +10,7 @@
 #include "windows/box.hpp"
 #include "windows/window_update.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,15 @@ struct Window {
 [[nodiscard]] const std::string& window_server_name(const State& window);
 /// Binds the window to `session`, which it then runs beside.
 void bind_session(State& window, sessions::SessionId session);
+
+/// The window reads `account` from its next message on: the application tells each window of
+/// every account it publishes, as the update never reads the cell.
+void set_window_account(
+    State& window,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account);
+/// The account the window reads.
+[[nodiscard]] const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& window);
 
 /// The messages a window is opened with, in order, boxed.
 [[nodiscard]] std::vector<Box<Envelope>> boxed_startup_messages();

@@ -3,8 +3,6 @@
 #include "blocks/dialog_frame.hpp"
 #include "blocks/empty_state.hpp"
 #include "icons/icon_font.hpp"
-#include "looks/appearance.hpp"
-#include "looks/main_window_look.hpp"
 #include "pane_grid/view.hpp"
 #include "sessions/session_pane_frame.hpp"
 #include "widgets/icons/icon_set.hpp"
@@ -154,9 +152,10 @@ Element<Message> connect_dialog(const connect::State& dialog, const Look& look) 
                       .align_y(Alignment::Center)
                       .style(look.notice);
     auto content = element::container<Message>(
-                       connect::connect_dialog_view(dialog).map([](connect::Message message) {
-                           return Message(ConnectDialogMessage{std::move(message)});
-                       }))
+                       connect::connect_dialog_view(dialog, connect::connect_styles(look))
+                           .map([](connect::Message message) {
+                               return Message(ConnectDialogMessage{std::move(message)});
+                           }))
                        .width(element::fill)
                        .height(element::fill)
                        .style(look.dialog_body);
@@ -212,9 +211,9 @@ Message from_pane_frame(sessions::PaneFrameMessage message) {
 
 // The grid is built with the view, so the layout callback keeps no reference to the state.
 Element<Message> pane_grid_element(const State& state, const sessions::SessionRecords& sessions,
-                                   bool hide_pane_headers) {
-    const auto appearance = looks::current_appearance();
-    const auto look = looks::main_window_look(*appearance);
+                                   const looks::WindowLooks& looks) {
+    const looks::Appearance& appearance = *looks.appearance;
+    const bool hide_pane_headers = appearance.hide_pane_headers;
     const sessions::PaneFrameWindow window{.active_session = state.layout.active_session,
                                            .hidden_panes = state.layout.hidden_panes,
                                            .show_hidden = state.layout.show_hidden,
@@ -222,7 +221,7 @@ Element<Message> pane_grid_element(const State& state, const sessions::SessionRe
     return pane_grid::PaneGrid<Message>(
                *state.layout.grid,
                [&](pane_grid::PaneId, const sessions::SessionPaneId& pane, bool) {
-                   auto content = sessions::session_pane_view(pane, sessions, window, *appearance);
+                   auto content = sessions::session_pane_view(pane, sessions, window, appearance);
                    return pane_grid::Content<Message>{
                        .body = content.body.map(from_pane_frame),
                        .title = content.title ? std::optional(content.title->map(from_pane_frame))
@@ -238,7 +237,7 @@ Element<Message> pane_grid_element(const State& state, const sessions::SessionRe
         .spacing(4)
         .min_size(50)
         .leeway(8)
-        .style(look->styles.pane_grid)
+        .style(looks.main_window->styles.pane_grid)
         .on_click([headers = hide_pane_headers ? PaneHeaders::Hidden
                                                : PaneHeaders::Shown](pane_grid::PaneId pane) {
             return Message(PaneClicked{pane, headers});
@@ -250,9 +249,9 @@ Element<Message> pane_grid_element(const State& state, const sessions::SessionRe
 
 } // namespace
 
-Element<Message> main_window_view(const State& state, const sessions::SessionRecords& sessions) {
-    const auto appearance = looks::current_appearance();
-    const auto look = looks::main_window_look(*appearance);
+Element<Message> main_window_view(const State& state, const sessions::SessionRecords& sessions,
+                                  const looks::WindowLooks& looks) {
+    const auto& look = looks.main_window;
     const auto account = state.cloud.account.load();
     std::vector<Element<Message>> main{title_bar(state, sessions, *look)};
     if (account->signed_in && !account->email_verified) {
@@ -267,15 +266,13 @@ Element<Message> main_window_view(const State& state, const sessions::SessionRec
                    "\nGet it at " + std::string(kDownloadPageUrl), OpenDownloadPage{}, *look));
     }
     if (state.layout.grid) {
-        const bool hide_pane_headers = appearance->hide_pane_headers;
         // The grid fills the area; the update learns the area's size to place dropped panes.
-        main.push_back(
-            element::responsive<Message>([grid = pane_grid_element(
-                                              state, sessions, hide_pane_headers)](element::Size) {
-                return grid;
-            }).on_resize([](element::Size size) {
-                  return Message(GridResized{size});
-              }).id("pane-grid-area"));
+        main.push_back(element::responsive<Message>([grid = pane_grid_element(
+                                                         state, sessions, looks)](element::Size) {
+                           return grid;
+                       }).on_resize([](element::Size size) {
+                             return Message(GridResized{size});
+                         }).id("pane-grid-area"));
     } else {
         main.push_back(empty_state(*look));
     }

@@ -64,8 +64,9 @@ WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> 
 }
 
 tarvex_toolkit::element::Element<Box<Envelope>>
-Window::view(const State& state, const sessions::SessionRecords& sessions) {
-    return main_window_view(state, sessions).map(boxing<Envelope>());
+Window::view(const State& state, const sessions::SessionRecords& sessions,
+             const looks::WindowLooks& looks) {
+    return main_window_view(state, sessions, looks).map(boxing<Envelope>());
 }
 
 Box<State> Window::open(const Open&, const AppContext& context) {

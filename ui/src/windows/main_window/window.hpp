@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+namespace tarvex_ui::looks {
+struct WindowLooks;
+}
 namespace tarvex_ui::pane_layout {
 struct PaneLayout;
 }
@@ -58,7 +61,8 @@ struct Window {
     [[nodiscard]] static WindowUpdate<MessageBox, Request>
     update(State& state, MessageBox message, const sessions::SessionRecords& sessions);
     [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
-    view(const State& state, const sessions::SessionRecords& sessions);
+    view(const State& state, const sessions::SessionRecords& sessions,
+         const looks::WindowLooks& looks);
     /// A window with no panes, in menu mode.
     [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
 };

@@ -26,9 +26,11 @@ State make_state(Opening opening) {
     }
     commands::SharedClipboard clipboard = std::move(opening.clipboard);
     if (!clipboard) clipboard = std::make_shared<commands::ClipboardCell>();
+    auto account = opening.cloud.account.load();
     State state{.id = opening.id,
                 .mapper = std::move(opening.mapper),
                 .cloud = std::move(opening.cloud),
+                .account = std::move(account),
                 .secret_marks = std::move(opening.secret_marks),
                 .server_name = std::move(opening.server_name),
                 .home = std::move(opening.home),

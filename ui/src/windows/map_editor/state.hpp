@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
+#include "account/records/account_snapshot.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "pane_grid/state.hpp"
 #include "server_config/server_config.hpp"
@@ -66,6 +67,9 @@ struct State {
     WindowId id{};
     SharedMapperHandle mapper;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
+    /// The account as the application last told the window of it: the update reads this,
+    /// never `cloud`'s cell.
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account;
     /// Stores the secret flags of properties that commands restore; none: kept in memory only.
     std::shared_ptr<SecretMarksClient> secret_marks;
     std::string server_name;

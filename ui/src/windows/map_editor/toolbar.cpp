@@ -1,9 +1,9 @@
 #include "windows/map_editor/toolbar.hpp"
 
 #include "icons/icon_font.hpp"
+#include "looks/map_editor_look.hpp"
 #include "mapper/mapper.hpp"
 #include "view/editor_state.hpp"
-#include "windows/map_editor/look.hpp"
 
 #include <fmt/format.h>
 
@@ -47,10 +47,11 @@ element::Text toolbar_text(std::string content, double size) {
 
 } // namespace
 
-Element<Message> with_tooltip(Element<Message> control, std::string tip) {
+Element<Message> with_tooltip(Element<Message> control, std::string tip,
+                              const looks::MapEditorLook& look) {
     return element::tooltip<Message>(std::move(control), toolbar_text(std::move(tip), 16))
         .gap(kTooltipGap)
-        .style(map_editor_look().styles.transparent);
+        .style(look.styles.transparent);
 }
 
 namespace {
@@ -69,28 +70,28 @@ constexpr std::array kTools{
     ToolButton{icons::kBoundingBox, "Add shape", "map-editor-toolbar-add-shape", MapTool::AddShape},
 };
 
-Element<Message> tool_button(const ToolButton& tool, MapTool current, bool editable) {
-    const MapEditorLook& look = map_editor_look();
+Element<Message> tool_button(const ToolButton& tool, MapTool current, bool editable,
+                             const looks::MapEditorLook& look) {
     auto button = element::button<Message>(toolbar_glyph(tool.glyph, kGlyphSize))
                       .id(tool.id)
                       .style(tool.tool == current ? look.styles.selected : look.styles.toolbar);
     if (tool.tool == MapTool::Select || editable) button.on_press(canvas::SetTool{tool.tool});
-    return with_tooltip(button, tool.label);
+    return with_tooltip(button, tool.label, look);
 }
 
 Element<Message> plain_button(char32_t code_point, std::string id, std::optional<Message> press,
-                              std::string tip) {
+                              std::string tip, const looks::MapEditorLook& look) {
     return with_tooltip(element::button<Message>(toolbar_glyph(code_point, kGlyphSize))
                             .id(std::move(id))
-                            .style(map_editor_look().styles.toolbar)
+                            .style(look.styles.toolbar)
                             .on_press_maybe(std::move(press)),
-                        std::move(tip));
+                        std::move(tip), look);
 }
 
 } // namespace
 
-Element<Message> sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters) {
-    const MapEditorLook& look = map_editor_look();
+Element<Message> sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters,
+                                const looks::MapEditorLook& look) {
     const std::uint64_t pending = sync_pending(counters);
     const std::uint64_t failed = counters.failed.load();
     char32_t code_point = icons::kCloudCheck;
@@ -118,21 +119,21 @@ Element<Message> sync_chip_view(const tarvex_maps::mapper::SyncCounters& counter
                             .padding(padding)
                             .style(look.styles.subtle)
                             .on_press(servers::SyncNow{}),
-                        "Sync with the cloud now");
+                        "Sync with the cloud now", look);
 }
 
 namespace {
 
-Element<Message> inactive_badge() {
-    const element::Color color = map_editor_look().theme.text.scale_alpha(kBadgeAlpha);
+Element<Message> inactive_badge(const looks::MapEditorLook& look) {
+    const element::Color color = look.theme.text.scale_alpha(kBadgeAlpha);
     auto badge =
         element::row<Message>({toolbar_glyph(icons::kToggleOff, kChipGlyphSize).color(color),
                                toolbar_text("Inactive", kChipTextSize).color(color)})
             .spacing(4)
             .align_y(element::Alignment::Center)
             .id("map-editor-toolbar-inactive");
-    return with_tooltip(badge,
-                        "Not used to find your location \u2014 activate it in the area list");
+    return with_tooltip(badge, "Not used to find your location \u2014 activate it in the area list",
+                        look);
 }
 
 } // namespace
@@ -150,21 +151,20 @@ std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters) {
     return done > queued ? 0 : queued - done;
 }
 
-Element<Message> map_editor_toolbar_view(const State& state) {
-    const MapEditorLook& look = map_editor_look();
+Element<Message> map_editor_toolbar_view(const State& state, const looks::MapEditorLook& look) {
     const bool editable = shown_area_editable(state);
     const MapTool current = state.view ? state.view->tool : MapTool::Select;
     auto tools = element::row<Message>().spacing(2);
     for (const ToolButton& tool : kTools) {
-        tools.push(tool_button(tool, current, editable));
+        tools.push(tool_button(tool, current, editable, look));
     }
     const std::int32_t level = state.view ? state.view->level : 0;
     auto stepper =
         element::row<Message>({plain_button(icons::kChevronDown, "map-editor-toolbar-level-down",
-                                            canvas::LevelDown{}, "Level down"),
+                                            canvas::LevelDown{}, "Level down", look),
                                toolbar_text(fmt::format("Level {}", level), kLevelTextSize),
                                plain_button(icons::kChevronUp, "map-editor-toolbar-level-up",
-                                            canvas::LevelUp{}, "Level up")})
+                                            canvas::LevelUp{}, "Level up", look)})
             .spacing(2)
             .align_y(element::Alignment::Center);
     // The map's actions follow the stepper on its line while they fit and wrap below it in a
@@ -180,7 +180,7 @@ Element<Message> map_editor_toolbar_view(const State& state) {
     if (actions.own) {
         any_action = true;
         action_row.push(plain_button(icons::kLockFill, "map-editor-toolbar-secrets",
-                                     secrets::OpenSecrets{}, "Secrets in this area"));
+                                     secrets::OpenSecrets{}, "Secrets in this area", look));
     }
     const auto text_button = [&](std::string label, std::string id, Message press,
                                  std::string tip) {
@@ -193,7 +193,7 @@ Element<Message> map_editor_toolbar_view(const State& state) {
                              .id(std::move(id))
                              .style(look.styles.toolbar)
                              .on_press(std::move(press)),
-                         std::move(tip)));
+                         std::move(tip), look));
     };
     if (actions.share) {
         text_button("Share", "map-editor-toolbar-share", dialogs::OpenAreaShare{},
@@ -218,24 +218,25 @@ Element<Message> map_editor_toolbar_view(const State& state) {
         element::row<Message>().spacing(kToolbarPadding).align_y(element::Alignment::Center);
     if (maps != nullptr && state.view->area &&
         !tarvex_maps::mapper::mapper_is_area_active(*maps, *state.view->area)) {
-        right.push(inactive_badge());
+        right.push(inactive_badge(look));
         right.push(element::space(element::Length::fixed(kBadgeGap), element::shrink));
     }
-    if (maps != nullptr) right.push(sync_chip_view(maps->sync_counters()));
+    if (maps != nullptr) right.push(sync_chip_view(maps->sync_counters(), look));
     right.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
     const auto ready = [&](bool can) -> std::optional<Message> {
         if (!editable || !can) return std::nullopt;
         return Message(canvas::Undo{});
     };
-    right.push(element::row<Message>(
-                   {plain_button(icons::kArrowCounterclockwise, "map-editor-toolbar-undo",
-                                 ready(commands::edit_history_can_undo(state.history)), "Undo"),
-                    plain_button(icons::kArrowClockwise, "map-editor-toolbar-redo",
-                                 editable && commands::edit_history_can_redo(state.history)
-                                     ? std::optional<Message>(canvas::Redo{})
-                                     : std::nullopt,
-                                 "Redo")})
-                   .spacing(2));
+    right.push(
+        element::row<Message>(
+            {plain_button(icons::kArrowCounterclockwise, "map-editor-toolbar-undo",
+                          ready(commands::edit_history_can_undo(state.history)), "Undo", look),
+             plain_button(icons::kArrowClockwise, "map-editor-toolbar-redo",
+                          editable && commands::edit_history_can_redo(state.history)
+                              ? std::optional<Message>(canvas::Redo{})
+                              : std::nullopt,
+                          "Redo", look)})
+            .spacing(2));
     return element::container<Message>(element::row<Message>({left.width(element::fill), right})
                                            .padding(kToolbarPadding)
                                            .spacing(kToolbarPadding)

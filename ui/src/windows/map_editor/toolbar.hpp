@@ -1,6 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "looks/map_editor_look.hpp"
 #include "map/area.hpp"
 #include "mapper/sync_operation.hpp"
 #include "windows/map_editor/message.hpp"
@@ -14,7 +15,8 @@ namespace tarvex_ui::windows::map_editor {
 /// The strip over the canvas: the four tools, the level stepper, at the right edge the badge of
 /// an area not used to find the player, the sync chip (a button that syncs at once while
 /// nothing waits) and undo and redo.
-[[nodiscard]] tarvex_toolkit::element::Element<Message> map_editor_toolbar_view(const State& state);
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+map_editor_toolbar_view(const State& state, const looks::MapEditorLook& look);
 
 /// Which actions on the shown map the toolbar offers. They all go through the cloud, so none
 /// shows for a map the cloud does not keep.
@@ -31,12 +33,13 @@ struct MapActions {
 
 /// `control` with `tip` shown below it while hovered, as every button of the editor has it.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
-with_tooltip(tarvex_toolkit::element::Element<Message> control, std::string tip);
+with_tooltip(tarvex_toolkit::element::Element<Message> control, std::string tip,
+             const looks::MapEditorLook& look);
 
 /// The chip of the counters: "syncing {}" while operations are on their way, else "{} failed"
 /// or "Sync", pressable to sync at once.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
-sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters);
+sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters, const looks::MapEditorLook& look);
 
 /// The sync operations still on their way: queued less those stored or refused, never below 0.
 [[nodiscard]] std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters);

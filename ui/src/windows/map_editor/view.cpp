@@ -58,11 +58,12 @@ Element<Message> signin_banner() {
             .align_y(element::Alignment::Center));
 }
 
-PaneInputs pane_inputs(const State& state) {
+PaneInputs pane_inputs(const State& state, std::shared_ptr<const looks::MapEditorLook> look) {
     PaneInputs inputs{.revision = state.panes_revision,
                       .inspector_revision = state.inspector_revision,
                       .snapshot = {},
-                      .signed_in = state.cloud.account.load()->signed_in};
+                      .signed_in = state.cloud.account.load()->signed_in,
+                      .look = std::move(look)};
     if (state.view && state.view->mapper) inputs.snapshot = state.view->mapper->snapshot();
     return inputs;
 }
@@ -77,12 +78,13 @@ Element<Message> kept_pane(PaneCache* cache, std::optional<Element<Message>> Pan
     return *kept;
 }
 
-Element<Message> frame(const State& state) {
+Element<Message> frame(const State& state, const looks::WindowLooks& looks) {
     using M = Message;
+    const looks::MapEditorLook& look = *looks.map_editor;
     // A pan redraws the canvas only: the side panes' elements are handed back as they were.
     PaneCache* cache = state.pane_cache.get();
     if (cache != nullptr) {
-        PaneInputs now = pane_inputs(state);
+        PaneInputs now = pane_inputs(state, looks.map_editor);
         if (!(cache->inputs == now)) {
             PaneInputs inspector_only = cache->inputs;
             inspector_only.inspector_revision = now.inspector_revision;
@@ -93,11 +95,11 @@ Element<Message> frame(const State& state) {
     }
     const auto area_list_pane = [&] {
         return kept_pane(cache, &PaneCache::area_list,
-                         [&] { return area_list::area_list_view(state); });
+                         [&] { return area_list::area_list_view(state, look); });
     };
     const auto inspector_pane = [&] {
         return kept_pane(cache, &PaneCache::inspector,
-                         [&] { return inspector::area_inspector_view(state); });
+                         [&] { return inspector::area_inspector_view(state, look); });
     };
     auto grid =
         pane_grid::PaneGrid<M>(state.panes,
@@ -106,7 +108,7 @@ Element<Message> frame(const State& state) {
                                    case PaneKind::AreaList:
                                        return pane_grid::Content<M>{.body = area_list_pane()};
                                    case PaneKind::Map:
-                                       return pane_grid::Content<M>{.body = map_view(state)};
+                                       return pane_grid::Content<M>{.body = map_view(state, look)};
                                    case PaneKind::Inspector:
                                        return pane_grid::Content<M>{.body = inspector_pane()};
                                    }
@@ -140,18 +142,20 @@ Element<Message> frame(const State& state) {
     if (!state.dialog) return element::stack<M>({std::move(frame)}).into();
     const tarvex_maps::model::SharedSnapshot snapshot =
         state.view && state.view->mapper ? state.view->mapper->snapshot() : nullptr;
-    return dialogs::dialog_layer(std::move(frame), *state.dialog, snapshot);
+    return dialogs::dialog_layer(std::move(frame), *state.dialog, look, snapshot);
 }
 
 } // namespace
 
-Element<Message> map_editor_view(const State& state) { return frame(state); }
+Element<Message> map_editor_view(const State& state, const looks::WindowLooks& looks) {
+    return frame(state, looks);
+}
 
-Element<Message> map_view(const State& state) {
+Element<Message> map_view(const State& state, const looks::MapEditorLook& look) {
     Element<Message> canvas = state.view && state.view->area
                                   ? map_canvas_view(state)
                                   : placeholder("Map", "No area is shown.");
-    return element::column<Message>({map_editor_toolbar_view(state), std::move(canvas)})
+    return element::column<Message>({map_editor_toolbar_view(state, look), std::move(canvas)})
         .width(element::fill)
         .height(element::fill);
 }

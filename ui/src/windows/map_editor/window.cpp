@@ -61,8 +61,9 @@ WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> 
     return boxed_update<Envelope>(map_editor_update(state, std::move(message->message)));
 }
 
-tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state) {
-    return map_editor_view(state).map(boxing<Envelope>());
+tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
+                                                             const looks::WindowLooks& looks) {
+    return map_editor_view(state, looks).map(boxing<Envelope>());
 }
 
 Box<State> Window::open(const Open& open, const AppContext& context) {
@@ -92,6 +93,17 @@ void set_editor_map_scopes(State& editor, const tarvex_records::map_keys::MapSco
 
 std::shared_ptr<commands::ClipboardCell> shared_clipboard() {
     return std::make_shared<commands::ClipboardCell>();
+}
+
+void set_window_account(
+    State& editor,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account) {
+    editor.account = std::move(account);
+}
+
+const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& editor) {
+    return editor.account;
 }
 
 Box<Envelope> current_location(std::optional<std::int32_t> room_number, AreaId area) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/records/account_snapshot.hpp"
 #include "element/element.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "subscription/subscription.hpp"
@@ -18,6 +19,10 @@
 
 /// A map editor as the application holds it: its state and messages boxed, so that only the
 /// window's own sources compile them.
+namespace tarvex_ui::looks {
+struct WindowLooks;
+}
+
 namespace tarvex_ui::windows::map_editor {
 
 struct State;
@@ -54,7 +59,9 @@ struct Window {
     [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
     subscription(const State& state);
     [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message);
-    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox> view(const State& state);
+    /// Drawn in `looks`' map editor look.
+    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
+    view(const State& state, const looks::WindowLooks& looks);
     /// An editor on `open.mapper`'s maps with the application's map scopes, clipboard and
     /// cloud; the sign-in banner stays closed when this version's was dismissed.
     [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
@@ -70,6 +77,15 @@ void set_editor_map_scopes(State& editor, const tarvex_records::map_keys::MapSco
 
 /// A clipboard for every editor the application opens to share.
 [[nodiscard]] std::shared_ptr<commands::ClipboardCell> shared_clipboard();
+
+/// The editor reads `account` from its next message on: the application tells each editor of
+/// every account it publishes, as the update never reads the cell.
+void set_window_account(
+    State& editor,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account);
+/// The account the editor reads.
+[[nodiscard]] const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& editor);
 
 /// The message that the player of the editor's session is now in `room_number` of `area`.
 [[nodiscard]] Box<Envelope> current_location(std::optional<std::int32_t> room_number, AreaId area);

@@ -41,7 +41,7 @@ bool changes_account(const account::Request& request) {
 }
 
 void forget_account_lists(State& state) {
-    state.security = security::make_state(state.security.cloud);
+    state.security = security::make_state(state.security.cloud, state.security.account);
     state.social = social::reset_panel(state.social);
 }
 
@@ -59,7 +59,7 @@ Update unless_session_rejected(State& state, bool rejected, Task<M> task) {
     if (!rejected || !state.account.cloud.slot().credential()) {
         return lifted<Wrapper>(std::move(task));
     }
-    state.account = account::make_state(state.account.cloud);
+    state.account = account::make_state(state.account.cloud, state.account.account);
     state.account.info = "Signed out: the service ended this session.";
     forget_account_lists(state);
     // Where signing in again starts.

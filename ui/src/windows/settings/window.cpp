@@ -41,6 +41,19 @@ Box<State> Window::open(const Open&, const AppContext& context) {
 
 Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
 
+void set_window_account(
+    State& window,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account) {
+    window.account.account = account;
+    window.security.account = account;
+    window.social.account = std::move(account);
+}
+
+const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& window) {
+    return window.account.account;
+}
+
 Box<Envelope> select_account_section() { return boxed(SelectSection{Section::Account}); }
 
 Box<Envelope> sign_out_finished(tarvex_cloud::cloud_api::SignOutEverywhereReport report) {

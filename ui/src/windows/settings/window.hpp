@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
+#include "account/records/account_snapshot.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "element/element.hpp"
 #include "subscription/subscription.hpp"
@@ -10,6 +11,7 @@
 #include "windows/settings/request.hpp"
 #include "windows/window_update.hpp"
 
+#include <memory>
 #include <string>
 
 /// The settings window as the application holds it: its state and messages boxed, so that
@@ -47,6 +49,15 @@ struct Window {
     /// The settings' values in the inputs, the nickname from the account, the Account section.
     [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
 };
+
+/// The window's sections read `account` from the next message on: the application tells each
+/// settings window of every account it publishes, as the updates never read the cell.
+void set_window_account(
+    State& window,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account);
+/// The account the window's sections read.
+[[nodiscard]] const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& window);
 
 /// The message that shows the Account section.
 [[nodiscard]] Box<Envelope> select_account_section();

@@ -102,6 +102,22 @@ TEST(SettingsOutcome, AnEditReachesEveryOpenSessionInIdOrder) {
             .empty());
 }
 
+TEST(SettingsOutcome, AnEditOfTheLookReachesTheWindowsNextViews) {
+    AppState state = with_settings_window(false);
+    testing::add_main_window(state, 3);
+    state.settings.theme = "Nord";
+
+    (void)send(
+        state,
+        settings_window::Preferences{settings_window::preferences::HidePaneHeadersToggled{true}});
+
+    EXPECT_EQ(state.looks.appearance->theme, "Nord");
+    EXPECT_TRUE(state.looks.appearance->hide_pane_headers);
+    EXPECT_EQ(app_style(state, window_id(3)).background,
+              tarvex_toolkit::element::Color::from_hex(0x2e3440));
+    looks::publish_appearance_prefs({});
+}
+
 TEST(SettingsOutcome, AFailedSaveIsAWarningAndTheSessionsStillHearOfTheChange) {
     tarvex_testing::TempDir scratch;
     // A home that is a file: the settings cannot be written below it.

@@ -2,7 +2,9 @@
 
 #include "components/connect_dialog/profile/tasks.hpp"
 #include "components/connect_dialog/server/tasks.hpp"
+#include "components/connect_dialog/styles.hpp"
 #include "components/connect_dialog/update.hpp"
+#include "support/looks.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -14,6 +16,13 @@
 #include <variant>
 
 namespace tarvex_ui::components::connect_dialog {
+
+/// The dialog's styles in a main window of the default settings.
+inline const ConnectStyles& default_styles() {
+    static const ConnectStyles kStyles =
+        connect_styles(*tarvex_ui::testing::default_looks().main_window);
+    return kStyles;
+}
 
 /// A home folder with servers made on disk, and a dialog over it.
 struct ConnectFixture : ::testing::Test {

@@ -54,7 +54,7 @@ TEST_F(ConnectUpdateTest, OpeningReadsNoFileAndShowsTheListsWhenTheyArrive) {
     ASSERT_EQ(opening.task.names(),
               (std::vector<std::string>{"task_load_servers", "probe_credential_store"}));
     // Neither the empty list's note nor the invitation to add a first server while it loads.
-    const ConnectElement loading = connect_dialog_view(modal);
+    const ConnectElement loading = connect_dialog_view(modal, default_styles());
     EXPECT_FALSE(find_by_text(loading, "No servers yet."));
     EXPECT_FALSE(find_by_text(loading, "Add your first server"));
 
@@ -64,7 +64,7 @@ TEST_F(ConnectUpdateTest, OpeningReadsNoFileAndShowsTheListsWhenTheyArrive) {
     EXPECT_TRUE(connect_dialog_update(modal, std::move(*loaded)).task.is_none());
     EXPECT_FALSE(modal.loading_servers);
     EXPECT_EQ(modal.selected_server, "solo");
-    EXPECT_TRUE(find_by_text(connect_dialog_view(modal), "hero"));
+    EXPECT_TRUE(find_by_text(connect_dialog_view(modal, default_styles()), "hero"));
 }
 
 TARVEX_BOGUS_UNINITIALIZED_BEGIN

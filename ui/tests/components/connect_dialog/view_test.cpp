@@ -29,7 +29,7 @@ State browsing() {
 }
 
 TEST(ConnectView, WithoutServersBothAddButtonsAddAServer) {
-    const ConnectElement view = connect_dialog_view(State{});
+    const ConnectElement view = connect_dialog_view(State{}, default_styles());
     EXPECT_TRUE(element::find_by_text(view, "No servers yet."));
     for (const char* label : {"Add your first server", "+ New Server"}) {
         SCOPED_TRACE(label);
@@ -42,13 +42,13 @@ TEST(ConnectView, WithoutServersBothAddButtonsAddAServer) {
 TEST(ConnectView, ServersWithoutASelectionAskForOne) {
     State modal = browsing();
     modal.selected_server.reset();
-    EXPECT_TRUE(
-        element::find_by_text(connect_dialog_view(modal), "Select a server from the list."));
+    EXPECT_TRUE(element::find_by_text(connect_dialog_view(modal, default_styles()),
+                                      "Select a server from the list."));
 }
 
 TEST(ConnectView, TheSelectedServerShowsItsAddressAndProfileRows) {
     const State modal = browsing();
-    const ConnectElement view = connect_dialog_view(modal);
+    const ConnectElement view = connect_dialog_view(modal, default_styles());
     EXPECT_TRUE(element::find_by_text(view, "mud.example : 4000"));
     EXPECT_TRUE(element::find_by_text(view, "Mage"));
     auto connect = element::find_all(view, [](const element::Node& node) {
@@ -84,7 +84,7 @@ TEST(ConnectView, ProfileAreaFollowsTheLoadState) {
         SCOPED_TRACE(c.name);
         State modal = browsing();
         c.prepare(modal);
-        const ConnectElement view = connect_dialog_view(modal);
+        const ConnectElement view = connect_dialog_view(modal, default_styles());
         if (*c.shown) {
             EXPECT_TRUE(element::find_by_text(view, c.shown));
         }
@@ -101,7 +101,7 @@ TEST(ConnectView, ProfileAreaFollowsTheLoadState) {
 TEST(ConnectView, OpenProfileFormsFreezeTheServerRows) {
     State modal = browsing();
     modal.profile.action = CrudConfirmDelete{"hero"};
-    const ConnectElement view = connect_dialog_view(modal);
+    const ConnectElement view = connect_dialog_view(modal, default_styles());
     EXPECT_FALSE(element::find_by_text(view, "fire").message());
     EXPECT_TRUE(element::find_by_text(view, "Are you sure you want to delete profile 'hero'?"));
     EXPECT_EQ(message_as<profile::ConfirmDeleteProfile>(
@@ -111,13 +111,14 @@ TEST(ConnectView, OpenProfileFormsFreezeTheServerRows) {
 
     // The server form wins over a profile form that is also set.
     modal.server.action = CrudCreate{};
-    EXPECT_TRUE(element::find_by_id(connect_dialog_view(modal), "connect-server-name"));
+    EXPECT_TRUE(
+        element::find_by_id(connect_dialog_view(modal, default_styles()), "connect-server-name"));
 }
 
 TEST(ConnectView, ProfileFormsNameTheProfileByAction) {
     State modal = browsing();
     modal.profile.action = CrudCreate{};
-    ConnectElement view = connect_dialog_view(modal);
+    ConnectElement view = connect_dialog_view(modal, default_styles());
     auto name = element::find_by_id(view, "connect-profile-name");
     ASSERT_TRUE(name);
     EXPECT_EQ(message_as<profile::ProfileFieldChanged>(*name.input("z")).text, "z");
@@ -126,7 +127,7 @@ TEST(ConnectView, ProfileFormsNameTheProfileByAction) {
     EXPECT_FALSE(element::find_by_text(view, "Delete profile"));
 
     modal.profile.action = CrudEdit{"hero"};
-    view = connect_dialog_view(modal);
+    view = connect_dialog_view(modal, default_styles());
     EXPECT_FALSE(element::find_by_id(view, "connect-profile-name"));
     EXPECT_EQ(
         message_as<profile::DeleteProfile>(*element::find_by_text(view, "Delete profile").message())

@@ -1,8 +1,8 @@
 #include "windows/main_window/view.hpp"
 
 #include "element/inspect.hpp"
-#include "looks/appearance.hpp"
 #include "support/app_fixture.hpp"
+#include "support/looks.hpp"
 #include "widgets/icons/icon_set.hpp"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@ namespace tarvex_ui::windows::main_window {
 namespace {
 
 namespace element = tarvex_toolkit::element;
+using tarvex_ui::testing::default_looks;
+using tarvex_ui::testing::looks_of;
 
 struct Account {
     bool signed_in = false;
@@ -105,7 +107,7 @@ TEST(MainWindowView, TheTitleBarShowsTheToolbarOnlyInMenuMode) {
         state.layout.show_hidden = c.menu_mode;
         state.layout.active_session = c.active;
         const auto sessions = c.record ? one_session(3) : sessions::SessionRecords{};
-        const auto tree = main_window_view(state, sessions);
+        const auto tree = main_window_view(state, sessions, default_looks());
         EXPECT_EQ(ids_in_order(tree, toolbar), c.buttons);
         const auto title = element::find_by_text(tree, "tarvex");
         EXPECT_EQ(static_cast<bool>(title), c.title);
@@ -117,7 +119,7 @@ TEST(MainWindowView, TheTitleBarShowsTheToolbarOnlyInMenuMode) {
 }
 
 TEST(MainWindowView, TheDragAreaMovesOnPressAndTogglesMaximizeOnDoubleClick) {
-    const auto tree = main_window_view(window_state(), {});
+    const auto tree = main_window_view(window_state(), {}, default_looks());
     const auto* area =
         element::find_by_id(tree, "title-drag-area").props<element::MouseAreaProps>();
     ASSERT_NE(area, nullptr);
@@ -149,18 +151,19 @@ TEST(MainWindowView, AccountNoticesSitBetweenTheTitleBarAndTheBody) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto tree = main_window_view(window_state(c.account), {});
+        const auto tree = main_window_view(window_state(c.account), {}, default_looks());
         EXPECT_EQ(ids_in_order(tree, parts), c.order);
     }
     const auto tree = main_window_view(
-        window_state({.signed_in = true, .email_verified = false, .out_of_date = true}), {});
+        window_state({.signed_in = true, .email_verified = false, .out_of_date = true}), {},
+        default_looks());
     EXPECT_TRUE(sent_as<OpenSettings>(element::find_by_text(tree, "Open Settings").message()));
     EXPECT_TRUE(sent_as<OpenDownloadPage>(
         element::find_by_text(tree, "\nGet it at https://tarvex.app/download").message()));
 }
 
 TEST(MainWindowView, TheEmptyStateInvitesToConnect) {
-    const auto tree = main_window_view(window_state(), {});
+    const auto tree = main_window_view(window_state(), {}, default_looks());
     EXPECT_TRUE(element::find_by_text(tree, "No active sessions"));
     EXPECT_TRUE(element::find_by_text(tree, "Choose a server and profile to connect."));
     const auto pressed =
@@ -191,7 +194,7 @@ TEST(MainWindowView, TheUpdateCardLiesAboveTheConnectDialogAndEachBackdropCloses
         SCOPED_TRACE(c.name);
         State state = window_state({.offered_upgrade = c.upgrade});
         if (c.dialog) state.connect_dialog.emplace();
-        const auto tree = main_window_view(state, {});
+        const auto tree = main_window_view(state, {}, default_looks());
         EXPECT_EQ(ids_in_order(tree, overlays), c.layers);
         if (c.dialog) {
             EXPECT_TRUE(sent_as<CloseConnectDialog>(
@@ -206,7 +209,7 @@ TEST(MainWindowView, TheUpdateCardLiesAboveTheConnectDialogAndEachBackdropCloses
     // Both cards sit inside an opaque wrapper, so a press on a card never reaches a backdrop.
     State state = window_state({.offered_upgrade = "2.1.0"});
     state.connect_dialog.emplace();
-    const auto tree = main_window_view(state, {});
+    const auto tree = main_window_view(state, {}, default_looks());
     const auto opaque_cards = element::find_all(tree, [](const element::Node& node) {
         return node.kind() == element::Kind::Opaque && node.children.size() == 1 &&
                (node.children.front()->id == "connect-card" ||
@@ -233,7 +236,7 @@ TEST(MainWindowView, ResizeGripsOnlyWhileNotMaximized) {
         SCOPED_TRACE(maximized ? "maximized" : "restored");
         State state = window_state();
         state.maximized = maximized;
-        const auto tree = main_window_view(state, {});
+        const auto tree = main_window_view(state, {}, default_looks());
         std::set<ResizeEdge> directions;
         for (const auto& area : element::find_all(tree, [](const element::Node& node) {
                  return node.kind() == element::Kind::MouseArea;
@@ -259,7 +262,7 @@ TEST(MainWindowView, ThePaneGridTellsTheUpdateItsSizeAtEachLayout) {
     State state = window_state();
     auto sessions = one_session(3);
     show_main_pane(state, 3);
-    const auto tree = main_window_view(state, sessions);
+    const auto tree = main_window_view(state, sessions, default_looks());
     const auto* responsive =
         element::find_by_id(tree, "pane-grid-area").props<element::ResponsiveProps>();
     ASSERT_NE(responsive, nullptr);
@@ -287,9 +290,7 @@ TEST(MainWindowView, APaneClickSaysWhetherThePaneHeadersAreHidden) {
         SCOPED_TRACE(hidden);
         tarvex_records::settings::Settings settings;
         settings.hide_pane_headers = hidden;
-        looks::publish_appearance_prefs(settings);
-        const auto tree = main_window_view(state, sessions);
-        looks::publish_appearance_prefs(tarvex_records::settings::Settings{});
+        const auto tree = main_window_view(state, sessions, looks_of(settings));
         const auto* responsive =
             element::find_by_id(tree, "pane-grid-area").props<element::ResponsiveProps>();
         ASSERT_NE(responsive, nullptr);

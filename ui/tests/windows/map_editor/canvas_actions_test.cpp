@@ -2,6 +2,7 @@
 
 #include "canvas/program.hpp"
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
 #include "windows/map_editor/window.hpp"
@@ -13,6 +14,9 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::canvas_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using testing::area_record;
@@ -354,7 +358,7 @@ TEST(MapEditorWindow, TheSubscriptionIsAKeyListenerAndAHalfSecondTick) {
 
 TEST(MapEditorCanvasActions, ThePressOfTheCanvasProgramReachesTheWindow) {
     CanvasFixture f;
-    const element::Element<Message> pane = map_view(f.state);
+    const element::Element<Message> pane = map_view(f.state, editor_look());
     const auto found = element::find_first(pane, [](const element::Node& node) {
         return std::holds_alternative<element::CanvasProps>(node.props);
     });

@@ -1,5 +1,8 @@
 #include "element/inspect.hpp"
+#include "look/theme.hpp"
+#include "palette/theme_palette.hpp"
 #include "reconcile/reconciler.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
 
@@ -10,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace tarvex_ui::windows::map_editor::frame_test {
+
+using tarvex_ui::testing::default_looks;
+
 namespace {
 
 using testing::area_record;
@@ -29,25 +35,25 @@ TEST(MapEditorFrame, APanHandsTheSidePanesBackAndAnyOtherChangeBuildsThemAgain) 
     EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0, "Gate"), room_at(2, 1, 0)})});
     (void)f.show(kTown);
     (void)f.canvas(view::editor_message::SelectItem{view::MapItem::room(1), false});
-    const auto before = map_editor_view(f.state);
+    const auto before = map_editor_view(f.state, default_looks());
     ASSERT_NE(node(before, "map-editor-areas"), nullptr);
     ASSERT_NE(node(before, "map-editor-inspector-description"), nullptr);
 
     (void)f.canvas(view::editor_message::Pan{{30, 10}});
     (void)f.canvas(view::editor_message::Zoom{20, std::nullopt});
-    const auto panned = map_editor_view(f.state);
+    const auto panned = map_editor_view(f.state, default_looks());
     EXPECT_EQ(node(panned, "map-editor-areas"), node(before, "map-editor-areas"));
     EXPECT_EQ(node(panned, "map-editor-inspector-description"),
               node(before, "map-editor-inspector-description"));
 
     // Another writer's change reaches the panes without a message of the window.
     tarvex_maps::mapper::mapper_rename_area(f.mapper(), kTown, "City");
-    const auto renamed = map_editor_view(f.state);
+    const auto renamed = map_editor_view(f.state, default_looks());
     EXPECT_NE(node(renamed, "map-editor-areas"), node(before, "map-editor-areas"));
     EXPECT_THAT(element::texts(renamed), Contains("City"));
 
     (void)f.canvas(view::editor_message::SelectItem{view::MapItem::room(2), false});
-    const auto reselected = map_editor_view(f.state);
+    const auto reselected = map_editor_view(f.state, default_looks());
     EXPECT_NE(node(reselected, "map-editor-inspector-description"),
               node(renamed, "map-editor-inspector-description"));
 }
@@ -63,7 +69,7 @@ TEST(MapEditorFrame, HoverTickAndStepsBuildOnlyThePanesTheyChange) {
     // The first tick sees the sync's count for the first time and fetches the lists.
     (void)f.send(Tick{std::chrono::steady_clock::now()});
     const auto pane_nodes = [&f] {
-        const auto tree = map_editor_view(f.state);
+        const auto tree = map_editor_view(f.state, default_looks());
         return std::pair{node(tree, "map-editor-areas"),
                          node(tree, "map-editor-inspector-description")};
     };
@@ -105,7 +111,7 @@ TEST(MapEditorFrame, ADialogOpenedOrClosedKeepsTheFramesWidgets) {
         bool operator==(const Placed&) const = default;
     };
     const auto shown = [&] {
-        reconciler.reconcile(map_editor_view(f.state).shared_node());
+        reconciler.reconcile(map_editor_view(f.state, default_looks()).shared_node());
         const QWidget* panes = reconciler.widget_by_id("map-editor-panes");
         if (panes == nullptr) return Placed{};
         return Placed{panes->parentWidget(), QRect(panes->mapTo(&host, QPoint()), panes->size())};
@@ -123,6 +129,38 @@ TEST(MapEditorFrame, ADialogOpenedOrClosedKeepsTheFramesWidgets) {
     (void)f.send(dialogs::CloseDialog{});
     ASSERT_FALSE(f.state.dialog.has_value());
     EXPECT_EQ(shown(), laid_out) << "closed";
+}
+
+// The side panes are kept between frames, but not past a change of look: a new appearance is
+// drawn from the next frame on, in the panes too.
+TEST(MapEditorFrame, ANewLookIsDrawnInTheNextFrameKeptPanesIncluded) {
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0, "Gate")})});
+    (void)f.show(kTown);
+    looks::WindowLooks light = default_looks();
+    light.map_editor = std::make_shared<const looks::MapEditorLook>(looks::make_map_editor_look(
+        tarvex_theme::look::window_theme(tarvex_theme::look::WindowRole::Main,
+                                         tarvex_theme::palette::theme_find("Solarized Light"))));
+    const auto ground = [](const element::Element<Message>& tree) {
+        return element::find_by_id(tree, "map-editor-areas")
+            .props<element::ContainerProps>()
+            ->style->background;
+    };
+    const auto select_style = [](const element::Element<Message>& tree) {
+        return element::find_by_id(tree, "map-editor-toolbar-select")
+            .props<element::ButtonProps>()
+            ->style;
+    };
+    const auto dark = map_editor_view(f.state, default_looks());
+    ASSERT_NE(light.map_editor->panel->background, default_looks().map_editor->panel->background);
+    EXPECT_EQ(ground(dark), default_looks().map_editor->panel->background);
+
+    const auto lit = map_editor_view(f.state, light);
+    EXPECT_EQ(ground(lit), light.map_editor->panel->background);
+    EXPECT_EQ(select_style(lit), light.map_editor->styles.selected);
+    EXPECT_NE(select_style(lit), select_style(dark));
+    EXPECT_EQ(ground(map_editor_view(f.state, default_looks())),
+              default_looks().map_editor->panel->background)
+        << "and back";
 }
 
 } // namespace

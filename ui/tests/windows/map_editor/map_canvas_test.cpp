@@ -1,12 +1,16 @@
 #include "windows/map_editor/map_canvas.hpp"
 
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
 
 #include <gtest/gtest.h>
 
 namespace tarvex_ui::windows::map_editor::map_canvas_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using testing::area_record;
@@ -22,9 +26,10 @@ using view::MapItem;
 const AreaId kTown = testing::area_id(1);
 
 bool shows_canvas(const State& state) {
-    return static_cast<bool>(element::find_first(map_view(state), [](const element::Node& node) {
-        return std::holds_alternative<element::CanvasProps>(node.props);
-    }));
+    return static_cast<bool>(
+        element::find_first(map_view(state, editor_look()), [](const element::Node& node) {
+            return std::holds_alternative<element::CanvasProps>(node.props);
+        }));
 }
 
 TEST(MapEditorCanvas, MovesAndResizesMadeOnTheCanvasAreUndoneStepByStep) {

@@ -1,6 +1,7 @@
 #include "windows/map_editor/toolbar.hpp"
 
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,9 @@
 #include <string>
 
 namespace tarvex_ui::windows::map_editor::toolbar_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using testing::area_record;
@@ -27,7 +31,7 @@ bool enabled(const element::Element<Message>& tree, std::string_view id) {
 
 TEST(MapEditorToolbar, ToolsFollowTheRightToEditAndUndoWaitsForCreations) {
     EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
-    auto tree = map_editor_toolbar_view(f.state);
+    auto tree = map_editor_toolbar_view(f.state, editor_look());
     for (const char* id : {"map-editor-toolbar-select", "map-editor-toolbar-add-room",
                            "map-editor-toolbar-add-label", "map-editor-toolbar-add-shape",
                            "map-editor-toolbar-level-up", "map-editor-toolbar-level-down"}) {
@@ -39,26 +43,29 @@ TEST(MapEditorToolbar, ToolsFollowTheRightToEditAndUndoWaitsForCreations) {
         << "only the cloud hands a map to someone else";
     const Update drawn =
         f.canvas(view::editor_message::DrawItem{{0, 0, 1, 1}, view::DrawnItemKind::Shape, false});
-    EXPECT_FALSE(enabled(map_editor_toolbar_view(f.state), "map-editor-toolbar-undo"))
+    EXPECT_FALSE(
+        enabled(map_editor_toolbar_view(f.state, editor_look()), "map-editor-toolbar-undo"))
         << "the shape's creation is still out";
     f.finish(drawn);
-    tree = map_editor_toolbar_view(f.state);
+    tree = map_editor_toolbar_view(f.state, editor_look());
     EXPECT_TRUE(enabled(tree, "map-editor-toolbar-undo"));
     f.finish(f.send(canvas::Undo{}));
-    EXPECT_TRUE(enabled(map_editor_toolbar_view(f.state), "map-editor-toolbar-redo"));
+    EXPECT_TRUE(
+        enabled(map_editor_toolbar_view(f.state, editor_look()), "map-editor-toolbar-redo"));
 
     // A shared map to look at: only the select tool, the level and the chip stay usable.
     map::AreaWithDetails viewed = area_record(kTown, "Town", {room_at(1, 0, 0)});
     viewed.area.access = map::AreaAccess{.can_copy = true};
     f.put(viewed);
     f.state.view->tool = view::MapTool::AddRoom;
-    tree = map_editor_toolbar_view(f.state);
+    tree = map_editor_toolbar_view(f.state, editor_look());
     EXPECT_TRUE(enabled(tree, "map-editor-toolbar-select"));
     EXPECT_FALSE(enabled(tree, "map-editor-toolbar-add-room"));
     EXPECT_FALSE(enabled(tree, "map-editor-toolbar-redo"));
     EXPECT_TRUE(enabled(tree, "map-editor-toolbar-level-down"));
     f.state.view->level = -3;
-    EXPECT_THAT(element::texts(map_editor_toolbar_view(f.state)), Contains("Level -3"));
+    EXPECT_THAT(element::texts(map_editor_toolbar_view(f.state, editor_look())),
+                Contains("Level -3"));
 }
 
 TEST(MapEditorToolbar, TheSyncChipSaysWhatIsOnItsWay) {
@@ -79,24 +86,24 @@ TEST(MapEditorToolbar, TheSyncChipSaysWhatIsOnItsWay) {
         counters.queued = c.queued;
         counters.applied = c.applied;
         counters.failed = c.failed;
-        const auto chip = sync_chip_view(counters);
+        const auto chip = sync_chip_view(counters, editor_look());
         EXPECT_THAT(element::texts(chip), Contains(c.text));
         EXPECT_EQ(element::find_by_id(chip, "map-editor-toolbar-sync").message().has_value(),
                   c.pressable);
     }
     EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
-    const auto chip =
-        element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-sync");
+    const auto chip = element::find_by_id(map_editor_toolbar_view(f.state, editor_look()),
+                                          "map-editor-toolbar-sync");
     ASSERT_TRUE(chip);
 }
 
 TEST(MapEditorToolbar, AnAreaSwitchedOffShowsTheInactiveBadge) {
     EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
-    EXPECT_FALSE(
-        element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-inactive"));
+    EXPECT_FALSE(element::find_by_id(map_editor_toolbar_view(f.state, editor_look()),
+                                     "map-editor-toolbar-inactive"));
     (void)f.send(area_list::ToggleAreaActive{kTown});
-    EXPECT_TRUE(
-        element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-inactive"));
+    EXPECT_TRUE(element::find_by_id(map_editor_toolbar_view(f.state, editor_look()),
+                                    "map-editor-toolbar-inactive"));
 }
 
 TEST(MapEditorToolbar, TheCloudActionsFollowTheRightsOnMapsTheCloudKeeps) {
@@ -132,7 +139,7 @@ TEST(MapEditorToolbar, TheCloudActionsFollowTheRightsOnMapsTheCloudKeeps) {
     }
     // A local map: none of the cloud's actions show.
     EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
-    const auto tree = map_editor_toolbar_view(f.state);
+    const auto tree = map_editor_toolbar_view(f.state, editor_look());
     for (const char* id :
          {"map-editor-toolbar-secrets", "map-editor-toolbar-share", "map-editor-toolbar-copy",
           "map-editor-toolbar-duplicate", "map-editor-toolbar-transfer"}) {

@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
+#include "support/looks.hpp"
 #include "window/window_id.hpp"
 #include "windows/map_editor/message_of.hpp"
 
@@ -11,6 +12,9 @@
 #include <string>
 
 namespace tarvex_ui::windows::map_editor {
+
+using tarvex_ui::testing::default_looks;
+
 namespace {
 
 namespace element = tarvex_toolkit::element;
@@ -34,7 +38,7 @@ TEST(MapEditorView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
         SCOPED_TRACE(::testing::Message() << c.signed_in << c.dismissed);
         State state = editor_state(c.signed_in);
         state.signin_banner_dismissed = c.dismissed;
-        const auto tree = map_editor_view(state);
+        const auto tree = map_editor_view(state, default_looks());
         const auto sign_in = element::find_by_id(tree, "signin-banner-sign-in");
         EXPECT_EQ(static_cast<bool>(sign_in), c.banner);
         if (!c.banner) continue;
@@ -47,7 +51,7 @@ TEST(MapEditorView, TheSigninBannerShowsOnlyToSignedOutUsersWhoKeptIt) {
 TEST(MapEditorView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     State state = editor_state(false);
     state.copy_refused.emplace();
-    const auto texts = element::texts(map_editor_view(state));
+    const auto texts = element::texts(map_editor_view(state, default_looks()));
     const auto notice =
         std::find(texts.begin(), texts.end(), "This map's owner hasn't allowed copying rooms.");
     const auto banner = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
@@ -57,9 +61,10 @@ TEST(MapEditorView, TheCopyNoticeSitsAboveTheBannerAndADialogCoversTheEditor) {
     ASSERT_NE(banner, texts.end());
     EXPECT_LT(notice, banner);
 
-    EXPECT_FALSE(element::find_by_id(map_editor_view(state), "map-editor-dialog-backdrop"));
+    EXPECT_FALSE(
+        element::find_by_id(map_editor_view(state, default_looks()), "map-editor-dialog-backdrop"));
     state.dialog = dialogs::ServerScopesDialog{.name = "Caves"};
-    const auto tree = map_editor_view(state);
+    const auto tree = map_editor_view(state, default_looks());
     const auto closed = element::find_by_id(tree, "map-editor-dialog-backdrop").message();
     ASSERT_TRUE(closed.has_value());
     EXPECT_TRUE(testing::message_if<dialogs::CloseDialog>(*closed) != nullptr);

@@ -1,7 +1,6 @@
 #include "components/connect_dialog/profile/view.hpp"
 
 #include "blocks/field_error.hpp"
-#include "components/connect_dialog/styles.hpp"
 #include "icons/icon_font.hpp"
 #include "server_config/profile.hpp"
 
@@ -39,7 +38,8 @@ std::string_view notice_text(const connect_dialog::State& modal, bool has_placeh
     return kKeychainNotice;
 }
 
-ConnectElement notice(const connect_dialog::State& modal, bool has_placeholder) {
+ConnectElement notice(const connect_dialog::State& modal, bool has_placeholder,
+                      const ConnectStyles& styles) {
     return element::container<M>(
                element::row<M>(
                    {element::text(icons::icon_text(icons::kExclamationTriangle))
@@ -53,36 +53,36 @@ ConnectElement notice(const connect_dialog::State& modal, bool has_placeholder) 
                    .spacing(kSectionSpacing)
                    .align_y(element::Alignment::Center))
         .padding(element::Padding::axes(kNoticePaddingVertical, kNoticePaddingHorizontal))
-        .style(connect_styles()->card);
+        .style(styles.card);
 }
 
-ConnectElement small_button(std::string id, std::string label, connect_dialog::Message message) {
+ConnectElement small_button(std::string id, std::string label, connect_dialog::Message message,
+                            const ConnectStyles& styles) {
     return element::button<M>(element::text(std::move(label)).size(kSmallTextSize))
         .id(std::move(id))
         .padding(element::Padding::axes(kSmallButtonPaddingVertical, kSmallButtonPaddingHorizontal))
-        .style(connect_styles()->secondary)
+        .style(styles.secondary)
         .on_press(std::move(message));
 }
 
-ConnectElement password_part(const connect_dialog::State& modal) {
+ConnectElement password_part(const connect_dialog::State& modal, const ConnectStyles& styles) {
     if (!modal.profile.has_saved_password || modal.profile.editing_password) {
         return element::column<M>(
-                   {form_label_text("Password for $PASSWORD"),
+                   {form_label_text("Password for $PASSWORD", styles),
                     element::text_input<M>("Password", modal.profile.password)
                         .id("connect-profile-password")
                         .secure()
                         .padding(5)
-                        .style(connect_styles()->text_input)
+                        .style(styles.text_input)
                         .on_input([](std::string text) { return PasswordChanged{std::move(text)}; })
                         .on_submit(SubmitProfileForm{})})
             .spacing(kFieldSpacing);
     }
-    return element::row<M>({element::text("Password saved")
-                                .size(kSmallTextSize)
-                                .color(connect_styles()->muted_text),
-                            element::horizontal_space(),
-                            small_button("connect-password-change", "Change", ChangePassword{}),
-                            small_button("connect-password-clear", "Clear", ClearStoredPassword{})})
+    return element::row<M>(
+               {element::text("Password saved").size(kSmallTextSize).color(styles.muted_text),
+                element::horizontal_space(),
+                small_button("connect-password-change", "Change", ChangePassword{}, styles),
+                small_button("connect-password-clear", "Clear", ClearStoredPassword{}, styles)})
         .spacing(kSectionSpacing)
         .align_y(element::Alignment::Center);
 }
@@ -107,13 +107,14 @@ FieldText field_text(ProfileField field) {
 }
 
 /// The labelled input of `field` holding `value`: typing changes the field, Enter submits.
-ConnectElement profile_field(ProfileField field, const std::string& value) {
+ConnectElement profile_field(ProfileField field, const std::string& value,
+                             const ConnectStyles& styles) {
     const FieldText text = field_text(field);
-    return element::column<M>({form_label_text(std::string(text.label)),
+    return element::column<M>({form_label_text(std::string(text.label), styles),
                                element::text_input<M>(std::string(text.placeholder), value)
                                    .id(std::string(text.id))
                                    .padding(5)
-                                   .style(connect_styles()->text_input)
+                                   .style(styles.text_input)
                                    .on_input([field](std::string typed) {
                                        return ProfileFieldChanged{field, std::move(typed)};
                                    })
@@ -121,100 +122,103 @@ ConnectElement profile_field(ProfileField field, const std::string& value) {
         .spacing(kFieldSpacing);
 }
 
-ConnectElement profile_name_field(const connect_dialog::State& modal) {
-    return profile_field(ProfileField::Name, modal.profile.name);
+ConnectElement profile_name_field(const connect_dialog::State& modal, const ConnectStyles& styles) {
+    return profile_field(ProfileField::Name, modal.profile.name, styles);
 }
 
-ConnectElement profile_form(const connect_dialog::State& modal, const ProfileCrudAction& action) {
+ConnectElement profile_form(const connect_dialog::State& modal, const ProfileCrudAction& action,
+                            const ConnectStyles& styles) {
     const auto* edit = std::get_if<CrudEdit>(&action);
     ConnectElement name =
         edit ? ConnectElement(
-                   element::column<M>({form_label_text("Profile name"),
+                   element::column<M>({form_label_text("Profile name", styles),
                                        element::text(edit->name).size(kSubheadingTextSize)})
                        .spacing(kFieldSpacing))
-             : profile_name_field(modal);
+             : profile_name_field(modal, styles);
     auto column = element::column<M>(
-                      {connect_heading_text(edit ? "Edit profile" : "Add profile", modal), name,
-                       profile_description_field(modal), connect_profile_form_view(modal),
-                       optional_note_text(modal),
+                      {connect_heading_text(edit ? "Edit profile" : "Add profile", modal, styles),
+                       name, profile_description_field(modal, styles),
+                       connect_profile_form_view(modal, styles), optional_note_text(modal, styles),
                        element::row<M>(
                            {form_button("connect-profile-submit", edit ? "Save" : "Create profile",
-                                        FormButton::Primary, SubmitProfileForm{}),
+                                        FormButton::Primary, SubmitProfileForm{}, styles),
                             form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
-                                        CancelProfileForm{})})
+                                        CancelProfileForm{}, styles)})
                            .spacing(kButtonRowSpacing)})
                       .spacing(kFormSpacing);
     if (edit) {
         column.push(element::space(element::shrink, element::fixed(kDeleteGap)));
         column.push(element::button<M>(element::text("Delete profile"))
                         .id("connect-profile-delete")
-                        .style(connect_styles()->subtle)
+                        .style(styles.subtle)
                         .on_press(DeleteProfile{edit->name}));
     }
     return column;
 }
 
 ConnectElement profile_delete_confirmation(const connect_dialog::State& modal,
-                                           const std::string& name) {
+                                           const std::string& name, const ConnectStyles& styles) {
     return element::column<M>(
                {element::text("Delete profile").size(kHeadingTextSize),
                 element::text("Are you sure you want to delete profile '" + name + "'?")
                     .size(kSubheadingTextSize),
-                optional_note_text(modal),
+                optional_note_text(modal, styles),
                 element::row<M>(
                     {form_button("connect-profile-delete-confirm", "Yes, delete this profile",
-                                 FormButton::Secondary, ConfirmDeleteProfile{name}),
+                                 FormButton::Secondary, ConfirmDeleteProfile{name}, styles),
                      form_button("connect-profile-cancel", "Cancel", FormButton::Secondary,
-                                 CancelProfileForm{})})
+                                 CancelProfileForm{}, styles)})
                     .spacing(kButtonRowSpacing)})
         .spacing(kFormSpacing);
 }
 
 } // namespace
 
-ConnectElement connect_heading_text(std::string title, const connect_dialog::State& modal) {
+ConnectElement connect_heading_text(std::string title, const connect_dialog::State& modal,
+                                    const ConnectStyles& styles) {
     return element::row<M>({element::text(std::move(title)).size(kHeadingTextSize),
                             element::text(" \u00b7 " + modal.selected_server.value_or(""))
                                 .size(kHeadingTextSize)
-                                .color(connect_styles()->muted_text)})
+                                .color(styles.muted_text)})
         .align_y(element::Alignment::Center);
 }
 
-ConnectElement profile_description_field(const connect_dialog::State& modal) {
-    return profile_field(ProfileField::Description, modal.profile.description);
+ConnectElement profile_description_field(const connect_dialog::State& modal,
+                                         const ConnectStyles& styles) {
+    return profile_field(ProfileField::Description, modal.profile.description, styles);
 }
 
-ConnectElement connect_profile_form_view(const connect_dialog::State& modal) {
+ConnectElement connect_profile_form_view(const connect_dialog::State& modal,
+                                         const ConnectStyles& styles) {
     const bool has_placeholder =
         modal.profile.auto_login.text().find(tarvex_records::server_config::kPasswordPlaceholder) !=
         std::string::npos;
-    auto column = element::column<M>({form_label_text("On connect, send (optional)"),
+    auto column = element::column<M>({form_label_text("On connect, send (optional)", styles),
                                       element::text_editor<M>(modal.profile.auto_login)
                                           .id("connect-profile-send-on-connect")
                                           .placeholder("Gandalf\n$PASSWORD")
                                           .font(element::Font::with_family("Geist Mono"))
                                           .height(element::fixed(kEditorHeight))
                                           .padding(kEditorPadding)
-                                          .style(connect_styles()->text_editor)
+                                          .style(styles.text_editor)
                                           .on_action([](tarvex_toolkit::editor::Action action) {
                                               return AutoLoginEdited{std::move(action)};
                                           }),
-                                      notice(modal, has_placeholder)})
+                                      notice(modal, has_placeholder, styles)})
                       .spacing(kSectionSpacing);
-    if (has_placeholder) column.push(password_part(modal));
+    if (has_placeholder) column.push(password_part(modal, styles));
     return column;
 }
 
-ConnectElement optional_note_text(const connect_dialog::State& modal) {
-    return blocks::field_error<M>(connect_styles()->blocks, modal.profile.error,
-                                  "connect-profile-error");
+ConnectElement optional_note_text(const connect_dialog::State& modal, const ConnectStyles& styles) {
+    return blocks::field_error<M>(styles.blocks, modal.profile.error, "connect-profile-error");
 }
 
-ConnectElement profile_pane_view(const connect_dialog::State& modal) {
+ConnectElement profile_pane_view(const connect_dialog::State& modal, const ConnectStyles& styles) {
     if (const auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile.action)) {
-        return profile_delete_confirmation(modal, confirm->name);
+        return profile_delete_confirmation(modal, confirm->name, styles);
     }
-    return profile_form(modal, *modal.profile.action);
+    return profile_form(modal, *modal.profile.action, styles);
 }
 
 } // namespace tarvex_ui::components::connect_dialog::profile

@@ -11,7 +11,7 @@ namespace task = tarvex_toolkit::task;
 using package_records::PackageSearchCategory;
 using tarvex_cloud::cloud_api::cloud_error_text;
 
-bool signed_in(const State& state) { return state.cloud.account.load()->signed_in; }
+bool signed_in(const State& state) { return state.account->signed_in; }
 
 // The opened package when `package_id` is still the one open.
 OpenedPackage* opened_as(State& state, const std::string& package_id) {

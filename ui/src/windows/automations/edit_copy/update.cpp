@@ -43,7 +43,7 @@ Update handle(State& state, EditCopy) {
         source = VersionToResolve{parts->first, parts->second, *updates.held_back->current_version};
     }
     std::optional<std::string> nickname =
-        tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+        tarvex_cloud::account::records::cloud_account_nickname(*state.account);
     if (nickname && nickname->empty()) nickname.reset();
     std::string name = copy_name(specifier, state.local_packages);
     const auto entry = std::ranges::find(state.installed_packages, specifier,

@@ -303,7 +303,7 @@ std::optional<std::string> delete_folder(const std::optional<std::filesystem::pa
 
 std::optional<std::string> signed_in_nickname(const State& state) {
     if (!state.cloud.client) return std::nullopt;
-    return tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+    return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
 }
 
 HeldUnderReference held_under_reference(const State& state) {
@@ -329,9 +329,7 @@ void reset_page(PackageEditorState& page) {
     page = std::move(fresh);
 }
 
-bool signed_in(const State& state) {
-    return state.cloud.client && state.cloud.account.load()->signed_in;
-}
+bool signed_in(const State& state) { return state.cloud.client && state.account->signed_in; }
 
 bool is_current(const PackageEditorState& page, const std::string& name) {
     return page.editing_package && page.editing_package->name == name;

@@ -383,8 +383,7 @@ Update reload_local_packages(State& state) {
 Update reload_installed_packages(State& state) {
     std::optional<std::string> nickname;
     if (state.cloud.client) {
-        nickname =
-            tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+        nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
     }
     return {.task = load_installed_packages(state.home, state.server_name, std::move(nickname)),
             .request = std::nullopt};

@@ -67,7 +67,7 @@ Update open_private_shared(State& state) {
     state.private_shared = PrivateSharedState{};
     state.install.consent.reset();
     state.packages.shown_required.reset();
-    if (!state.cloud.client || !state.cloud.account.load()->signed_in) return {};
+    if (!state.cloud.client || !state.account->signed_in) return {};
     const packages::PackageApiClient api{*state.cloud.client};
     std::vector<Task> tasks;
     tasks.push_back(

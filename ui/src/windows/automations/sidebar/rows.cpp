@@ -438,7 +438,7 @@ std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
 
 std::optional<std::string> account_nickname(const State& state) {
     if (!state.cloud.client) return std::nullopt;
-    return tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+    return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
 }
 
 std::size_t package_count(const State& state) {

@@ -29,7 +29,7 @@ std::optional<PackageApiClient> api_of(const State& state) {
 
 std::optional<std::string> nickname_of(const State& state) {
     if (!state.cloud.client) return std::nullopt;
-    return tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+    return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
 }
 
 LockedPackage* lock_entry(State& state, std::string_view specifier) {

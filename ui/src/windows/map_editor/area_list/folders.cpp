@@ -104,7 +104,7 @@ Update area_created(State& state, AreaCreated created) {
 }
 
 void open_new_atlas(State& state) {
-    const bool signed_in = state.cloud.account.load()->signed_in;
+    const bool signed_in = state.account->signed_in;
     state.dialog = dialogs::NewFolderDialog{
         .name = {}, .error = std::nullopt, .save_local = !signed_in, .cloud_available = signed_in};
 }

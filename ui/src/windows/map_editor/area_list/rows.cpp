@@ -8,7 +8,6 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/area_list_groups.hpp"
 #include "windows/map_editor/copy_links.hpp"
-#include "windows/map_editor/look.hpp"
 #include "windows/map_editor/received_shares.hpp"
 
 #include <QGuiApplication>
@@ -610,17 +609,10 @@ std::shared_ptr<const row_list::RowLayout> area_list_layout(const std::vector<Ar
     const double height = room.height > 0 ? room.height : row_list::kUnsizedRoom;
     std::shared_ptr<const row_list::RowLayout> layout = measured(rows, width);
     // A list taller than its room shows a scroll bar beside the rows, which they make way for.
-    if (layout->total() > height) layout = measured(rows, width - area_list_look().bar_width);
+    // Only the bar's colours come from the look; its width is the list's own.
+    static const float kBarWidth = row_list::ListLook{}.bar_width;
+    if (layout->total() > height) layout = measured(rows, width - kBarWidth);
     return layout;
-}
-
-const row_list::ListLook& area_list_look() {
-    static const row_list::ListLook look = [] {
-        row_list::ListLook made;
-        made.thumb = row_list::ListLook::bar_thumb(map_editor_look().styles.scrollable->idle);
-        return made;
-    }();
-    return look;
 }
 
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -95,7 +95,4 @@ inline constexpr double kFolderNameSpacing = 6;
 inline constexpr double kActionSpacing = 4;
 inline constexpr double kActionLineSpacing = 2;
 
-/// The list's scroll bar.
-[[nodiscard]] const tarvex_toolkit::lists::ListLook& area_list_look();
-
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -426,7 +426,6 @@ Update open_area_share_dialog(State& state) {
     const ScopeTarget scope =
         area.atlas_id ? ScopeTarget{.kind = ScopeTarget::Kind::Atlas, .id = *area.atlas_id}
                       : ScopeTarget{.kind = ScopeTarget::Kind::Area, .id = area.id};
-    const auto account = state.cloud.account.load();
     state.dialog = AreaShareDialog{
         .secret_counts = std::nullopt,
         .friends = Loading<FriendView>{},
@@ -443,7 +442,7 @@ Update open_area_share_dialog(State& state) {
         .selected = {},
         .area_id = area.id,
         .is_owner = is_owner,
-        .self_id = account->account ? account->account->user_id : std::nullopt,
+        .self_id = state.account->account ? state.account->account->user_id : std::nullopt,
         .atlas_id = is_owner ? area.atlas_id : std::nullopt,
         .atlas_wide = false,
         .flags = {},

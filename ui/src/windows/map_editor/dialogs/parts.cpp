@@ -1,6 +1,6 @@
 #include "windows/map_editor/dialogs/parts.hpp"
 
-#include "windows/map_editor/look.hpp"
+#include "looks/map_editor_look.hpp"
 
 #include <utility>
 
@@ -18,21 +18,21 @@ element::Text dialog_text(std::string content, double size) {
         .line_height(element::LineHeight::relative(kLineHeight));
 }
 
-element::Text muted_text(std::string content, double size) {
-    return dialog_text(std::move(content), size).color(map_editor_look().muted);
+element::Text muted_text(std::string content, double size, const looks::MapEditorLook& look) {
+    return dialog_text(std::move(content), size).color(look.muted);
 }
 
-element::Text danger_text(std::string content, double size) {
-    return dialog_text(std::move(content), size).color(map_editor_look().theme.danger);
+element::Text danger_text(std::string content, double size, const looks::MapEditorLook& look) {
+    return dialog_text(std::move(content), size).color(look.theme.danger);
 }
 
-element::Text success_text(std::string content, double size) {
-    return dialog_text(std::move(content), size).color(map_editor_look().theme.success);
+element::Text success_text(std::string content, double size, const looks::MapEditorLook& look) {
+    return dialog_text(std::move(content), size).color(look.theme.success);
 }
 
-element::Element<Message> dialog_button(std::string label, std::string id, ButtonKind kind,
+element::Element<Message> dialog_button(const looks::MapEditorLook& look, std::string label,
+                                        std::string id, ButtonKind kind,
                                         std::optional<Message> press, double size) {
-    const MapEditorLook& look = map_editor_look();
     return element::button<Message>(dialog_text(std::move(label), size))
         .id(std::move(id))
         .style(kind == ButtonKind::Primary ? look.styles.primary : look.styles.secondary)
@@ -49,8 +49,8 @@ element::Element<Message> footer_row(std::vector<element::Element<Message>> butt
     return row;
 }
 
-element::Element<Message> cancel_button() {
-    return dialog_button("Cancel", "map-editor-dialog-cancel", ButtonKind::Secondary,
+element::Element<Message> cancel_button(const looks::MapEditorLook& look) {
+    return dialog_button(look, "Cancel", "map-editor-dialog-cancel", ButtonKind::Secondary,
                          CloseDialog{});
 }
 

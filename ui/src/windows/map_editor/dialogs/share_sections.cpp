@@ -1,8 +1,8 @@
 #include "windows/map_editor/dialogs/share_sections.hpp"
 
+#include "looks/map_editor_look.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/map_editor/dialogs/sharing.hpp"
-#include "windows/map_editor/look.hpp"
 
 #include <utility>
 
@@ -21,19 +21,19 @@ constexpr double kCountLabelWidth = 120;
 
 std::string user_id_text(const UserId& id) { return tarvex_platform::uuid::format_uuid(id); }
 
-components::share_picker::PickerLook picker_look() {
-    const MapEditorLook& look = map_editor_look();
+components::share_picker::PickerLook picker_look(const looks::MapEditorLook& look) {
     return {.styles = look.styles, .theme = look.theme};
 }
 
-Element<Message> share_checkbox(std::string label, bool checked, std::string id,
-                                std::function<Message(bool)> on_toggle, double text_size) {
+Element<Message> share_checkbox(const looks::MapEditorLook& look, std::string label, bool checked,
+                                std::string id, std::function<Message(bool)> on_toggle,
+                                double text_size) {
     auto box = element::checkbox<Message>(std::move(label), checked)
                    .id(std::move(id))
                    .text_size(text_size)
                    .box_size(14)
                    .spacing(8)
-                   .style(map_editor_look().styles.checkbox);
+                   .style(look.styles.checkbox);
     if (on_toggle) box.on_toggle(std::move(on_toggle));
     return box;
 }
@@ -41,12 +41,13 @@ Element<Message> share_checkbox(std::string label, bool checked, std::string id,
 Element<Message> recipient_picker_section(const FriendsState& friends, const std::string& filter,
                                           const std::set<UserId>& selected,
                                           std::function<Message(std::string)> filter_changed,
-                                          std::function<Message(UserId, bool)> recipient_toggled) {
+                                          std::function<Message(UserId, bool)> recipient_toggled,
+                                          const looks::MapEditorLook& look) {
     auto list = element::column<Message>().spacing(2);
     if (std::holds_alternative<Loading<FriendView>>(friends)) {
-        list.push(muted_text("Loading friends\u2026", kShareNote));
+        list.push(muted_text("Loading friends\u2026", kShareNote, look));
     } else if (const auto* failed = std::get_if<LoadFailed>(&friends)) {
-        list.push(danger_text(failed->text, kShareNote));
+        list.push(danger_text(failed->text, kShareNote, look));
     } else {
         const auto& loaded = std::get<std::vector<FriendView>>(friends);
         bool any = false;
@@ -54,7 +55,7 @@ Element<Message> recipient_picker_section(const FriendsState& friends, const std
             if (!friend_matches_filter(friend_view, filter)) continue;
             any = true;
             const UserId user = friend_view.user_id;
-            list.push(share_checkbox(friend_label(friend_view), selected.contains(user),
+            list.push(share_checkbox(look, friend_label(friend_view), selected.contains(user),
                                      "map-editor-share-recipient-" + user_id_text(user),
                                      [user, recipient_toggled](bool ticked) {
                                          return recipient_toggled(user, ticked);
@@ -62,56 +63,60 @@ Element<Message> recipient_picker_section(const FriendsState& friends, const std
         }
         if (loaded.empty()) {
             list.push(muted_text("No friends yet \u2014 add friends from the social panel first.",
-                                 kShareNote));
+                                 kShareNote, look));
         } else if (!any) {
-            list.push(muted_text("No friends match the filter.", kShareNote));
+            list.push(muted_text("No friends match the filter.", kShareNote, look));
         }
     }
     return element::column<Message>(
-               {muted_text("Recipients", kShareHint),
+               {muted_text("Recipients", kShareHint, look),
                 filter_input(filter, "filter by handle", "map-editor-share-filter",
-                             std::move(filter_changed)),
-                scrolled(list.width(element::fill), kRecipientListHeight)})
+                             std::move(filter_changed), look),
+                scrolled(list.width(element::fill), kRecipientListHeight, look)})
         .spacing(4);
 }
 
 Element<Message> server_disclosure_section(const std::vector<ServerDisclosure>& servers,
-                                           std::function<Message(std::string, bool)> toggled) {
+                                           std::function<Message(std::string, bool)> toggled,
+                                           const looks::MapEditorLook& look) {
     auto section = element::column<Message>(
-                       {muted_text("Disclose servers", kShareHint),
+                       {muted_text("Disclose servers", kShareHint, look),
                         muted_text("Recipients see these server names so their client can place "
                                    "the maps on the matching game automatically. Uncheck any "
                                    "you'd rather not reveal (a localhost or staging host, say).",
-                                   kShareHint)})
+                                   kShareHint, look)})
                        .spacing(4);
     for (const ServerDisclosure& server : servers) {
         section.push(share_checkbox(
-            server.name, server.disclosed, "map-editor-share-server-" + server.name,
+            look, server.name, server.disclosed, "map-editor-share-server-" + server.name,
             [host = server.name, toggled](bool ticked) { return toggled(host, ticked); }));
     }
     return section;
 }
 
-Element<Message> share_dialog_footer(bool sharing, std::size_t selected, Message share) {
+Element<Message> share_dialog_footer(bool sharing, std::size_t selected, Message share,
+                                     const looks::MapEditorLook& look) {
     const bool can_share = !sharing && selected > 0;
     return footer_row(
-        {dialog_button("Close", "map-editor-share-close", ButtonKind::Secondary, CloseDialog{}),
-         dialog_button(sharing ? "Sharing\u2026" : "Share", "map-editor-share-share",
+        {dialog_button(look, "Close", "map-editor-share-close", ButtonKind::Secondary,
+                       CloseDialog{}),
+         dialog_button(look, sharing ? "Sharing\u2026" : "Share", "map-editor-share-share",
                        ButtonKind::Primary,
                        can_share ? std::optional<Message>(std::move(share)) : std::nullopt)});
 }
 
-Element<Message> share_dialog_body(std::vector<Element<Message>> sections,
-                                   Element<Message> footer) {
+Element<Message> share_dialog_body(std::vector<Element<Message>> sections, Element<Message> footer,
+                                   const looks::MapEditorLook& look) {
     auto content = element::column<Message>(std::move(sections)).spacing(kShareSectionSpacing);
     return element::column<Message>(
-               {scrolled(content.width(element::fill), kShareBodyHeight), std::move(footer)})
+               {scrolled(content.width(element::fill), kShareBodyHeight, look), std::move(footer)})
         .spacing(kShareSectionSpacing);
 }
 
-Element<Message> count_row(std::string label, std::uint64_t count) {
+Element<Message> count_row(std::string label, std::uint64_t count,
+                           const looks::MapEditorLook& look) {
     return element::row<Message>(
-        {element::container<Message>(muted_text(std::move(label), kShareNote))
+        {element::container<Message>(muted_text(std::move(label), kShareNote, look))
              .width(element::Length::fixed(kCountLabelWidth)),
          dialog_text(std::to_string(count), kShareNote)});
 }
@@ -133,20 +138,22 @@ Element<Message> under_row_block(std::vector<Element<Message>> children) {
         .padding(element::Padding::axes(0, 16));
 }
 
-Element<Message> revoke_buttons(bool revoking, Message cancel, Message confirm) {
+Element<Message> revoke_buttons(bool revoking, Message cancel, Message confirm,
+                                const looks::MapEditorLook& look) {
     return footer_row(
-        {dialog_button("Cancel", "map-editor-share-revoke-cancel", ButtonKind::Secondary,
+        {dialog_button(look, "Cancel", "map-editor-share-revoke-cancel", ButtonKind::Secondary,
                        std::move(cancel), kShareHint),
-         dialog_button(revoking ? "Revoking\u2026" : "Revoke", "map-editor-share-revoke-confirm",
-                       ButtonKind::Primary,
+         dialog_button(look, revoking ? "Revoking\u2026" : "Revoke",
+                       "map-editor-share-revoke-confirm", ButtonKind::Primary,
                        revoking ? std::nullopt : std::optional<Message>(std::move(confirm)),
                        kShareHint)},
         8);
 }
 
-Element<Message> access_section(const std::optional<std::string>& notice, Element<Message> list) {
+Element<Message> access_section(const std::optional<std::string>& notice, Element<Message> list,
+                                const looks::MapEditorLook& look) {
     auto block = element::column<Message>({dialog_text("Who has access", kShareText)}).spacing(6);
-    if (notice) block.push(danger_text(*notice, kShareNote));
+    if (notice) block.push(danger_text(*notice, kShareNote, look));
     block.push(std::move(list));
     return block;
 }

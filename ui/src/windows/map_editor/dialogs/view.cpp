@@ -1,6 +1,7 @@
 #include "windows/map_editor/dialogs/view.hpp"
 
 #include "blocks/dialog_frame.hpp"
+#include "looks/map_editor_look.hpp"
 #include "text/utf8.hpp"
 #include "uuid/uuid.hpp"
 #include "variant/overloaded.hpp"
@@ -8,7 +9,6 @@
 #include "windows/map_editor/dialogs/parts.hpp"
 #include "windows/map_editor/dialogs/secrets.hpp"
 #include "windows/map_editor/dialogs/sharing_view.hpp"
-#include "windows/map_editor/look.hpp"
 
 #include <array>
 #include <string>
@@ -43,44 +43,44 @@ bool has_name(const std::string& name) {
 // The one-line input of a naming dialog: every edit and Enter go to the update.
 template <typename Changed>
 Element<Message> name_input(std::string placeholder, const std::string& name, std::string id,
-                            Message submit) {
+                            Message submit, const looks::MapEditorLook& look) {
     return element::text_input<Message>(std::move(placeholder), name)
         .id(std::move(id))
         .size(kInputSize)
         .padding(5)
-        .style(map_editor_look().styles.text_input)
+        .style(look.styles.text_input)
         .on_input([](std::string text) { return Message(Changed{std::move(text)}); })
         .on_submit(std::move(submit));
 }
 
-void push_error(element::Column<Message>& body, const std::optional<std::string>& error) {
-    if (error) body.push(danger_text(*error, kNoteSize));
+void push_error(element::Column<Message>& body, const std::optional<std::string>& error,
+                const looks::MapEditorLook& look) {
+    if (error) body.push(danger_text(*error, kNoteSize, look));
 }
 
-Element<Message> new_area_body(const NewAreaDialog& dialog) {
+Element<Message> new_area_body(const NewAreaDialog& dialog, const looks::MapEditorLook& look) {
     auto body = element::column<Message>({dialog_text("Name the new area", kQuestionSize),
                                           name_input<area_list::NewAreaNameChanged>(
                                               "area name", dialog.name, "map-editor-new-area-name",
-                                              area_list::CreateArea{})})
+                                              area_list::CreateArea{}, look)})
                     .spacing(kBodySpacing);
-    push_error(body, dialog.error);
+    push_error(body, dialog.error, look);
     body.push(footer_row(
-        {cancel_button(),
-         dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
+        {cancel_button(look),
+         dialog_button(look, "Create", "map-editor-dialog-create", ButtonKind::Primary,
                        has_name(dialog.name) ? std::optional<Message>(area_list::CreateArea{})
                                              : std::nullopt)}));
     return body;
 }
 
-Element<Message> new_folder_body(const NewFolderDialog& dialog) {
+Element<Message> new_folder_body(const NewFolderDialog& dialog, const looks::MapEditorLook& look) {
     auto body =
         element::column<Message>({dialog_text("Name the new folder", kQuestionSize),
                                   name_input<area_list::NewAtlasNameChanged>(
                                       "folder name", dialog.name, "map-editor-new-folder-name",
-                                      area_list::CreateAtlas{})})
+                                      area_list::CreateAtlas{}, look)})
             .spacing(kBodySpacing);
     if (dialog.cloud_available) {
-        const MapEditorLook& look = map_editor_look();
         const std::optional<bool> chosen = dialog.save_local;
         const auto place = [&](std::string label, bool local, std::string id) {
             return element::radio<Message>(
@@ -92,7 +92,7 @@ Element<Message> new_folder_body(const NewFolderDialog& dialog) {
                 .text_size(kQuestionSize)
                 .style(look.styles.radio);
         };
-        body.push(element::column<Message>({muted_text("Save in", kHintSize),
+        body.push(element::column<Message>({muted_text("Save in", kHintSize, look),
                                             place("Cloud \u2014 synced across devices, shareable",
                                                   false, "map-editor-new-folder-cloud"),
                                             place("On this device \u2014 local only, never synced",
@@ -101,18 +101,19 @@ Element<Message> new_folder_body(const NewFolderDialog& dialog) {
     } else {
         body.push(muted_text("Saved on this device. Sign in to create cloud folders that sync "
                              "across devices and can be shared.",
-                             kHintSize));
+                             kHintSize, look));
     }
-    push_error(body, dialog.error);
+    push_error(body, dialog.error, look);
     body.push(footer_row(
-        {cancel_button(),
-         dialog_button("Create", "map-editor-dialog-create", ButtonKind::Primary,
+        {cancel_button(look),
+         dialog_button(look, "Create", "map-editor-dialog-create", ButtonKind::Primary,
                        has_name(dialog.name) ? std::optional<Message>(area_list::CreateAtlas{})
                                              : std::nullopt)}));
     return body;
 }
 
-Element<Message> delete_folder_body(const DeleteFolderDialog& dialog) {
+Element<Message> delete_folder_body(const DeleteFolderDialog& dialog,
+                                    const looks::MapEditorLook& look) {
     std::string consequence = "This folder is empty.";
     if (dialog.map_count == 1) {
         consequence = "Its 1 map will move to Loose maps.";
@@ -121,22 +122,22 @@ Element<Message> delete_folder_body(const DeleteFolderDialog& dialog) {
     }
     return element::column<Message>(
                {dialog_text("Delete folder \u201c" + dialog.folder_name + "\u201d?", kQuestionSize),
-                muted_text(std::move(consequence), kNoteSize),
-                footer_row({cancel_button(),
-                            dialog_button("Delete folder", "map-editor-dialog-delete",
+                muted_text(std::move(consequence), kNoteSize, look),
+                footer_row({cancel_button(look),
+                            dialog_button(look, "Delete folder", "map-editor-dialog-delete",
                                           ButtonKind::Primary, area_list::ConfirmDeleteAtlas{})})})
         .spacing(kBodySpacing);
 }
 
 // One folder a map may move into; the one it is in is marked and cannot be chosen.
 Element<Message> folder_choice_button(std::string label, bool current, std::string id,
-                                      Message press) {
-    const MapEditorLook& look = map_editor_look();
-    auto row = element::row<Message>(
-                   {dialog_text(std::move(label), kQuestionSize), element::horizontal_space(),
-                    current ? muted_text("\u2713", kQuestionSize) : dialog_text("", kQuestionSize)})
-                   .align_y(element::Alignment::Center)
-                   .width(element::fill);
+                                      Message press, const looks::MapEditorLook& look) {
+    auto row =
+        element::row<Message>(
+            {dialog_text(std::move(label), kQuestionSize), element::horizontal_space(),
+             current ? muted_text("\u2713", kQuestionSize, look) : dialog_text("", kQuestionSize)})
+            .align_y(element::Alignment::Center)
+            .width(element::fill);
     return element::button<Message>(std::move(row))
         .id(std::move(id))
         .width(element::fill)
@@ -144,28 +145,28 @@ Element<Message> folder_choice_button(std::string label, bool current, std::stri
         .on_press_maybe(current ? std::nullopt : std::optional<Message>(std::move(press)));
 }
 
-Element<Message> move_body(const MoveToFolderDialog& dialog) {
+Element<Message> move_body(const MoveToFolderDialog& dialog, const looks::MapEditorLook& look) {
     auto body =
         element::column<Message>(
             {dialog_text("Move \u201c" + dialog.area_name + "\u201d to:", kQuestionSize),
              folder_choice_button("Loose maps", !dialog.current_folder, "map-editor-move-loose",
-                                  area_list::MoveArea{std::nullopt, dialog.area_id})})
+                                  area_list::MoveArea{std::nullopt, dialog.area_id}, look)})
             .spacing(6);
     for (const auto& [id, name] : dialog.folders) {
         body.push(folder_choice_button(name, dialog.current_folder == id,
                                        "map-editor-move-" + tarvex_platform::uuid::format_uuid(id),
-                                       area_list::MoveArea{id, dialog.area_id}));
+                                       area_list::MoveArea{id, dialog.area_id}, look));
     }
-    body.push(footer_row({cancel_button()}, 0));
+    body.push(footer_row({cancel_button(look)}, 0));
     return body;
 }
 
 // The body of the servers dialog: a box a server, each change taking effect at once.
-Element<Message> server_scopes_body(const ServerScopesDialog& dialog) {
+Element<Message> server_scopes_body(const ServerScopesDialog& dialog,
+                                    const looks::MapEditorLook& look) {
     constexpr double kSpacing = 6;
     constexpr double kBoxSize = 14;
     constexpr double kBoxSpacing = 8;
-    const MapEditorLook& look = map_editor_look();
     auto body = element::column<Message>(
                     {dialog_text("Show \u201c" + dialog.name + "\u201d on:", kQuestionSize)})
                     .spacing(kSpacing);
@@ -196,21 +197,21 @@ Element<Message> server_scopes_body(const ServerScopesDialog& dialog) {
     return body;
 }
 
-Element<Message> delete_area_body(const DeleteAreaDialog& dialog) {
+Element<Message> delete_area_body(const DeleteAreaDialog& dialog,
+                                  const looks::MapEditorLook& look) {
     return element::column<Message>(
                {dialog_text("Delete \u201c" + dialog.area_name + "\u201d and its " +
                                 std::to_string(dialog.room_count) + " rooms?",
                             kQuestionSize),
-                danger_text("This cannot be undone.", kNoteSize),
-                footer_row({cancel_button(),
-                            dialog_button("Delete", "map-editor-dialog-delete", ButtonKind::Primary,
-                                          area_list::ConfirmDeleteArea{})},
+                danger_text("This cannot be undone.", kNoteSize, look),
+                footer_row({cancel_button(look),
+                            dialog_button(look, "Delete", "map-editor-dialog-delete",
+                                          ButtonKind::Primary, area_list::ConfirmDeleteArea{})},
                            8)})
         .spacing(kBodySpacing);
 }
 
-Element<Message> copy_body(const CopyMapDialog& dialog) {
-    const MapEditorLook& look = map_editor_look();
+Element<Message> copy_body(const CopyMapDialog& dialog, const looks::MapEditorLook& look) {
     auto body =
         element::column<Message>(
             {dialog_text(dialog.duplicate
@@ -222,34 +223,35 @@ Element<Message> copy_body(const CopyMapDialog& dialog) {
                                    "with you is not copied.",
                          kNoteSize),
              name_input<CopyNameChanged>("name for your copy", dialog.name, "map-editor-copy-name",
-                                         CopySubmit{})})
+                                         CopySubmit{}, look)})
             .spacing(kBodySpacing);
     if (dialog.duplicate) {
         body.push(muted_text("The duplicate starts inactive \u2014 it won't be used to find your "
                              "location, so it won't compete with this map. Activate it any time "
                              "from the area list.",
-                             kHintSize));
+                             kHintSize, look));
     }
-    push_error(body, dialog.error);
-    if (dialog.notice) body.push(success_text(*dialog.notice, kNoteSize));
+    push_error(body, dialog.error, look);
+    if (dialog.notice) body.push(success_text(*dialog.notice, kNoteSize, look));
     if (!dialog.duplicate && dialog.atlas) {
-        body.push(element::column<Message>(
-                      {element::horizontal_rule(1).style(look.styles.rule),
-                       muted_text("This map belongs to an atlas you can see. You can fork the "
-                                  "whole atlas instead \u2014 every member you're allowed to "
-                                  "copy comes along, with links between them re-pointed at your "
-                                  "copies.",
-                                  kHintSize),
-                       dialog_button(
-                           "Copy whole atlas\u2026", "map-editor-copy-atlas", ButtonKind::Secondary,
-                           dialog.busy ? std::nullopt : std::optional<Message>(CopyWholeAtlas{}),
-                           kNoteSize)})
-                      .spacing(6));
+        body.push(
+            element::column<Message>(
+                {element::horizontal_rule(1).style(look.styles.rule),
+                 muted_text("This map belongs to an atlas you can see. You can fork the "
+                            "whole atlas instead \u2014 every member you're allowed to "
+                            "copy comes along, with links between them re-pointed at your "
+                            "copies.",
+                            kHintSize, look),
+                 dialog_button(
+                     look, "Copy whole atlas\u2026", "map-editor-copy-atlas", ButtonKind::Secondary,
+                     dialog.busy ? std::nullopt : std::optional<Message>(CopyWholeAtlas{}),
+                     kNoteSize)})
+                .spacing(6));
     }
     const bool can_copy = !dialog.busy && has_name(dialog.name);
     body.push(footer_row(
-        {cancel_button(),
-         dialog_button(dialog.busy ? "Copying\u2026" : "Copy", "map-editor-dialog-copy",
+        {cancel_button(look),
+         dialog_button(look, dialog.busy ? "Copying\u2026" : "Copy", "map-editor-dialog-copy",
                        ButtonKind::Primary,
                        can_copy ? std::optional<Message>(CopySubmit{}) : std::nullopt)}));
     return body;
@@ -270,15 +272,15 @@ constexpr std::array kSecretGroups{
 };
 
 Element<Message> secrets_list(const std::vector<SecretEntity>& secrets,
-                              const tarvex_maps::model::AreaIndex* area) {
-    const MapEditorLook& look = map_editor_look();
+                              const tarvex_maps::model::AreaIndex* area,
+                              const looks::MapEditorLook& look) {
     auto list = element::column<Message>().spacing(4);
     std::size_t row = 0;
     for (const SecretGroup& group : kSecretGroups) {
         bool headed = false;
         for (const SecretEntity& entity : secrets) {
             if (entity.kind != group.kind) continue;
-            if (!headed) list.push(muted_text(group.heading, kHintSize));
+            if (!headed) list.push(muted_text(group.heading, kHintSize, look));
             headed = true;
             const std::string id = std::to_string(row++);
             list.push(element::row<Message>(
@@ -288,7 +290,7 @@ Element<Message> secrets_list(const std::vector<SecretEntity>& secrets,
                                .width(element::fill)
                                .style(look.styles.list_row)
                                .on_press(secrets::RevealSecret{entity}),
-                           dialog_button("Unmark", "map-editor-secret-unmark-" + id,
+                           dialog_button(look, "Unmark", "map-editor-secret-unmark-" + id,
                                          ButtonKind::Secondary, secrets::UnmarkSecret{entity},
                                          kNoteSize)})
                           .spacing(8)
@@ -301,25 +303,26 @@ Element<Message> secrets_list(const std::vector<SecretEntity>& secrets,
 }
 
 Element<Message> secrets_body(const SecretsDialog& dialog,
-                              const tarvex_maps::model::AreaIndex* area) {
+                              const tarvex_maps::model::AreaIndex* area,
+                              const looks::MapEditorLook& look) {
     auto body = element::column<Message>().spacing(kBodySpacing);
-    push_error(body, dialog.error);
+    push_error(body, dialog.error, look);
     if (!dialog.secrets) {
         body.push(dialog_text("Loading\u2026", kQuestionSize));
     } else if (dialog.secrets->empty()) {
         body.push(dialog_text("No secrets in this area.", kQuestionSize));
     } else {
-        body.push(secrets_list(*dialog.secrets, area));
+        body.push(secrets_list(*dialog.secrets, area, look));
     }
-    body.push(footer_row(
-        {dialog_button("Close", "map-editor-dialog-close", ButtonKind::Secondary, CloseDialog{})}));
+    body.push(footer_row({dialog_button(look, "Close", "map-editor-dialog-close",
+                                        ButtonKind::Secondary, CloseDialog{})}));
     return body;
 }
 
 // A body taller than the dialog may be scrolls inside it; the title bar stays.
-Element<Message> scrolling(Element<Message> body) {
-    return element::container<Message>(element::scrollable<Message>(std::move(body))
-                                           .style(map_editor_look().styles.scrollable))
+Element<Message> scrolling(Element<Message> body, const looks::MapEditorLook& look) {
+    return element::container<Message>(
+               element::scrollable<Message>(std::move(body)).style(look.styles.scrollable))
         .max_height(kScrollingBodyHeight);
 }
 
@@ -329,44 +332,46 @@ struct Framed {
     double width = kNarrowWidth;
 };
 
-Framed framed(const MapEditorModal& dialog, const tarvex_maps::model::SharedSnapshot& snapshot) {
+Framed framed(const MapEditorModal& dialog, const tarvex_maps::model::SharedSnapshot& snapshot,
+              const looks::MapEditorLook& look) {
     using tarvex_platform::variant::Overloaded;
     return std::visit(
         Overloaded{
-            [](const ServerScopesDialog& servers) {
-                return Framed{"Show on servers", scrolling(server_scopes_body(servers)),
+            [&](const ServerScopesDialog& servers) {
+                return Framed{"Show on servers", scrolling(server_scopes_body(servers, look), look),
                               kNarrowWidth};
             },
-            [](const DeleteAreaDialog& asked) {
-                return Framed{"Delete area", delete_area_body(asked), kNarrowWidth};
+            [&](const DeleteAreaDialog& asked) {
+                return Framed{"Delete area", delete_area_body(asked, look), kNarrowWidth};
             },
-            [](const NewAreaDialog& naming) {
-                return Framed{"New area", new_area_body(naming), kNarrowWidth};
+            [&](const NewAreaDialog& naming) {
+                return Framed{"New area", new_area_body(naming, look), kNarrowWidth};
             },
-            [](const NewFolderDialog& naming) {
-                return Framed{"New folder", new_folder_body(naming), kNarrowWidth};
+            [&](const NewFolderDialog& naming) {
+                return Framed{"New folder", new_folder_body(naming, look), kNarrowWidth};
             },
-            [](const DeleteFolderDialog& asked) {
-                return Framed{"Delete folder", delete_folder_body(asked), kNarrowWidth};
+            [&](const DeleteFolderDialog& asked) {
+                return Framed{"Delete folder", delete_folder_body(asked, look), kNarrowWidth};
             },
-            [](const MoveToFolderDialog& move) {
-                return Framed{"Move to folder", scrolling(move_body(move)), kNarrowWidth};
+            [&](const MoveToFolderDialog& move) {
+                return Framed{"Move to folder", scrolling(move_body(move, look), look),
+                              kNarrowWidth};
             },
-            [](const TransferDialog& transfer) {
+            [&](const TransferDialog& transfer) {
                 return Framed{"Transfer \u201c" + transfer.target.name + "\u201d",
-                              transfer_body(transfer), kTransferWidth};
+                              transfer_body(transfer, look), kTransferWidth};
             },
-            [](const FolderShareDialog& share) {
+            [&](const FolderShareDialog& share) {
                 return Framed{"Share folder \u201c" + share.folder_name + "\u201d",
-                              folder_share_body(share), kWideWidth};
+                              folder_share_body(share, look), kWideWidth};
             },
-            [](const AreaShareDialog& share) {
-                return Framed{"Share \u201c" + share.area_name + "\u201d", area_share_body(share),
-                              kWideWidth};
+            [&](const AreaShareDialog& share) {
+                return Framed{"Share \u201c" + share.area_name + "\u201d",
+                              area_share_body(share, look), kWideWidth};
             },
-            [](const CopyMapDialog& copy) {
-                return Framed{copy.duplicate ? "Duplicate map" : "Copy to my maps", copy_body(copy),
-                              kNarrowWidth};
+            [&](const CopyMapDialog& copy) {
+                return Framed{copy.duplicate ? "Duplicate map" : "Copy to my maps",
+                              copy_body(copy, look), kNarrowWidth};
             },
             [&](const SecretsDialog& secrets) {
                 const tarvex_maps::model::AreaIndex* area = nullptr;
@@ -375,7 +380,8 @@ Framed framed(const MapEditorModal& dialog, const tarvex_maps::model::SharedSnap
                         area = found->get();
                     }
                 }
-                return Framed{"Secrets in this area", secrets_body(secrets, area), kNarrowWidth};
+                return Framed{"Secrets in this area", secrets_body(secrets, area, look),
+                              kNarrowWidth};
             },
         },
         dialog);
@@ -384,9 +390,9 @@ Framed framed(const MapEditorModal& dialog, const tarvex_maps::model::SharedSnap
 } // namespace
 
 Element<Message> map_editor_dialog_view(const MapEditorModal& dialog,
+                                        const looks::MapEditorLook& look,
                                         const tarvex_maps::model::SharedSnapshot& snapshot) {
-    const MapEditorLook& look = map_editor_look();
-    Framed parts = framed(dialog, snapshot);
+    Framed parts = framed(dialog, snapshot, look);
     auto title_bar =
         element::container<Message>(
             element::row<Message>({dialog_text(std::move(parts.title), kTitleTextSize)})
@@ -408,10 +414,11 @@ Element<Message> map_editor_dialog_view(const MapEditorModal& dialog,
 }
 
 Element<Message> dialog_layer(Element<Message> frame, const MapEditorModal& dialog,
+                              const looks::MapEditorLook& look,
                               const tarvex_maps::model::SharedSnapshot& snapshot) {
     auto backdrop = blocks::dialog_frame<Message>("map-editor-dialog-backdrop",
-                                                  map_editor_dialog_view(dialog, snapshot),
-                                                  CloseDialog{}, map_editor_look().backdrop);
+                                                  map_editor_dialog_view(dialog, look, snapshot),
+                                                  CloseDialog{}, look.backdrop);
     return element::stack<Message>(
                {std::move(frame), element::opaque<Message>(std::move(backdrop))})
         .into();

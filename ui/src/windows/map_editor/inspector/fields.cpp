@@ -3,9 +3,9 @@
 #include "compiler/warnings.hpp"
 #include "icons/icon_font.hpp"
 #include "look/metrics.hpp"
+#include "looks/map_editor_look.hpp"
 #include "map/color.hpp"
 #include "windows/map_editor/inspector/values.hpp"
-#include "windows/map_editor/look.hpp"
 #include "windows/map_editor/toolbar.hpp"
 
 #include <array>
@@ -45,8 +45,8 @@ std::optional<element::Color> swatch_color(const InspectorState& form, std::stri
 
 // The lock of a property row: filled for a secret one, open and faint for a plain one.
 InspectorElement secret_toggle(const PropertyRow& row, std::size_t index,
-                               const PropertyEditorConfig& config, const std::string& id) {
-    const MapEditorLook& look = map_editor_look();
+                               const PropertyEditorConfig& config, const std::string& id,
+                               const looks::MapEditorLook& look) {
     auto lock =
         glyph(row.is_secret ? icons::kLockFill : icons::kUnlock, kTrashSize)
             .color(row.is_secret ? look.theme.text : look.theme.text.scale_alpha(kPlainLockAlpha));
@@ -54,11 +54,12 @@ InspectorElement secret_toggle(const PropertyRow& row, std::size_t index,
                             .id(id + "-secret")
                             .style(look.styles.toolbar)
                             .on_press(config.secret_toggled(index, !row.is_secret)),
-                        row.is_secret ? "Unmark secret" : "Mark secret");
+                        row.is_secret ? "Unmark secret" : "Mark secret", look);
 }
 
 InspectorElement property_row(const PropertyRow& row, std::size_t index,
-                              const PropertyEditorConfig& config) {
+                              const PropertyEditorConfig& config,
+                              const looks::MapEditorLook& look) {
     const std::string id = config.id_prefix + "-" + std::to_string(index);
     auto line =
         element::row<Message>({inspector_text(row.name, kPropertySize)
@@ -68,12 +69,12 @@ InspectorElement property_row(const PropertyRow& row, std::size_t index,
                                    [index, changed = config.value_changed](std::string text) {
                                        return changed(index, std::move(text));
                                    },
-                                   kPropertySize)
+                                   kPropertySize, look)
                                    .width(element::Length::fill_portion(kValueWidth))})
             .spacing(tarvex_theme::look::kTightSpacing)
             .align_y(element::Alignment::Center);
-    if (config.secret_toggled) line.push(secret_toggle(row, index, config, id));
-    line.push(trash_icon_button(config.remove(index), id + "-remove"));
+    if (config.secret_toggled) line.push(secret_toggle(row, index, config, id, look));
+    line.push(trash_icon_button(config.remove(index), id + "-remove", look));
     return line;
 }
 
@@ -85,8 +86,8 @@ element::Text inspector_text(std::string content, double size) {
         .line_height(element::LineHeight::relative(kLineHeight));
 }
 
-element::Text caption(std::string content) {
-    return inspector_text(std::move(content), kCaptionSize).color(map_editor_look().muted);
+element::Text caption(std::string content, const looks::MapEditorLook& look) {
+    return inspector_text(std::move(content), kCaptionSize).color(look.muted);
 }
 
 element::Text glyph(char32_t code_point, double size) {
@@ -97,31 +98,33 @@ element::Text glyph(char32_t code_point, double size) {
 }
 
 element::TextInput<Message> field_input(std::string id, std::string placeholder, std::string value,
-                                        std::function<Message(std::string)> changed, double size) {
+                                        std::function<Message(std::string)> changed, double size,
+                                        const looks::MapEditorLook& look) {
     return element::text_input<Message>(std::move(placeholder), std::move(value))
         .id(std::move(id))
         .size(size)
-        .style(map_editor_look().styles.text_input)
+        .style(look.styles.text_input)
         .on_input(std::move(changed));
 }
 
-InspectorElement labelled_field(std::string caption_text, InspectorElement input,
-                                Validity validity) {
+InspectorElement labelled_field(std::string caption_text, InspectorElement input, Validity validity,
+                                const looks::MapEditorLook& look) {
     constexpr double kSpacing = 2;
-    auto field = element::column<Message>({caption(std::move(caption_text)), std::move(input)})
-                     .spacing(kSpacing);
+    auto field =
+        element::column<Message>({caption(std::move(caption_text), look), std::move(input)})
+            .spacing(kSpacing);
     switch (validity) {
     case Validity::Valid:
         break;
     case Validity::Invalid:
-        field.push(
-            inspector_text("invalid value", kCaptionSize).color(map_editor_look().theme.danger));
+        field.push(inspector_text("invalid value", kCaptionSize).color(look.theme.danger));
         break;
     }
     return field;
 }
 
-InspectorElement inspector_heading_view(std::string text, Secrecy secrecy) {
+InspectorElement inspector_heading_view(std::string text, Secrecy secrecy,
+                                        const looks::MapEditorLook& look) {
     constexpr double kSpacing = 6;
     auto heading = element::row<Message>({inspector_text(std::move(text), kHeadingSize)})
                        .spacing(kSpacing)
@@ -130,7 +133,7 @@ InspectorElement inspector_heading_view(std::string text, Secrecy secrecy) {
     case Secrecy::Public:
         break;
     case Secrecy::Secret:
-        heading.push(glyph(icons::kLockFill, kLockSize).color(map_editor_look().muted));
+        heading.push(glyph(icons::kLockFill, kLockSize).color(look.muted));
         break;
     }
     return heading;
@@ -139,8 +142,8 @@ InspectorElement inspector_heading_view(std::string text, Secrecy secrecy) {
 // GCC 12 takes the optional background moved into the button for unset (its bug 80635).
 TARVEX_BOGUS_UNINITIALIZED_BEGIN
 InspectorElement color_swatch_button(const InspectorState& form, std::string_view color_text,
-                                     const ColorTarget& target, std::string id) {
-    const MapEditorLook& look = map_editor_look();
+                                     const ColorTarget& target, std::string id,
+                                     const looks::MapEditorLook& look) {
     const std::optional<element::Color> color = swatch_color(form, color_text, target);
     element::ContainerStyle box_style{.border = {.color = look.theme.border, .width = 1}};
     InspectorElement inside;
@@ -173,18 +176,19 @@ InspectorElement picker_under(const InspectorState& form, const ColorTarget& tar
 }
 
 InspectorElement secret_checkbox(std::string label, bool checked, std::string id,
-                                 std::function<Message(bool)> toggled, double text_size) {
+                                 std::function<Message(bool)> toggled, double text_size,
+                                 const looks::MapEditorLook& look) {
     return element::checkbox<Message>(std::move(label), checked)
         .id(std::move(id))
         .text_size(text_size)
         .box_size(kBoxSize)
         .spacing(tarvex_theme::look::kControlSpacing)
-        .style(map_editor_look().styles.checkbox)
+        .style(look.styles.checkbox)
         .on_toggle(std::move(toggled));
 }
 
-InspectorElement inspector_secret_note_view(const InspectorState& form) {
-    const MapEditorLook& look = map_editor_look();
+InspectorElement inspector_secret_note_view(const InspectorState& form,
+                                            const looks::MapEditorLook& look) {
     if (form.secret_error) {
         return inspector_text(*form.secret_error, kNoteSize).color(look.theme.danger);
     }
@@ -195,28 +199,29 @@ InspectorElement inspector_secret_note_view(const InspectorState& form) {
     return {};
 }
 
-InspectorElement trash_icon_button(Message press, std::string id) {
+InspectorElement trash_icon_button(Message press, std::string id,
+                                   const looks::MapEditorLook& look) {
     return element::button<Message>(glyph(icons::kTrash3, kTrashSize))
         .id(std::move(id))
-        .style(map_editor_look().styles.toolbar)
+        .style(look.styles.toolbar)
         .on_press(std::move(press));
 }
 
 InspectorElement properties_editor_view(const std::vector<PropertyRow>& properties,
                                         const std::string& new_name, const std::string& new_value,
-                                        const PropertyEditorConfig& config) {
-    const MapEditorLook& look = map_editor_look();
-    auto editor = element::column<Message>({caption("Properties")})
+                                        const PropertyEditorConfig& config,
+                                        const looks::MapEditorLook& look) {
+    auto editor = element::column<Message>({caption("Properties", look)})
                       .spacing(tarvex_theme::look::kTightSpacing);
     for (std::size_t index = 0; index < properties.size(); ++index) {
-        editor.push(property_row(properties[index], index, config));
+        editor.push(property_row(properties[index], index, config, look));
     }
     editor.push(
         element::row<Message>({field_input(config.id_prefix + "-new-name", "name", new_name,
-                                           config.new_name_changed, kPropertySize)
+                                           config.new_name_changed, kPropertySize, look)
                                    .width(element::Length::fill_portion(kNameWidth)),
                                field_input(config.id_prefix + "-new-value", "value", new_value,
-                                           config.new_value_changed, kPropertySize)
+                                           config.new_value_changed, kPropertySize, look)
                                    .on_submit(config.add)
                                    .width(element::Length::fill_portion(kValueWidth)),
                                element::button<Message>(inspector_text("Add", kPropertySize))
@@ -230,7 +235,8 @@ InspectorElement properties_editor_view(const std::vector<PropertyRow>& properti
 
 InspectorElement
 geometry_fields_view(const GeometryTexts& texts, std::string id_prefix,
-                     const std::function<Message(GeometryField, std::string)>& changed) {
+                     const std::function<Message(GeometryField, std::string)>& changed,
+                     const looks::MapEditorLook& look) {
     struct Field {
         GeometryField field;
         const char* label;
@@ -247,9 +253,10 @@ geometry_fields_view(const GeometryTexts& texts, std::string id_prefix,
             [changed, which = field.field](std::string typed) {
                 return changed(which, std::move(typed));
             },
-            kFieldSize);
+            kFieldSize, look);
         const Validity validity = parse_number(text) ? Validity::Valid : Validity::Invalid;
-        return element::container<Message>(labelled_field(field.label, std::move(input), validity))
+        return element::container<Message>(
+                   labelled_field(field.label, std::move(input), validity, look))
             .width(element::Length::fill_portion(1));
     };
     const double spacing = tarvex_theme::look::kControlSpacing;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "looks/map_editor_look.hpp"
 #include "windows/map_editor/inspector/state.hpp"
 #include "windows/map_editor/message.hpp"
 
@@ -24,27 +25,30 @@ template <typename M> [[nodiscard]] Message inspect(M message) {
 /// A text of size `size` in the default font at line height 1.3.
 [[nodiscard]] element::Text inspector_text(std::string content, double size);
 /// A caption above a field: size 11, muted.
-[[nodiscard]] element::Text caption(std::string content);
+[[nodiscard]] element::Text caption(std::string content, const looks::MapEditorLook& look);
 /// A single-line input showing `value`, sending `changed(text)` on every edit.
 [[nodiscard]] element::TextInput<Message> field_input(std::string id, std::string placeholder,
                                                       std::string value,
                                                       std::function<Message(std::string)> changed,
-                                                      double size);
+                                                      double size,
+                                                      const looks::MapEditorLook& look);
 /// Whether a field shows "invalid value" under its input.
 enum class Validity { Valid, Invalid };
 /// The caption, the input and, for an invalid text, "invalid value" under it.
 [[nodiscard]] InspectorElement labelled_field(std::string caption_text, InspectorElement input,
-                                              Validity validity);
+                                              Validity validity, const looks::MapEditorLook& look);
 
 /// The item's heading, with a lock after it for a secret one.
 enum class Secrecy { Public, Secret };
-[[nodiscard]] InspectorElement inspector_heading_view(std::string text, Secrecy secrecy);
+[[nodiscard]] InspectorElement inspector_heading_view(std::string text, Secrecy secrecy,
+                                                      const looks::MapEditorLook& look);
 
 /// The 18-pixel box beside a colour field, filled with its colour (or the picker's while it is
 /// open there), a slashed circle without one; pressing it opens or closes the picker.
 [[nodiscard]] InspectorElement color_swatch_button(const InspectorState& form,
                                                    std::string_view color_text,
-                                                   const ColorTarget& target, std::string id);
+                                                   const ColorTarget& target, std::string id,
+                                                   const looks::MapEditorLook& look);
 /// The picker under a colour field, when it is open there.
 [[nodiscard]] InspectorElement picker_under(const InspectorState& form, const ColorTarget& target);
 
@@ -66,24 +70,28 @@ struct PropertyEditorConfig {
 [[nodiscard]] InspectorElement properties_editor_view(const std::vector<PropertyRow>& properties,
                                                       const std::string& new_name,
                                                       const std::string& new_value,
-                                                      const PropertyEditorConfig& config);
+                                                      const PropertyEditorConfig& config,
+                                                      const looks::MapEditorLook& look);
 
 /// A "Secret" box (the room's, a label's or shape's, an exit's) sending its new state.
 [[nodiscard]] InspectorElement secret_checkbox(std::string label, bool checked, std::string id,
                                                std::function<Message(bool)> toggled,
-                                               double text_size);
+                                               double text_size, const looks::MapEditorLook& look);
 
 /// The outcome of the last secret marking: the refusal in the danger colour, else what
 /// changed; nothing without either.
-[[nodiscard]] InspectorElement inspector_secret_note_view(const InspectorState& form);
+[[nodiscard]] InspectorElement inspector_secret_note_view(const InspectorState& form,
+                                                          const looks::MapEditorLook& look);
 
 /// A button with the trash glyph sending `press`.
-[[nodiscard]] InspectorElement trash_icon_button(Message press, std::string id);
+[[nodiscard]] InspectorElement trash_icon_button(Message press, std::string id,
+                                                 const looks::MapEditorLook& look);
 
 /// The X, Y, Width and Height fields of a label or shape.
 [[nodiscard]] InspectorElement
 geometry_fields_view(const GeometryTexts& texts, std::string id_prefix,
-                     const std::function<Message(GeometryField, std::string)>& changed);
+                     const std::function<Message(GeometryField, std::string)>& changed,
+                     const looks::MapEditorLook& look);
 
 /// A text in the icon font.
 [[nodiscard]] element::Text glyph(char32_t code_point, double size);

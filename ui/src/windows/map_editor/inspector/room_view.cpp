@@ -1,11 +1,11 @@
 #include "json/enum_text.hpp"
 #include "look/metrics.hpp"
+#include "looks/map_editor_look.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/inspector/fields.hpp"
 #include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"
 #include "windows/map_editor/inspector/view.hpp"
-#include "windows/map_editor/look.hpp"
 
 #include <algorithm>
 #include <array>
@@ -55,14 +55,15 @@ template <typename E> std::optional<E> named(const std::string& name) {
 // A pick list of an enum's values that sends `choose(value)`.
 template <typename E, std::size_t N, typename Choose>
 InspectorElement enum_list(std::string id, const std::array<E, N>& values, std::optional<E> shown,
-                           std::string placeholder, Choose choose) {
+                           std::string placeholder, Choose choose,
+                           const looks::MapEditorLook& look) {
     std::optional<std::string> selected;
     if (shown) selected = std::string(tarvex_platform::json::variant_name(*shown));
     return element::pick_list<Message>(names_of(values), std::move(selected))
         .id(std::move(id))
         .placeholder(std::move(placeholder))
         .text_size(kExitFieldSize)
-        .style(map_editor_look().styles.pick_list)
+        .style(look.styles.pick_list)
         .on_select([choose](std::string name) -> Message {
             const auto value = named<E>(name);
             // The list offers only its values' names.
@@ -71,9 +72,9 @@ InspectorElement enum_list(std::string id, const std::array<E, N>& values, std::
         .width(element::fill);
 }
 
-InspectorElement tags_section(const InspectorState& form) {
-    const MapEditorLook& look = map_editor_look();
-    auto section = element::column<Message>({caption("Tags")}).spacing(metrics::kTightSpacing);
+InspectorElement tags_section(const InspectorState& form, const looks::MapEditorLook& look) {
+    auto section =
+        element::column<Message>({caption("Tags", look)}).spacing(metrics::kTightSpacing);
     if (!form.tags.empty()) {
         auto chips = element::flow<Message>().spacing(6).line_spacing(6);
         for (const std::string& tag : form.tags) {
@@ -89,7 +90,7 @@ InspectorElement tags_section(const InspectorState& form) {
             {field_input(
                  "map-editor-inspector-new-tag", "add a tag", form.new_tag,
                  [](std::string text) { return inspect(im::NewTagChanged{std::move(text)}); },
-                 kTagInputSize)
+                 kTagInputSize, look)
                  .on_submit(inspect(im::AddTag{form.new_tag})),
              element::button<Message>(inspector_text("Add", kTagInputSize))
                  .id("map-editor-inspector-add-tag")
@@ -136,13 +137,13 @@ PropertyEditorConfig room_properties_config(bool secrets) {
 }
 
 InspectorElement flag_box(std::size_t row, const char* label, im::ExitFlag flag, bool checked,
-                          const std::string& id) {
+                          const std::string& id, const looks::MapEditorLook& look) {
     return element::checkbox<Message>(label, checked)
         .id(id)
         .text_size(kExitFieldSize)
         .box_size(kBoxSize)
         .spacing(metrics::kControlSpacing)
-        .style(map_editor_look().styles.checkbox)
+        .style(look.styles.checkbox)
         .on_toggle([row, flag](bool now) {
             return inspect(im::ExitFlagToggled{row, flag, now});
         });
@@ -150,15 +151,16 @@ InspectorElement flag_box(std::size_t row, const char* label, im::ExitFlag flag,
 
 InspectorElement exit_block(const InspectorState& form,
                             const std::shared_ptr<const std::vector<AreaChoice>>& targets,
-                            std::size_t index, bool secrets) {
-    const MapEditorLook& look = map_editor_look();
+                            std::size_t index, bool secrets, const looks::MapEditorLook& look) {
     const ExitRow& row = form.exits[index];
     const std::string id = "map-editor-inspector-exit-" + std::to_string(index);
     auto block = element::column<Message>().spacing(metrics::kTightSpacing);
-    auto direction = enum_list(id + "-direction", kDirections, std::optional(row.from_direction),
-                               "", [index](map::Direction chosen) {
-                                   return inspect(im::ExitFromDirectionChanged{index, chosen});
-                               });
+    auto direction = enum_list(
+        id + "-direction", kDirections, std::optional(row.from_direction), "",
+        [index](map::Direction chosen) {
+            return inspect(im::ExitFromDirectionChanged{index, chosen});
+        },
+        look);
     const auto arrow = inspector_text("\u2192", 13);
     // The direction and where the exit leads stand on lines of their own: side by side at the
     // window's first size, neither list shows its choice whole.
@@ -192,63 +194,67 @@ InspectorElement exit_block(const InspectorState& form,
                                   index, found != targets->end() ? found->id : map::AreaId{}});
                           })
                           .width(element::fill);
-        block.push(element::row<Message>(
-                       {direction,
-                        trash_icon_button(inspect(im::DeleteExit{index}), id + "-delete")})
-                       .spacing(metrics::kTightSpacing)
-                       .align_y(element::Alignment::Center));
+        block.push(
+            element::row<Message>({direction, trash_icon_button(inspect(im::DeleteExit{index}),
+                                                                id + "-delete", look)})
+                .spacing(metrics::kTightSpacing)
+                .align_y(element::Alignment::Center));
         block.push(element::row<Message>({arrow, target})
                        .spacing(metrics::kTightSpacing)
                        .align_y(element::Alignment::Center));
-        block.push(
-            element::row<Message>(
-                {field_input(
-                     id + "-room", "room #", row.room_number_text,
-                     [index](std::string text) {
-                         return inspect(im::ExitToRoomChanged{index, std::move(text)});
-                     },
-                     kExitFieldSize)
-                     .width(element::Length::fill_portion(1)),
-                 element::container<Message>(
-                     enum_list(id + "-return", kDirections, row.return_direction, "return dir",
-                               [index](map::Direction chosen) {
-                                   return inspect(im::ExitToDirectionChanged{index, chosen});
-                               }))
-                     .width(element::Length::fill_portion(2))})
-                .spacing(metrics::kTightSpacing)
-                .align_y(element::Alignment::Center));
+        block.push(element::row<Message>(
+                       {field_input(
+                            id + "-room", "room #", row.room_number_text,
+                            [index](std::string text) {
+                                return inspect(im::ExitToRoomChanged{index, std::move(text)});
+                            },
+                            kExitFieldSize, look)
+                            .width(element::Length::fill_portion(1)),
+                        element::container<Message>(
+                            enum_list(
+                                id + "-return", kDirections, row.return_direction, "return dir",
+                                [index](map::Direction chosen) {
+                                    return inspect(im::ExitToDirectionChanged{index, chosen});
+                                },
+                                look))
+                            .width(element::Length::fill_portion(2))})
+                       .spacing(metrics::kTightSpacing)
+                       .align_y(element::Alignment::Center));
     }
     // The flags wrap: with "secret" they are wider than the pane at the window's first size.
-    auto flags = element::flow<Message>(
-                     {flag_box(index, "hidden", im::ExitFlag::Hidden, row.hidden, id + "-hidden"),
-                      flag_box(index, "closed", im::ExitFlag::Closed, row.closed, id + "-closed"),
-                      flag_box(index, "locked", im::ExitFlag::Locked, row.locked, id + "-locked")})
-                     .spacing(metrics::kControlSpacing)
-                     .line_spacing(metrics::kTightSpacing);
+    auto flags =
+        element::flow<Message>(
+            {flag_box(index, "hidden", im::ExitFlag::Hidden, row.hidden, id + "-hidden", look),
+             flag_box(index, "closed", im::ExitFlag::Closed, row.closed, id + "-closed", look),
+             flag_box(index, "locked", im::ExitFlag::Locked, row.locked, id + "-locked", look)})
+            .spacing(metrics::kControlSpacing)
+            .line_spacing(metrics::kTightSpacing);
     if (secrets) {
         flags.push(secret_checkbox(
             "secret", row.secret, id + "-secret",
             [index](bool now) {
                 return inspect(im::SetExitSecret{index, now});
             },
-            kExitFieldSize));
+            kExitFieldSize, look));
     }
     block.push(flags);
     const ColorTarget color_target{ColorField::ExitColor, index};
     // The style and weight, then the colour: four in one line are cut at the first size.
     block.push(element::row<Message>(
                    {element::container<Message>(
-                        enum_list(id + "-style", kStyles, std::optional(row.style), "",
-                                  [index](map::ExitStyle chosen) {
-                                      return inspect(im::ExitStyleChanged{index, chosen});
-                                  }))
+                        enum_list(
+                            id + "-style", kStyles, std::optional(row.style), "",
+                            [index](map::ExitStyle chosen) {
+                                return inspect(im::ExitStyleChanged{index, chosen});
+                            },
+                            look))
                         .width(element::Length::fill_portion(3)),
                     field_input(
                         id + "-weight", "weight", row.weight_text,
                         [index](std::string text) {
                             return inspect(im::ExitWeightChanged{index, std::move(text)});
                         },
-                        kExitFieldSize)
+                        kExitFieldSize, look)
                         .width(element::Length::fill_portion(2))})
                    .spacing(metrics::kTightSpacing)
                    .align_y(element::Alignment::Center));
@@ -258,8 +264,8 @@ InspectorElement exit_block(const InspectorState& form,
                         [index](std::string text) {
                             return inspect(im::ExitColorChanged{index, std::move(text)});
                         },
-                        kExitFieldSize),
-                    color_swatch_button(form, row.color_text, color_target, id + "-swatch")})
+                        kExitFieldSize, look),
+                    color_swatch_button(form, row.color_text, color_target, id + "-swatch", look)})
                    .spacing(metrics::kTightSpacing)
                    .align_y(element::Alignment::Center));
     block.push(picker_under(form, color_target));
@@ -269,23 +275,24 @@ InspectorElement exit_block(const InspectorState& form,
                         [index](std::string text) {
                             return inspect(im::ExitCommandChanged{index, std::move(text)});
                         },
-                        kExitFieldSize),
+                        kExitFieldSize, look),
                     field_input(
                         id + "-path", "path", row.path,
                         [index](std::string text) {
                             return inspect(im::ExitPathChanged{index, std::move(text)});
                         },
-                        kExitFieldSize)})
+                        kExitFieldSize, look)})
                    .spacing(metrics::kTightSpacing));
     return block;
 }
 
-InspectorElement exits_section(const State& state, bool secrets) {
-    const MapEditorLook& look = map_editor_look();
-    auto section = element::column<Message>({caption("Exits")}).spacing(metrics::kControlSpacing);
+InspectorElement exits_section(const State& state, bool secrets, const looks::MapEditorLook& look) {
+    auto section =
+        element::column<Message>({caption("Exits", look)}).spacing(metrics::kControlSpacing);
     for (std::size_t index = 0; index < state.inspector.exits.size(); ++index) {
         if (index > 0) section.push(element::horizontal_rule(1).style(look.styles.rule));
-        section.push(exit_block(state.inspector, state.catalogue.exit_targets, index, secrets));
+        section.push(
+            exit_block(state.inspector, state.catalogue.exit_targets, index, secrets, look));
     }
     section.push(element::button<Message>(inspector_text("Add exit", 13))
                      .id("map-editor-inspector-add-exit")
@@ -298,39 +305,40 @@ Validity validity_of(bool valid) { return valid ? Validity::Valid : Validity::In
 
 } // namespace
 
-InspectorElement room_inspector_view(const State& state, RoomNumber room) {
+InspectorElement room_inspector_view(const State& state, RoomNumber room,
+                                     const looks::MapEditorLook& look) {
     const InspectorState& form = state.inspector;
     const ColorTarget color_target{ColorField::RoomColor, 0};
     auto column =
         element::column<Message>(
             {inspector_heading_view("Room #" + integer_text(room),
-                                    form.secret ? Secrecy::Secret : Secrecy::Public),
+                                    form.secret ? Secrecy::Secret : Secrecy::Public, look),
              labelled_field(
                  "Title",
                  field_input(
                      "map-editor-inspector-title", "room title", form.title,
                      [](std::string text) { return inspect(im::TitleChanged{std::move(text)}); },
-                     kRoomFieldSize),
-                 Validity::Valid),
+                     kRoomFieldSize, look),
+                 Validity::Valid, look),
              labelled_field("Description",
                             element::text_editor<Message>(form.description)
                                 .id("map-editor-inspector-description")
                                 .placeholder("room description")
                                 .size(kRoomFieldSize)
                                 .padding(5)
-                                .style(map_editor_look().styles.text_editor)
-                                .scrollbar_style(map_editor_look().styles.scrollable)
+                                .style(look.styles.text_editor)
+                                .scrollbar_style(look.styles.scrollable)
                                 .on_action([](tarvex_toolkit::editor::Action action) {
                                     return inspect(im::DescriptionEdited{std::move(action)});
                                 }),
-                            Validity::Valid),
+                            Validity::Valid, look),
              labelled_field(
                  "Level",
                  field_input(
                      "map-editor-inspector-level", "0", form.level_text,
                      [](std::string text) { return inspect(im::LevelChanged{std::move(text)}); },
-                     kRoomFieldSize),
-                 validity_of(parse_integer(form.level_text).has_value())),
+                     kRoomFieldSize, look),
+                 validity_of(parse_integer(form.level_text).has_value()), look),
              element::row<Message>(
                  {element::container<Message>(
                       labelled_field("X",
@@ -339,8 +347,8 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room) {
                                          [](std::string text) {
                                              return inspect(im::XChanged{std::move(text)});
                                          },
-                                         kRoomFieldSize),
-                                     validity_of(parse_number(form.x_text).has_value())))
+                                         kRoomFieldSize, look),
+                                     validity_of(parse_number(form.x_text).has_value()), look))
                       .width(element::Length::fill_portion(1)),
                   element::container<Message>(
                       labelled_field("Y",
@@ -349,8 +357,8 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room) {
                                          [](std::string text) {
                                              return inspect(im::YChanged{std::move(text)});
                                          },
-                                         kRoomFieldSize),
-                                     validity_of(parse_number(form.y_text).has_value())))
+                                         kRoomFieldSize, look),
+                                     validity_of(parse_number(form.y_text).has_value()), look))
                       .width(element::Length::fill_portion(1))})
                  .spacing(metrics::kControlSpacing),
              element::row<Message>(
@@ -361,13 +369,13 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room) {
                                          [](std::string text) {
                                              return inspect(im::ColorChanged{std::move(text)});
                                          },
-                                         kRoomFieldSize),
-                                     validity_of(is_color_or_empty(form.color_text))))
+                                         kRoomFieldSize, look),
+                                     validity_of(is_color_or_empty(form.color_text)), look))
                       .width(element::fill),
                   element::column<Message>(
                       {element::space(element::Length::shrink(), element::Length::fixed(kBoxSize)),
                        color_swatch_button(form, form.color_text, color_target,
-                                           "map-editor-inspector-color-swatch")})})
+                                           "map-editor-inspector-color-swatch", look)})})
                  .spacing(metrics::kControlSpacing)
                  .align_y(element::Alignment::End)})
             .padding(metrics::kPanePadding)
@@ -378,13 +386,14 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room) {
     if (secrets) {
         column.push(secret_checkbox(
             "Secret room", form.secret, "map-editor-inspector-secret",
-            [](bool now) { return inspect(im::SetRoomSecret{now}); }, kSecretBoxTextSize));
-        column.push(inspector_secret_note_view(form));
+            [](bool now) { return inspect(im::SetRoomSecret{now}); }, kSecretBoxTextSize, look));
+        column.push(inspector_secret_note_view(form, look));
     }
-    column.push(tags_section(form));
+    column.push(tags_section(form, look));
     column.push(properties_editor_view(form.properties, form.new_property_name,
-                                       form.new_property_value, room_properties_config(secrets)));
-    column.push(exits_section(state, secrets));
+                                       form.new_property_value, room_properties_config(secrets),
+                                       look));
+    column.push(exits_section(state, secrets, look));
     return column;
 }
 

@@ -3,13 +3,13 @@
 #include "icons/icon_font.hpp"
 #include "json/enum_text.hpp"
 #include "look/metrics.hpp"
+#include "looks/map_editor_look.hpp"
 #include "mapper/mapper.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/copy_links.hpp"
 #include "windows/map_editor/inspector/fields.hpp"
 #include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"
-#include "windows/map_editor/look.hpp"
 
 #include <fmt/format.h>
 
@@ -67,8 +67,8 @@ std::string origin_line(const model::MapperSnapshot& snapshot, const model::Area
     return line;
 }
 
-InspectorElement active_block(const State& state, const model::AreaIndex& area) {
-    const MapEditorLook& look = map_editor_look();
+InspectorElement active_block(const State& state, const model::AreaIndex& area,
+                              const looks::MapEditorLook& look) {
     const bool active = tarvex_maps::mapper::mapper_is_area_active(*state.view->mapper, area.id);
     auto toggle =
         element::button<Message>(glyph(active ? icons::kToggleOn : icons::kToggleOff, kToggleSize))
@@ -94,17 +94,16 @@ InspectorElement active_block(const State& state, const model::AreaIndex& area) 
 }
 
 InspectorElement copies_block(const State& state, const model::MapperSnapshot& snapshot,
-                              const model::AreaIndex& area) {
+                              const model::AreaIndex& area, const looks::MapEditorLook& look) {
     const std::vector<map::AreaId> family =
         connected_areas(snapshot, state.area_family_tokens, area.id);
     if (family.size() <= 1) return {};
-    const MapEditorLook& look = map_editor_look();
     const auto& maps = *state.view->mapper;
     const auto active_count = std::ranges::count_if(family, [&](const map::AreaId& id) {
         return tarvex_maps::mapper::mapper_is_area_active(maps, id);
     });
-    auto block =
-        element::column<Message>({caption("Copies of this map")}).spacing(metrics::kTightSpacing);
+    auto block = element::column<Message>({caption("Copies of this map", look)})
+                     .spacing(metrics::kTightSpacing);
     for (const map::AreaId& id : family) {
         const auto* copy = snapshot.areas.get(id);
         if (copy == nullptr) continue;
@@ -174,8 +173,7 @@ PropertyEditorConfig area_properties_config(bool secrets) {
 }
 
 InspectorElement area_section(const State& state, const model::MapperSnapshot& snapshot,
-                              const model::AreaIndex& area) {
-    const MapEditorLook& look = map_editor_look();
+                              const model::AreaIndex& area, const looks::MapEditorLook& look) {
     auto column =
         element::column<Message>({inspector_text(area.name, kTitleSize),
                                   inspector_text(fmt::format("{} rooms \u00b7 level {}",
@@ -187,23 +185,24 @@ InspectorElement area_section(const State& state, const model::MapperSnapshot& s
     const std::string origin =
         model::area_is_own(area) ? origin_line(snapshot, area) : area_shared_by_text(state, area);
     if (!origin.empty()) column.push(inspector_text(origin, kNoteSize).color(look.muted));
-    column.push(active_block(state, area));
-    column.push(copies_block(state, snapshot, area));
+    column.push(active_block(state, area, look));
+    column.push(copies_block(state, snapshot, area, look));
     const bool secrets = can_change_secrets(state);
     column.push(properties_editor_view(
         state.inspector.area_properties, state.inspector.new_area_property_name,
-        state.inspector.new_area_property_value, area_properties_config(secrets)));
-    if (secrets) column.push(inspector_secret_note_view(state.inspector));
+        state.inspector.new_area_property_value, area_properties_config(secrets), look));
+    if (secrets) column.push(inspector_secret_note_view(state.inspector, look));
     push_hovered_room(column, state, area);
     return column;
 }
 
 // The colour and level fields of several selected rooms, applied on Enter.
-void push_room_fields(element::Column<Message>& column, const InspectorState& form) {
+void push_room_fields(element::Column<Message>& column, const InspectorState& form,
+                      const looks::MapEditorLook& look) {
     const ColorTarget target{ColorField::RoomsColor, 0};
     constexpr double kFieldSize = 14;
     column.push(element::column<Message>(
-                    {caption("Set color (Enter to apply)"),
+                    {caption("Set color (Enter to apply)", look),
                      element::row<Message>(
                          {field_input(
                               "map-editor-inspector-bulk-color",
@@ -211,27 +210,27 @@ void push_room_fields(element::Column<Message>& column, const InspectorState& fo
                               [](std::string text) {
                                   return inspect(im::BulkColorChanged{std::move(text)});
                               },
-                              kFieldSize)
+                              kFieldSize, look)
                               .on_submit(inspect(im::ApplyBulkColor{})),
                           color_swatch_button(form, form.selection_color_text, target,
-                                              "map-editor-inspector-bulk-color-swatch")})
+                                              "map-editor-inspector-bulk-color-swatch", look)})
                          .spacing(metrics::kControlSpacing)
                          .align_y(element::Alignment::Center)})
                     .spacing(2));
     column.push(picker_under(form, target));
     column.push(
         element::column<Message>(
-            {caption("Set level (Enter to apply)"),
+            {caption("Set level (Enter to apply)", look),
              field_input(
                  "map-editor-inspector-bulk-level", form.mixed_level ? "(mixed)" : "0",
                  form.selection_level_text,
                  [](std::string text) { return inspect(im::BulkLevelChanged{std::move(text)}); },
-                 kFieldSize)
+                 kFieldSize, look)
                  .on_submit(inspect(im::ApplyBulkLevel{}))})
             .spacing(2));
 }
 
-InspectorElement several_section(const State& state) {
+InspectorElement several_section(const State& state, const looks::MapEditorLook& look) {
     const InspectorState& form = state.inspector;
     std::size_t rooms = 0;
     std::size_t labels = 0;
@@ -257,9 +256,8 @@ InspectorElement several_section(const State& state) {
             .padding(metrics::kPanePadding)
             .spacing(kSectionSpacing)
             .width(element::fill);
-    if (rooms > 0) push_room_fields(column, form);
+    if (rooms > 0) push_room_fields(column, form, look);
     if (can_change_secrets(state)) {
-        const MapEditorLook& look = map_editor_look();
         const auto press = [&](const char* text, const char* id, bool secret) {
             return element::button<Message>(inspector_text(text, kBodySize))
                 .id(id)
@@ -268,13 +266,13 @@ InspectorElement several_section(const State& state) {
         };
         constexpr double kButtonSpacing = 8;
         column.push(element::column<Message>(
-                        {caption("Secrecy"),
+                        {caption("Secrecy", look),
                          element::row<Message>(
                              {press("Mark secret", "map-editor-inspector-mark-secret", true),
                               press("Unmark secret", "map-editor-inspector-unmark-secret", false)})
                              .spacing(kButtonSpacing)})
                         .spacing(2));
-        column.push(inspector_secret_note_view(form));
+        column.push(inspector_secret_note_view(form, look));
     }
     return column;
 }
@@ -310,8 +308,8 @@ std::string destination_text(const model::MapperSnapshot& snapshot, const model:
 }
 
 void push_view_only_item(element::Column<Message>& column, const model::MapperSnapshot& snapshot,
-                         const model::AreaIndex& area, const MapItem& item) {
-    const MapEditorLook& look = map_editor_look();
+                         const model::AreaIndex& area, const MapItem& item,
+                         const looks::MapEditorLook& look) {
     switch (item.kind) {
     case MapItem::Kind::Room: {
         const auto room = model::area_find_room(area, item.room_number);
@@ -327,11 +325,11 @@ void push_view_only_item(element::Column<Message>& column, const model::MapperSn
                                    kNoteSize)
                         .color(look.muted));
         if (!room->properties().empty()) {
-            column.push(caption("Properties"));
+            column.push(caption("Properties", look));
             column.push(property_lines(pairs_of(room->properties())));
         }
         if (!room->exits.empty()) {
-            column.push(caption("Exits"));
+            column.push(caption("Exits", look));
             for (const model::IndexedExit& exit : room->exits) {
                 column.push(inspector_text(
                     std::string(tarvex_platform::json::variant_name(exit.from_direction)) +
@@ -362,8 +360,8 @@ void push_view_only_item(element::Column<Message>& column, const model::MapperSn
 } // namespace
 
 InspectorElement view_only_inspector_view(const State& state, const model::MapperSnapshot& snapshot,
-                                          const model::AreaIndex& area) {
-    const MapEditorLook& look = map_editor_look();
+                                          const model::AreaIndex& area,
+                                          const looks::MapEditorLook& look) {
     auto column =
         element::column<Message>(
             {inspector_text(area_shared_by_text(state, area) + " \u2014 view only.", kNoteSize)
@@ -378,11 +376,11 @@ InspectorElement view_only_inspector_view(const State& state, const model::Mappe
         column.push(inspector_text(fmt::format("{} rooms", area.rooms.size()), kNoteSize)
                         .color(look.muted));
         if (!area.properties.empty()) {
-            column.push(caption("Area properties"));
+            column.push(caption("Area properties", look));
             column.push(property_lines(pairs_of(area.properties)));
         }
     } else if (selection.size() == 1) {
-        push_view_only_item(column, snapshot, area, *selection.begin());
+        push_view_only_item(column, snapshot, area, *selection.begin(), look);
     } else {
         column.push(
             inspector_text(fmt::format("{} entities selected", selection.size()), kBodySize));
@@ -391,31 +389,30 @@ InspectorElement view_only_inspector_view(const State& state, const model::Mappe
     return column;
 }
 
-InspectorElement area_inspector_view(const State& state) {
-    const MapEditorLook& look = map_editor_look();
+InspectorElement area_inspector_view(const State& state, const looks::MapEditorLook& look) {
     InspectorElement content = no_area();
     const auto snapshot = state.view ? view::view_snapshot(state.view->mapper) : nullptr;
     const auto* area = state.view ? view::loaded_area(snapshot, state.view->area) : nullptr;
     if (area != nullptr) {
         if (area->access && !area->access->can_edit) {
-            content = view_only_inspector_view(state, *snapshot, *area);
+            content = view_only_inspector_view(state, *snapshot, *area, look);
         } else if (state.view->selection.empty()) {
-            content = area_section(state, *snapshot, *area);
+            content = area_section(state, *snapshot, *area, look);
         } else if (state.view->selection.size() == 1) {
             const MapItem& item = *state.view->selection.begin();
             switch (item.kind) {
             case MapItem::Kind::Room:
-                content = room_inspector_view(state, item.room_number);
+                content = room_inspector_view(state, item.room_number, look);
                 break;
             case MapItem::Kind::Label:
-                content = label_inspector_view(state);
+                content = label_inspector_view(state, look);
                 break;
             case MapItem::Kind::Shape:
-                content = shape_inspector_view(state);
+                content = shape_inspector_view(state, look);
                 break;
             }
         } else {
-            content = several_section(state);
+            content = several_section(state, look);
         }
     }
     return element::container<Message>(

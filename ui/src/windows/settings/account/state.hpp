@@ -1,8 +1,10 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
+#include "account/records/account_snapshot.hpp"
 #include "cloud_api/account_records.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +16,13 @@ namespace cloud = tarvex_cloud::account::client;
 namespace cloud_records = tarvex_cloud::account::records;
 namespace cloud_api = tarvex_cloud::cloud_api;
 
+/// The account as the application last told the window of it.
+using SharedAccount = std::shared_ptr<const cloud_records::CloudAccountSnapshot>;
+
 struct State {
     cloud::CloudAccountHandle cloud;
+    /// What the update knows of the account: it never reads `cloud`'s cell.
+    SharedAccount account;
     std::string email;
     std::string code;
     std::string nickname;
@@ -32,7 +39,9 @@ struct State {
     bool sign_out_everywhere = false;
 };
 
-/// The section on `cloud` with the account's nickname, nothing typed yet.
+/// The section on `cloud` for `account`, with the account's nickname, nothing typed yet.
+[[nodiscard]] State make_state(cloud::CloudAccountHandle cloud, SharedAccount account);
+/// The same for the account `cloud` holds now, for a window being opened.
 [[nodiscard]] State make_state(cloud::CloudAccountHandle cloud);
 
 } // namespace tarvex_ui::windows::settings::account

@@ -23,10 +23,9 @@ std::string trimmed(std::string_view text) {
     return std::string(tarvex_platform::text::trim_ascii_white_space(text));
 }
 
-std::optional<std::string> account_nickname(const cloud::CloudAccountHandle& cloud) {
-    const auto snapshot = cloud.account.load();
-    if (!snapshot->account) return std::nullopt;
-    return snapshot->account->nickname;
+std::optional<std::string> account_nickname(const cloud_records::CloudAccountSnapshot& snapshot) {
+    if (!snapshot.account) return std::nullopt;
+    return snapshot.account->nickname;
 }
 
 void clear_messages(State& state) {
@@ -48,8 +47,7 @@ void reset_forms(State& state) {
 // asks the user for it rather than taking whatever the form holds), else the form's.
 std::string verification_email(const State& state) {
     if (state.pending_address && !state.pending_address->empty()) return *state.pending_address;
-    const auto snapshot = state.cloud.account.load();
-    if (snapshot->account) return snapshot->account->email;
+    if (state.account->account) return state.account->account->email;
     return trimmed(state.email);
 }
 
@@ -169,11 +167,17 @@ void sign_out_finished(State& state, const cloud_api::SignOutEverywhereReport& r
 
 } // namespace
 
-State make_state(cloud::CloudAccountHandle cloud) {
+State make_state(cloud::CloudAccountHandle cloud, SharedAccount account) {
     State state;
-    state.nickname = account_nickname(cloud).value_or(std::string());
+    state.nickname = account_nickname(*account).value_or(std::string());
     state.cloud = std::move(cloud);
+    state.account = std::move(account);
     return state;
+}
+
+State make_state(cloud::CloudAccountHandle cloud) {
+    SharedAccount account = cloud.account.load();
+    return make_state(std::move(cloud), std::move(account));
 }
 
 std::optional<std::string> validate_nickname(std::string_view nickname) {
@@ -237,7 +241,8 @@ Update account_update(State& state, Message message) {
             [&](EditNickname& edit) {
                 state.editing_nickname = edit.on;
                 clear_messages(state);
-                if (edit.on) state.nickname = account_nickname(state.cloud).value_or(std::string());
+                if (edit.on)
+                    state.nickname = account_nickname(*state.account).value_or(std::string());
                 return just();
             },
             [&](RefreshAccount&) {

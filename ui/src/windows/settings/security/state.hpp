@@ -1,8 +1,10 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
+#include "account/records/account_snapshot.hpp"
 #include "cloud_api/account_records.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,9 @@ namespace cloud_api = tarvex_cloud::cloud_api;
 
 struct State {
     cloud::CloudAccountHandle cloud;
+    /// The account as the application last told the window of it; the update never reads
+    /// `cloud`'s cell.
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account;
     /// None until the first answer.
     std::optional<std::vector<cloud_api::ApiKeyInfo>> api_keys;
     std::optional<std::vector<cloud_api::SessionInfo>> sessions;
@@ -27,7 +32,11 @@ struct State {
     std::optional<std::string> error;
 };
 
-/// An empty section on `cloud`: nothing loaded.
+/// An empty section on `cloud` for `account`: nothing loaded.
+[[nodiscard]] State
+make_state(cloud::CloudAccountHandle cloud,
+           std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account);
+/// The same for the account `cloud` holds now, for a window being opened.
 [[nodiscard]] State make_state(cloud::CloudAccountHandle cloud);
 
 } // namespace tarvex_ui::windows::settings::security

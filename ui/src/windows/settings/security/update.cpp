@@ -19,7 +19,7 @@ Task reload(State& state) {
 template <typename T>
 bool show_security_failure(State& state, const cloud_api::CloudResult<T>& result) {
     if (result || !result.error().template is<cloud::CloudError::NotSignedIn>() ||
-        state.cloud.account.load()->signed_in) {
+        state.account->signed_in) {
         return show_failure(state.error, result, service_error_text);
     }
     state.error = "Sign in on the Account page to see your API keys and sessions.";
@@ -51,10 +51,18 @@ bool session_rejected(const State& state, const Message& message) {
         message);
 }
 
-State make_state(cloud::CloudAccountHandle cloud) {
+State make_state(
+    cloud::CloudAccountHandle cloud,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account) {
     State state;
     state.cloud = std::move(cloud);
+    state.account = std::move(account);
     return state;
+}
+
+State make_state(cloud::CloudAccountHandle cloud) {
+    auto account = cloud.account.load();
+    return make_state(std::move(cloud), std::move(account));
 }
 
 Task security_open(State& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
+#include "account/records/account_snapshot.hpp"
 #include "cloud_api/account_records.hpp"
 #include "element/node.hpp"
 #include "lists/row_list.hpp"
@@ -82,6 +83,9 @@ struct BuiltView {
 
 struct SocialPanel {
     cloud::CloudAccountHandle cloud;
+    /// The account as the application last told the window of it; the update never reads
+    /// `cloud`'s cell.
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account;
     std::string nickname_input;
     std::string block_nickname_input;
     /// Absent until loaded; a failed load keeps what was there.
@@ -120,7 +124,7 @@ struct SocialPanel {
 
 using State = SocialPanel;
 
-/// An empty panel on `cloud`: nothing loaded, nothing refused.
+/// An empty panel on `cloud` for the account it holds now: nothing loaded, nothing refused.
 [[nodiscard]] SocialPanel make_state(cloud::CloudAccountHandle cloud);
 
 /// The panel after a sign-in or sign-out: empty again on the same handles, under a new

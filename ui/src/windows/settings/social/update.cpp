@@ -197,12 +197,15 @@ template <typename T> std::uint64_t generation_of(const T& message) {
 
 SocialPanel make_state(cloud::CloudAccountHandle cloud) {
     SocialPanel panel;
+    panel.account = cloud.account.load();
     panel.cloud = std::move(cloud);
     return panel;
 }
 
 SocialPanel reset_panel(const SocialPanel& before) {
-    SocialPanel panel = make_state(before.cloud);
+    SocialPanel panel;
+    panel.cloud = before.cloud;
+    panel.account = before.account;
     panel.generation = before.generation + 1;
     return panel;
 }
@@ -251,7 +254,7 @@ Task social_panel_reload_requests(SocialPanel& panel) {
 }
 
 Task social_panel_open(SocialPanel& panel) {
-    if (!panel.cloud.account.load()->email_verified) return {};
+    if (!panel.account->email_verified) return {};
     if (panel.friends && !panel.email_unverified) return {};
     return social_panel_reload(panel);
 }

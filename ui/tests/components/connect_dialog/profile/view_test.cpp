@@ -56,7 +56,7 @@ TEST(ProfileForm, TheNoticeAndPasswordPartFollowThePlaceholder) {
         modal.profile.has_saved_password = c.saved;
         modal.profile.editing_password = c.editing;
         modal.profile.password_storage = c.storage;
-        const ConnectElement view = connect_profile_form_view(modal);
+        const ConnectElement view = connect_profile_form_view(modal, default_styles());
         EXPECT_TRUE(element::find_by_text(view, c.notice));
         auto input = element::find_by_id(view, "connect-profile-password");
         EXPECT_EQ(static_cast<bool>(input), c.input);
@@ -75,7 +75,7 @@ TEST(ProfileForm, TheNoticeAndPasswordPartFollowThePlaceholder) {
 }
 
 TEST(ProfileForm, EditorEditsTheAutoLoginText) {
-    const ConnectElement view = connect_profile_form_view(with_text("x"));
+    const ConnectElement view = connect_profile_form_view(with_text("x"), default_styles());
     auto editor = element::find_by_id(view, "connect-profile-send-on-connect");
     auto edited = editor.act(tarvex_toolkit::editor::Insert{"y"});
     ASSERT_TRUE(edited);
@@ -84,20 +84,20 @@ TEST(ProfileForm, EditorEditsTheAutoLoginText) {
 
 TEST(ProfileForm, HeadingDescriptionAndErrorLine) {
     connect_dialog::State modal = with_text("");
-    EXPECT_EQ(element::texts(connect_heading_text("Add profile", modal)),
+    EXPECT_EQ(element::texts(connect_heading_text("Add profile", modal, default_styles())),
               (std::vector<std::string>{"Add profile", " \u00b7 mud"}));
     modal.selected_server.reset();
-    EXPECT_EQ(element::texts(connect_heading_text("Edit profile", modal)),
+    EXPECT_EQ(element::texts(connect_heading_text("Edit profile", modal, default_styles())),
               (std::vector<std::string>{"Edit profile", " \u00b7 "}));
 
-    const ConnectElement field = profile_description_field(modal);
+    const ConnectElement field = profile_description_field(modal, default_styles());
     auto description = element::find_by_id(field, "connect-profile-description");
     const auto changed = message_as<ProfileFieldChanged>(*description.input("Cleric"));
     EXPECT_EQ(changed.field, ProfileField::Description);
     EXPECT_EQ(changed.text, "Cleric");
 
     modal.profile.error = "Failed to clear stored password: locked";
-    EXPECT_EQ(element::texts(optional_note_text(modal)),
+    EXPECT_EQ(element::texts(optional_note_text(modal, default_styles())),
               std::vector<std::string>{"Failed to clear stored password: locked"});
 }
 

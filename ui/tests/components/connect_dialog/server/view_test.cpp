@@ -23,7 +23,7 @@ const element::TextInputProps* input_props(const element::Found<connect_dialog::
 
 TEST(ServerForm, CreateShapeEditsAllThreeFieldsAndSubmitsOnEnter) {
     const connect_dialog::State modal = form(CrudCreate{});
-    const ConnectElement view = server_form_view(modal);
+    const ConnectElement view = server_form_view(modal, default_styles());
     struct Case {
         const char* id;
         ServerField field;
@@ -50,7 +50,7 @@ TEST(ServerForm, CreateShapeEditsAllThreeFieldsAndSubmitsOnEnter) {
 }
 
 TEST(ServerForm, EditShapeShowsTheNameAsTextAndDeletesTheEditedServer) {
-    const ConnectElement view = server_form_view(form(CrudEdit{"ice"}));
+    const ConnectElement view = server_form_view(form(CrudEdit{"ice"}), default_styles());
     EXPECT_FALSE(element::find_by_id(view, "connect-server-name"));
     EXPECT_TRUE(element::find_by_text(view, "ice"));
     EXPECT_EQ(input_props(element::find_by_id(view, "connect-server-port"))->placeholder, "4000");
@@ -63,7 +63,7 @@ TEST(ServerForm, EditShapeShowsTheNameAsTextAndDeletesTheEditedServer) {
 TEST(ServerForm, ConfirmationQuotesTheNameWholeAndShowsTheError) {
     connect_dialog::State modal = form(CrudConfirmDelete{"it's odd"});
     modal.server.error = "Failed to delete server: busy";
-    const ConnectElement view = server_form_view(modal);
+    const ConnectElement view = server_form_view(modal, default_styles());
     EXPECT_TRUE(element::find_by_text(
         view, "Are you sure you want to delete the server 'it's odd'? This cannot be undone."));
     EXPECT_TRUE(element::find_by_text(view, "Failed to delete server: busy"));
@@ -74,7 +74,7 @@ TEST(ServerForm, ConfirmationQuotesTheNameWholeAndShowsTheError) {
 
 TEST(ServerForm, WithoutAnErrorTheErrorLineIsAnEmptyLineThatKeepsItsPlace) {
     const connect_dialog::State modal = form(CrudCreate{});
-    const ConnectElement line = server_form_error_text(modal);
+    const ConnectElement line = server_form_error_text(modal, default_styles());
     EXPECT_TRUE(std::holds_alternative<element::SpaceProps>(line.node().props));
     EXPECT_FALSE(line.node().height.is_zero());
     EXPECT_TRUE(line.node().width.is_fill());

@@ -219,6 +219,7 @@ TEST_F(DiscoverTest, CardsTellInstalledPackagesAndSignedOutPagesOfferNoRatingOrC
     const std::string colors = registry_.id_of("cy", "colors");
     (void)drive(state, Discover{ViewCloudPackage{"cy", colors}});
     cloud_.account.publish({.signed_in = false});
+    state.account = cloud_.account.load();
     const auto signed_out = discover::discover_view(state);
     EXPECT_FALSE(element::find_by_id(signed_out, "automations-discover-star-1"));
     EXPECT_FALSE(element::find_by_id(signed_out, "automations-discover-comment"));

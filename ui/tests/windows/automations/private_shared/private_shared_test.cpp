@@ -115,6 +115,7 @@ TEST_F(PrivateSharedTest, WithoutAnOwnerThereIsNothingToInstall) {
 TEST_F(PrivateSharedTest, SignedOutOnlyTheHintAndAFailedListShowsItsError) {
     State state = opened();
     cloud_.account.publish({.signed_in = false});
+    state.account = cloud_.account.load();
     const auto signed_out = element::texts(private_shared::private_shared_view(state));
     EXPECT_THAT(signed_out, Contains("Sign in from the main window's Settings \u2192 Account to "
                                      "see the packages you own and ones friends have shared."));
@@ -123,6 +124,7 @@ TEST_F(PrivateSharedTest, SignedOutOnlyTheHintAndAFailedListShowsItsError) {
     EXPECT_FALSE(state.private_shared.mine) << "signed out nothing is asked";
 
     cloud_.account.publish({.signed_in = true});
+    state.account = cloud_.account.load();
     (void)drive(state, PrivateSharedPackages{
                            private_shared::MyPackagesLoaded{std::unexpected("Server error")}});
     const auto texts = element::texts(private_shared::private_shared_view(state));

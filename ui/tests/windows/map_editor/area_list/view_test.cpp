@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/area_list/rows.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/message_of.hpp"
@@ -20,6 +21,9 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::area_list_view_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using testing::area_record;
@@ -86,7 +90,9 @@ struct ListFixture : EditorFixture {
                                    folder(kEmpty, "Empty")};
     }
 
-    std::vector<std::string> texts() { return element::texts(area_list_view(state)); }
+    std::vector<std::string> texts() {
+        return element::texts(area_list_view(state, editor_look()));
+    }
 };
 
 // The texts of the list without chevrons, tags and the open row's buttons and tooltips.
@@ -110,7 +116,8 @@ TEST(MapEditorAreaList, WithoutServerTheUsersFoldersComeFirstThenEachSharersMaps
                             "1", "Forest", "Loose maps", "2", "Attic", "stray",
                             "Shared by a friend", "Gift", "Shared by Bob", "Bob's port", "1",
                             "Dock", "Harbour"));
-    EXPECT_FALSE(element::find_by_id(area_list_view(f.state), "map-editor-areas-this-server"))
+    EXPECT_FALSE(
+        element::find_by_id(area_list_view(f.state, editor_look()), "map-editor-areas-this-server"))
         << "no server, no toggle";
 }
 
@@ -118,7 +125,7 @@ TEST(MapEditorAreaList, WithoutFoldersOrSharesTheLooseMapsAreTheList) {
     EditorFixture f({area_record(kLooseMap, "b", {room_at(1, 0, 0)}),
                      area_record(kCaveA, "A", {room_at(1, 0, 0)})});
     f.state.server_name.clear();
-    EXPECT_THAT(headings_and_names(element::texts(area_list_view(f.state))),
+    EXPECT_THAT(headings_and_names(element::texts(area_list_view(f.state, editor_look()))),
                 ElementsAre("Areas", "A", "b"));
 }
 
@@ -154,7 +161,8 @@ TEST(MapEditorAreaList, AllAtlasesPlacesEveryFolderUnderItsServerHeading) {
     f.state.map_scopes.atlases[kCaves].entries = {"ice"};
     f.state.map_scopes.atlases[kWoods].entries = {"fire"};
     const auto shown =
-        element::find_by_id(area_list_view(f.state), "map-editor-areas-all-atlases").message();
+        element::find_by_id(area_list_view(f.state, editor_look()), "map-editor-areas-all-atlases")
+            .message();
     ASSERT_TRUE(shown.has_value());
     (void)f.send(*shown);
     EXPECT_THAT(headings_and_names(f.texts()),
@@ -168,7 +176,7 @@ TEST(MapEditorAreaList, OnlyTheOpenMapsRowCarriesItsActions) {
     ListFixture f;
     f.state.server_name.clear();
     (void)f.show(kLooseMap);
-    const auto tree = area_list_view(f.state);
+    const auto tree = area_list_view(f.state, editor_look());
     const std::string open = tarvex_platform::uuid::format_uuid(kLooseMap);
     const std::string other = tarvex_platform::uuid::format_uuid(kCaveA);
     for (const std::string prefix : {"map-editor-areas-active-", "map-editor-areas-rename-",
@@ -182,7 +190,7 @@ TEST(MapEditorAreaList, OnlyTheOpenMapsRowCarriesItsActions) {
 
     // A shared map's row offers no rename or delete unless its user administers it.
     (void)f.show(testing::area_id(7));
-    const auto shared_tree = area_list_view(f.state);
+    const auto shared_tree = area_list_view(f.state, editor_look());
     const std::string gift = tarvex_platform::uuid::format_uuid(testing::area_id(7));
     EXPECT_TRUE(element::find_by_id(shared_tree, "map-editor-areas-active-" + gift));
     EXPECT_FALSE(element::find_by_id(shared_tree, "map-editor-areas-delete-" + gift));
@@ -210,7 +218,7 @@ TEST(MapEditorAreaList, ARowBeingRenamedIsOnlyItsInput) {
     f.state.server_name.clear();
     (void)f.show(kLooseMap);
     const Update started = f.send(area_list::StartRenameArea{kLooseMap});
-    const auto tree = area_list_view(f.state);
+    const auto tree = area_list_view(f.state, editor_look());
     const std::string id = tarvex_platform::uuid::format_uuid(kLooseMap);
     // The input takes the focus, so the new name is typed at once.
     ASSERT_EQ(started.task.actions().size(), 1U);
@@ -231,7 +239,7 @@ TEST(MapEditorAreaList, AFoldersMenuOffersTheCloudsCallsOnlyForCloudFolders) {
     ListFixture f;
     f.state.server_name.clear();
     f.state.area_list.cloud_atlas_ids = {kWoods};
-    const auto tree = area_list_view(f.state);
+    const auto tree = area_list_view(f.state, editor_look());
     const auto offers = [&](const AtlasId& folder, const char* what) {
         return static_cast<bool>(
             element::find_by_id(tree, std::string("map-editor-areas-folder-") + what + "-" +
@@ -258,15 +266,18 @@ TEST(MapEditorAreaList, AFoldersMenuOffersTheCloudsCallsOnlyForCloudFolders) {
     // A map inside a folder may move; the same map is not moved from a list of its own.
     (void)f.show(kCaveA);
     const std::string cave = tarvex_platform::uuid::format_uuid(kCaveA);
-    EXPECT_TRUE(element::find_by_id(area_list_view(f.state), "map-editor-areas-move-" + cave));
-    EXPECT_FALSE(element::find_by_id(area_list_view(f.state), "map-editor-areas-transfer-" + cave))
+    EXPECT_TRUE(element::find_by_id(area_list_view(f.state, editor_look()),
+                                    "map-editor-areas-move-" + cave));
+    EXPECT_FALSE(element::find_by_id(area_list_view(f.state, editor_look()),
+                                     "map-editor-areas-transfer-" + cave))
         << "a local map is not offered to anyone";
     (void)f.show(kLooseMap);
     const std::string loose =
         "map-editor-areas-move-" + tarvex_platform::uuid::format_uuid(kLooseMap);
-    EXPECT_TRUE(element::find_by_id(area_list_view(f.state), loose)) << "under \"Loose maps\"";
+    EXPECT_TRUE(element::find_by_id(area_list_view(f.state, editor_look()), loose))
+        << "under \"Loose maps\"";
     f.state.area_list.folders.clear();
-    EXPECT_FALSE(element::find_by_id(area_list_view(f.state), loose))
+    EXPECT_FALSE(element::find_by_id(area_list_view(f.state, editor_look()), loose))
         << "without folders the loose maps stand alone";
 }
 
@@ -278,7 +289,8 @@ TEST(MapEditorAreaList, InANarrowPaneTheToggleAndTheRowsKeepOneLine) {
     QWidget host;
     host.resize(230, 700);
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
-    reconciler.reconcile(element::Element<Message>(area_list_view(f.state)).shared_node());
+    reconciler.reconcile(
+        element::Element<Message>(area_list_view(f.state, editor_look())).shared_node());
     host.show();
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::sendPostedEvents();
@@ -337,7 +349,8 @@ struct ShownList {
     }
     void frame() {
         for (int round = 0; round < 3; ++round) {
-            reconciler.reconcile(element::Element<Message>(area_list_view(f.state)).shared_node());
+            reconciler.reconcile(
+                element::Element<Message>(area_list_view(f.state, editor_look())).shared_node());
             for (int settle = 0; settle < 4; ++settle) {
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();

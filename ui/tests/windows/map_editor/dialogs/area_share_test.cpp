@@ -3,6 +3,7 @@
 #include "element/inspect.hpp"
 #include "map/map_json.hpp"
 #include "support/log_lines.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/dialogs/area_share_view.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::dialogs::area_share_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using tarvex_testing::json_reply;
@@ -89,6 +93,7 @@ struct AreaShareFixture : testing::CloudEditorFixture {
         signed_in.signed_in = true;
         signed_in.account = tarvex_records::settings::AccountInfo{.user_id = kSelf};
         state.cloud.account.publish(signed_in);
+        state.account = state.cloud.account.load();
         map::AreaWithDetails town = area_record(kTown, "Town", {room_at(1, 0, 0)});
         town.area.atlas_id = kCaves;
         town.area.access = access;
@@ -520,7 +525,7 @@ TEST(MapEditorAreaShareView, ScopePermissionsAndSecretsFollowOwnershipAndScope) 
         if (!c.owner) dialog.atlas_id.reset();
         dialog.atlas_wide = c.atlas_wide;
         dialog.flags.include_secrets = true;
-        const auto tree = map_editor_dialog_view(dialog);
+        const auto tree = map_editor_dialog_view(dialog, editor_look());
         const auto texts = element::texts(tree);
         EXPECT_THAT(texts, Contains("Share \u201cTown\u201d"));
         EXPECT_EQ(static_cast<bool>(element::find_by_id(tree, "map-editor-share-scope-atlas")),
@@ -544,18 +549,18 @@ TEST(MapEditorAreaShareView, ScopePermissionsAndSecretsFollowOwnershipAndScope) 
     }
 
     AreaShareDialog dialog = loaded_dialog();
-    auto tree = map_editor_dialog_view(dialog);
+    auto tree = map_editor_dialog_view(dialog, editor_look());
     const auto picked = element::find_by_id(tree, "map-editor-share-scope-atlas").select();
     ASSERT_TRUE(picked);
     EXPECT_TRUE(testing::message_of<area_share::SetAtlasWide>(*picked).atlas_wide);
     dialog.secret_counts = SecretCounts{};
-    tree = map_editor_dialog_view(dialog);
+    tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_THAT(
         element::texts(tree),
         Contains("Nothing in this area is marked secret \u2014 everything will be shared."));
     EXPECT_FALSE(element::find_by_id(tree, "map-editor-share-review-secrets"));
     dialog.secret_counts = SecretCounts{.rooms = 0, .exits = 0, .other = 1};
-    tree = map_editor_dialog_view(dialog);
+    tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_THAT(element::texts(tree),
                 Contains("0 secret rooms, 0 secret exits, 1 secret notes/labels/shapes will NOT be "
                          "shared."));
@@ -563,7 +568,7 @@ TEST(MapEditorAreaShareView, ScopePermissionsAndSecretsFollowOwnershipAndScope) 
 
     dialog.selected = {kAlice};
     dialog.sharing = true;
-    tree = map_editor_dialog_view(dialog);
+    tree = map_editor_dialog_view(dialog, editor_look());
     const auto share = element::find_by_id(tree, "map-editor-share-share");
     EXPECT_EQ(share.text(), "Sharing\u2026");
     EXPECT_FALSE(share.message());
@@ -572,7 +577,7 @@ TEST(MapEditorAreaShareView, ScopePermissionsAndSecretsFollowOwnershipAndScope) 
 TEST(MapEditorAreaShareView, ThePreviewPanelShowsItsStateAndTheCountsAsDigits) {
     AreaShareDialog dialog = loaded_dialog();
     dialog.preview = PreviewGenerating{};
-    auto tree = map_editor_dialog_view(dialog);
+    auto tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_FALSE(enabled(tree, "map-editor-share-preview"));
     EXPECT_THAT(element::texts(tree),
                 Contains("previews the worst case (select a grant below to preview it)"));
@@ -588,7 +593,7 @@ TEST(MapEditorAreaShareView, ThePreviewPanelShowsItsStateAndTheCountsAsDigits) {
                                  .shapes = 0,
                                  .properties = 0,
                                  .unresolved_links = 2};
-    tree = map_editor_dialog_view(dialog);
+    tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_TRUE(enabled(tree, "map-editor-share-preview"));
     const auto texts = element::texts(tree);
     EXPECT_THAT(texts, Contains("previews the selected grant below"));
@@ -603,10 +608,10 @@ TEST(MapEditorAreaShareView, ThePreviewPanelShowsItsStateAndTheCountsAsDigits) {
                             "\u2192 2 link(s) resolve to \u201cUnknown map\u201d"));
 
     std::get<AreaPreview>(*dialog.preview).unresolved_links = 0;
-    EXPECT_THAT(element::texts(map_editor_dialog_view(dialog)),
+    EXPECT_THAT(element::texts(map_editor_dialog_view(dialog, editor_look())),
                 Not(Contains("Linked areas, as they see them:")));
     dialog.is_owner = false;
-    const auto others = element::texts(map_editor_dialog_view(dialog));
+    const auto others = element::texts(map_editor_dialog_view(dialog, editor_look()));
     EXPECT_THAT(others, Not(Contains("Previewing as alice")));
     EXPECT_THAT(others, Not(Contains("previews the selected grant below")));
 }
@@ -677,7 +682,7 @@ TEST(MapEditorAreaShareView, TheSharedWithListShowsTheTreeWithItsRightsOriginsAn
                                  .secrets_editable = false,
                                  .admin_editable = false,
                                  .saving = true};
-    auto tree = map_editor_dialog_view(dialog);
+    auto tree = map_editor_dialog_view(dialog, editor_look());
     const auto indent = [&](std::uint8_t grant) {
         return element::find_by_id(tree, "map-editor-share-line-" + id(testing::area_id(grant)))
             .children()
@@ -708,7 +713,7 @@ TEST(MapEditorAreaShareView, TheSharedWithListShowsTheTreeWithItsRightsOriginsAn
     dialog.grants = std::vector<records::GrantTreeNode>{mine};
     dialog.revoke_confirm = mine.grant.id;
     dialog.revoking = true;
-    tree = map_editor_dialog_view(dialog);
+    tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_THAT(element::texts(tree),
                 Contains("This is an atlas-wide grant \u2014 revoking ends their access to every "
                          "area in the atlas."));
@@ -718,7 +723,7 @@ TEST(MapEditorAreaShareView, TheSharedWithListShowsTheTreeWithItsRightsOriginsAn
     EXPECT_TRUE(enabled(tree, "map-editor-share-revoke-cancel"));
 
     dialog.grants = std::vector<records::GrantTreeNode>{};
-    EXPECT_THAT(element::texts(map_editor_dialog_view(dialog)),
+    EXPECT_THAT(element::texts(map_editor_dialog_view(dialog, editor_look())),
                 Contains("Not shared with anyone yet."));
 }
 

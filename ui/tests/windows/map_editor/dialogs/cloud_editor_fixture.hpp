@@ -30,6 +30,7 @@ struct CloudEditorFixture : EditorFixture {
             tarvex_cloud::account::client::CredentialSlot(
                 tarvex_cloud::account::client::CloudCredential{"token"}),
             tarvex_cloud::account::records::AccountCell(signed_in));
+        state.account = state.cloud.account.load();
     }
 
     // Runs the update's work here and hands every answer back to the window.

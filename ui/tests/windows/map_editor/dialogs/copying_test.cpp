@@ -3,6 +3,7 @@
 #include "element/inspect.hpp"
 #include "map_service/map_service.hpp"
 #include "mapper/mapper.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 #include "windows/map_editor/toolbar.hpp"
@@ -14,6 +15,9 @@
 #include <string>
 
 namespace tarvex_ui::windows::map_editor::dialogs::copying_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using tarvex_testing::json_reply;
@@ -176,7 +180,8 @@ TEST(MapEditorCopyDialog, ACloudMapOffersItsActionsAndADuplicateShowsOnceTheSync
                         cloud_area(kSecond, "Loft", map::AreaAccess{.can_copy = true})});
     ASSERT_TRUE(f.mapper().backend()->cloud_area_ids().contains(kTown));
     const auto shown = [&](std::string_view id) {
-        return static_cast<bool>(element::find_by_id(map_editor_toolbar_view(f.state), id));
+        return static_cast<bool>(
+            element::find_by_id(map_editor_toolbar_view(f.state, editor_look()), id));
     };
     (void)f.show(kSecond);
     EXPECT_TRUE(shown("map-editor-toolbar-copy"));
@@ -187,7 +192,8 @@ TEST(MapEditorCopyDialog, ACloudMapOffersItsActionsAndADuplicateShowsOnceTheSync
     EXPECT_FALSE(shown("map-editor-toolbar-copy"));
     EXPECT_TRUE(shown("map-editor-toolbar-secrets"));
     EXPECT_TRUE(shown("map-editor-toolbar-share"));
-    EXPECT_TRUE(element::find_by_id(map_editor_toolbar_view(f.state), "map-editor-toolbar-share")
+    EXPECT_TRUE(element::find_by_id(map_editor_toolbar_view(f.state, editor_look()),
+                                    "map-editor-toolbar-share")
                     .message()
                     .has_value());
     EXPECT_TRUE(shown("map-editor-toolbar-duplicate"));
@@ -215,13 +221,13 @@ TEST(MapEditorCopyDialog, TheBodyFollowsTheModeTheNameAndTheRun) {
                          .atlas = kCaves,
                          .busy = false,
                          .duplicate = false};
-    auto tree = map_editor_dialog_view(dialog);
+    auto tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_THAT(element::texts(tree), Contains("Copy to my maps"));
     EXPECT_TRUE(enabled(tree, "map-editor-copy-atlas"));
     EXPECT_TRUE(enabled(tree, "map-editor-dialog-copy"));
 
     dialog.duplicate = true;
-    tree = map_editor_dialog_view(dialog);
+    tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_THAT(element::texts(tree), Contains("Duplicate map"));
     EXPECT_FALSE(element::find_by_id(tree, "map-editor-copy-atlas"))
         << "a duplicate never offers the folder";
@@ -230,10 +236,10 @@ TEST(MapEditorCopyDialog, TheBodyFollowsTheModeTheNameAndTheRun) {
 
     dialog.duplicate = false;
     dialog.name = "   ";
-    EXPECT_FALSE(enabled(map_editor_dialog_view(dialog), "map-editor-dialog-copy"));
+    EXPECT_FALSE(enabled(map_editor_dialog_view(dialog, editor_look()), "map-editor-dialog-copy"));
     dialog.name = " Vault ";
     dialog.busy = true;
-    tree = map_editor_dialog_view(dialog);
+    tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_FALSE(enabled(tree, "map-editor-dialog-copy"));
     EXPECT_FALSE(enabled(tree, "map-editor-copy-atlas"));
     EXPECT_THAT(element::texts(tree), Contains("Copying\u2026"));
@@ -242,7 +248,7 @@ TEST(MapEditorCopyDialog, TheBodyFollowsTheModeTheNameAndTheRun) {
     dialog.busy = false;
     dialog.error = "Refused";
     dialog.notice = "Copied 1 areas; skipped 0 (not copyable).";
-    const auto texts = element::texts(map_editor_dialog_view(dialog));
+    const auto texts = element::texts(map_editor_dialog_view(dialog, editor_look()));
     const auto error = std::ranges::find(texts, "Refused");
     const auto notice = std::ranges::find(texts, *dialog.notice);
     ASSERT_NE(error, texts.end());

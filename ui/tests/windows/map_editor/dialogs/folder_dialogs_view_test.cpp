@@ -1,4 +1,5 @@
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/map_editor/dialogs/sharing_view.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
@@ -11,6 +12,9 @@
 #include <string>
 
 namespace tarvex_ui::windows::map_editor::dialogs::folder_dialogs_view_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using ::testing::Contains;
@@ -34,7 +38,8 @@ TEST(MapEditorFolderDialogs, DeletingAFolderSaysWhereItsMapsGo) {
                           {12, "Its 12 maps will move to Loose maps."}};
     for (const Case& c : cases) {
         const auto tree = map_editor_dialog_view(
-            DeleteFolderDialog{.folder_name = "Caves", .map_count = c.maps, .folder_id = uuid(1)});
+            DeleteFolderDialog{.folder_name = "Caves", .map_count = c.maps, .folder_id = uuid(1)},
+            editor_look());
         EXPECT_THAT(element::texts(tree), Contains(c.said));
         EXPECT_THAT(element::texts(tree), Contains("Delete folder \u201cCaves\u201d?"));
         EXPECT_TRUE(testing::message_if<area_list::ConfirmDeleteAtlas>(
@@ -49,7 +54,8 @@ TEST(MapEditorFolderDialogs, TheMoveDialogMarksTheCurrentFolderAndOffersTheOther
         MoveToFolderDialog{.area_name = "Attic",
                            .folders = {{uuid(1), "Caves"}, {uuid(2), "Caves"}},
                            .area_id = area,
-                           .current_folder = uuid(2)});
+                           .current_folder = uuid(2)},
+        editor_look());
     EXPECT_EQ(element::find_by_id(tree, "map-editor-dialog").node()->width,
               element::Length::fixed(380));
     const auto loose = element::find_by_id(tree, "map-editor-move-loose").message();
@@ -67,25 +73,27 @@ TEST(MapEditorFolderDialogs, TheMoveDialogMarksTheCurrentFolderAndOffersTheOther
 }
 
 TEST(MapEditorFolderDialogs, NamingDialogsCreateOnlyWithANameAndOfferTheCloudWhenSignedIn) {
-    const auto blank = map_editor_dialog_view(NewAreaDialog{.name = "  ", .error = "Taken"});
+    const auto blank =
+        map_editor_dialog_view(NewAreaDialog{.name = "  ", .error = "Taken"}, editor_look());
     EXPECT_FALSE(element::find_by_id(blank, "map-editor-dialog-create").message())
         << "spaces are no name";
     EXPECT_TRUE(testing::message_if<area_list::CreateArea>(
                     *element::find_by_id(blank, "map-editor-new-area-name").submit()) != nullptr)
         << "Enter still asks; the update ignores it";
     EXPECT_THAT(element::texts(blank), Contains("Taken"));
-    EXPECT_TRUE(element::find_by_id(map_editor_dialog_view(NewAreaDialog{.name = " Vault "}),
-                                    "map-editor-dialog-create")
-                    .message());
+    EXPECT_TRUE(
+        element::find_by_id(map_editor_dialog_view(NewAreaDialog{.name = " Vault "}, editor_look()),
+                            "map-editor-dialog-create")
+            .message());
 
-    const auto signed_out =
-        map_editor_dialog_view(NewFolderDialog{.save_local = true, .cloud_available = false});
+    const auto signed_out = map_editor_dialog_view(
+        NewFolderDialog{.save_local = true, .cloud_available = false}, editor_look());
     EXPECT_FALSE(element::find_by_id(signed_out, "map-editor-new-folder-cloud"));
     EXPECT_THAT(element::texts(signed_out),
                 Contains("Saved on this device. Sign in to create cloud folders that sync across "
                          "devices and can be shared."));
-    const auto signed_in =
-        map_editor_dialog_view(NewFolderDialog{.save_local = false, .cloud_available = true});
+    const auto signed_in = map_editor_dialog_view(
+        NewFolderDialog{.save_local = false, .cloud_available = true}, editor_look());
     const auto cloud = element::find_by_id(signed_in, "map-editor-new-folder-cloud");
     const auto local = element::find_by_id(signed_in, "map-editor-new-folder-local");
     EXPECT_TRUE(cloud.props<element::RadioProps>()->selected);
@@ -103,10 +111,11 @@ TransferDialog transfer_of(TransferTarget::Kind kind) {
 
 TEST(MapEditorTransferDialogView, AFriendIsChosenAndTheOfferSentOnce) {
     const std::string leaves = "If it's in a folder, it leaves the folder when accepted.";
-    EXPECT_THAT(element::texts(transfer_body(transfer_of(TransferTarget::Kind::Map))),
-                Contains(leaves));
+    EXPECT_THAT(
+        element::texts(transfer_body(transfer_of(TransferTarget::Kind::Map), editor_look())),
+        Contains(leaves));
     TransferDialog folder = transfer_of(TransferTarget::Kind::Folder);
-    const auto fresh = transfer_body(folder);
+    const auto fresh = transfer_body(folder, editor_look());
     EXPECT_THAT(element::texts(fresh), Not(Contains(leaves)));
     EXPECT_FALSE(element::find_by_id(fresh, "map-editor-transfer-send").message())
         << "nobody chosen yet";
@@ -116,24 +125,26 @@ TEST(MapEditorTransferDialogView, AFriendIsChosenAndTheOfferSentOnce) {
 
     folder.selected = uuid(5);
     folder.filter = "zzz";
-    const auto filtered = transfer_body(folder);
+    const auto filtered = transfer_body(folder, editor_look());
     EXPECT_FALSE(element::find_by_id(filtered, "map-editor-transfer-friend-" +
                                                    tarvex_platform::uuid::format_uuid(uuid(5))));
     EXPECT_TRUE(element::find_by_id(filtered, "map-editor-transfer-send").message())
         << "a chosen friend the filter hides stays chosen";
 
     folder.sending = true;
-    const auto sending_tree = transfer_body(folder);
+    const auto sending_tree = transfer_body(folder, editor_look());
     const auto sending = element::find_by_id(sending_tree, "map-editor-transfer-send");
     EXPECT_EQ(sending.text(), "Sending\u2026");
     EXPECT_FALSE(sending.message());
 
     folder.sent = true;
-    EXPECT_THAT(element::texts(transfer_body(folder)),
+    EXPECT_THAT(element::texts(transfer_body(folder, editor_look())),
                 ::testing::ElementsAre("Offer sent. \u201cCaves\u201d transfers when they accept "
                                        "it from their Friends panel."));
     EXPECT_EQ(
-        element::find_by_id(map_editor_dialog_view(folder), "map-editor-dialog").node()->width,
+        element::find_by_id(map_editor_dialog_view(folder, editor_look()), "map-editor-dialog")
+            .node()
+            ->width,
         element::Length::fixed(460));
 }
 
@@ -169,7 +180,7 @@ TEST(MapEditorFolderShareView, GrantsShowTheirFlagsAndTheRevokeAsksUnderItsRow) 
         {.label = "bob",
          .error = tarvex_cloud::cloud_api::CloudError{
              .kind = tarvex_cloud::cloud_api::CloudError::NotFoundOrNoAccess{}}}};
-    const auto tree = map_editor_dialog_view(dialog);
+    const auto tree = map_editor_dialog_view(dialog, editor_look());
     EXPECT_EQ(element::find_by_id(tree, "map-editor-dialog").node()->width,
               element::Length::fixed(600));
     const auto texts = element::texts(tree);

@@ -1,6 +1,7 @@
 #include "windows/map_editor/dialogs/secrets.hpp"
 
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::dialogs::secrets_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using tarvex_testing::json_reply;
@@ -199,20 +203,20 @@ TEST(MapEditorSecretsDialog, RevealClosesTheListAndSelectsThePartOnItsLevel) {
 
 TEST(MapEditorSecretsDialog, TheListGroupsPartsByKindInTheirOrder) {
     SecretsDialog dialog{.secrets = std::nullopt, .error = "Not signed in", .area_id = kTown};
-    auto texts = element::texts(map_editor_dialog_view(dialog));
+    auto texts = element::texts(map_editor_dialog_view(dialog, editor_look()));
     EXPECT_THAT(texts, Contains("Not signed in"));
     EXPECT_THAT(texts, Contains("Loading\u2026"));
     EXPECT_THAT(texts, Contains("Close"));
 
     dialog.error.reset();
     dialog.secrets = std::vector<SecretEntity>{};
-    EXPECT_THAT(element::texts(map_editor_dialog_view(dialog)),
+    EXPECT_THAT(element::texts(map_editor_dialog_view(dialog, editor_look())),
                 Contains("No secrets in this area."));
 
     dialog.secrets = {entity(Kind::RoomProperty, 2, std::nullopt, "b"),
                       entity(Kind::AreaProperty, std::nullopt, std::nullopt, "z"),
                       entity(Kind::RoomProperty, 1, std::nullopt, "a"), entity(Kind::Room, 5)};
-    texts = element::texts(map_editor_dialog_view(dialog));
+    texts = element::texts(map_editor_dialog_view(dialog, editor_look()));
     std::vector<std::string> lines;
     for (const std::string& text : texts) {
         if (text == "Rooms" || text == "Exits" || text == "Room properties" ||

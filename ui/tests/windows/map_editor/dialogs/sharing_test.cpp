@@ -1,6 +1,7 @@
 #include "windows/map_editor/dialogs/sharing.hpp"
 
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::dialogs::sharing_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using tarvex_testing::json_reply;
@@ -181,7 +185,7 @@ TEST(MapEditorFolderShareDialog, OnlyTheFoldersOwnerGivesItsSecretsOrMakesAdmins
     (void)f.send(ShareAtlas{folder_share::SetFlag{ShareFlag::CanCopy, true}});
     EXPECT_FALSE(dialog.flags.include_secrets);
     EXPECT_FALSE(dialog.flags.make_admin);
-    const auto body = map_editor_dialog_view(*f.state.dialog);
+    const auto body = map_editor_dialog_view(*f.state.dialog, editor_look());
     for (const char* owner_only_box :
          {"map-editor-share-include-secrets", "map-editor-share-make-admin"}) {
         const auto box = tarvex_toolkit::element::find_by_id(body, owner_only_box);

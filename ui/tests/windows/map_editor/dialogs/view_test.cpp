@@ -1,6 +1,7 @@
 #include "windows/map_editor/dialogs/view.hpp"
 
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/message_of.hpp"
 
 #include <gmock/gmock.h>
@@ -9,6 +10,9 @@
 #include <string>
 
 namespace tarvex_ui::windows::map_editor::dialogs::view_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using ::testing::Contains;
@@ -24,7 +28,8 @@ ServerScopesDialog dialog_of(std::vector<std::string> servers, std::set<std::str
 }
 
 TEST(MapEditorDialogs, TheServersDialogIsFramedNarrowWithItsTitle) {
-    const auto tree = map_editor_dialog_view(dialog_of({"ice", "fire"}, {"ice", "gone"}));
+    const auto tree =
+        map_editor_dialog_view(dialog_of({"ice", "fire"}, {"ice", "gone"}), editor_look());
     const auto frame = element::find_by_id(tree, "map-editor-dialog");
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame.node()->width, element::Length::fixed(380));
@@ -50,7 +55,7 @@ TEST(MapEditorDialogs, TheServersDialogIsFramedNarrowWithItsTitle) {
 }
 
 TEST(MapEditorDialogs, WithoutServersTheDialogSaysSoAndExplainsNothing) {
-    const auto texts = element::texts(map_editor_dialog_view(dialog_of({}, {})));
+    const auto texts = element::texts(map_editor_dialog_view(dialog_of({}, {}), editor_look()));
     EXPECT_THAT(texts, Contains("No server entries yet."));
     EXPECT_THAT(texts,
                 Not(Contains("Unchecked everywhere means \u201cshown on every server\u201d.")));
@@ -59,7 +64,7 @@ TEST(MapEditorDialogs, WithoutServersTheDialogSaysSoAndExplainsNothing) {
 
 TEST(MapEditorDialogs, APressOnTheBackdropClosesTheDialog) {
     const element::Element<Message> frame = element::text("frame");
-    const auto tree = dialog_layer(frame, dialog_of({}, {}));
+    const auto tree = dialog_layer(frame, dialog_of({}, {}), editor_look());
     const auto backdrop = element::find_by_id(tree, "map-editor-dialog-backdrop");
     ASSERT_TRUE(backdrop);
     EXPECT_TRUE(testing::message_if<CloseDialog>(*backdrop.message()) != nullptr);

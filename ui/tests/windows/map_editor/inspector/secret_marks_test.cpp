@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "icons/icon_font.hpp"
+#include "support/looks.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
 #include "windows/map_editor/inspector/update.hpp"
@@ -17,6 +18,9 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::inspector::secret_marks_test {
+
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using tarvex_testing::json_reply;
@@ -219,7 +223,7 @@ TEST(InspectorSecretMarks, TheSelectionsOutcomeReadsInOneLineThatOutlivesAReload
     f.pick(kTown, {MapItem::room(1), MapItem::room(2), MapItem::label(kSign)});
     (void)f.run(f.inspect(im::SetSelectionSecret{true}));
     EXPECT_EQ(f.state.inspector.secret_status, "2 rooms, 1 label marked secret");
-    EXPECT_THAT(element::texts(area_inspector_view(f.state)),
+    EXPECT_THAT(element::texts(area_inspector_view(f.state, editor_look())),
                 Contains("2 rooms, 1 label marked secret"));
     inspector_sync(f.state);
     EXPECT_EQ(f.state.inspector.secret_status, "2 rooms, 1 label marked secret");
@@ -252,12 +256,12 @@ TEST(InspectorSecretMarks, ARefusalPutsBackOnlyItsOwnItemsAndSaysWhy) {
     EXPECT_FALSE(f.state.inspector.secret);
     EXPECT_TRUE(f.state.inspector.exits.at(0).secret);
     EXPECT_EQ(f.state.inspector.secret_error, "You can't change secrets here.");
-    EXPECT_THAT(element::texts(area_inspector_view(f.state)),
+    EXPECT_THAT(element::texts(area_inspector_view(f.state, editor_look())),
                 Contains("You can't change secrets here."));
 
     // The error wins over a status in the note.
     f.state.inspector.secret_status = "1 room marked secret";
-    EXPECT_THAT(element::texts(area_inspector_view(f.state)),
+    EXPECT_THAT(element::texts(area_inspector_view(f.state, editor_look())),
                 Not(Contains("1 room marked secret")));
 
     // With the service out of reach the failure's own text shows.
@@ -312,7 +316,8 @@ TEST(InspectorSecretMarks, OnlyCloudMapsWhoseSecretsTheUserKeepsOfferTheControls
     const map::AreaAccess editing{.can_edit = true};
     const map::AreaAccess with_secrets{.can_edit = true, .include_secrets = true};
     const auto shown = [](const State& state, std::string_view id) {
-        return static_cast<bool>(element::find_by_id(area_inspector_view(state), id));
+        return static_cast<bool>(
+            element::find_by_id(area_inspector_view(state, editor_look()), id));
     };
     struct Case {
         const char* what;
@@ -361,7 +366,7 @@ TEST(InspectorSecretMarks, OnlyCloudMapsWhoseSecretsTheUserKeepsOfferTheControls
 TEST(InspectorSecretMarks, TheControlsShowTheFlagsAndSendTheMarkToHave) {
     SecretsFixture f;
     f.pick(kTown, {MapItem::room(1)});
-    const auto tree = area_inspector_view(f.state);
+    const auto tree = area_inspector_view(f.state, editor_look());
     const auto box = element::find_by_id(tree, "map-editor-inspector-secret");
     ASSERT_TRUE(box);
     const auto ticked = box.toggle(true);
@@ -381,7 +386,7 @@ TEST(InspectorSecretMarks, TheControlsShowTheFlagsAndSendTheMarkToHave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         f.state.inspector.properties.at(0).is_secret = c.secret;
-        const auto view = area_inspector_view(f.state);
+        const auto view = area_inspector_view(f.state, editor_look());
         const auto lock = element::find_by_id(view, "map-editor-inspector-property-0-secret");
         ASSERT_TRUE(lock);
         const auto pressed = lock.message();

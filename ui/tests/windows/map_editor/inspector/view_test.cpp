@@ -3,6 +3,7 @@
 #include "element/inspect.hpp"
 #include "fonts/embedded_fonts.hpp"
 #include "reconcile/reconciler.hpp"
+#include "support/looks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/view.hpp"
@@ -23,6 +24,10 @@
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::inspector::view_test {
+
+using tarvex_ui::testing::default_looks;
+using tarvex_ui::testing::editor_look;
+
 namespace {
 
 using testing::area_record;
@@ -42,11 +47,11 @@ const map::AreaId kShared = testing::area_id(3);
 const map::AreaId kOther = testing::area_id(4);
 
 std::vector<std::string> texts_of(const State& state) {
-    return element::texts(area_inspector_view(state));
+    return element::texts(area_inspector_view(state, editor_look()));
 }
 
 bool has_id(const State& state, std::string_view id) {
-    return static_cast<bool>(element::find_by_id(area_inspector_view(state), id));
+    return static_cast<bool>(element::find_by_id(area_inspector_view(state, editor_look()), id));
 }
 
 struct ViewFixture : EditorFixture {
@@ -87,7 +92,7 @@ TEST(InspectorView, ItsFieldsScrollInAPaneAsTallAsTheInspector) {
     // A scrollable as tall as its content stops at the toolkit's default height, cutting the
     // room's fields off under a scroll bar.
     EditorFixture f;
-    const element::Element<Message> view = area_inspector_view(f.state);
+    const element::Element<Message> view = area_inspector_view(f.state, editor_look());
     const auto scroll = element::find_first(
         view, [](const element::Node& node) { return node.kind() == element::Kind::Scrollable; });
     ASSERT_TRUE(scroll);
@@ -197,7 +202,7 @@ TEST(InspectorView, OneRoomShowsItsFormWithInvalidMarksAndSuggestions) {
     EXPECT_FALSE(has_id(f.state, "map-editor-inspector-exit-0-room"));
     EXPECT_TRUE(has_id(f.state, "map-editor-inspector-exit-0-hidden"));
     EXPECT_TRUE(has_id(f.state, "map-editor-inspector-exit-1-delete"));
-    const auto tree = area_inspector_view(f.state);
+    const auto tree = area_inspector_view(f.state, editor_look());
     const auto* targets = element::find_by_id(tree, "map-editor-inspector-exit-1-target")
                               .props<element::PickListProps>();
     ASSERT_NE(targets, nullptr);
@@ -232,7 +237,8 @@ TEST(InspectorView, TheRoomDescriptionIsAsTallAsItsText) {
     for (const std::string description : {"", "one line", "first\nsecond\nthird"}) {
         SCOPED_TRACE(description);
         f.state.inspector.description = tarvex_toolkit::editor::Content(description);
-        reconciler.reconcile(element::Element<Message>(area_inspector_view(f.state)).shared_node());
+        reconciler.reconcile(
+            element::Element<Message>(area_inspector_view(f.state, editor_look())).shared_node());
         settle();
         auto* editor = dynamic_cast<QAbstractScrollArea*>(
             reconciler.widget_by_id("map-editor-inspector-description"));
@@ -247,7 +253,7 @@ TEST(InspectorView, TheColourPickerOpensUnderItsOwnField) {
     ViewFixture f({room_town()});
     f.pick(kTown, {MapItem::room(1)});
     (void)f.send(Inspector{im::ToggleColorPicker{{ColorField::ExitColor, 1}}});
-    const auto tree = area_inspector_view(f.state);
+    const auto tree = area_inspector_view(f.state, editor_look());
     const auto canvases = element::find_all(tree, [](const element::Node& node) {
         return std::holds_alternative<element::CanvasProps>(node.props);
     });
@@ -265,7 +271,7 @@ TEST(InspectorView, SeveralItemsOfferTheRoomFieldsOnlyWithARoomAmongThem) {
     auto texts = texts_of(f.state);
     EXPECT_THAT(texts, Contains("2 selected"));
     EXPECT_THAT(texts, Contains("2 rooms, 0 labels, 0 shapes"));
-    const auto tree = area_inspector_view(f.state);
+    const auto tree = area_inspector_view(f.state, editor_look());
     const auto colour = element::find_by_id(tree, "map-editor-inspector-bulk-color");
     ASSERT_TRUE(colour);
     EXPECT_EQ(colour.props<element::TextInputProps>()->placeholder, "(default)");
@@ -310,7 +316,8 @@ TEST(InspectorView, AtTheFirstSizeTheExitFormsTextsAreWhole) {
     host.resize(1024, 768);
     tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
     host.show();
-    reconciler.reconcile(element::Element<Message>(map_editor_view(f.state)).shared_node());
+    reconciler.reconcile(
+        element::Element<Message>(map_editor_view(f.state, default_looks())).shared_node());
     settle();
     const std::string exit = "map-editor-inspector-exit-1-";
     for (const char* list : {"direction", "target", "return", "style"}) {

@@ -198,11 +198,12 @@ TEST_F(SettingsWindowCloudTest, SigningInAndClaimingANicknameSendTheServicesRequ
               std::optional<std::string>("Signed in! Choose a nickname to claim your handle."));
     EXPECT_EQ(service_.live_sessions("me@example.com"), 1U);
     // The forms start empty for the account signed in; a new code goes to the account's
-    // address, as the application has stored it.
+    // address, as the application has stored it and told the window.
     EXPECT_EQ(state.email, "");
     auto snapshot = *handle.account.load();
     snapshot.account = cloud_api::account_info_from_profile(session.user);
     handle.account.publish(std::move(snapshot));
+    state.account = handle.account.load();
     (void)step(ResendRequested{});
 
     handle.slot().publish(cloud::CloudCredential{session.session_token});

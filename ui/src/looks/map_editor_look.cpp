@@ -1,27 +1,29 @@
-#include "windows/map_editor/look.hpp"
+#include "looks/map_editor_look.hpp"
 
-#include "palette/theme_palette.hpp"
-
-namespace tarvex_ui::windows::map_editor {
+namespace tarvex_ui::looks {
 namespace {
 
+namespace element = tarvex_toolkit::element;
 namespace look = tarvex_theme::look;
 namespace styles = tarvex_theme::styles;
 
-constexpr float kDialogRadius = 5;
-constexpr double kMutedAlpha = 0.6;
-constexpr double kFaintAlpha = 0.45;
+constexpr float kEditorDialogRadius = 5;
+constexpr double kEditorMutedAlpha = 0.6;
+constexpr double kEditorFaintAlpha = 0.45;
 
-MapEditorLook build_look() {
-    const look::Theme theme =
-        look::window_theme(look::WindowRole::Other, tarvex_theme::palette::theme_find(""));
+} // namespace
+
+MapEditorLook make_map_editor_look(const look::Theme& theme) {
     element::Border title_border = theme.header_border;
-    title_border.radius = {kDialogRadius, kDialogRadius, 0, 0};
+    title_border.radius = {kEditorDialogRadius, kEditorDialogRadius, 0, 0};
     element::Border body_border = theme.panel_border;
-    body_border.radius = {0, 0, kDialogRadius, kDialogRadius};
+    body_border.radius = {0, 0, kEditorDialogRadius, kEditorDialogRadius};
+    styles::StyleSet set = styles::make_style_set(theme);
+    tarvex_toolkit::lists::ListLook area_list;
+    area_list.thumb = tarvex_toolkit::lists::ListLook::bar_thumb(set.scrollable->idle);
     return MapEditorLook{
         .theme = theme,
-        .styles = styles::make_style_set(theme),
+        .styles = std::move(set),
         .toolbar = element::ContainerStyle{.background = theme.toolbar_background},
         .dialog_title = element::ContainerStyle{.text_color = theme.text,
                                                 .background = theme.header_background,
@@ -32,15 +34,9 @@ MapEditorLook build_look() {
         .dialog_shadow = element::ContainerStyle{.shadow = theme.panel_shadow},
         .backdrop = element::ContainerStyle{.background = theme.backdrop},
         .panel = element::ContainerStyle{.background = theme.background},
-        .muted = theme.text.scale_alpha(kMutedAlpha),
-        .faint = theme.text.scale_alpha(kFaintAlpha)};
+        .muted = theme.text.scale_alpha(kEditorMutedAlpha),
+        .faint = theme.text.scale_alpha(kEditorFaintAlpha),
+        .area_list = std::move(area_list)};
 }
 
-} // namespace
-
-const MapEditorLook& map_editor_look() {
-    static const MapEditorLook built = build_look();
-    return built;
-}
-
-} // namespace tarvex_ui::windows::map_editor
+} // namespace tarvex_ui::looks
