@@ -2,7 +2,7 @@
 
 #include "channel/unbounded.hpp"
 #include "element/inspect.hpp"
-#include "map/map_view_surface.hpp"
+#include "map_element/map_view_surface.hpp"
 #include "server_config/server_config.hpp"
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/styled_line.hpp"
@@ -348,7 +348,7 @@ TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {
 // The runtime's report of the player's room reaches every script map view of the session, and
 // is kept for views made later.
 TEST(SessionUpdateMapViews, ThePlayersRoomReachesEveryMapViewOfTheSession) {
-    tarvex_widgets::map::install_plain_map_view_surface();
+    tarvex_widgets::map_element::install_plain_map_view_surface();
     Session session;
     const auto surface = tarvex_widgets::render::map_view_surface();
     ASSERT_NE(surface, nullptr);
@@ -361,7 +361,7 @@ TEST(SessionUpdateMapViews, ThePlayersRoomReachesEveryMapViewOfTheSession) {
     session.apply(sm::Runtime{runtime::event::MapRoom{.room_number = 12, .area = area}});
     for (std::uint64_t id : {3, 4}) {
         const auto& view =
-            *static_cast<tarvex_widgets::map::PlainMapViewHolder&>(*registries.map_views->at(id))
+            *static_cast<tarvex_widgets::map_element::PlainMapViewHolder&>(*registries.map_views->at(id))
                  .view();
         ASSERT_TRUE(view.pending_switch.has_value()) << id;
         EXPECT_EQ(view.pending_switch->area, area);
