@@ -8,6 +8,7 @@
 #include "window/operations.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -67,9 +68,12 @@ struct TakePicture {
 struct Pictured {
     tarvex_renderer::pixels::Screenshot shot;
 };
-using RuntimeMessage =
-    std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute, Tick, StartTicking,
-                 Streamed, Listen, Heard, CloseWindow, Quit, SendNumbers, TakePicture, Pictured>;
+struct Copy {
+    std::string text;
+};
+using RuntimeMessage = std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute,
+                                    Tick, StartTicking, Streamed, Listen, Heard, CloseWindow, Quit,
+                                    SendNumbers, TakePicture, Pictured, Copy>;
 
 struct State {
     std::vector<WindowId> windows;
@@ -138,6 +142,8 @@ task::Task<RuntimeMessage> update(State& state, RuntimeMessage message) {
                 });
             } else if constexpr (std::is_same_v<T, Pictured>) {
                 state.picture = std::move(m.shot);
+            } else if constexpr (std::is_same_v<T, Copy>) {
+                return task::write_clipboard(std::move(m.text));
             }
             return {};
         },
@@ -371,6 +377,12 @@ TEST_F(RuntimeTest, KeyListenersSeeWhetherAWidgetCapturedTheKey) {
     EXPECT_EQ(state().heard[1].what, "key Escape");
     EXPECT_FALSE(state().heard[1].captured);
     EXPECT_EQ(state().heard[1].window, id);
+}
+
+TEST_F(RuntimeTest, AClipboardWriteReplacesTheClipboardsText) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    send(Copy{"caf\u00e9 au lait"});
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "caf\u00e9 au lait");
 }
 
 TEST_F(RuntimeTest, ExitEndsTheRunWithCodeZero) {
