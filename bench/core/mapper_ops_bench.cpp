@@ -1,8 +1,9 @@
-#include "ops/mapper/mapper_ops.hpp"
+#include "api_ops/mapper/mapper_ops.hpp"
 
+#include "api_ops/mapper/mapper_frame.hpp"
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
-#include "entry/entry_modules.hpp"
+#include "entry_modules/entry_modules.hpp"
 #include "extensions.hpp"
 #include "json/writer.hpp"
 #include "map_generator/seeded_maps.hpp"
@@ -10,7 +11,6 @@
 #include "mapper/mapper.hpp"
 #include "mapper/mapper_pool.hpp"
 #include "mapper/path_search.hpp"
-#include "ops/mapper/mapper_frame.hpp"
 #include "ops_state.hpp"
 #include "runtime/drive.hpp"
 #include "runtime/runtime.hpp"
@@ -107,12 +107,12 @@ std::unique_ptr<Runtime> mapper_runtime(boost::asio::io_context& io,
     std::vector<OpDecl> decls;
     for (std::string_view name : engine::tarvex_mapper_names())
         decls.push_back(OpDecl{std::string(name), &refuse, 0});
-    engine::ops::mapper::bind_mapper_ops(decls);
+    engine::api_ops::mapper::bind_mapper_ops(decls);
     for (const char* name :
          {"op_tarvex_mapper_set_current_location", "op_tarvex_mapper_get_current_location"}) {
         decls.push_back(OpDecl{name, &refuse, 0});
     }
-    const auto& entry = engine::entry::mapper_entry_module();
+    const auto& entry = engine::entry_modules::mapper_entry_module();
     Extension extension{
         .name = "tarvex_mapper",
         .ops = std::move(decls),
@@ -124,7 +124,7 @@ std::unique_ptr<Runtime> mapper_runtime(boost::asio::io_context& io,
                 state.put(engine::OpsScriptSession{
                     std::make_shared<const tarvex_core::session::runtime::ScriptSession>(
                         tarvex_core::session::runtime::script_session(*session.state))});
-                engine::ops::mapper::mapper_op_state_init(state, mapper);
+                engine::api_ops::mapper::mapper_op_state_init(state, mapper);
             },
     };
     auto made = Runtime::create(RuntimeOptions{.extensions = {extension}, .io = &io});

@@ -1,4 +1,4 @@
-#include "entry/entry_modules.hpp"
+#include "entry_modules/entry_modules.hpp"
 #include "runtime/runtime.hpp"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace entry = tarvex_engine::entry;
+namespace entry_modules = tarvex_engine::entry_modules;
 using tarvex_jsrt::runtime::Extension;
 using tarvex_jsrt::runtime::OpDecl;
 using tarvex_jsrt::runtime::Runtime;
@@ -30,13 +30,14 @@ void touch_records(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 std::unique_ptr<Runtime> entry_runtime(boost::asio::io_context& io) {
     Extension ops{.name = "bench_ops"};
-    for (const std::string& name : entry::imported_op_names(entry::tarvex_entry_module().source)) {
+    for (const std::string& name :
+         entry_modules::imported_op_names(entry_modules::tarvex_entry_module().source)) {
         const bool echo = name == "op_tarvex_session_echo_styled";
         ops.ops.push_back(OpDecl{name, echo ? &touch_records : &answer_nothing, 0});
     }
     Extension api{.name = "tarvex_ops",
-                  .modules = {entry::tarvex_entry_module()},
-                  .entry_module = entry::tarvex_entry_module().specifier};
+                  .modules = {entry_modules::tarvex_entry_module()},
+                  .entry_module = entry_modules::tarvex_entry_module().specifier};
     auto made = Runtime::create(RuntimeOptions{.extensions = {ops, api}, .io = &io});
     return made ? std::move(*made) : nullptr;
 }

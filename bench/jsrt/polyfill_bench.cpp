@@ -1,6 +1,6 @@
 #include "polyfill/polyfill.hpp"
 
-#include "process/v8_platform.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <benchmark/benchmark.h>
 #include <v8.h>
@@ -17,7 +17,7 @@ enum class Polyfills { None, RunBundle, FromSnapshot };
 // The snapshot is built once per process, on first use; registered first so it runs before
 // anything else here has built it.
 void bm_polyfilled_snapshot_first_build(benchmark::State& state) {
-    tarvex_jsrt::process::initialize_v8_platform();
+    tarvex_jsrt::v8_process::initialize_v8_platform();
     for (auto _ : state)
         benchmark::DoNotOptimize(polyfilled_snapshot());
 }
@@ -45,7 +45,7 @@ void create_isolate_and_context(Polyfills polyfills, v8::ArrayBuffer::Allocator*
 }
 
 void bm_isolate_and_context(benchmark::State& state, Polyfills polyfills) {
-    tarvex_jsrt::process::initialize_v8_platform();
+    tarvex_jsrt::v8_process::initialize_v8_platform();
     if (polyfills == Polyfills::FromSnapshot && !polyfilled_snapshot()) {
         state.SkipWithError("no snapshot");
         return;

@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace provider_ns = tarvex_engine::package_provider;
+namespace provider_ns = tarvex_engine::package_state;
 using provider_ns::testing::FakeDependency;
 using provider_ns::testing::FakeRegistry;
 using provider_ns::testing::FakeVersion;

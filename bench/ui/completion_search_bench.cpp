@@ -27,7 +27,7 @@ std::string game_row(std::size_t index) {
 }
 
 terminal_buffer::TerminalBuffer buffer(bool candidate_in_oldest) {
-    terminal_buffer::TerminalBuffer rows = terminal_buffer::terminal_buffer_new(kRows, 0);
+    terminal_buffer::TerminalBuffer rows = terminal_buffer::terminal_buffer_new(kRows);
     for (std::size_t i = 0; i < kRows; ++i) {
         std::string text = game_row(i);
         if (candidate_in_oldest && i == 0) text += "zephyrwind";

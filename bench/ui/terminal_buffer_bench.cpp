@@ -21,7 +21,7 @@ std::vector<BufferUpdate> session_updates(std::size_t bytes) {
 }
 
 std::uint64_t started_rows(const std::vector<BufferUpdate>& updates) {
-    tb::TerminalBuffer counter = tb::terminal_buffer_new(1, 0);
+    tb::TerminalBuffer counter = tb::terminal_buffer_new(1);
     for (const BufferUpdate& update : updates) {
         tb::apply_buffer_update(counter, update);
     }
@@ -31,7 +31,7 @@ std::uint64_t started_rows(const std::vector<BufferUpdate>& updates) {
 // Fragments and line ends into a buffer kept full at 100,000 rows, so every new row evicts.
 void bm_terminal_buffer_push(benchmark::State& state) {
     const std::vector<BufferUpdate> updates = session_updates(4 * 1024 * 1024);
-    tb::TerminalBuffer buffer = tb::terminal_buffer_new(kScrollbackRows, 0);
+    tb::TerminalBuffer buffer = tb::terminal_buffer_new(kScrollbackRows);
     while (buffer.rows.size() < kScrollbackRows) {
         for (const BufferUpdate& update : updates) {
             tb::apply_buffer_update(buffer, update);

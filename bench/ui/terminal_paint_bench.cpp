@@ -101,7 +101,7 @@ struct PaintFixture {
     const std::vector<BufferUpdate> updates =
         tarvex_bench::buffer_updates(tarvex_bench::dense_sgr_stream(kStreamRows, 7));
     std::shared_ptr<tb::TerminalBuffer> buffer =
-        std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(kPaintScrollbackRows, 0));
+        std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(kPaintScrollbackRows));
     std::shared_ptr<tb::TerminalSelection> selection = std::make_shared<tb::TerminalSelection>();
     tarvex_ui::widgets::terminal_pane::TerminalLook look = bench_look();
     tarvex_toolkit::canvas::CanvasWidget widget;

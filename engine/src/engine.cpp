@@ -1,11 +1,11 @@
 #include "engine.hpp"
 
+#include "api_ops/op_frame.hpp"
 #include "build_steps.hpp"
 #include "convert/strings.hpp"
 #include "exception_text.hpp"
 #include "isolate_storage.hpp"
 #include "logging/log.hpp"
-#include "ops/op_frame.hpp"
 #include "ready_set.hpp"
 #include "runtime/op_state.hpp"
 #include "script_limits.hpp"
@@ -530,7 +530,8 @@ bool SessionScriptEngine::capture(const IsolateId& id) const {
 std::optional<std::string> SessionScriptEngine::send_refusal(const IsolateId& id) const {
     EngineIsolate* isolate = find(id);
     if (!isolate) return package_not_running(id);
-    if (auto granted = ops::check_grant(isolate->worker().op_state(), ops::Grant::Send); !granted) {
+    if (auto granted = api_ops::check_grant(isolate->worker().op_state(), api_ops::Grant::Send);
+        !granted) {
         return granted.error().text();
     }
     return std::nullopt;

@@ -1,22 +1,22 @@
 #include "extensions.hpp"
 
-#include "ops/automation_ops.hpp"
+#include "api_ops/automation_ops.hpp"
+#include "api_ops/event_ops.hpp"
+#include "api_ops/gmcp_ops.hpp"
+#include "api_ops/hotkey_ops.hpp"
+#include "api_ops/interop_ops.hpp"
+#include "api_ops/line_ops.hpp"
+#include "api_ops/mapper/mapper_frame.hpp"
+#include "api_ops/mapper/mapper_ops.hpp"
+#include "api_ops/op_frame.hpp"
+#include "api_ops/pane_ops.hpp"
+#include "api_ops/procedure_ops.hpp"
+#include "api_ops/saved_automation_ops.hpp"
+#include "api_ops/session_ops.hpp"
+#include "api_ops/settings_ops.hpp"
+#include "api_ops/store_ops.hpp"
 #include "ops/errors.hpp"
-#include "ops/event_ops.hpp"
-#include "ops/gmcp_ops.hpp"
-#include "ops/hotkey_ops.hpp"
-#include "ops/interop_ops.hpp"
-#include "ops/line_ops.hpp"
-#include "ops/mapper/mapper_frame.hpp"
-#include "ops/mapper/mapper_ops.hpp"
 #include "ops/op_binding.hpp"
-#include "ops/op_frame.hpp"
-#include "ops/pane_ops.hpp"
-#include "ops/procedure_ops.hpp"
-#include "ops/saved_automation_ops.hpp"
-#include "ops/session_ops.hpp"
-#include "ops/settings_ops.hpp"
-#include "ops/store_ops.hpp"
 #include "runtime/op_state.hpp"
 #include "runtime/runtime_label.hpp"
 
@@ -244,19 +244,19 @@ template <std::size_t... I> std::vector<OpDecl> ops_decls(std::index_sequence<I.
 // The built operations replace their stubs; the rest keep refusing by name.
 std::vector<OpDecl> tarvex_ops_decls() {
     std::vector<OpDecl> decls = ops_decls(std::make_index_sequence<kOpsNames.size()>{});
-    ops::replace_op(decls, jsops::sync_op<&ops::op_tarvex_data_dir>("op_tarvex_data_dir"));
-    ops::bind_interop_ops(decls);
-    ops::bind_store_ops(decls);
-    ops::bind_procedure_ops(decls);
-    ops::bind_event_ops(decls);
-    ops::bind_gmcp_ops(decls);
-    ops::bind_session_ops(decls);
-    ops::bind_automation_ops(decls);
-    ops::bind_hotkey_ops(decls);
-    ops::bind_saved_automation_ops(decls);
-    ops::bind_settings_ops(decls);
-    ops::bind_line_ops(decls);
-    ops::bind_pane_ops(decls);
+    api_ops::replace_op(decls, jsops::sync_op<&api_ops::op_tarvex_data_dir>("op_tarvex_data_dir"));
+    api_ops::bind_interop_ops(decls);
+    api_ops::bind_store_ops(decls);
+    api_ops::bind_procedure_ops(decls);
+    api_ops::bind_event_ops(decls);
+    api_ops::bind_gmcp_ops(decls);
+    api_ops::bind_session_ops(decls);
+    api_ops::bind_automation_ops(decls);
+    api_ops::bind_hotkey_ops(decls);
+    api_ops::bind_saved_automation_ops(decls);
+    api_ops::bind_settings_ops(decls);
+    api_ops::bind_line_ops(decls);
+    api_ops::bind_pane_ops(decls);
     return decls;
 }
 
@@ -266,7 +266,7 @@ template <std::size_t... I> std::vector<OpDecl> mapper_decls(std::index_sequence
 
 std::vector<OpDecl> tarvex_mapper_decls() {
     std::vector<OpDecl> decls = mapper_decls(std::make_index_sequence<kMapperNames.size()>{});
-    ops::mapper::bind_mapper_ops(decls);
+    api_ops::mapper::bind_mapper_ops(decls);
     return decls;
 }
 
@@ -311,7 +311,7 @@ void init_ops_state(tarvex_jsrt::runtime::OpState& state, OpsStateValues values)
     state.put(CallDepth{});
     state.put(LinkCallbacks{});
     state.put(BoundBindingIds{});
-    state.put(ops::InteropIdentities{});
+    state.put(api_ops::InteropIdentities{});
 }
 
 IsolateExtensions
@@ -355,7 +355,7 @@ build_script_extensions(const EngineSharedHandles& shared,
         .initialise_state =
             [mapper = shared.session ? shared.session->mapper
                                      : SharedMapper{}](tarvex_jsrt::runtime::OpState& state) {
-                ops::mapper::mapper_op_state_init(state, mapper);
+                api_ops::mapper::mapper_op_state_init(state, mapper);
             },
     });
     if (shared.extension_factory) {

@@ -3,7 +3,7 @@
 #include "automations/isolate_token.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "package_provider/package_provider.hpp"
-#include "package_provider/version_rules.hpp"
+#include "package_state/version_rules.hpp"
 #include "script_packages/package_parameters.hpp"
 #include "script_packages/permissions.hpp"
 
@@ -61,7 +61,7 @@ public:
     /// The version of the sandboxed package `specifier` to load within `consent`, or why none
     /// may load.
     [[nodiscard]] virtual boost::asio::awaitable<
-        std::expected<std::string, package_provider::VersionSelectionError>>
+        std::expected<std::string, package_state::VersionSelectionError>>
     select_package_version(std::string specifier,
                            tarvex_records::script_packages::PackagePermissions consent) = 0;
 };

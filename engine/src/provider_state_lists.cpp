@@ -2,7 +2,7 @@
 
 #include "build/build_info.hpp"
 #include "logging/log.hpp"
-#include "package_provider/package_provider_state.hpp"
+#include "package_state/package_provider_state.hpp"
 #include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
 #include "settings/account.hpp"
@@ -14,8 +14,8 @@ namespace tarvex_engine {
 namespace {
 
 namespace logging = tarvex_platform::logging;
-using package_provider::PackageProviderState;
-constexpr logging::Target kLog{"tarvex_engine::package_provider"};
+using package_state::PackageProviderState;
+constexpr logging::Target kLog{"tarvex_engine::package_state"};
 
 } // namespace
 
@@ -63,14 +63,14 @@ ProviderStateLists::resolve_package_set(std::vector<std::string> specifiers,
     co_await state_->resolve_package_set(std::move(specifiers), std::move(pinned));
 }
 
-boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
+boost::asio::awaitable<std::expected<std::string, package_state::VersionSelectionError>>
 ProviderStateLists::select_package_version(
     std::string specifier, tarvex_records::script_packages::PackagePermissions consent) {
     co_return co_await state_->select_package_version(std::move(specifier), std::move(consent));
 }
 
 PackageProviderFactory provider_state_factory(PackageBackendSetup setup) {
-    auto lock = std::make_shared<package_provider::SharedLockEntries::element_type>();
+    auto lock = std::make_shared<package_state::SharedLockEntries::element_type>();
     if (auto loaded =
             tarvex_records::script_packages::package_lock_load(setup.home, setup.server_name)) {
         *lock->write() = std::move(loaded->packages);
@@ -85,7 +85,7 @@ PackageProviderFactory provider_state_factory(PackageBackendSetup setup) {
         setup.has_secret ? std::move(setup.has_secret)
                          : [](std::string_view, std::string_view) { return false; };
     auto program = tarvex_platform::semver::parse(tarvex_records::build::version());
-    package_provider::ProviderSetup common{
+    package_state::ProviderSetup common{
         .api_client = *setup.client,
         .home = setup.home,
         .cache_root = tarvex_records::script_packages::package_cache_dir(setup.home),

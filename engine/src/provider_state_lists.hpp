@@ -13,14 +13,14 @@ struct PackageApiClient;
 
 namespace tarvex_engine {
 
-namespace package_provider {
+namespace package_state {
 class PackageProviderState;
 }
 
 /// The lists the engine build reads, over a session's package provider state.
 class ProviderStateLists final : public PackageLists {
 public:
-    explicit ProviderStateLists(std::shared_ptr<package_provider::PackageProviderState> state);
+    explicit ProviderStateLists(std::shared_ptr<package_state::PackageProviderState> state);
 
     std::vector<
         std::pair<std::string, std::vector<tarvex_records::script_packages::PackageParameter>>>
@@ -32,12 +32,12 @@ public:
     boost::asio::awaitable<void>
     resolve_package_set(std::vector<std::string> specifiers,
                         std::map<std::string, std::string> pinned) override;
-    boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
+    boost::asio::awaitable<std::expected<std::string, package_state::VersionSelectionError>>
     select_package_version(std::string specifier,
                            tarvex_records::script_packages::PackagePermissions consent) override;
 
 private:
-    std::shared_ptr<package_provider::PackageProviderState> state_;
+    std::shared_ptr<package_state::PackageProviderState> state_;
 };
 
 /// What a session's package provider states are made from: the registry client, the home

@@ -64,9 +64,8 @@ std::string needs_more_permissions_text(std::string_view name) {
                        name);
 }
 
-std::string refusal_text(std::string_view name,
-                         const package_provider::VersionSelectionError& error) {
-    using Error = package_provider::VersionSelectionError;
+std::string refusal_text(std::string_view name, const package_state::VersionSelectionError& error) {
+    using Error = package_state::VersionSelectionError;
     return std::visit(
         tarvex_platform::variant::Overloaded{
             [&](const Error::NeedsMorePermissions&) { return needs_more_permissions_text(name); },

@@ -1,9 +1,9 @@
 #include "script_limits.hpp"
 
+#include "api_ops/op_frame.hpp"
 #include "build_steps.hpp"
 #include "exception_text.hpp"
 #include "logging/log.hpp"
-#include "ops/op_frame.hpp"
 #include "text/utf8.hpp"
 
 #include <fmt/format.h>
@@ -100,8 +100,8 @@ bool admit_package_styled_echo(const ScriptSession& session, jsrt::runtime::OpSt
     std::string admitted(text);
     if (!admit_package_echo(session, op_state, admitted)) return false;
     if (admitted.size() == text.size()) return true;
-    ops::warn_throttled(op_state,
-                        "a package's styled echo with a line past the length limit was dropped");
+    api_ops::warn_throttled(
+        op_state, "a package's styled echo with a line past the length limit was dropped");
     return false;
 }
 

@@ -58,10 +58,10 @@ public:
         co_return;
     }
     // Only the main isolate reads these lists; sandboxed ones choose no version.
-    boost::asio::awaitable<std::expected<std::string, package_provider::VersionSelectionError>>
+    boost::asio::awaitable<std::expected<std::string, package_state::VersionSelectionError>>
     select_package_version(std::string,
                            tarvex_records::script_packages::PackagePermissions) override {
-        co_return std::unexpected(package_provider::VersionSelectionError{});
+        co_return std::unexpected(package_state::VersionSelectionError{});
     }
 
     std::vector<

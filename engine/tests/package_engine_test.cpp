@@ -1,6 +1,6 @@
 #include "engine.hpp"
 #include "engine_harness.hpp"
-#include "package_provider/fake_registry.hpp"
+#include "package_state/fake_registry.hpp"
 #include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "testing/http_server.hpp"
@@ -23,8 +23,8 @@ namespace tarvex_engine {
 using tarvex_records::terminal_text::SharedText;
 namespace {
 
-using package_provider::testing::FakeRegistry;
-using package_provider::testing::FakeVersion;
+using package_state::testing::FakeRegistry;
+using package_state::testing::FakeVersion;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;

@@ -1,6 +1,6 @@
 #include "engine.hpp"
 #include "engine_harness.hpp"
-#include "package_provider/fake_registry.hpp"
+#include "package_state/fake_registry.hpp"
 #include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
@@ -26,7 +26,7 @@ namespace action = tarvex_core::session::runtime::action;
 
 namespace {
 
-using package_provider::testing::FakeRegistry;
+using package_state::testing::FakeRegistry;
 using testing_support::write_file;
 
 constexpr SessionId kReloadSession = 63;

@@ -4,7 +4,7 @@
 // refusal is one well-formed line with the path prefix; joining keeps the depth limit. Any
 // list of well-formed segments (up to the depth limit) survives being shown and parsed; the
 // empty segment has no path.
-#include "ops/store_path.hpp"
+#include "api_ops/store_path.hpp"
 
 #include "session/runtime/store/store_path.hpp"
 #include "support/check.hpp"
@@ -19,7 +19,7 @@
 
 namespace {
 
-namespace ops = tarvex_engine::ops;
+namespace api_ops = tarvex_engine::api_ops;
 namespace store = tarvex_core::session::runtime::store;
 namespace text = tarvex_platform::text;
 using tarvex_fuzz::require;
@@ -38,7 +38,7 @@ void check_refusal(const std::string& message) {
 
 void check_round_trip(const store::StorePath& path) {
     const std::string shown = store::store_path_display(path);
-    auto again = ops::parse_store_key_path(shown);
+    auto again = api_ops::parse_store_key_path(shown);
     require(again.has_value(), "a shown path parses");
     require(*again == path, "a shown path parses to the same segments");
     require(store::store_path_display(*again) == shown, "showing a path again changes nothing");
@@ -53,21 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Any bytes are read safely; scripts hand over well-formed text only, which the rest
         // of the checks hold for.
         const std::string_view bytes = input.rest();
-        if (auto raw = ops::parse_store_key_path(bytes); !raw) {
+        if (auto raw = api_ops::parse_store_key_path(bytes); !raw) {
             require(raw.error().starts_with(kRefusal), "a refusal names the store path");
         }
         const std::string written = text::to_valid_utf8_lossy(bytes);
-        auto parsed = ops::parse_store_key_path(written);
+        auto parsed = api_ops::parse_store_key_path(written);
         if (!parsed) {
             check_refusal(parsed.error());
             return 0;
         }
-        require(parsed->size() <= ops::kMaxStorePathDepth, "a path keeps the depth limit");
+        require(parsed->size() <= api_ops::kMaxStorePathDepth, "a path keeps the depth limit");
         check_round_trip(*parsed);
         // Joined under a prefix of the remaining depth, or refused for it.
         const std::vector<std::string> prefix(mode >> 1, "root");
-        auto joined = ops::join_root_path(prefix, written);
-        if (prefix.size() + parsed->size() > ops::kMaxStorePathDepth) {
+        auto joined = api_ops::join_root_path(prefix, written);
+        if (prefix.size() + parsed->size() > api_ops::kMaxStorePathDepth) {
             require(!joined, "a join past the depth limit is refused");
             check_refusal(joined.error());
         } else {
@@ -78,13 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Segments of any well-formed text but the empty one, which no path names.
     store::StorePath segments;
-    while (!input.empty() && segments.size() < ops::kMaxStorePathDepth) {
+    while (!input.empty() && segments.size() < api_ops::kMaxStorePathDepth) {
         std::string segment = text::to_valid_utf8_lossy(input.text_until('\0'));
         if (!segment.empty()) segments.push_back(std::move(segment));
     }
     check_round_trip(segments);
     for (const std::string& segment : segments) {
-        const std::string quoted = ops::quote_store_text(segment);
+        const std::string quoted = api_ops::quote_store_text(segment);
         require(text::is_valid_utf8(quoted) && quoted.find('\n') == std::string::npos,
                 "quoted text is one well-formed line");
     }

@@ -3,7 +3,7 @@
 // decoder written from the layout (the same verdict, the same message, the same lines), and
 // neither reads a word or a byte outside what it was given: the words sit in a buffer of their
 // exact size, unaligned when the input asks.
-#include "ops/styled_payload.hpp"
+#include "api_ops/styled_payload.hpp"
 
 #include "support/check.hpp"
 #include "support/input_reader.hpp"
@@ -22,7 +22,7 @@
 
 namespace {
 
-namespace ops = tarvex_engine::ops;
+namespace api_ops = tarvex_engine::api_ops;
 using tarvex_core::session::LinkTarget;
 using tarvex_core::session::Style;
 using tarvex_core::session::StyledLine;
@@ -248,23 +248,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t bytes = words.size() * sizeof(std::uint32_t);
     auto buffer = std::make_unique<std::byte[]>(bytes + shift);
     if (bytes > 0) std::memcpy(buffer.get() + shift, words.data(), bytes);
-    const ops::PackedWords records(std::span<const std::byte>(buffer.get() + shift, bytes));
+    const api_ops::PackedWords records(std::span<const std::byte>(buffer.get() + shift, bytes));
     require(records.size() == words.size(), "the records hold every word");
-    require(ops::packed_send_count(records) == (words.size() < 2 ? 0 : words[1]),
+    require(api_ops::packed_send_count(records) == (words.size() < 2 ? 0 : words[1]),
             "the send count is word 1");
 
     auto expected = Reference(text, words, callbacks).run();
-    auto valid = ops::packed_echo_validate(text, records, callbacks);
+    auto valid = api_ops::packed_echo_validate(text, records, callbacks);
     if (const auto* failure = std::get_if<Failure>(&expected)) {
         require(!valid && valid.error() == failure->message,
                 "validation refuses as the reference does, with its message");
         return 0;
     }
     require(valid.has_value(), "validation accepts what the reference accepts");
-    ops::LinkBinding binding{.link_ids = {}, .session = kSession, .token = SharedText("token")};
+    api_ops::LinkBinding binding{.link_ids = {}, .session = kSession, .token = SharedText("token")};
     for (std::size_t i = 0; i < callbacks; ++i)
         binding.link_ids.push_back(kFirstLinkId + i);
-    auto built = ops::packed_echo_decode(text, records, binding);
+    auto built = api_ops::packed_echo_decode(text, records, binding);
     require(built.has_value(), "an accepted payload builds");
     const auto& lines = std::get<std::vector<StyledLine>>(expected);
     require(built->size() == lines.size(), "one line per payload line");

@@ -4,7 +4,6 @@
 #include "entry/gui.hpp"
 #include "entry/session_end.hpp"
 #include "logging/log.hpp"
-#include "process/v8_platform.hpp"
 #include "program_engine.hpp"
 #include "record_files/home_dir.hpp"
 #include "record_files/home_folders.hpp"
@@ -13,6 +12,7 @@
 #include "threads/blocking_pool.hpp"
 #include "threads/thread_identity.hpp"
 #include "typescript/tooling.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <malloc.h>
 
@@ -82,7 +82,7 @@ int run(std::span<const std::string> arguments) {
     }
     tarvex_records::settings::init_logging();
     log_home_dir();
-    tarvex_jsrt::process::initialize_v8_platform();
+    tarvex_jsrt::v8_process::initialize_v8_platform();
     start_script_tooling();
     if (auto ran = run_gui(); !ran) {
         std::fprintf(stderr, "Error: %s\n", ran.error().full_text().c_str());

@@ -281,7 +281,7 @@ TEST_F(AccountRunTest, ALaterStartOfTheProgram) {
     const std::string which = step;
     const ScopedEnvironment environment = keyring_environment(xvfb_->display());
     tarvex_records::record_files::set_home_dir_override(home);
-    tarvex_jsrt::process::initialize_v8_platform();
+    tarvex_jsrt::v8_process::initialize_v8_platform();
     auto tooling = tarvex_jsrt::typescript::Tooling::start(
         {.cache_folder = fs::path(home) / tarvex_records::record_files::kPackageCacheFolder});
     ASSERT_THAT(tooling, tarvex_testing::IsOk());

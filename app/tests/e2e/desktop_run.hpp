@@ -6,7 +6,6 @@
 #include "entry/gui.hpp"
 #include "error/error.hpp"
 #include "input/map_input.hpp"
-#include "process/v8_platform.hpp"
 #include "program_engine.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
@@ -22,6 +21,7 @@
 #include "testing/temp_dir.hpp"
 #include "testing/xvfb.hpp"
 #include "typescript/tooling.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -64,7 +64,7 @@ prepare_desktop_home(const std::filesystem::path& home) {
     tarvex_records::settings::Settings settings = tarvex_records::settings::settings_default();
     settings.api_base_url = kClosedLoopbackUrl;
     auto saved = tarvex_records::settings::settings_save(home, settings);
-    tarvex_jsrt::process::initialize_v8_platform();
+    tarvex_jsrt::v8_process::initialize_v8_platform();
     return saved;
 }
 

@@ -5,10 +5,10 @@
 #include "inspector/protocol_bridge.hpp"
 #include "inspector/server.hpp"
 #include "inspector/session_id.hpp"
-#include "process/v8_platform.hpp"
-#include "runtime/runtime.hpp"
 #include "modules/module_loader.hpp"
+#include "runtime/runtime.hpp"
 #include "runtime/runtime_context.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <boost/asio/post.hpp>
 #include <libplatform/libplatform.h>
@@ -119,7 +119,7 @@ void serve_paused(Core& core) {
         handle(core, std::move(*item));
     }
     v8::Isolate* isolate = core.runtime.isolate();
-    while (v8::platform::PumpMessageLoop(&process::v8_platform(), isolate)) {
+    while (v8::platform::PumpMessageLoop(&v8_process::v8_platform(), isolate)) {
     }
 }
 

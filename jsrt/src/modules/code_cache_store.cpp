@@ -6,9 +6,9 @@
 #include "logging/log.hpp"
 #include "modules/specifier.hpp"
 #include "polyfill/polyfill.hpp"
-#include "process/v8_platform.hpp"
 #include "typescript/code_cache.hpp"
 #include "typescript/content_hash.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -215,9 +215,9 @@ void CodeCacheStore::sweep_once() const {
 
 std::string engine_identity() {
     // The cache tag hashes the flags: read it once they are set.
-    process::initialize_v8_platform();
+    v8_process::initialize_v8_platform();
     return fmt::format("v8 {} tag {} flags [{}] snapshot {}", v8::V8::GetVersion(),
-                       v8::ScriptCompiler::CachedDataVersionTag(), process::v8_flags(),
+                       v8::ScriptCompiler::CachedDataVersionTag(), v8_process::v8_flags(),
                        polyfill::polyfilled_snapshot_name());
 }
 

@@ -5,8 +5,8 @@
 #include "event_loop/exceptions.hpp"
 #include "modules/code_cache_store.hpp"
 #include "modules/specifier.hpp"
-#include "process/isolate_slots.hpp"
 #include "runtime/runtime_context.hpp"
+#include "v8_process/isolate_slots.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <fmt/format.h>
@@ -93,19 +93,19 @@ ModuleMap::ModuleMap(v8::Isolate* isolate, v8::Local<v8::Context> context,
       loader_(std::move(loader)), self_(std::make_shared<ModuleMap*>(this)) {}
 
 ModuleMap::~ModuleMap() {
-    if (isolate_->GetData(process::kModuleMapSlot) == this) {
-        isolate_->SetData(process::kModuleMapSlot, nullptr);
+    if (isolate_->GetData(v8_process::kModuleMapSlot) == this) {
+        isolate_->SetData(v8_process::kModuleMapSlot, nullptr);
     }
 }
 
 void ModuleMap::install_callbacks() {
-    isolate_->SetData(process::kModuleMapSlot, this);
+    isolate_->SetData(v8_process::kModuleMapSlot, this);
     isolate_->SetHostImportModuleDynamicallyCallback(&ModuleMap::dynamic_import_callback);
     isolate_->SetHostInitializeImportMetaObjectCallback(&ModuleMap::import_meta_callback);
 }
 
 ModuleMap& ModuleMap::of(v8::Isolate* isolate) {
-    auto* map = static_cast<ModuleMap*>(isolate->GetData(process::kModuleMapSlot));
+    auto* map = static_cast<ModuleMap*>(isolate->GetData(v8_process::kModuleMapSlot));
     assert(map && "module callback on an isolate without a module map");
     return *map;
 }

@@ -1,7 +1,7 @@
 #include "polyfill/polyfill.hpp"
 
 #include "embedded/embedded_file.hpp"
-#include "process/v8_platform.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <v8.h>
 
@@ -104,7 +104,7 @@ Result<v8::StartupData*> polyfilled_snapshot() {
     static v8::StartupData blob{nullptr, 0};
     static std::optional<Error> failure;
     std::call_once(once, [] {
-        process::initialize_v8_platform();
+        v8_process::initialize_v8_platform();
         v8::SnapshotCreator creator;
         v8::Isolate* isolate = creator.GetIsolate();
         {

@@ -3,11 +3,11 @@
 #include "convert/strings.hpp"
 #include "event_loop/exceptions.hpp"
 #include "polyfill/polyfill.hpp"
-#include "process/host_info.hpp"
-#include "process/isolate_slots.hpp"
-#include "process/v8_platform.hpp"
 #include "runtime/capped_allocator.hpp"
 #include "runtime/runtime_context.hpp"
+#include "v8_process/host_info.hpp"
+#include "v8_process/isolate_slots.hpp"
+#include "v8_process/v8_platform.hpp"
 #include "web/globals.hpp"
 
 #include <boost/asio/post.hpp>
@@ -71,12 +71,12 @@ v8::Isolate* new_isolate(const RuntimeOptions& options, v8::StartupData* snapsho
     if (options.limits.heap_bytes) {
         params.constraints.ConfigureDefaultsFromHeapSize(0, *options.limits.heap_bytes);
     }
-    v8::Isolate* isolate = process::new_isolate(params);
+    v8::Isolate* isolate = v8_process::new_isolate(params);
     if (capped) attach_capped_allocator(*capped, isolate);
     // The near-heap-limit callback raises the limit so a terminated script can unwind; this
     // lowers it again once the heap has shrunk.
     isolate->AutomaticallyRestoreInitialHeapLimit();
-    process::install_fatal_error_hooks(isolate);
+    v8_process::install_fatal_error_hooks(isolate);
     isolate->SetMicrotasksPolicy(v8::MicrotasksPolicy::kExplicit);
     isolate->SetCaptureStackTraceForUncaughtExceptions(true, kStackTraceFrames);
     isolate->SetAllowAtomicsWait(false);
@@ -136,7 +136,7 @@ with_source_positions(RuntimeContext& runtime, std::expected<T, event_loop::Scri
 // V8 posts foreground tasks (finalization callbacks, GC steps) from any thread and leaves
 // running them to the next poll: a task that may run now wakes the owner at once, a delayed
 // one when it falls due.
-process::ForegroundTaskListener
+v8_process::ForegroundTaskListener
 wake_for_foreground_tasks(boost::asio::io_context& io, std::shared_ptr<event_loop::WakeSlot> wake) {
     return [&io, wake = std::move(wake)](std::chrono::duration<double> delay) {
         if (delay <= delay.zero()) {
@@ -167,7 +167,7 @@ Runtime::~Runtime() {
     watch_->unwatch();
     for (auto& hook : context_->teardown_hooks)
         hook();
-    process::clear_foreground_task_listener(isolate_);
+    v8_process::clear_foreground_task_listener(isolate_);
     {
         v8::Isolate::Scope isolate_scope(isolate_);
         v8::HandleScope handles(isolate_);
@@ -175,9 +175,9 @@ Runtime::~Runtime() {
         context_->op_state.clear();
         context_.reset();
     }
-    isolate_->SetData(process::kRuntimeContextSlot, nullptr);
+    isolate_->SetData(v8_process::kRuntimeContextSlot, nullptr);
     held_.reset();
-    process::dispose_isolate(isolate_);
+    v8_process::dispose_isolate(isolate_);
 }
 
 Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
@@ -185,7 +185,7 @@ Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
     assert((options.permissions || may_run_unrestricted(options.role)) &&
            "this kind of runtime needs a permission set");
     assert(options.io && "a runtime needs its thread's io_context");
-    process::initialize_v8_platform();
+    v8_process::initialize_v8_platform();
     // Every isolate of the process starts from the polyfilled snapshot (V8 cannot mix
     // snapshots among live isolates), so scripts find the built-ins this engine lacks.
     auto snapshot = polyfill::polyfilled_snapshot();
@@ -210,9 +210,9 @@ Result<std::unique_ptr<Runtime>> Runtime::create(RuntimeOptions options) {
         auto internals = std::make_unique<RuntimeContext>(isolate, context, *options.io,
                                                           std::make_shared<event_loop::WakeSlot>());
         internals->watch = watch.get();
-        isolate->SetData(process::kRuntimeContextSlot, internals.get());
+        isolate->SetData(v8_process::kRuntimeContextSlot, internals.get());
         isolate->AddNearHeapLimitCallback(on_near_heap_limit, internals.get());
-        process::set_foreground_task_listener(
+        v8_process::set_foreground_task_listener(
             isolate, wake_for_foreground_tasks(*options.io, internals->wake));
         runtime.reset(new Runtime(isolate, std::move(watch), std::move(internals)));
     }
@@ -244,7 +244,7 @@ Result<void> Runtime::start(RuntimeOptions& options) {
     internals.modules->install_callbacks();
     web::install_globals(context);
 
-    internals.op_state.put(process::host_info());
+    internals.op_state.put(v8_process::host_info());
     internals.op_state.put(std::move(options.bootstrap));
     for (const Extension& extension : options.extensions) {
         if (extension.initialise_state) extension.initialise_state(internals.op_state);
@@ -489,7 +489,7 @@ std::expected<PollState, event_loop::ScriptError> Runtime::poll_turn(const event
     v8::Local<v8::Context> context = this->context();
 
     internals.shared_handles.release_dropped();
-    while (v8::platform::PumpMessageLoop(&process::v8_platform(), isolate_)) {
+    while (v8::platform::PumpMessageLoop(&v8_process::v8_platform(), isolate_)) {
     }
     isolate_->PerformMicrotaskCheckpoint();
     internals.pending_ops.settle_delivered(isolate_, context);

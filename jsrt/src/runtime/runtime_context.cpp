@@ -1,6 +1,6 @@
 #include "runtime/runtime_context.hpp"
 
-#include "process/isolate_slots.hpp"
+#include "v8_process/isolate_slots.hpp"
 
 #include <v8.h>
 
@@ -15,7 +15,7 @@ RuntimeContext::RuntimeContext(v8::Isolate* isolate_in, v8::Local<v8::Context> c
       shared_handles(wake), timers(io_in, wake), pending_ops(wake) {}
 
 RuntimeContext& RuntimeContext::of(v8::Isolate* isolate) {
-    auto* context = static_cast<RuntimeContext*>(isolate->GetData(process::kRuntimeContextSlot));
+    auto* context = static_cast<RuntimeContext*>(isolate->GetData(v8_process::kRuntimeContextSlot));
     assert(context && "a runtime callback on an isolate that has no runtime");
     return *context;
 }

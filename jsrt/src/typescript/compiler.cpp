@@ -6,10 +6,10 @@
 #include "files/write_file_atomic.hpp"
 #include "logging/log.hpp"
 #include "polyfill/polyfill.hpp"
-#include "process/v8_platform.hpp"
 #include "typescript/code_cache.hpp"
 #include "typescript/diagnostic.hpp"
 #include "typescript/utf16_offsets.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <fmt/format.h>
 #include <pthread.h>
@@ -204,7 +204,7 @@ struct Compiler::State {
         parse_function.Reset();
         inject_function.Reset();
         context.Reset();
-        process::dispose_isolate(isolate);
+        v8_process::dispose_isolate(isolate);
     }
 
     static std::size_t on_near_heap_limit(void* data, std::size_t current_limit, std::size_t) {
@@ -388,7 +388,7 @@ Compiler::Compiler(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Compiler::~Compiler() = default;
 
 Result<std::unique_ptr<Compiler>> Compiler::load(const std::filesystem::path& code_cache_file) {
-    process::initialize_v8_platform();
+    v8_process::initialize_v8_platform();
     // Live isolates must all come from one snapshot; the program's is the polyfilled one.
     auto snapshot = polyfill::polyfilled_snapshot();
     if (!snapshot)
@@ -399,7 +399,7 @@ Result<std::unique_ptr<Compiler>> Compiler::load(const std::filesystem::path& co
     v8::Isolate::CreateParams params;
     params.array_buffer_allocator = state->allocator.get();
     params.snapshot_blob = *snapshot;
-    state->isolate = process::new_isolate(params);
+    state->isolate = v8_process::new_isolate(params);
     v8::Isolate* isolate = state->isolate;
     set_stack_limit_from_thread(isolate);
     isolate->AddNearHeapLimitCallback(&State::on_near_heap_limit, state.get());

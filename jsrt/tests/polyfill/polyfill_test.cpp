@@ -1,7 +1,7 @@
 #include "polyfill/polyfill.hpp"
 
-#include "process/v8_platform.hpp"
 #include "testing/matchers.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <gtest/gtest.h>
 #include <v8.h>
@@ -89,7 +89,7 @@ private:
 };
 
 TEST(Polyfill, InstallsMissingBuiltInsOnABareContext) {
-    process::initialize_v8_platform();
+    v8_process::initialize_v8_platform();
     IsolateHolder isolate;
     v8::Isolate::Scope isolate_scope(isolate.get());
     v8::HandleScope handle_scope(isolate.get());
@@ -107,7 +107,7 @@ TEST(Polyfill, InstallsMissingBuiltInsOnABareContext) {
 }
 
 TEST(Polyfill, SnapshotContextsStartPolyfilledAndKeepHostGlobals) {
-    process::initialize_v8_platform();
+    v8_process::initialize_v8_platform();
     const auto snapshot = polyfilled_snapshot();
     ASSERT_THAT(snapshot, IsOk());
     IsolateHolder isolate(*snapshot);

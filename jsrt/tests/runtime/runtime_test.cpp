@@ -2,10 +2,10 @@
 
 #include "harness.hpp"
 #include "ops/op_binding.hpp"
-#include "process/host_info.hpp"
 #include "resources/embedded_table.hpp"
 #include "runtime/runtime_context.hpp"
 #include "testing/matchers.hpp"
+#include "v8_process/host_info.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ tarvex_platform::Result<void> op_note(ops::OpCall& call, std::string entry) {
 }
 
 std::string op_v8_version(ops::OpCall& call) {
-    auto info = call.state().borrow<process::HostInfo>();
+    auto info = call.state().borrow<v8_process::HostInfo>();
     return info ? (*info)->v8_version : "";
 }
 
@@ -120,7 +120,7 @@ TEST(Runtime, ReportsTheRealEngineAndMachine) {
     auto runtime = testing::make_runtime(io, {.extensions = {note_ops()}});
     ASSERT_TRUE(runtime);
     EXPECT_EQ(testing::run(*runtime, "ops.op_v8_version()"), v8::V8::GetVersion());
-    const process::HostInfo info = process::host_info();
+    const v8_process::HostInfo info = v8_process::host_info();
     utsname names{};
     ASSERT_EQ(uname(&names), 0);
     EXPECT_EQ(info.os, "linux");

@@ -2,10 +2,10 @@
 
 #include "embedded/embedded_file.hpp"
 #include "polyfill/polyfill.hpp"
-#include "process/v8_platform.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
 #include "typescript/code_cache.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <gtest/gtest.h>
 #include <v8.h>
@@ -71,7 +71,7 @@ void write_file(const std::filesystem::path& file, std::string_view bytes) {
 class ModuleRunner {
 public:
     ModuleRunner() : allocator_(v8::ArrayBuffer::Allocator::NewDefaultAllocator()) {
-        process::initialize_v8_platform();
+        v8_process::initialize_v8_platform();
         v8::Isolate::CreateParams params;
         params.array_buffer_allocator = allocator_.get();
         params.snapshot_blob = polyfill::polyfilled_snapshot().value_or(nullptr);

@@ -8,9 +8,9 @@
 #include "json/record.hpp"
 #include "json/value.hpp"
 #include "polyfill/polyfill.hpp"
-#include "process/v8_platform.hpp"
 #include "resources/embedded_table.hpp"
 #include "threads/thread_identity.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <v8.h>
 
@@ -78,7 +78,7 @@ public:
 
 private:
     Lexer() {
-        tarvex_jsrt::process::initialize_v8_platform();
+        tarvex_jsrt::v8_process::initialize_v8_platform();
         thread_ = tarvex_platform::threads::spawn_named_thread("cjs-lexer", [this] { run(); });
     }
 
@@ -104,7 +104,7 @@ private:
         if (isolate_) {
             parse_.Reset();
             context_.Reset();
-            tarvex_jsrt::process::dispose_isolate(isolate_);
+            tarvex_jsrt::v8_process::dispose_isolate(isolate_);
             isolate_ = nullptr;
         }
     }
@@ -116,7 +116,7 @@ private:
         v8::Isolate::CreateParams params;
         params.array_buffer_allocator = allocator_.get();
         params.snapshot_blob = *snapshot;
-        isolate_ = tarvex_jsrt::process::new_isolate(params);
+        isolate_ = tarvex_jsrt::v8_process::new_isolate(params);
         v8::Isolate::Scope isolate_scope(isolate_);
         v8::HandleScope handles(isolate_);
         const v8::Local<v8::Context> context = v8::Context::New(isolate_);

@@ -4,9 +4,9 @@
 #include "module_loader/script_module_loader.hpp"
 #include "npm_resolver/npm_resolver.hpp"
 #include "npm_resolver/require_loader.hpp"
-#include "process/host_info.hpp"
-#include "process/v8_platform.hpp"
 #include "runtime/permissions.hpp"
+#include "v8_process/host_info.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -97,7 +97,7 @@ tarvex_jsrt::runtime::Extension snapshot_options_shim() {
         .name = std::string(kSnapshotOptionsShimName),
         .initialise_state =
             [](tarvex_jsrt::runtime::OpState& state) {
-                const tarvex_jsrt::process::HostInfo host = tarvex_jsrt::process::host_info();
+                const tarvex_jsrt::v8_process::HostInfo host = tarvex_jsrt::v8_process::host_info();
                 state.put(SnapshotOptions{.typescript_version = "n/a",
                                           .v8_version = host.v8_version,
                                           .target = host.target});

@@ -3,10 +3,10 @@
 #include "fake_provider.hpp"
 #include "json/value.hpp"
 #include "modules/specifier.hpp"
-#include "process/host_info.hpp"
 #include "runtime/drive.hpp"
 #include "testing/matchers.hpp"
 #include "testing/temp_dir.hpp"
+#include "v8_process/host_info.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -154,7 +154,7 @@ TEST_F(ScriptRuntimeTest, TheShimIsLastAndRecordsTheRealEngine) {
     ASSERT_THAT(built, IsOk());
     auto recorded = built->worker->op_state().borrow<SnapshotOptions>();
     ASSERT_THAT(recorded, IsOk());
-    const tarvex_jsrt::process::HostInfo host = tarvex_jsrt::process::host_info();
+    const tarvex_jsrt::v8_process::HostInfo host = tarvex_jsrt::v8_process::host_info();
     EXPECT_EQ((*recorded)->typescript_version, "n/a");
     EXPECT_EQ((*recorded)->v8_version, host.v8_version);
     EXPECT_EQ((*recorded)->target, host.target);

@@ -5,6 +5,7 @@
 #include "controls/painting.hpp"
 #include "text_position/utf16_position.hpp"
 
+#include <QFontMetricsF>
 #include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
@@ -490,6 +491,13 @@ std::uint64_t Paragraph::line_end_offset(std::size_t line) const {
         return layout_->byte_starts.back();
     }
     return byte_offset_of(layout_->line_end(static_cast<int>(line)));
+}
+
+float character_width(const ParagraphStyle& style) {
+    constexpr int kSample = 100;
+    const QFontMetricsF metrics(controls::font_for(QFont(), style.font, style.size));
+    return static_cast<float>(metrics.horizontalAdvance(QString(kSample, QLatin1Char('0'))) /
+                              kSample);
 }
 
 bool line_shows(float top, float height, element::Rectangle visible) {

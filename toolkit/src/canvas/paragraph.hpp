@@ -91,4 +91,8 @@ private:
 /// Whether a visual line from `top`, `height` tall, shows at least partly in `visible`.
 [[nodiscard]] bool line_shows(float top, float height, element::Rectangle visible);
 
+/// The width of one character of `style`'s face, averaged over a hundred "0": the column of a
+/// character grid. Needs a running Qt GUI application.
+[[nodiscard]] float character_width(const ParagraphStyle& style);
+
 } // namespace tarvex_toolkit::canvas

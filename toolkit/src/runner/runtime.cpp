@@ -13,10 +13,12 @@
 #include "threads/thread_identity.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QWindow>
 #include <boost/asio/bind_cancellation_slot.hpp>
@@ -463,6 +465,12 @@ private:
 
     void perform(task::TakeScreenshot& take, const task::Action&) {
         if (WindowHost* host = window(take.id)) send(take.reply(controls::screenshot(*host)));
+    }
+
+    void perform(task::WriteClipboard& write, const task::Action&) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(QString::fromStdString(write.text));
+        }
     }
 
     void perform(task::Exit&, const task::Action&) {

@@ -123,6 +123,10 @@ struct TakeScreenshot {
     WindowId id{};
     std::function<AnyMessage(tarvex_renderer::pixels::Screenshot)> reply;
 };
+/// Puts text on the system clipboard.
+struct WriteClipboard {
+    std::string text{};
+};
 /// Ends the application.
 struct Exit {};
 
@@ -130,7 +134,7 @@ using Operation =
     std::variant<Done, Perform, Delay, Send, Focus, FocusNext, FocusPrevious, SelectAll,
                  SelectRange, QueryFocused, OpenWindow, CloseWindow, GainFocus, DragMove,
                  DragResize, Minimize, Maximize, ToggleMaximize, QueryMaximized, QueryPosition,
-                 QuerySize, QueryScale, TakeScreenshot, Exit>;
+                 QuerySize, QueryScale, TakeScreenshot, WriteClipboard, Exit>;
 
 /// One thing a task asks the runtime to do, with a name tests can check.
 struct Action {

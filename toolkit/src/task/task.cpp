@@ -25,6 +25,11 @@ Command select_range(std::string id, std::size_t from, std::size_t to) {
                           .window = {}});
 }
 
+Command write_clipboard(std::string text) {
+    return Command(Action{
+        .name = "write_clipboard", .operation = WriteClipboard{std::move(text)}, .window = {}});
+}
+
 Command exit() { return Command(Action{.name = "exit", .operation = Exit{}, .window = {}}); }
 
 } // namespace tarvex_toolkit::task

@@ -8,6 +8,7 @@
 #include "window/operations.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -80,9 +81,12 @@ struct Doubler {
 struct Pictured {
     tarvex_renderer::pixels::Screenshot shot;
 };
+struct Copy {
+    std::string text;
+};
 using RuntimeMessage = std::variant<Opened, OpenAnother, Clicked, ShowPassword, Computed, Compute,
                                     Tick, StartTicking, Streamed, Listen, Heard, CloseWindow, Quit,
-                                    SendNumbers, TakePicture, Pictured, Ask, Answered, Note>;
+                                    SendNumbers, TakePicture, Pictured, Ask, Answered, Note, Copy>;
 
 struct State {
     std::vector<WindowId> windows;
@@ -160,6 +164,8 @@ task::Task<RuntimeMessage> update(State& state, RuntimeMessage message) {
                 state.handled.push_back("note " + std::to_string(m.value));
             } else if constexpr (std::is_same_v<T, Pictured>) {
                 state.picture = std::move(m.shot);
+            } else if constexpr (std::is_same_v<T, Copy>) {
+                return task::write_clipboard(std::move(m.text));
             }
             return {};
         },
@@ -401,6 +407,12 @@ TEST_F(RuntimeTest, KeyListenersSeeWhetherAWidgetCapturedTheKey) {
     EXPECT_EQ(state().heard[1].what, "key Escape");
     EXPECT_FALSE(state().heard[1].captured);
     EXPECT_EQ(state().heard[1].window, id);
+}
+
+TEST_F(RuntimeTest, AClipboardWriteReplacesTheClipboardsText) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    send(Copy{"caf\u00e9 au lait"});
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "caf\u00e9 au lait");
 }
 
 TEST_F(RuntimeTest, ExitEndsTheRunWithCodeZero) {

@@ -2,7 +2,7 @@
 #include "app/requests/requests.hpp"
 #include "build/build_info.hpp"
 #include "looks/window_looks.hpp"
-#include "map/map_view_surface.hpp"
+#include "map_element/map_view_surface.hpp"
 #include "map_keys/map_scopes.hpp"
 #include "packages/client/package_api_client.hpp"
 #include "program_engine.hpp"
@@ -131,7 +131,7 @@ app_boot(BootOptions options,
     // Scripts read their packages' secret parameters through the same store.
     tarvex_engine::set_program_secret_store(secrets);
     // Script widgets' MapView elements draw the session's map.
-    tarvex_widgets::map::install_plain_map_view_surface();
+    tarvex_widgets::map_element::install_plain_map_view_surface();
     sessions::shared_session_services()->home = home;
     sessions::shared_session_services()->api_base_url = base_url;
     sessions::shared_session_services()->cloud_credential = slot;

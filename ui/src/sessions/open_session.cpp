@@ -132,7 +132,7 @@ OpenedSession open_session(SessionOpening app, PreparedSession prepared) {
         .id = id,
     });
     auto main_buffer = std::make_shared<TerminalBuffer>(
-        tb::terminal_buffer_new(tb::scrollback_row_limit(settings.scrollback_length), 0));
+        tb::terminal_buffer_new(tb::scrollback_row_limit(settings.scrollback_length)));
 
     SessionRecord record{
         .id = id,

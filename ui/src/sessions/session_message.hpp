@@ -47,6 +47,10 @@ struct ScriptWidget {
 struct LinkClicked {
     widgets::terminal_pane::TerminalLinkClick click;
 };
+/// Ctrl+C over a selection in one of the session's terminals: the text to put on the clipboard.
+struct CopyText {
+    std::string text;
+};
 struct ConsentTrustHost {
     bool trust = false;
 };
@@ -90,6 +94,7 @@ using SessionMessage = std::variant<
     session_message::ConsentAccept, session_message::ConsentCancel, session_message::ExpireNotice,
     session_message::DismissNotice, session_message::AutomationsLoaded,
     session_message::ConnectPrepared, session_message::TrustPersisted, session_message::LinkClicked,
-    session_message::PageKeyPressed, session_message::LinkOpened, session_message::ScriptWidget>;
+    session_message::PageKeyPressed, session_message::LinkOpened, session_message::ScriptWidget,
+    session_message::CopyText>;
 
 } // namespace tarvex_ui::sessions

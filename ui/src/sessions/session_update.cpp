@@ -113,8 +113,7 @@ Task on_pane_opened(SessionData& data, const runtime::PaneEntry& pane) {
         .buffer = nullptr, .selection = std::make_shared<TerminalSelection>(), .record = pane};
     if (pane.kind != records::settings::PaneKind::Widgets) {
         entry.buffer = std::make_shared<TerminalBuffer>(
-            tb::terminal_buffer_new(tb::scrollback_row_limit(settings_of(data).scrollback_length),
-                                    data.main_buffer ? data.main_buffer->stamp : 0));
+            tb::terminal_buffer_new(tb::scrollback_row_limit(settings_of(data).scrollback_length)));
     }
     data.panes.emplace(pane.id, std::move(entry));
     return {};
@@ -460,6 +459,7 @@ Task session_update(SessionRecord& record, SessionMessage message) {
             [&](sm::ScriptWidget& widget) {
                 return handle_widget_message(record, std::move(widget.message));
             },
+            [&](sm::CopyText& copy) -> Task { return task::write_clipboard(std::move(copy.text)); },
             [&](sm::LinkOpened& opened) {
                 if (opened.error) {
                     logging::error(kLog, "Failed to open {} in the browser: {}", opened.address,

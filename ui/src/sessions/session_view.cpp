@@ -183,6 +183,7 @@ Element<Message> session_terminal_view(const SessionRecord& record,
         .selection = std::move(terminal.selection),
         .look = terminal_look_of(appearance),
         .on_link = {},
+        .on_copy = [](std::string text) { return Message(sm::CopyText{std::move(text)}); },
         .pages = terminal.pages};
     // Links only work once there is a runtime to carry them out.
     if (record.runtime_tx) {

@@ -10,11 +10,7 @@ namespace tarvex_ui::terminal_buffer {
 namespace {
 
 namespace session = tarvex_core::session;
-namespace element = tarvex_toolkit::element;
 using session::SharedLine;
-
-/// A link piece without a background of its own is tinted with its text colour.
-constexpr float kLinkTintAlpha = 0.14f;
 
 bool has_links(const SharedLine& line) { return line && !line->links.empty(); }
 
@@ -26,37 +22,12 @@ void replace_line(TerminalBuffer& buffer, TerminalRow& row, SharedLine line) {
     count_links_removed(buffer, row.line);
     if (has_links(line)) ++buffer.link_rows;
     row.line = std::move(line);
-    row.spans.reset();
 }
 
 void start_row(TerminalBuffer& buffer, SharedLine fragment) {
     ++buffer.total;
     if (has_links(fragment)) ++buffer.link_rows;
-    buffer.rows.push_back(TerminalRow{.line = std::move(fragment), .spans = nullptr});
-}
-
-/// Appends the pieces of [start, end) in `style`, split at the line's links.
-void append_pieces(std::vector<element::Span>& out, const session::StyledLine& line,
-                   std::uint64_t start, std::uint64_t end,
-                   const tarvex_records::terminal_text::Style& style, const ResolveColor& resolve) {
-    const std::string_view text = line.text;
-    const auto piece = [&](std::uint64_t from, std::uint64_t to, bool link) {
-        out.push_back(terminal_span_entry(text.substr(from, to - from), style, link, resolve));
-    };
-    if (line.links.empty() || start == end) {
-        piece(start, end, false);
-        return;
-    }
-    std::uint64_t cursor = start;
-    for (const session::LinkSpan& link : line.links) {
-        if (link.end <= cursor) continue;
-        if (link.start >= end) break;
-        if (cursor < link.start) piece(cursor, link.start, false);
-        const std::uint64_t to = std::min(end, link.end);
-        piece(std::max(cursor, link.start), to, true);
-        cursor = to;
-    }
-    if (cursor < end) piece(cursor, end, false);
+    buffer.rows.push_back(TerminalRow{.line = std::move(fragment)});
 }
 
 } // namespace
@@ -65,10 +36,9 @@ std::uint64_t scrollback_row_limit(std::uint64_t setting) {
     return setting == 0 ? kDefaultScrollbackRows : setting;
 }
 
-TerminalBuffer terminal_buffer_new(std::uint64_t limit, std::uint64_t generation) {
+TerminalBuffer terminal_buffer_new(std::uint64_t limit) {
     TerminalBuffer buffer;
     buffer.limit = std::max<std::uint64_t>(limit, 1);
-    buffer.stamp = generation;
     return buffer;
 }
 
@@ -104,7 +74,6 @@ void drop_open_row(TerminalBuffer& buffer) {
 
 void terminal_buffer_clear(TerminalBuffer& buffer) {
     buffer.rows.clear();
-    buffer.spanned.clear();
     buffer.link_rows = 0;
     buffer.complete = true;
 }
@@ -120,15 +89,6 @@ void terminal_buffer_pop_front(TerminalBuffer& buffer) {
     if (buffer.rows.empty()) return;
     count_links_removed(buffer, buffer.rows.front().line);
     buffer.rows.pop_front();
-}
-
-void terminal_buffer_refresh_spans(TerminalBuffer& buffer, std::uint64_t generation) {
-    if (generation == buffer.stamp) return;
-    for (TerminalRow& row : buffer.rows) {
-        row.spans.reset();
-    }
-    buffer.spanned.clear();
-    buffer.stamp = generation;
 }
 
 void terminal_buffer_apply_line_operation(TerminalBuffer& buffer, std::uint64_t row_index,
@@ -179,69 +139,6 @@ const TerminalRow* find_row(const TerminalBuffer& buffer, std::uint64_t row_inde
 
 TerminalRow* find_row(TerminalBuffer& buffer, std::uint64_t row_index) {
     return const_cast<TerminalRow*>(find_row(std::as_const(buffer), row_index));
-}
-
-const SpanList& terminal_row_spans(TerminalRow& row, const ResolveColor& resolve) {
-    if (row.spans) return row.spans;
-    const session::StyledLine& line = *row.line;
-    auto spans = std::make_shared<std::vector<element::Span>>();
-    spans->reserve(line.spans.size() + line.links.size());
-    // Runs are expected to cover the text; any byte they leave out is still shown, in the
-    // default colours, so offsets into the pieces stay offsets into the text.
-    const std::uint64_t size = line.text.size();
-    std::uint64_t covered = 0;
-    for (const session::StyleSpan& run : line.spans) {
-        const std::uint64_t start = std::clamp(run.start, covered, size);
-        const std::uint64_t end = std::clamp(run.end, start, size);
-        if (covered < start) append_pieces(*spans, line, covered, start, {}, resolve);
-        if (start < end) append_pieces(*spans, line, start, end, run.style, resolve);
-        covered = end;
-    }
-    if (covered < size || spans->empty()) append_pieces(*spans, line, covered, size, {}, resolve);
-    row.spans = std::move(spans);
-    return row.spans;
-}
-
-const SpanList& terminal_buffer_row_spans(TerminalBuffer& buffer, std::uint64_t row_index,
-                                          const ResolveColor& resolve) {
-    TerminalRow& row = *find_row(buffer, row_index);
-    if (row.spans) return row.spans;
-    terminal_row_spans(row, resolve);
-    buffer.spanned.push_back(row_index);
-    // A list still held elsewhere frees nothing when dropped: it waits its turn again.
-    for (std::size_t held = 0;
-         buffer.spanned.size() > kSpanListsKept && held < buffer.spanned.size();) {
-        const std::uint64_t oldest = buffer.spanned.front();
-        buffer.spanned.pop_front();
-        TerminalRow* kept = find_row(buffer, oldest);
-        // Evicted, rebuilt under another entry, or already given back.
-        if (kept == nullptr || !kept->spans || oldest == row_index) continue;
-        if (kept->spans.use_count() > 1) {
-            buffer.spanned.push_back(oldest);
-            ++held;
-            continue;
-        }
-        kept->spans.reset();
-    }
-    return row.spans;
-}
-
-element::Span terminal_span_entry(std::string_view piece,
-                                  const tarvex_records::terminal_text::Style& style, bool link,
-                                  const ResolveColor& resolve) {
-    element::Span span;
-    span.text = std::string(piece);
-    span.color = resolve(style.fg);
-    if (!std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(
-            style.bg.value)) {
-        span.highlight = resolve(style.bg);
-    } else if (link) {
-        element::Color tint = *span.color;
-        tint.a = kLinkTintAlpha;
-        span.highlight = tint;
-    }
-    span.underline = link;
-    return span;
 }
 
 std::string collect_terminal_rows(const TerminalBuffer& buffer,

@@ -92,7 +92,7 @@ struct Pane {
     }
 
     std::shared_ptr<tb::TerminalBuffer> buffer =
-        std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(400, 0));
+        std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(400));
     std::shared_ptr<tb::TerminalSelection> selection = std::make_shared<tb::TerminalSelection>();
     terminal_pane::TerminalLook look = testing::terminal_test_look();
     QWidget host;

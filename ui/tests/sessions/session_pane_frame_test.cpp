@@ -26,7 +26,7 @@ constexpr sessions::SessionPaneId kGaugesPane{kSession, 3}; // widgets only, tit
 constexpr sessions::SessionPaneId kGonePane{kSession, 7};   // its entry has already gone
 
 SharedBuffer new_buffer() {
-    return std::make_shared<TerminalBuffer>(terminal_buffer::terminal_buffer_new(10, 0));
+    return std::make_shared<TerminalBuffer>(terminal_buffer::terminal_buffer_new(10));
 }
 
 PaneBuffer pane_entry(PaneId id, std::string name, SharedBuffer buffer, TitleBarSpec title_bar) {

@@ -2,7 +2,7 @@
 
 #include "channel/unbounded.hpp"
 #include "element/inspect.hpp"
-#include "map/map_view_surface.hpp"
+#include "map_element/map_view_surface.hpp"
 #include "server_config/server_config.hpp"
 #include "session/runtime/automation/command_pieces.hpp"
 #include "session/styled_line.hpp"
@@ -73,7 +73,7 @@ struct Session {
                                                                 .map_cache_dir = {},
                                                                 .clear_widgets = {},
                                                                 .id = 5});
-        record.data.main_buffer = std::make_shared<TerminalBuffer>(tb::terminal_buffer_new(100, 0));
+        record.data.main_buffer = std::make_shared<TerminalBuffer>(tb::terminal_buffer_new(100));
         record.data.input = components::session_input::make_session_input("session-input-5",
                                                                           record.data.main_buffer);
         std::filesystem::create_directories(home.path() / "ice");
@@ -348,7 +348,7 @@ TEST(SessionUpdateHotkeys, TheRuntimesHotkeysBindTheirIdsForTheInputLine) {
 // The runtime's report of the player's room reaches every script map view of the session, and
 // is kept for views made later.
 TEST(SessionUpdateMapViews, ThePlayersRoomReachesEveryMapViewOfTheSession) {
-    tarvex_widgets::map::install_plain_map_view_surface();
+    tarvex_widgets::map_element::install_plain_map_view_surface();
     Session session;
     const auto surface = tarvex_widgets::render::map_view_surface();
     ASSERT_NE(surface, nullptr);
@@ -360,9 +360,9 @@ TEST(SessionUpdateMapViews, ThePlayersRoomReachesEveryMapViewOfTheSession) {
 
     session.apply(sm::Runtime{runtime::event::MapRoom{.room_number = 12, .area = area}});
     for (std::uint64_t id : {3, 4}) {
-        const auto& view =
-            *static_cast<tarvex_widgets::map::PlainMapViewHolder&>(*registries.map_views->at(id))
-                 .view();
+        const auto& view = *static_cast<tarvex_widgets::map_element::PlainMapViewHolder&>(
+                                *registries.map_views->at(id))
+                                .view();
         ASSERT_TRUE(view.pending_switch.has_value()) << id;
         EXPECT_EQ(view.pending_switch->area, area);
         EXPECT_EQ(view.fade_phase, tarvex_mapview::view::FadePhase::FadingOut);
@@ -498,6 +498,20 @@ TEST(SessionUpdatePageKeys, PageKeysInTheInputLineCountPagesForTheMainTerminal) 
     }
     EXPECT_TRUE(std::holds_alternative<sm::Input>(
         *press({.key = Key::named("PageDown"), .modifiers = {.shift = true}})));
+}
+
+TEST(SessionUpdateCopy, TextCopiedInATerminalIsAClipboardWriteAndNothingForTheRuntime) {
+    Session session;
+    session.ready();
+    (void)session.sent();
+    const auto task = session_update(session.record, sm::CopyText{"north\nsouth"});
+    ASSERT_EQ(task.names(), std::vector<std::string>{"write_clipboard"});
+    const auto* write =
+        std::get_if<tarvex_toolkit::task::WriteClipboard>(&task.actions().front().operation);
+    ASSERT_NE(write, nullptr);
+    EXPECT_EQ(write->text, "north\nsouth");
+    session.run(task);
+    EXPECT_TRUE(session.sent().empty());
 }
 
 TEST(SessionUpdateNotice, OnlyTheCurrentNoticeExpires) {

@@ -1,8 +1,10 @@
 #include "sessions/session_view.hpp"
 
+#include "canvas/program.hpp"
 #include "element/inspect.hpp"
 #include "terminal_buffer/terminal_buffer.hpp"
 #include "widgets/color_picker/color_picker.hpp"
+#include "widgets/terminal_pane/row_spans.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,9 +83,8 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     line.spans = {
         {.style = {.fg = SpanColor::Ansi{.index = 1}}, .start = 0, .end = 3},
         {.style = {.fg = SpanColor::Ansi{.index = 1, .bold = true}}, .start = 3, .end = 9}};
-    terminal_buffer::TerminalRow row{
-        .line = std::make_shared<const tarvex_core::session::StyledLine>(line), .spans = {}};
-    const auto& spans = *terminal_buffer::terminal_row_spans(row, look.resolve);
+    const auto spans_made = widgets::terminal_pane::line_spans(line, look.resolve);
+    const auto& spans = *spans_made;
     ASSERT_EQ(spans.size(), 2U);
     EXPECT_EQ(rgb_to_hex(*spans[0].color), "#123456");
     EXPECT_EQ(rgb_to_hex(*spans[1].color), rgb_to_hex(prefs::theme_find("Tarvex").ansi[9]));
@@ -95,7 +96,7 @@ sessions::SessionRecord record_with(std::optional<LinkConsent> consent,
     record.id = 4;
     record.server_name = SharedText("ice");
     record.data.main_buffer =
-        std::make_shared<TerminalBuffer>(terminal_buffer::terminal_buffer_new(10, 0));
+        std::make_shared<TerminalBuffer>(terminal_buffer::terminal_buffer_new(10));
     record.data.input.input_id = "session-input-4";
     *record.data.pending_consent = std::move(consent);
     record.data.notice = std::move(notice);
@@ -177,6 +178,39 @@ TEST(SessionContentView, ReleasingOverTheTerminalFocusesTheInputAndTypingIsAnInp
         std::get_if<components::session_input::input_message::TextChanged>(&input->message);
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(changed->text, "look");
+}
+
+TEST(SessionContentView, CtrlCInTheTerminalAsksForTheSelectedTextOnTheClipboard) {
+    namespace canvas = tarvex_toolkit::canvas;
+    auto record = record_with(std::nullopt, std::nullopt);
+    terminal_buffer::terminal_buffer_push(
+        *record.data.main_buffer,
+        std::make_shared<const tarvex_core::session::StyledLine>(
+            tarvex_core::session::styled_line_from_text(
+                "go north", tarvex_records::terminal_text::Color::DefaultForeground{})));
+    const auto tree = session_content_view(record, looks::Appearance{});
+    const auto terminal = element::find_by_id(tree, "session-terminal");
+    ASSERT_EQ(terminal.children().size(), 1u);
+    const auto pane = terminal.children().front();
+    const auto* props = pane.props<element::CanvasProps>();
+    ASSERT_NE(props, nullptr);
+    const canvas::detail::ErasedProgram& program = *props->program;
+    std::any state = program.initial_state();
+    const element::Rectangle bounds{0, 0, 400, 300};
+    const element::Point inside{5, 290};
+    // The press makes this pane the one Ctrl+C copies from.
+    (void)program.update(state, canvas::ButtonPressed{}, bounds, inside);
+    (void)program.update(state, canvas::ButtonReleased{}, bounds, inside);
+    record.data.main_selection->state =
+        terminal_buffer::TerminalSelection::Selected{{1, 3}, {1, 8}};
+    const canvas::detail::ErasedAction copied = program.update(
+        state, canvas::KeyPressed{tarvex_toolkit::keyboard::Key::character("c"), {.control = true}},
+        bounds, inside);
+    ASSERT_TRUE(copied.message.has_value());
+    const auto message = pane.deliver(*copied.message);
+    const auto* copy = std::get_if<sm::CopyText>(&message);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text, "north");
 }
 
 } // namespace

@@ -10,7 +10,6 @@ namespace tarvex_ui::terminal_buffer {
 namespace {
 
 namespace session = tarvex_core::session;
-namespace element = tarvex_toolkit::element;
 using session::runtime::BufferUpdate;
 using session::runtime::BufferUpdateKind;
 
@@ -88,7 +87,7 @@ TEST(TerminalBuffer, AppliesBatchesOfUpdates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TerminalBuffer buffer = terminal_buffer_new(c.limit, 0);
+        TerminalBuffer buffer = terminal_buffer_new(c.limit);
         for (const BufferUpdate& update : c.batch) {
             apply_buffer_update(buffer, update);
         }
@@ -99,7 +98,7 @@ TEST(TerminalBuffer, AppliesBatchesOfUpdates) {
 }
 
 TEST(TerminalBuffer, GrowsOnDemandAndLoweringTheLimitEvictsAtOnce) {
-    TerminalBuffer buffer = terminal_buffer_new(kDefaultScrollbackRows, 0);
+    TerminalBuffer buffer = terminal_buffer_new(kDefaultScrollbackRows);
     for (int i = 1; i <= 5; ++i) {
         apply_buffer_update(buffer, append_to(std::to_string(i)));
     }
@@ -112,7 +111,7 @@ TEST(TerminalBuffer, GrowsOnDemandAndLoweringTheLimitEvictsAtOnce) {
 }
 
 TEST(TerminalBuffer, CountsRowsWithLinksThroughJoinsEditsDropsAndEviction) {
-    TerminalBuffer buffer = terminal_buffer_new(2, 0);
+    TerminalBuffer buffer = terminal_buffer_new(2);
     terminal_buffer_push(buffer, line("see "));
     terminal_buffer_push(buffer, linked("here", 0, 4));
     EXPECT_EQ(buffer.link_rows, 1u);
@@ -142,7 +141,7 @@ TEST(TerminalBuffer, CountsRowsWithLinksThroughJoinsEditsDropsAndEviction) {
 }
 
 TEST(TerminalBuffer, FindsTheLinkUnderAnOffset) {
-    TerminalBuffer buffer = terminal_buffer_new(10, 0);
+    TerminalBuffer buffer = terminal_buffer_new(10);
     terminal_buffer_push(buffer, linked("go north", 3, 8));
     EXPECT_FALSE(terminal_buffer_link_at(buffer, 1, 2));
     ASSERT_TRUE(terminal_buffer_link_at(buffer, 1, 3));
@@ -152,122 +151,12 @@ TEST(TerminalBuffer, FindsTheLinkUnderAnOffset) {
     EXPECT_FALSE(terminal_buffer_link_at(buffer, 2, 3));
 }
 
-element::Color resolve(const tarvex_records::terminal_text::Color& color) {
-    if (const auto* ansi = std::get_if<tarvex_records::terminal_text::Color::Ansi>(&color.value)) {
-        return element::Color::rgb(ansi->index / 10.0, 0, 0);
-    }
-    if (std::holds_alternative<tarvex_records::terminal_text::Color::DefaultBackground>(
-            color.value)) {
-        return element::Color::transparent();
-    }
-    return element::Color::white();
-}
-
-TEST(TerminalRowSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
-    // Runs: "ab" red on default, "cdef" colour 2 on colour 4. Link over "bcd".
-    session::StyledLine made;
-    made.text = "abcdef";
-    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1},
-                    tarvex_records::terminal_text::Color::DefaultBackground{}},
-                   0,
-                   2},
-                  {{tarvex_records::terminal_text::Color::Ansi{2},
-                    tarvex_records::terminal_text::Color::Ansi{4}},
-                   2,
-                   6}};
-    made.links = {
-        {session::LinkTarget::ServerCommand{tarvex_records::terminal_text::SharedText("look")}, 1,
-         4}};
-    TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
-
-    const SpanList& spans = terminal_row_spans(row, resolve);
-    struct Piece {
-        std::string text;
-        bool underline;
-        std::optional<element::Color> highlight;
-    };
-    const element::Color red = element::Color::rgb(0.1, 0, 0);
-    const std::vector<Piece> expected = {
-        {"a", false, std::nullopt},
-        {"b", true, element::Color::rgba(red.r, red.g, red.b, 0.14)},
-        {"cd", true, element::Color::rgb(0.4, 0, 0)},
-        {"ef", false, element::Color::rgb(0.4, 0, 0)},
-    };
-    ASSERT_EQ(spans->size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        SCOPED_TRACE(expected[i].text);
-        EXPECT_EQ((*spans)[i].text, expected[i].text);
-        EXPECT_EQ((*spans)[i].underline, expected[i].underline);
-        EXPECT_EQ((*spans)[i].highlight.has_value(), expected[i].highlight.has_value());
-        if (expected[i].highlight) {
-            EXPECT_EQ(std::get<element::Color>(*(*spans)[i].highlight), *expected[i].highlight);
-        }
-    }
-    // Built once, then shared until the palette changes.
-    EXPECT_EQ(terminal_row_spans(row, resolve).get(), spans.get());
-}
-
-TEST(TerminalRowSpans, TextOutsideEveryRunIsStillShown) {
-    session::StyledLine made;
-    made.text = "xxabyy";
-    made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1},
-                    tarvex_records::terminal_text::Color::DefaultBackground{}},
-                   2,
-                   4}};
-    TerminalRow row{std::make_shared<const session::StyledLine>(made), nullptr};
-    std::string joined;
-    for (const element::Span& span : *terminal_row_spans(row, resolve)) {
-        joined += span.text;
-    }
-    EXPECT_EQ(joined, "xxabyy");
-}
-
-TEST(TerminalBuffer, RefreshingForANewGenerationDropsSpanLists) {
-    TerminalBuffer buffer = terminal_buffer_new(10, 7);
-    terminal_buffer_push(buffer, line("a"));
-    terminal_row_spans(buffer.rows.front(), resolve);
-    terminal_buffer_refresh_spans(buffer, 7);
-    EXPECT_TRUE(buffer.rows.front().spans);
-    terminal_buffer_refresh_spans(buffer, 8);
-    EXPECT_FALSE(buffer.rows.front().spans);
-    EXPECT_EQ(buffer.stamp, 8u);
-}
-
-TEST(TerminalBuffer, KeepsTheSpanListsOfABoundedNumberOfRowsNoOneElseHolds) {
-    constexpr std::uint64_t kRows = kSpanListsKept + 500;
-    TerminalBuffer buffer = terminal_buffer_new(kRows, 0);
-    for (std::uint64_t i = 1; i <= kRows; ++i) {
-        apply_buffer_update(buffer, append_to("row " + std::to_string(i)));
-    }
-    // Held here as a pane holds the rows it laid out.
-    const SpanList first = terminal_buffer_row_spans(buffer, 1, resolve);
-    const SpanList second = terminal_buffer_row_spans(buffer, 2, resolve);
-    for (std::uint64_t i = 3; i <= kRows; ++i) {
-        (void)terminal_buffer_row_spans(buffer, i, resolve);
-    }
-    std::size_t with_lists = 0;
-    for (const TerminalRow& row : buffer.rows) {
-        with_lists += row.spans ? 1 : 0;
-    }
-    EXPECT_EQ(with_lists, kSpanListsKept);
-    // The held lists stay, the oldest of the others were given back, the newest are kept.
-    EXPECT_EQ(find_row(buffer, 1)->spans.get(), first.get());
-    EXPECT_EQ(find_row(buffer, 2)->spans.get(), second.get());
-    EXPECT_FALSE(find_row(buffer, 3)->spans);
-    EXPECT_FALSE(find_row(buffer, kRows - kSpanListsKept + 2)->spans);
-    EXPECT_TRUE(find_row(buffer, kRows - kSpanListsKept + 3)->spans);
-    // Shown again, a row builds its pieces again.
-    const SpanList again = terminal_buffer_row_spans(buffer, 3, resolve);
-    ASSERT_EQ(again->size(), 1u);
-    EXPECT_EQ(again->front().text, "row 3");
-}
-
 TerminalSelection selected(TextPosition start, TextPosition end) {
     return {TerminalSelection::Selected{start, end}};
 }
 
 TEST(CollectTerminalRows, CopiesTheSelectedSlicesOfKeptRows) {
-    TerminalBuffer buffer = terminal_buffer_new(5, 0);
+    TerminalBuffer buffer = terminal_buffer_new(5);
     for (const char* text : {"row1", "row2", "row3", "row4", "hello", "middle", "é€x"}) {
         apply_buffer_update(buffer, append_to(text));
     }

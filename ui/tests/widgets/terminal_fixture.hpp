@@ -59,7 +59,7 @@ inline std::shared_ptr<terminal_buffer::TerminalBuffer>
 terminal_rows(std::initializer_list<tarvex_core::session::SharedLine> lines,
               std::uint64_t limit = 1000) {
     auto buffer = std::make_shared<terminal_buffer::TerminalBuffer>(
-        terminal_buffer::terminal_buffer_new(limit, 0));
+        terminal_buffer::terminal_buffer_new(limit));
     for (const auto& line : lines) {
         terminal_buffer::terminal_buffer_push(*buffer, line);
         terminal_buffer::end_line(*buffer);

@@ -1,9 +1,9 @@
 #include "extension/build_frame.hpp"
 
+#include "api_ops/op_frame.hpp"
 #include "extension/prop_lookup.hpp"
 #include "extension/widgets_state.hpp"
 #include "ops/op_binding.hpp"
-#include "ops/op_frame.hpp"
 #include "ops_state.hpp"
 
 namespace tarvex_widgets::extension {
@@ -103,7 +103,7 @@ SharedCallback BuildFrame::callback(v8::Local<v8::Object> props, std::string_vie
         return nullptr;
     }
     if (!call_->state().has<engine::OpsCallbackTable>()) return nullptr;
-    const std::uint64_t id = engine::ops::push_callback(*call_, value.As<v8::Function>());
+    const std::uint64_t id = engine::api_ops::push_callback(*call_, value.As<v8::Function>());
     return std::make_shared<const ScriptCallback>(id, releases_);
 }
 

@@ -1,12 +1,12 @@
 #include "extension/widget_ops.hpp"
 
+#include "api_ops/op_frame.hpp"
 #include "automations/creator.hpp"
 #include "extension/build_frame.hpp"
 #include "extension/widgets_state.hpp"
 #include "json/reader.hpp"
 #include "logging/log.hpp"
 #include "ops/op_binding.hpp"
-#include "ops/op_frame.hpp"
 #include "ops_state.hpp"
 #include "text/ascii.hpp"
 
@@ -53,7 +53,7 @@ std::optional<records::automations::Creator::Package> package_creator(std::strin
 // A sandboxed package's isolate reaches only its own package's widgets, at any version; the
 // main isolate reaches every creator's.
 bool may_reach(OpState& state, std::string_view creator) {
-    const records::automations::IsolateId isolate = engine::ops::clone_isolate_id(state);
+    const records::automations::IsolateId isolate = engine::api_ops::clone_isolate_id(state);
     const auto* own = std::get_if<records::automations::IsolateId::Package>(&isolate.value);
     if (own == nullptr) return true;
     const auto named = package_creator(creator);
@@ -69,7 +69,8 @@ std::expected<widget::WidgetRoot, OpError> writable(OpCall& call, std::string_vi
         return std::unexpected(outside.error());
     }
     OpState& state = call.state();
-    if (auto granted = engine::ops::check_grant(state, engine::ops::Grant::Widgets); !granted) {
+    if (auto granted = engine::api_ops::check_grant(state, engine::api_ops::Grant::Widgets);
+        !granted) {
         return std::unexpected(
             OpError{.error_class = ErrorClass::Error, .message = granted.error().text()});
     }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "api_ops/ops_harness.hpp"
 #include "channel/watch.hpp"
 #include "element/node.hpp"
 #include "extension/widget_message.hpp"
 #include "extension/widgets_extension.hpp"
-#include "ops/ops_harness.hpp"
 #include "session/runtime/store/store_watch.hpp"
 #include "widget/widget_root.hpp"
 

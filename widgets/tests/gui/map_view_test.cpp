@@ -3,7 +3,7 @@
 // widget message road back to the view's state.
 #include "canvas/canvas_widget.hpp"
 #include "extension/widget_harness.hpp"
-#include "map/map_view_surface.hpp"
+#include "map_element/map_view_surface.hpp"
 #include "mapper/mapper_harness.hpp"
 #include "render/render_context.hpp"
 #include "support/reconciled_host.hpp"
@@ -46,7 +46,7 @@ bool process_until(const std::function<bool()>& done,
 class MapViewTest : public WidgetHarness {
 protected:
     MapViewTest() {
-        tarvex_widgets::map::install_plain_map_view_surface();
+        tarvex_widgets::map_element::install_plain_map_view_surface();
         maps_.put(area_of(area_id(1), {room_at(1, 3, -2), room_at(2, 5, -1), room_at(3, 90, 0)}));
         extension_factory_ = extension::widgets_extension_factory(root_, maps_.shared());
     }
@@ -67,7 +67,7 @@ protected:
         return found;
     }
     view::PlainMapViewState& state_of(std::uint64_t view_id) {
-        return *static_cast<tarvex_widgets::map::PlainMapViewHolder&>(
+        return *static_cast<tarvex_widgets::map_element::PlainMapViewHolder&>(
                     *registries_.map_views->at(view_id))
                     .view();
     }

@@ -2,10 +2,6 @@
 
 #include "desktop/wheel.hpp"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QString>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -81,8 +77,8 @@ std::uint64_t row_lines(const SplitPaneInput& input, SplitState& state, std::uin
         const auto& paragraph = back.rows[back.bottom_index - index].paragraph;
         return std::max<std::uint64_t>(paragraph ? paragraph->line_count() : 1, 1);
     }
-    return terminal_pane::terminal_pane_row_lines(live_view(input), state.live, view_width(state),
-                                                  index);
+    return terminal_pane::terminal_pane_row_lines(live_view(input), state.live, state.spans,
+                                                  view_width(state), index);
 }
 
 // Whatever the wheel, a page key or the auto-scroll asks, a pane whose kept rows all fit stays
@@ -379,7 +375,7 @@ void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) 
     const float back_height = scrollback_height(state.size.height);
     share_long_rows(buffer, state.live, state.scrollback);
     terminal_pane::terminal_pane_layout(scrollback_view(input, state), state.scrollback,
-                                        {width, back_height});
+                                        state.spans, {width, back_height});
     const terminal_pane::TerminalPaneState& back = state.scrollback;
     if (back.from_top) {
         const Position lowest = back.overhang < 0 ? Position{buffer.total, 0}
@@ -393,7 +389,7 @@ void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) 
     }
     const float live_top = back_height + kDividerHeight;
     share_long_rows(buffer, state.scrollback, state.live);
-    terminal_pane::terminal_pane_layout(live_view(input), state.live,
+    terminal_pane::terminal_pane_layout(live_view(input), state.live, state.spans,
                                         {width, state.size.height - live_top});
     state.scrollback_bounds = {0, 0, width, back_height};
     state.live_bounds = {0, live_top, width, state.size.height - live_top};
@@ -461,7 +457,8 @@ void split_pane_layout(const SplitPaneInput& input, SplitState& state, element::
     scroll_pages_not_seen(input, state);
     if (state.split) lay_out_split(input, state, width);
     if (!state.split) {
-        terminal_pane::terminal_pane_layout(live_view(input), state.live, {width, height});
+        terminal_pane::terminal_pane_layout(live_view(input), state.live, state.spans,
+                                            {width, height});
         state.every_row_fits = holds_every_row(*input.buffer, state.live, height);
         state.scrollback = {};
         state.scrollback_bounds = {};
@@ -615,12 +612,6 @@ canvas::Event with_wheel_lines(canvas::Event event) {
         scrolled->y *= lines;
     }
     return event;
-}
-
-void copy_to_clipboard(const std::string& text) {
-    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(QString::fromStdString(text));
-    }
 }
 
 } // namespace tarvex_ui::widgets::split_terminal_pane

@@ -72,6 +72,8 @@ struct SplitState {
 
     terminal_pane::TerminalPaneState scrollback;
     terminal_pane::TerminalPaneState live;
+    /// The rows' span lists, shared by both views.
+    terminal_pane::RowSpans spans;
     ScrollbarState scrollbar;
     /// The target of the link under the resting pointer, shown beside it.
     std::optional<LinkTip> tip;
@@ -131,9 +133,6 @@ split_pane_cursor(const SplitPaneInput& input, const SplitState& state,
 /// `event` with a wheel's notches counted as the lines the desktop scrolls for each.
 [[nodiscard]] tarvex_toolkit::canvas::Event with_wheel_lines(tarvex_toolkit::canvas::Event event);
 
-/// Puts `text` on the system clipboard.
-void copy_to_clipboard(const std::string& text);
-
 /// The widget's state as the canvas keeps it: one cell shared by the copies Qt's state
 /// holder makes, fresh for every new widget.
 struct SplitPaneCell {
@@ -147,6 +146,9 @@ template <typename M> struct SplitTerminalPane {
     terminal_pane::TerminalLook look;
     /// The message for a click on a link; without it links are not clickable.
     std::function<M(TerminalLinkClick)> on_link;
+    /// The message for Ctrl+C over a selection, with the selected text for the clipboard;
+    /// without it nothing is copied.
+    std::function<M(std::string)> on_copy;
     /// Page Down presses less Page Up presses meant for this pane, counted by its owner.
     std::int64_t pages = 0;
 };
@@ -168,16 +170,17 @@ tarvex_toolkit::canvas::Canvas<M> split_terminal_pane(SplitTerminalPane<M> pane)
                            element::Rectangle bounds, std::optional<element::Point> cursor) {
         split_pane_draw(*input, *cell.state, frame, bounds, cursor);
     };
-    program.update = [input, on_link = std::move(pane.on_link)](
+    program.update = [input, on_link = std::move(pane.on_link), on_copy = std::move(pane.on_copy)](
                          SplitPaneCell& cell, const canvas::Event& event, element::Rectangle bounds,
                          std::optional<element::Point> cursor) -> canvas::Action<M> {
         SplitOutcome outcome =
             split_pane_update(*input, *cell.state, with_wheel_lines(event), bounds, cursor);
-        if (outcome.copy) copy_to_clipboard(*outcome.copy);
         canvas::Action<M> action{.message = std::nullopt,
                                  .redraw = outcome.redraw,
                                  .capture = outcome.capture,
                                  .next_frame = outcome.next_frame};
+        // One event is either a key (a copy) or a pointer release (a link click), never both.
+        if (outcome.copy && on_copy) action.message = on_copy(std::move(*outcome.copy));
         if (outcome.link && on_link) action.message = on_link(std::move(*outcome.link));
         return action;
     };

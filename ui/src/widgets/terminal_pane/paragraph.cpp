@@ -1,9 +1,5 @@
 #include "widgets/terminal_pane/paragraph.hpp"
 
-#include "controls/painting.hpp"
-
-#include <QFontMetricsF>
-
 #include <algorithm>
 #include <cmath>
 
@@ -23,11 +19,7 @@ float terminal_pixel_size(const TerminalLook& look) {
 }
 
 float measure_char_width(const TerminalLook& look) {
-    constexpr int kSample = 100;
-    const QFontMetricsF metrics(
-        tarvex_toolkit::controls::font_for(QFont(), look.font, terminal_pixel_size(look)));
-    return static_cast<float>(metrics.horizontalAdvance(QString(kSample, QLatin1Char('0'))) /
-                              kSample);
+    return tarvex_toolkit::canvas::character_width(paragraph_style(look));
 }
 
 } // namespace tarvex_ui::widgets::terminal_pane

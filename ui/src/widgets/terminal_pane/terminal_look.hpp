@@ -2,12 +2,17 @@
 
 #include "element/color.hpp"
 #include "element/style.hpp"
-#include "terminal_buffer/terminal_buffer.hpp"
+#include "terminal_text/color.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace tarvex_ui::widgets::terminal_pane {
+
+/// Turns a run's colour reference into a colour of the current palette.
+using ResolveColor =
+    std::function<tarvex_toolkit::element::Color(const tarvex_records::terminal_text::Color&)>;
 
 /// What terminal panes are drawn with, taken from the appearance settings by the view.
 struct TerminalLook {
@@ -19,7 +24,7 @@ struct TerminalLook {
     std::optional<std::uint16_t> line_length;
     /// Raised whenever anything above or the palette changes; keys every cache.
     std::uint64_t generation = 0;
-    terminal_buffer::ResolveColor resolve;
+    ResolveColor resolve;
     tarvex_toolkit::element::Color selection =
         tarvex_toolkit::element::Color::rgb(0.24, 0.24, 0.24);
     /// The rule between a scrolled-back view and the live strip.

@@ -40,7 +40,7 @@ std::optional<Range> row_range(const tb::TerminalSelection& selection, std::uint
 
 /// Selects `range` of `row`: its base spans, cut where a partial selection starts and ends,
 /// are what the row shows.
-const tb::SpanList& select(RowLayout& row, std::optional<Range> range) {
+const SpanList& select(RowLayout& row, std::optional<Range> range) {
     row.selected = range;
     row.selected_spans.clear();
     row.split_spans = nullptr;
@@ -58,8 +58,8 @@ const tb::SpanList& select(RowLayout& row, std::optional<Range> range) {
     return row.base_spans;
 }
 
-RowLayout new_row_layout(const tb::SpanList& base, std::optional<Range> range,
-                         const TerminalLook& look, float width) {
+RowLayout new_row_layout(const SpanList& base, std::optional<Range> range, const TerminalLook& look,
+                         float width) {
     RowLayout row{.base_spans = base, .generation = look.generation, .width = width};
     row.paragraph =
         std::make_shared<TerminalParagraph>(select(row, range), paragraph_style(look), width);
@@ -67,7 +67,7 @@ RowLayout new_row_layout(const tb::SpanList& base, std::optional<Range> range,
 }
 
 /// The length of the text of `spans`.
-std::size_t text_bytes(const tb::SpanList& spans) {
+std::size_t text_bytes(const SpanList& spans) {
     std::size_t bytes = 0;
     for (const element::Span& span : *spans) {
         bytes += span.text.size();
@@ -118,8 +118,8 @@ void fill(canvas::Frame& frame, Rectangle rect, Rectangle visible, element::Colo
 class RowSource {
 public:
     /// Takes over the rows of the previous pass and the state's spare rows.
-    RowSource(const TerminalPane& pane, TerminalPaneState& state, float width)
-        : pane_(pane), previous_(std::move(state.rows)), width_(width) {
+    RowSource(const TerminalPane& pane, TerminalPaneState& state, RowSpans& spans, float width)
+        : pane_(pane), spans_(spans), previous_(std::move(state.rows)), width_(width) {
         std::move(state.spare.begin(), state.spare.end(), std::back_inserter(previous_));
         state.spare.clear();
         for (std::size_t i = 0; i < previous_.size(); ++i) {
@@ -132,8 +132,7 @@ public:
 
     /// The layout of kept row `index`.
     RowLayout take(std::uint64_t index) {
-        const tb::SpanList& spans =
-            tb::terminal_buffer_row_spans(pane_.buffer, index, pane_.look.resolve);
+        const SpanList& spans = row_spans_of(spans_, pane_.buffer, index, pane_.look.resolve);
         const std::optional<Range> range = row_range(pane_.selection, index);
         const auto found = by_spans_.find(spans.get());
         if (found == by_spans_.end()) return new_row_layout(spans, range, pane_.look, width_);
@@ -158,6 +157,7 @@ public:
 
 private:
     const TerminalPane& pane_;
+    RowSpans& spans_;
     std::vector<RowLayout> previous_;
     std::unordered_map<const void*, std::size_t> by_spans_;
     float width_;
@@ -253,11 +253,11 @@ PaneOutcome key(const TerminalPane& pane, TerminalPaneState& state,
 } // namespace
 
 element::Size terminal_pane_layout(const TerminalPane& pane, TerminalPaneState& state,
-                                   element::Size max) {
-    tb::TerminalBuffer& buffer = pane.buffer;
-    tb::terminal_buffer_refresh_spans(buffer, pane.look.generation);
+                                   RowSpans& spans, element::Size max) {
+    const tb::TerminalBuffer& buffer = pane.buffer;
+    row_spans_refresh(spans, pane.look.generation);
     const float width = wrap_width(pane.look, state, max.width);
-    RowSource source(pane, state, width);
+    RowSource source(pane, state, spans, width);
     state.bottom_index = pane.scrolled ? std::min(pane.anchor, buffer.total) : buffer.total;
     state.rows.clear();
     state.from_top = false;
@@ -296,7 +296,7 @@ element::Size terminal_pane_layout(const TerminalPane& pane, TerminalPaneState& 
 }
 
 std::uint64_t terminal_pane_row_lines(const TerminalPane& pane, TerminalPaneState& state,
-                                      float max_width, std::uint64_t index) {
+                                      const RowSpans& spans, float max_width, std::uint64_t index) {
     const auto lines_of = [](const RowLayout& row) {
         return std::max<std::uint64_t>(row.paragraph ? row.paragraph->line_count() : 1, 1);
     };
@@ -306,9 +306,9 @@ std::uint64_t terminal_pane_row_lines(const TerminalPane& pane, TerminalPaneStat
     }
     const tb::TerminalRow* row = tb::find_row(pane.buffer, index);
     if (!row || !row->line) return 1;
-    if (row->spans) {
+    if (const SpanList* built = built_row_spans(spans, pane.buffer, index)) {
         for (const RowLayout& spare : state.spare) {
-            if (spare.base_spans.get() == row->spans.get()) return lines_of(spare);
+            if (spare.base_spans.get() == built->get()) return lines_of(spare);
         }
     }
     return terminal_pane_estimated_lines(pane.look, state, max_width, row->line->text.size());

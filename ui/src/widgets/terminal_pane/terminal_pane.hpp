@@ -9,6 +9,7 @@
 #include "terminal_buffer/terminal_buffer.hpp"
 #include "terminal_buffer/terminal_selection.hpp"
 #include "widgets/terminal_pane/paragraph.hpp"
+#include "widgets/terminal_pane/row_spans.hpp"
 #include "widgets/terminal_pane/terminal_look.hpp"
 
 #include <cstddef>
@@ -37,9 +38,9 @@ struct RowLayout {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selected{};
     /// Indices into the spans the paragraph was built from that lie inside the selection.
     std::vector<std::size_t> selected_spans{};
-    terminal_buffer::SpanList base_spans{};
+    SpanList base_spans{};
     /// The base spans cut at the selection; only for a row with a partial selection.
-    terminal_buffer::SpanList split_spans{};
+    SpanList split_spans{};
     std::shared_ptr<TerminalParagraph> paragraph{};
     std::uint64_t generation = 0;
     float width = 0;
@@ -82,7 +83,7 @@ struct TerminalPane {
     bool scrolled = false;
     std::uint64_t anchor = 0;
     std::uint64_t lines_below = 0;
-    terminal_buffer::TerminalBuffer& buffer;
+    const terminal_buffer::TerminalBuffer& buffer;
     terminal_buffer::TerminalSelection& selection;
     const TerminalLook& look;
     /// Clicks on links are reported.
@@ -100,19 +101,19 @@ struct PaneOutcome {
 };
 
 /// Lays out the rows that fit in `max` from the bottom up, reusing the paragraphs of rows
-/// that did not change; returns the pane's size. A scrolled view that runs out of rows at the
-/// oldest one before it is full shows the oldest row from its top instead, going on below it,
-/// so no blank space shows above the start of the buffer.
+/// that did not change and the span lists of `spans`; returns the pane's size. A scrolled view
+/// that runs out of rows at the oldest one before it is full shows the oldest row from its top
+/// instead, going on below it, so no blank space shows above the start of the buffer.
 tarvex_toolkit::element::Size terminal_pane_layout(const TerminalPane& pane,
-                                                   TerminalPaneState& state,
+                                                   TerminalPaneState& state, RowSpans& spans,
                                                    tarvex_toolkit::element::Size max);
 
 /// Display lines of kept row `index` at the pane's wrap width: exact where the last layout
 /// (or a spare row) holds the row, otherwise estimated from its text's length at one character
 /// width a byte. At least 1.
 [[nodiscard]] std::uint64_t terminal_pane_row_lines(const TerminalPane& pane,
-                                                    TerminalPaneState& state, float max_width,
-                                                    std::uint64_t index);
+                                                    TerminalPaneState& state, const RowSpans& spans,
+                                                    float max_width, std::uint64_t index);
 
 /// Display lines a row of `text_bytes` bytes takes at the pane's wrap width, at one character
 /// width a byte; at least 1. The text is not laid out.

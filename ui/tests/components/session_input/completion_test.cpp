@@ -48,7 +48,7 @@ TEST(Completion, CandidatesOfOneLine) {
 
 TEST(Completion, SearchesTheNewestThousandRowsOnly) {
     const auto buffer_with_candidate_at = [](std::size_t rows_newer) {
-        terminal_buffer::TerminalBuffer buffer = terminal_buffer::terminal_buffer_new(5000, 0);
+        terminal_buffer::TerminalBuffer buffer = terminal_buffer::terminal_buffer_new(5000);
         const auto push = [&](std::string text) {
             terminal_buffer::terminal_buffer_push(
                 buffer, std::make_shared<const tarvex_core::session::StyledLine>(

@@ -25,7 +25,7 @@ constexpr std::string_view kInputId = "session-3-input";
 /// A buffer whose rows are `lines`, oldest first.
 std::shared_ptr<terminal_buffer::TerminalBuffer> buffer_of(std::vector<std::string> lines) {
     auto buffer = std::make_shared<terminal_buffer::TerminalBuffer>(
-        terminal_buffer::terminal_buffer_new(100, 0));
+        terminal_buffer::terminal_buffer_new(100));
     for (std::string& line : lines) {
         terminal_buffer::terminal_buffer_push(
             *buffer, std::make_shared<const tarvex_core::session::StyledLine>(

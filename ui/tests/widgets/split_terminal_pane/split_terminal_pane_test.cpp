@@ -5,7 +5,6 @@
 #include "widgets/terminal_fixture.hpp"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -35,7 +34,7 @@ using element::Rectangle;
 constexpr Rectangle kBounds{0, 0, 412, 400};
 
 std::shared_ptr<tb::TerminalBuffer> numbered_rows(int count) {
-    auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000, 0));
+    auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000));
     for (int i = 1; i <= count; ++i) {
         tb::terminal_buffer_push(*buffer, testing::terminal_line("row " + std::to_string(i)));
         tb::end_line(*buffer);
@@ -110,7 +109,7 @@ TEST_F(SplitTerminalPaneTest, AtTheTopTheScrollbackViewIsFullFromItsOldestRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000, 0));
+        auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000));
         for (const auto& line : c.oldest) {
             tb::terminal_buffer_push(*buffer, line);
             tb::end_line(*buffer);
@@ -570,7 +569,10 @@ TEST_F(SplitTerminalPaneTest, ThePointersShapeFollowsThePanesPlace) {
 struct LinkClicked {
     TerminalLinkClick click;
 };
-using Message = std::variant<LinkClicked>;
+struct Copied {
+    std::string text;
+};
+using Message = std::variant<LinkClicked, Copied>;
 
 element::Element<Message> view(const SplitPaneInput& input) {
     SplitTerminalPane<Message> pane{
@@ -578,6 +580,7 @@ element::Element<Message> view(const SplitPaneInput& input) {
         .selection = input.selection,
         .look = input.look,
         .on_link = [](TerminalLinkClick click) { return Message(LinkClicked{std::move(click)}); },
+        .on_copy = [](std::string text) { return Message(Copied{std::move(text)}); },
         .pages = input.pages};
     return split_terminal_pane(std::move(pane)).id("terminal").into();
 }
@@ -673,8 +676,11 @@ TEST_F(SplitTerminalPaneTest, AsAnElementKeepsItsScrollAcrossRebuildsPaintsAndCo
     send_mouse(widget, QEvent::MouseButtonRelease, {300, 390}, Qt::NoButton);
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
     QApplication::sendEvent(&pane.host_, &copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "newest");
-    EXPECT_TRUE(pane.sent_.empty());
+    // The text goes to the owner, whose update puts it on the clipboard; the drag clicked no
+    // link.
+    ASSERT_EQ(pane.sent_.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<Copied>(pane.sent_.front()));
+    EXPECT_EQ(std::get<Copied>(pane.sent_.front()).text, "newest");
 }
 
 TEST_F(SplitTerminalPaneTest, ALiveRowCutByTheStripShowsItsInsidePartOnly) {
@@ -707,7 +713,7 @@ TEST_F(SplitTerminalPaneTest, ALiveRowCutByTheStripShowsItsInsidePartOnly) {
 // A red oldest row and two short ones, then a row far taller than the pane: a 4 MB line with
 // short lines after it, or a 100 KB prompt still open at the bottom.
 std::shared_ptr<tb::TerminalBuffer> short_rows_around_a_tall_one(std::size_t bytes, bool prompt) {
-    auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000, 0));
+    auto buffer = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(1000));
     tb::terminal_buffer_push(*buffer, red_line("oldest"));
     tb::end_line(*buffer);
     for (const char* text : {"second", "third"}) {

@@ -35,14 +35,14 @@ protected:
                 .links = links};
     }
     void lay_out(Rectangle bounds = kBounds) {
-        terminal_pane_layout(pane(), state_, {bounds.width, bounds.height});
+        terminal_pane_layout(pane(), state_, spans_, {bounds.width, bounds.height});
     }
     /// Lays out a view scrolled back to row `anchor`.
     void lay_out_at(std::uint64_t anchor) {
         TerminalPane scrolled = pane();
         scrolled.scrolled = true;
         scrolled.anchor = anchor;
-        terminal_pane_layout(scrolled, state_, {kBounds.width, kBounds.height});
+        terminal_pane_layout(scrolled, state_, spans_, {kBounds.width, kBounds.height});
     }
     /// The selection boxes drawn, in pixels.
     std::vector<Rectangle> selection_boxes() {
@@ -69,6 +69,7 @@ protected:
     std::shared_ptr<tb::TerminalBuffer> buffer_;
     tb::TerminalSelection selection_;
     TerminalPaneState state_;
+    RowSpans spans_;
     float char_width_ = 0;
 };
 
@@ -111,16 +112,17 @@ TEST_F(TerminalPaneTest, AScrolledViewAtTheTopOfTheBufferShowsTheOldestRowAtItsT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        buffer_ = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(c.kept, 0));
+        buffer_ = std::make_shared<tb::TerminalBuffer>(tb::terminal_buffer_new(c.kept));
         for (std::uint64_t i = 1; i <= c.rows; ++i) {
             tb::terminal_buffer_push(*buffer_, testing::terminal_line("row " + std::to_string(i)));
             tb::end_line(*buffer_);
         }
         state_ = {};
+        spans_ = {};
         TerminalPane scrolled = pane();
         scrolled.scrolled = true;
         scrolled.anchor = c.anchor;
-        terminal_pane_layout(scrolled, state_, {400, c.height});
+        terminal_pane_layout(scrolled, state_, spans_, {400, c.height});
         EXPECT_EQ(state_.bottom_index, c.bottom);
         EXPECT_EQ(state_.from_top, c.from_top);
         EXPECT_EQ(state_.overhang, c.overhang);
@@ -156,7 +158,8 @@ TEST_F(TerminalPaneTest, WrapsAtTheLineLengthOrThePaneWidth) {
         look_.line_length = c.line_length;
         ++look_.generation;
         state_ = {};
-        terminal_pane_layout(pane(), state_, {c.pane_columns * char_width_, 200});
+        spans_ = {};
+        terminal_pane_layout(pane(), state_, spans_, {c.pane_columns * char_width_, 200});
         ASSERT_EQ(state_.rows.size(), 1u);
         EXPECT_EQ(state_.rows[0].paragraph->line_count(), c.lines);
     }

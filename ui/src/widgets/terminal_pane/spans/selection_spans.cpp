@@ -6,8 +6,7 @@
 
 namespace tarvex_ui::widgets::terminal_pane::spans {
 
-SelectionSpans build_terminal_spans(const terminal_buffer::SpanList& base, std::uint64_t start,
-                                    std::uint64_t end) {
+SelectionSpans build_terminal_spans(const SpanList& base, std::uint64_t start, std::uint64_t end) {
     using tarvex_toolkit::element::Span;
     auto cut = std::make_shared<std::vector<Span>>();
     SelectionSpans out;
