@@ -220,7 +220,7 @@ void bm_uninstall_impact(benchmark::State& bench) {
     boost::asio::io_context io;
     for (auto _ : bench) {
         auto impact = run_on(io, packages::client::resolve_installed_package_refs(
-                                     client, lock, "tarvex://ann/package-250", options));
+                                     client, lock, "tarvex://ann/package-250", {}, options));
         benchmark::DoNotOptimize(impact.dependents.data());
     }
 }

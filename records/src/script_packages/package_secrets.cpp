@@ -47,6 +47,12 @@ Result<std::filesystem::path> server_folder(const record_files::SecretContext& c
     return tarvex_records::server_config::server_dir(*context.home, server);
 }
 
+// No store answered: its description says so (`unavailable_error`).
+bool answered_by_no_store(const tarvex_platform::credentials::StoreError& error) {
+    return error.kind == tarvex_platform::credentials::StoreErrorKind::Failure &&
+           error.error.short_text().starts_with("credential store unavailable");
+}
+
 Error write_error(const std::filesystem::path& file, Error cause) {
     return Error("Failed to write " + file.string(), std::move(cause));
 }
@@ -81,19 +87,22 @@ Result<void> put_member(const std::filesystem::path& file, const std::string& na
     return {};
 }
 
-// Removes one member when the file holds it; leaves the file alone otherwise.
-Result<void> remove_member(const std::filesystem::path& file, const std::string& name) {
+// Removes one member when the file holds it, saying whether it did; leaves the file alone
+// otherwise.
+Result<bool> remove_member(const std::filesystem::path& file, const std::string& name) {
+    bool removed = false;
     auto written = files::update_file_locked(
         file,
         [&](std::optional<std::string> current) -> Result<std::optional<std::string>> {
             if (!current) return std::nullopt;
             SecretMap map = parse_or_warn(*current);
-            if (map.erase(name) == 0) return std::nullopt;
+            removed = map.erase(name) > 0;
+            if (!removed) return std::nullopt;
             return record_files::string_map_to_json(map);
         },
         {.mode = files::kOwnerOnlyMode});
     if (!written) return std::unexpected(write_error(file, std::move(written.error())));
-    return {};
+    return removed;
 }
 
 // After the store took the secret, a copy from an earlier fallback would outlive it.
@@ -166,19 +175,27 @@ Result<void> package_secret_delete(const record_files::SecretContext& context,
                                    std::string_view key) {
     const auto entry = record_files::package_secret_entry(server, specifier, key);
     std::optional<Error> store_failure;
+    bool store_unreachable = false;
     auto deleted = context.store.delete_password(entry);
     if (!deleted && !record_files::is_no_entry(deleted.error())) {
         store_failure = Error("Failed to delete package secret from the OS keyring: " +
                               deleted.error().error.short_text());
+        store_unreachable = answered_by_no_store(deleted.error());
     }
-    Result<void> file_result;
+    Result<bool> file_result;
     if (auto folder = server_folder(context, server); !folder) {
         file_result = std::unexpected(std::move(folder.error()));
     } else {
         file_result = remove_member(*folder / kPackageSecretsFile, entry.user);
     }
-    if (store_failure) return std::unexpected(std::move(*store_failure));
-    return file_result;
+    // With no store answering, a save keeps the secret in the file: once its member is gone
+    // there, that store has nothing of it to report.
+    const bool gone_from_file = file_result && *file_result;
+    if (store_failure && !(store_unreachable && gone_from_file)) {
+        return std::unexpected(std::move(*store_failure));
+    }
+    if (!file_result) return std::unexpected(std::move(file_result.error()));
+    return {};
 }
 
 } // namespace tarvex_records::script_packages

@@ -134,9 +134,8 @@ TEST_F(SecretsOnBareBus, EveryKindFallsBackToItsOwnerOnlyFile) {
     EXPECT_THAT(server_config::profile_password_delete(context(), "ice", "main"),
                 HasError("Failed to delete profile password from the OS keyring: credential "
                          "store unavailable"));
-    EXPECT_THAT(script_packages::package_secret_delete(context(), "ice", kMaps, "token"),
-                HasError("Failed to delete package secret from the OS keyring: credential store "
-                         "unavailable"));
+    // The package secret lived in its file alone: removed there, it is gone.
+    EXPECT_THAT(script_packages::package_secret_delete(context(), "ice", kMaps, "token"), IsOk());
     EXPECT_THAT(settings::cloud_session_token_delete(context()),
                 HasError("Failed to delete session token from the OS keyring: credential store "
                          "unavailable"));

@@ -202,10 +202,17 @@ struct Reconciler::State {
         graveyard.push_back(std::move(record));
     }
 
-    void destroy(std::unique_ptr<Mounted> record) {
+    /// `dying`: the widget of an ancestor record that was handed to deletion in this call.
+    void destroy(std::unique_ptr<Mounted> record, QWidget* dying = nullptr) {
         if (!record) return;
+        // Qt deletes a widget's children with it. A deferred delete posted for each of them
+        // would be searched for and dropped again as each one goes: quadratic in a large page.
+        const bool goes_with_ancestor =
+            record->widget != nullptr && dying != nullptr && dying->isAncestorOf(record->widget);
+        QWidget* const children_dying =
+            record->widget != nullptr && !goes_with_ancestor ? record->widget : dying;
         for (auto& child : record->children) {
-            destroy(std::move(child));
+            destroy(std::move(child), children_dying);
         }
         if (!record->node->id.empty()) {
             auto found = ids.find(record->node->id);
@@ -223,6 +230,7 @@ struct Reconciler::State {
         }
         if (record->widget) {
             ++stats.destroyed;
+            if (goes_with_ancestor) return;
             record->widget->hide();
             record->widget->deleteLater();
         }

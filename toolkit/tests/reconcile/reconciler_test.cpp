@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -218,6 +220,30 @@ TEST_F(ReconcilerTest, AKindChangeMakesANewWidgetAndTheSameTreeChangesNothing) {
     show(column<ReconcilerMessage>(
         {button<ReconcilerMessage>(text("two")).on_press(Saved{}).into()}));
     EXPECT_EQ(reconciler_.stats().created, created + 2); // the button and its text
+}
+
+// A page dropped whole takes its widgets with it, all but an input the new page takes by id.
+TEST_F(ReconcilerTest, ADroppedPageGoesWithItsWidgetsButNotAnInputTakenByItsId) {
+    const auto name = [] {
+        return text_input<ReconcilerMessage>("name", "kept").id("name").into();
+    };
+    show(column<ReconcilerMessage>(
+        {column<ReconcilerMessage>({name(), text("a"), row<ReconcilerMessage>({text("b")})})}));
+    QPointer<QWidget> page =
+        static_cast<flex::FlexLayout*>(reconciler_.root_widget()->layout())->widgets().front();
+    QPointer<QWidget> kept = input("name");
+    std::vector<QPointer<QWidget>> dropped;
+    for (QWidget* widget : page->findChildren<QWidget*>()) {
+        if (widget != kept) dropped.emplace_back(widget);
+    }
+    ASSERT_GE(dropped.size(), 3U);
+
+    show(row<ReconcilerMessage>({name()}));
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(std::ranges::all_of(dropped, [](const auto& widget) { return widget.isNull(); }));
+    ASSERT_FALSE(kept.isNull());
+    EXPECT_EQ(input("name"), kept.data());
+    EXPECT_EQ(kept->window(), &host_);
 }
 
 TEST_F(ReconcilerTest, WidgetsOfElementsWithAnIdCarryItAsTheirObjectName) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packages/client/local_manifests.hpp"
 #include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_manifest.hpp"
@@ -65,10 +66,6 @@ struct DependencyClosure {
     /// The first member's refused permission entry (`permission_entries_error`).
     std::optional<std::string> permission_problem{};
 };
-
-/// The local packages' manifests by name: a "tarvex://local/..." reference is answered from
-/// them, never from the registry.
-using LocalManifests = std::map<std::string, script_packages::PackageManifest, std::less<>>;
 
 /// The registry answers of one plan, each (owner, name, version) and each version list asked
 /// for once; failures are remembered as well.

@@ -107,12 +107,41 @@ std::optional<std::string> version_to_ask(const LockedPackage& entry) {
     return entry.last_resolved_version;
 }
 
-// What `entry` requires, or none when that cannot be learned.
-asio::awaitable<std::optional<std::vector<std::string>>> learn_requirements(PackageApiClient client,
-                                                                            LockedPackage entry) {
-    using Learned = std::optional<std::vector<std::string>>;
+std::vector<std::string>
+manifest_requirements(const tarvex_records::script_packages::PackageManifest& manifest) {
+    std::vector<std::string> required;
+    for (const auto& spec :
+         tarvex_records::script_packages::parse_dependency_list(manifest.requires_packages))
+        required.push_back(requirement_text(spec));
+    return required;
+}
+
+// The entries still to learn and what was learned, shared by the workers of one run.
+struct Learning {
+    std::vector<LockedPackage> lock;
+    LocalEntryManifests local;
+    LearnedRequirements learned;
+    std::atomic<std::size_t> next{0};
+};
+
+using Learned = std::optional<std::vector<std::string>>;
+
+// What `entry` requires when no registry call is needed to learn it: its folder's manifest's
+// for a local package, nothing for a text that is no reference or a local one whose folder is
+// gone.
+std::optional<Learned> learned_here(const LocalEntryManifests& local, const LockedPackage& entry) {
+    if (auto required = local_package_requirements(local, entry.specifier)) {
+        return Learned(std::move(*required));
+    }
     const auto reference = tarvex_records::script_packages::parse_package_ref(entry.specifier);
-    if (!reference || reference->owner == kLocalOwner) co_return Learned(std::in_place);
+    if (!reference || reference->owner == kLocalOwner) return Learned(std::in_place);
+    return std::nullopt;
+}
+
+// What the registry says `entry` requires, or none when that cannot be learned.
+asio::awaitable<Learned> learn_requirements(PackageApiClient client, LockedPackage entry) {
+    const auto reference = tarvex_records::script_packages::parse_package_ref(entry.specifier);
+    if (!reference) co_return Learned(std::in_place);
     std::optional<std::string> version = version_to_ask(entry);
     auto resolved = co_await packages_resolve(std::move(client), reference->owner, reference->name,
                                               std::move(version));
@@ -120,29 +149,29 @@ asio::awaitable<std::optional<std::vector<std::string>>> learn_requirements(Pack
     auto manifest =
         tarvex_records::script_packages::package_manifest_from_value(resolved->manifest);
     if (!manifest) co_return std::nullopt;
-    std::vector<std::string> required;
-    for (const auto& spec :
-         tarvex_records::script_packages::parse_dependency_list(manifest->requires_packages))
-        required.push_back(requirement_text(spec));
-    co_return required;
+    co_return manifest_requirements(*manifest);
 }
-
-// The entries still to learn and what was learned, shared by the workers of one run.
-struct Learning {
-    std::vector<LockedPackage> lock;
-    LearnedRequirements learned;
-    std::atomic<std::size_t> next{0};
-};
 
 asio::awaitable<void> learn_worker(PackageApiClient client, std::shared_ptr<Learning> learning) {
     while (true) {
         const std::size_t index = learning->next.fetch_add(1);
         if (index >= learning->lock.size()) co_return;
+        if (auto known = learned_here(learning->local, learning->lock[index])) {
+            learning->learned[index] = std::move(*known);
+            continue;
+        }
         learning->learned[index] = co_await learn_requirements(client, learning->lock[index]);
     }
 }
 
 } // namespace
+
+std::optional<std::vector<std::string>> local_package_requirements(const LocalEntryManifests& local,
+                                                                   std::string_view specifier) {
+    const auto found = local.find(specifier);
+    if (found == local.end()) return std::nullopt;
+    return manifest_requirements(found->second);
+}
 
 UninstallImpact uninstall_impact(std::span<const LockedPackage> lock,
                                  const LearnedRequirements& learned, std::string_view target) {
@@ -169,10 +198,12 @@ UninstallImpact uninstall_impact(std::span<const LockedPackage> lock,
 asio::awaitable<UninstallImpact> resolve_installed_package_refs(PackageApiClient client,
                                                                 std::vector<LockedPackage> lock,
                                                                 std::string target,
+                                                                LocalEntryManifests local,
                                                                 ResolveOptions options) {
     auto learning = std::make_shared<Learning>();
     learning->learned.resize(lock.size());
     learning->lock = std::move(lock);
+    learning->local = std::move(local);
     const auto executor = co_await asio::this_coro::executor;
     using Spawned =
         decltype(asio::co_spawn(executor, learn_worker(client, learning), asio::deferred));

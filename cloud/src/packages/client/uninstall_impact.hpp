@@ -1,5 +1,6 @@
 #pragma once
 
+#include "packages/client/local_manifests.hpp"
 #include "packages/client/package_api_client.hpp"
 #include "script_packages/package_lock.hpp"
 
@@ -55,14 +56,20 @@ struct ResolveOptions {
     std::size_t max_in_flight = kMaxConcurrentResolves;
 };
 
+/// What the lock entry `specifier` requires when it is a local package of `local`: its folder
+/// manifest's "requires"; none for any other entry.
+[[nodiscard]] std::optional<std::vector<std::string>>
+local_package_requirements(const LocalEntryManifests& local, std::string_view specifier);
+
 /// Resolves every entry of `lock` (a pinned one at its version, an automatic one at its last
 /// resolved version when it has one) to learn what it requires, at most
 /// `options.max_in_flight` at once, then gives `uninstall_impact`. An entry that is no
-/// "tarvex://owner/name" reference, or whose owner is "local", sends no request and requires
-/// nothing. Never fails: a failed resolve makes its entry unknown.
-[[nodiscard]] boost::asio::awaitable<UninstallImpact>
-resolve_installed_package_refs(PackageApiClient client,
-                               std::vector<tarvex_records::script_packages::LockedPackage> lock,
-                               std::string target, ResolveOptions options = {});
+/// "tarvex://owner/name" reference sends no request and requires nothing; a local package of
+/// `local` sends none either and requires what its folder's manifest names, and one of owner
+/// "local" whose folder is gone requires nothing. Never fails: a failed resolve makes its entry
+/// unknown.
+[[nodiscard]] boost::asio::awaitable<UninstallImpact> resolve_installed_package_refs(
+    PackageApiClient client, std::vector<tarvex_records::script_packages::LockedPackage> lock,
+    std::string target, LocalEntryManifests local, ResolveOptions options = {});
 
 } // namespace tarvex_cloud::packages::client

@@ -148,10 +148,10 @@ protected:
     }
 
     UninstallImpact run(std::vector<LockedPackage> lock, std::string target,
-                        std::size_t in_flight = kMaxConcurrentResolves) {
+                        std::size_t in_flight = kMaxConcurrentResolves, LocalEntryManifests local = {}) {
         return await_now(resolve_installed_package_refs(
             package_api_client_new(server_.url(""), cloud_api::CredentialSlot()), std::move(lock),
-            std::move(target), {.max_in_flight = in_flight}));
+            std::move(target), std::move(local), {.max_in_flight = in_flight}));
     }
 
     std::vector<std::string> asked_versions() const {
@@ -184,6 +184,16 @@ TEST_F(RegistryFixture, RequirementsComeFromRequiresAtTheRecordedVersions) {
               (Texts{"name=a&version=2.0.0", "name=keep&version=latest", "name=r&version=latest",
                      "name=r2&version=latest", "name=t&version=1.4.0"}));
     EXPECT_EQ(run(lock, spec("t"), 1), impact);
+
+    // The local package's folder manifest answers for it, without a request.
+    LocalEntryManifests local;
+    local["tarvex://local/mine"].requires_packages = {spec("r") + "@^1"};
+    const std::size_t asked = server_.requests().size();
+    EXPECT_EQ(run(lock, spec("t"), kMaxConcurrentResolves, local),
+              (UninstallImpact{.dependents = specs({"a"})}))
+        << "mine still requires r";
+    EXPECT_EQ(run(lock, "tarvex://local/mine", kMaxConcurrentResolves, local), UninstallImpact{});
+    EXPECT_EQ(server_.requests().size(), asked + 10);
 }
 
 TEST_F(RegistryFixture, AFailingResolveKeepsEveryRequirementInstall) {

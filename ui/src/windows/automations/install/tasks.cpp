@@ -5,6 +5,7 @@
 #include "record_files/home_dir.hpp"
 #include "script_packages/local_package.hpp"
 #include "semver/version.hpp"
+#include "windows/automations/package_index/requirement_index.hpp"
 
 #include <algorithm>
 
@@ -20,17 +21,6 @@ automations::Message delivered(install::Message message) {
     return automations::Message(Install{std::move(message)});
 }
 
-// The local packages' manifests; one that does not load is not offered to the plan.
-plan::LocalManifests local_manifests(const std::filesystem::path& home, const std::string& server,
-                                     const std::vector<std::string>& names) {
-    plan::LocalManifests manifests;
-    for (const std::string& name : names) {
-        auto loaded = script_packages::local_package_load(home, server, name);
-        if (loaded && *loaded) manifests.emplace(name, std::move((*loaded)->manifest));
-    }
-    return manifests;
-}
-
 LockedPackage& entry_in(script_packages::SharedPackageLock& lock, const std::string& specifier,
                         bool& added) {
     const auto found = std::ranges::find(lock.packages, specifier, &LockedPackage::specifier);
@@ -40,6 +30,29 @@ LockedPackage& entry_in(script_packages::SharedPackageLock& lock, const std::str
 }
 
 } // namespace
+
+tarvex_cloud::packages::client::LocalManifests
+load_local_manifests(const std::filesystem::path& home, const std::string& server,
+                     const std::vector<std::string>& names) {
+    tarvex_cloud::packages::client::LocalManifests manifests;
+    for (const std::string& name : names) {
+        auto loaded = tarvex_records::script_packages::local_package_load(home, server, name);
+        if (loaded && *loaded) manifests.emplace(name, std::move((*loaded)->manifest));
+    }
+    return manifests;
+}
+
+tarvex_cloud::packages::client::LocalEntryManifests
+load_local_entry_manifests(const std::filesystem::path& home, const std::string& server,
+                           const std::vector<std::string>& names,
+                           const std::optional<std::string>& nickname) {
+    tarvex_cloud::packages::client::LocalEntryManifests entries;
+    for (auto& [name, manifest] : load_local_manifests(home, server, names)) {
+        if (nickname) entries.emplace(package_index::package_ref_url(nickname, name), manifest);
+        entries.emplace(package_index::package_ref_url(std::nullopt, name), std::move(manifest));
+    }
+    return entries;
+}
 
 void apply_install(script_packages::SharedPackageLock& lock, const InstallPreview& preview,
                    bool enable) {
@@ -74,7 +87,8 @@ Task plan_install_task(const tarvex_cloud::cloud_api::CloudApiClient& client, st
          local_packages = std::move(local_packages)] {
             plan::LocalManifests local;
             if (auto held = tarvex_records::record_files::held_home(home)) {
-                local = local_manifests(*held, server, local_packages);
+                // One that does not load is not offered to the plan.
+                local = load_local_manifests(*held, server, local_packages);
             }
             auto parsed = tarvex_platform::semver::parse(tarvex_records::build::version());
             const tarvex_platform::semver::Version program =

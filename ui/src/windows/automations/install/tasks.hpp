@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud_api/cloud_api_client.hpp"
+#include "packages/client/local_manifests.hpp"
 #include "task/task.hpp"
 #include "windows/automations/message.hpp"
 
@@ -13,6 +14,19 @@
 namespace tarvex_ui::windows::automations::install {
 
 using Task = tarvex_toolkit::task::Task<automations::Message>;
+
+/// The manifests of the local packages `names` of `server`, read from their folders; one that
+/// does not load is left out. Reads files: call it in a task.
+[[nodiscard]] tarvex_cloud::packages::client::LocalManifests
+load_local_manifests(const std::filesystem::path& home, const std::string& server,
+                     const std::vector<std::string>& names);
+
+/// The same by the lock specifiers the packages may be installed under: the signed-in
+/// `nickname`'s references (when there is one) and the "local" owner's.
+[[nodiscard]] tarvex_cloud::packages::client::LocalEntryManifests
+load_local_entry_manifests(const std::filesystem::path& home, const std::string& server,
+                           const std::vector<std::string>& names,
+                           const std::optional<std::string>& nickname);
 
 /// Plans installing owner/name against a copy of the lock and the server's local packages;
 /// answers `InstallPreviewLoaded` with `request`.

@@ -166,7 +166,8 @@ bool is_package_installed(std::span<const tarvex_records::script_packages::Locke
 std::optional<std::pair<std::string, std::string>> parse_package_ref(std::string_view text) {
     if (!text.starts_with(kScheme)) return std::nullopt;
     text.remove_prefix(kScheme.size());
-    const auto slash = text.find('/');
+    // Split at the last "/": an owner may hold further ones, a name never does.
+    const auto slash = text.rfind('/');
     if (slash == std::string_view::npos || slash == 0 || slash + 1 == text.size()) {
         return std::nullopt;
     }

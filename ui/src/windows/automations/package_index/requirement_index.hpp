@@ -114,8 +114,8 @@ using SameNameGroups = std::map<std::string, std::vector<std::string>, std::less
 is_package_installed(std::span<const tarvex_records::script_packages::LockedPackage> lock,
                      std::string_view owner, std::string_view name);
 
-/// Owner and name of "tarvex://owner/name" (further slashes stay in the name); none for any
-/// other text or an empty part.
+/// Owner and name of "tarvex://owner/name", split at the last "/" (further slashes stay in
+/// the owner); none for any other text or an empty part.
 [[nodiscard]] std::optional<std::pair<std::string, std::string>>
 parse_package_ref(std::string_view text);
 

@@ -63,7 +63,7 @@ Update handle(State& state, PackagePageLoaded loaded) {
     if (!loaded.result) {
         page.status = cloud_error_text(loaded.result.error());
         (void)updates::take_version_info(state, loaded.specifier, std::nullopt);
-        return {};
+        return package_settings::take_page_manifest(state, loaded.specifier, nullptr);
     }
     InstalledVersionInfo& info = *loaded.result;
     // One resolve answers both: the review takes what the version asks for, the page the rest.
@@ -74,9 +74,11 @@ Update handle(State& state, PackagePageLoaded loaded) {
                                                                  .closure = std::move(info.closure),
                                                                  .detail = std::nullopt});
     page.info = std::move(info);
+    Update settings =
+        package_settings::take_page_manifest(state, loaded.specifier, &page.info->resolved);
     Update source = load_selected_source(state);
     return with_task(tarvex_toolkit::task::batch<automations::Message>(
-        {std::move(review), std::move(source.task)}));
+        {std::move(review), std::move(settings.task), std::move(source.task)}));
 }
 
 Update handle(State& state, ShowPackageSource shown) {
@@ -199,8 +201,13 @@ Update open_package_page(State& state, const std::string& specifier) {
 }
 
 Update open_installed_package_page(State& state, const std::string& specifier) {
-    Update settings = package_settings::open_installed_settings(state, specifier);
     Update page = open_package_page(state, specifier);
+    // The page resolves the package once; the settings take what that brings rather than ask
+    // again.
+    Update settings = package_settings::open_installed_settings(
+        state, specifier,
+        state.package_page.loading ? package_settings::SettingsManifest::FromPage
+                                   : package_settings::SettingsManifest::AskRegistry);
     updates::open_installed_package(state, specifier);
     return {.task = tarvex_toolkit::task::batch<automations::Message>(
                 {std::move(settings.task), std::move(page.task)}),

@@ -86,6 +86,8 @@ struct ClearPackageSecret {
 /// The section of `page.specifier` built from what is stored; no parameters: no section.
 struct PackageSettingsLoaded {
     PackageSettingsPage page;
+    /// False when no manifest was at hand to say what the package declares.
+    bool manifest_read = true;
 };
 /// The writes of the section's save, as `RequiredSettingsSaved`.
 struct PackageSettingsSaved {

@@ -31,6 +31,8 @@ struct PackagesState {
     /// The package whose settings section is being read or shown, and that section.
     std::optional<std::string> settings_for;
     std::optional<PackageSettingsPage> settings;
+    /// The section found no manifest of its own and takes the one the page's resolve brings.
+    bool settings_wait_for_page = false;
     /// The installed package page's failure line, and whether its switch's write is running.
     std::optional<std::string> page_notice;
     bool setting_enabled = false;

@@ -270,33 +270,48 @@ Task load_settings_page(std::optional<std::filesystem::path> home, std::string s
         task::Pool::Blocking);
 }
 
-std::vector<PackageParameter> installed_package_parameters(
-    const std::filesystem::path& home, std::string_view server,
-    const std::optional<tarvex_cloud::packages::client::PackageApiClient>& api,
-    const script_packages::LockedPackage& entry) {
-    namespace packages = tarvex_cloud::packages::client;
+namespace {
+
+std::optional<std::string> running_version(const script_packages::LockedPackage& entry) {
+    if (entry.last_resolved_version) return entry.last_resolved_version;
+    if (const auto* pin = std::get_if<script_packages::PinnedVersion>(&entry.mode)) {
+        return pin->version;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::vector<PackageParameter>>
+stored_package_parameters(const std::filesystem::path& home, std::string_view server,
+                          const script_packages::LockedPackage& entry) {
     auto parts = package_index::parse_package_ref(entry.specifier);
-    if (!parts) return {};
+    if (!parts) return std::vector<PackageParameter>{};
     if (parts->first == "local") {
         auto local = script_packages::local_package_load(home, server, parts->second);
         if (local && *local) return (*local)->manifest.params;
-        return {};
+        return std::vector<PackageParameter>{};
     }
-    std::optional<std::string> pinned;
-    if (const auto* pin = std::get_if<script_packages::PinnedVersion>(&entry.mode)) {
-        pinned = pin->version;
-    }
-    const std::optional<std::string> running =
-        entry.last_resolved_version ? entry.last_resolved_version : pinned;
-    if (running) {
-        if (auto cached = script_packages::read_cached_resolution(
-                script_packages::package_cache_dir(home), parts->first, parts->second, *running)) {
-            return std::move(cached->manifest.params);
-        }
-    }
-    if (!api) return {};
+    const std::optional<std::string> running = running_version(entry);
+    if (!running) return std::nullopt;
+    auto cached = script_packages::read_cached_resolution(script_packages::package_cache_dir(home),
+                                                          parts->first, parts->second, *running);
+    if (!cached) return std::nullopt;
+    return std::move(cached->manifest.params);
+}
+
+namespace {
+
+// What the registry's manifest of the version `entry` runs (else its newest) declares; empty
+// when it does not answer. Blocks on the registry.
+std::vector<PackageParameter>
+registry_package_parameters(const tarvex_cloud::packages::client::PackageApiClient& api,
+                            const script_packages::LockedPackage& entry) {
+    auto parts = package_index::parse_package_ref(entry.specifier);
+    if (!parts) return {};
     auto resolved = tarvex_cloud::account::client::run_cloud_call(
-        packages::packages_resolve(*api, parts->first, parts->second, running));
+        tarvex_cloud::packages::client::packages_resolve(api, parts->first, parts->second,
+                                                         running_version(entry)));
     if (!resolved) {
         tarvex_platform::logging::warn(kLog, "Failed to read the settings of {}: {}",
                                        entry.specifier,
@@ -309,6 +324,17 @@ std::vector<PackageParameter> installed_package_parameters(
     return {};
 }
 
+} // namespace
+
+std::vector<PackageParameter> installed_package_parameters(
+    const std::filesystem::path& home, std::string_view server,
+    const std::optional<tarvex_cloud::packages::client::PackageApiClient>& api,
+    const script_packages::LockedPackage& entry) {
+    if (auto stored = stored_package_parameters(home, server, entry)) return std::move(*stored);
+    if (!api) return {};
+    return registry_package_parameters(*api, entry);
+}
+
 Task load_installed_settings(std::optional<std::filesystem::path> home, std::string server,
                              Credentials credentials,
                              const tarvex_cloud::cloud_api::CloudApiClient* client,
@@ -319,11 +345,16 @@ Task load_installed_settings(std::optional<std::filesystem::path> home, std::str
         "load_installed_settings",
         [home = std::move(home), server = std::move(server), credentials = std::move(credentials),
          api = std::move(api), entry = std::move(entry)] {
-            std::vector<PackageParameter> parameters;
-            if (auto held = record_files::held_home(home)) {
-                parameters = installed_package_parameters(*held, server, api, entry);
-            }
-            return built_page(home, server, credentials, entry.specifier, std::move(parameters));
+            auto held = record_files::held_home(home);
+            if (!held) return built_page(home, server, credentials, entry.specifier, {});
+            std::optional<std::vector<PackageParameter>> parameters =
+                stored_package_parameters(*held, server, entry);
+            if (!parameters && api) parameters = registry_package_parameters(*api, entry);
+            PackageSettingsLoaded loaded =
+                built_page(home, server, credentials, entry.specifier,
+                           parameters ? std::move(*parameters) : std::vector<PackageParameter>{});
+            loaded.manifest_read = parameters.has_value();
+            return loaded;
         },
         [](PackageSettingsLoaded loaded) { return delivered(std::move(loaded)); },
         task::Pool::Blocking);

@@ -90,9 +90,17 @@ settings_page_for(const std::filesystem::path& home, std::string_view server,
     const std::optional<tarvex_cloud::packages::client::PackageApiClient>& api,
     const tarvex_records::script_packages::LockedPackage& entry);
 
+/// What an installed package declares when no registry call is needed to learn it: a local
+/// package's folder (nothing when it does not read), else the package cache's manifest of the
+/// version it runs; none when the cache lacks that version.
+[[nodiscard]] std::optional<std::vector<PackageParameter>>
+stored_package_parameters(const std::filesystem::path& home, std::string_view server,
+                          const tarvex_records::script_packages::LockedPackage& entry);
+
 /// Builds the section of an installed package from the manifest of the version it runs (the
-/// package cache's), else the registry's at its pinned or newest version; answers
-/// `PackageSettingsLoaded`, with no parameters when no manifest could be read.
+/// package cache's), else, with a `client`, the registry's at its pinned or newest version;
+/// answers `PackageSettingsLoaded`, with no parameters and `manifest_read` false when no
+/// manifest could be read.
 [[nodiscard]] Task load_installed_settings(std::optional<std::filesystem::path> home,
                                            std::string server, Credentials credentials,
                                            const tarvex_cloud::cloud_api::CloudApiClient* client,

@@ -1,5 +1,6 @@
 #include "windows/automations/package_settings/update.hpp"
 
+#include "script_packages/package_manifest.hpp"
 #include "script_packages/package_params.hpp"
 #include "text/utf8.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
@@ -190,10 +191,25 @@ Update handle(State& state, PackageSecretCleared cleared) {
     return settings_written(state, "Cleared secret.");
 }
 
+// Neither the folder nor the cache knew the package: its page's resolve, answered or still on
+// its way, says what it declares.
+Update settings_from_page(State& state, const std::string& specifier) {
+    const package_page::PackagePageState& page = state.package_page;
+    if (page.specifier != specifier) return {};
+    if (!page.info && !page.loading) return {};
+    state.packages.settings_wait_for_page = true;
+    if (!page.info) return {};
+    return take_page_manifest(state, specifier, &page.info->resolved);
+}
+
 Update handle(State& state, PackageSettingsLoaded loaded) {
     PackagesState& packages = state.packages;
     // An answer for a page left since is dropped.
     if (packages.settings_for != loaded.page.specifier) return {};
+    if (!loaded.manifest_read) {
+        packages.settings.reset();
+        return settings_from_page(state, loaded.page.specifier);
+    }
     if (loaded.page.parameters.empty()) {
         packages.settings.reset();
     } else {
@@ -362,17 +378,34 @@ Update open_package_settings(State& state, std::string specifier,
             .request = std::nullopt};
 }
 
-Update open_installed_settings(State& state, const std::string& specifier) {
+Update open_installed_settings(State& state, const std::string& specifier,
+                               SettingsManifest fallback) {
     state.packages.settings.reset();
     state.packages.settings_for.reset();
+    state.packages.settings_wait_for_page = false;
     const auto entry =
         std::ranges::find(state.installed_packages, specifier,
                           &tarvex_records::script_packages::LockedPackage::specifier);
     if (entry == state.installed_packages.end()) return {};
     state.packages.settings_for = specifier;
-    return {.task =
-                load_installed_settings(state.home, state.server_name, state.packages.credentials,
-                                        state.cloud.client.get(), *entry),
+    const auto* client =
+        fallback == SettingsManifest::AskRegistry ? state.cloud.client.get() : nullptr;
+    return {.task = load_installed_settings(state.home, state.server_name,
+                                            state.packages.credentials, client, *entry),
+            .request = std::nullopt};
+}
+
+Update take_page_manifest(State& state, const std::string& specifier,
+                          const tarvex_records::script_packages::ResolvedPackageWire* resolved) {
+    PackagesState& packages = state.packages;
+    if (!packages.settings_wait_for_page || packages.settings_for != specifier) return {};
+    packages.settings_wait_for_page = false;
+    if (resolved == nullptr) return {};
+    auto manifest =
+        tarvex_records::script_packages::package_manifest_from_value(resolved->manifest);
+    if (!manifest) return {};
+    return {.task = load_settings_page(state.home, state.server_name, packages.credentials,
+                                       specifier, std::move(manifest->params)),
             .request = std::nullopt};
 }
 

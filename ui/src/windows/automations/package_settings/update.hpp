@@ -1,8 +1,10 @@
 #pragma once
 
+#include "script_packages/resolved_package.hpp"
 #include "windows/automations/package_settings/tasks.hpp"
 #include "windows/automations/steps.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,9 +22,26 @@ namespace tarvex_ui::windows::automations::package_settings {
 [[nodiscard]] Update open_package_settings(State& state, std::string specifier,
                                            std::vector<PackageParameter> parameters);
 
+/// Where the settings section of an installed package learns what it declares when neither its
+/// folder nor the package cache says.
+enum class SettingsManifest : std::uint8_t {
+    /// The registry, asked by the section itself.
+    AskRegistry,
+    /// The resolve of the page that opens with it (`take_page_manifest`).
+    FromPage,
+};
+
 /// The same for the installed package `specifier`, from the manifest of the version it runs;
 /// nothing for a package not in the lock.
-[[nodiscard]] Update open_installed_settings(State& state, const std::string& specifier);
+[[nodiscard]] Update open_installed_settings(State& state, const std::string& specifier,
+                                             SettingsManifest fallback);
+
+/// Builds the waiting settings section of `specifier` from the manifest its page resolved
+/// (none: the resolve failed, and the section stays away); nothing when the section is not
+/// waiting for it.
+[[nodiscard]] Update
+take_page_manifest(State& state, const std::string& specifier,
+                   const tarvex_records::script_packages::ResolvedPackageWire* resolved);
 
 /// Reads the local packages' names and manifests again; the index follows.
 [[nodiscard]] Update reload_local_packages(State& state);

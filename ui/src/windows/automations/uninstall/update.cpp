@@ -1,9 +1,11 @@
 #include "windows/automations/uninstall/update.hpp"
 
+#include "account/records/account_snapshot.hpp"
 #include "record_files/home_dir.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
+#include "windows/automations/install/tasks.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_settings/tasks.hpp"
 #include "windows/automations/package_settings/update.hpp"
@@ -31,27 +33,40 @@ automations::Message delivered(uninstall::Message message) {
     return automations::Message(Uninstall{std::move(message)});
 }
 
+std::optional<std::string> nickname_of(const State& state) {
+    if (!state.cloud.client) return std::nullopt;
+    auto nickname =
+        tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+    if (nickname && nickname->empty()) return std::nullopt;
+    return nickname;
+}
+
 ApiClient api_of(const State& state) {
     if (!state.cloud.client) return std::nullopt;
     return packages::PackageApiClient{*state.cloud.client};
 }
 
+// Local entries answer from their folders' manifests, signed in or not.
 packages::UninstallImpact impact_of(const ApiClient& api, std::vector<LockedPackage> lock,
-                                    std::string target) {
+                                    std::string target, packages::LocalEntryManifests local) {
     if (api) {
         boost::asio::io_context io;
-        auto impact = boost::asio::co_spawn(
-            io, packages::resolve_installed_package_refs(*api, std::move(lock), std::move(target)),
-            boost::asio::use_future);
+        auto impact =
+            boost::asio::co_spawn(io,
+                                  packages::resolve_installed_package_refs(
+                                      *api, std::move(lock), std::move(target), std::move(local)),
+                                  boost::asio::use_future);
         io.run();
         return impact.get();
     }
-    // Signed out only local entries (and texts that are no reference) are known to require
-    // nothing; every other entry stays unknown.
+    // Signed out only local entries (and texts that are no reference) are known; every other
+    // entry stays unknown.
     packages::LearnedRequirements learned;
     for (const LockedPackage& entry : lock) {
         const auto parts = package_index::parse_package_ref(entry.specifier);
-        if (!parts || parts->first == "local") {
+        if (auto required = packages::local_package_requirements(local, entry.specifier)) {
+            learned.emplace_back(std::move(*required));
+        } else if (!parts || parts->first == "local") {
             learned.emplace_back(std::in_place);
         } else {
             learned.emplace_back(std::nullopt);
@@ -60,13 +75,30 @@ packages::UninstallImpact impact_of(const ApiClient& api, std::vector<LockedPack
     return packages::uninstall_impact(lock, learned, target);
 }
 
-Task compute_impact(ApiClient api, std::vector<LockedPackage> lock, std::string target) {
+struct ImpactInputs {
+    ApiClient api;
+    std::vector<LockedPackage> lock;
+    std::string target;
+    std::optional<std::filesystem::path> home;
+    std::string server;
+    std::vector<std::string> local_packages;
+    std::optional<std::string> nickname;
+};
+
+Task compute_impact(ImpactInputs inputs) {
+    std::string target = inputs.target;
     return task::perform(
         "uninstall_impact",
-        [api = std::move(api), lock = std::move(lock), target]() mutable {
-            return impact_of(api, std::move(lock), target);
+        [inputs = std::move(inputs)]() mutable {
+            packages::LocalEntryManifests local;
+            if (auto held = record_files::held_home(inputs.home)) {
+                local = install::load_local_entry_manifests(*held, inputs.server,
+                                                            inputs.local_packages, inputs.nickname);
+            }
+            return impact_of(inputs.api, std::move(inputs.lock), std::move(inputs.target),
+                             std::move(local));
         },
-        [target](packages::UninstallImpact impact) {
+        [target = std::move(target)](packages::UninstallImpact impact) {
             return delivered(UninstallImpactLoaded{target, std::move(impact)});
         },
         task::Pool::Blocking);
@@ -182,7 +214,13 @@ Update handle(State& state, RequestUninstall) {
     if (!page) return {};
     state.uninstall.confirmation = UninstallConfirmation{
         .specifier = page->reference, .loaded = false, .required_by = {}, .also_remove = {}};
-    return {.task = compute_impact(api_of(state), state.installed_packages, page->reference),
+    return {.task = compute_impact({.api = api_of(state),
+                                    .lock = state.installed_packages,
+                                    .target = page->reference,
+                                    .home = state.home,
+                                    .server = state.server_name,
+                                    .local_packages = state.local_packages,
+                                    .nickname = nickname_of(state)}),
             .request = std::nullopt};
 }
 

@@ -114,9 +114,10 @@ TEST(PackageRequirementIndex, RequirementOnlyAndDependentsInAscendingOrder) {
 TEST(PackageRequirementIndex, ReferencesAndSegments) {
     using Ref = std::optional<std::pair<std::string, std::string>>;
     EXPECT_EQ(parse_package_ref("tarvex://maker/kit"), Ref({"maker", "kit"}));
-    EXPECT_EQ(parse_package_ref("tarvex://maker/kit/extra"), Ref({"maker", "kit/extra"}));
-    for (std::string_view refused :
-         {"tarvex:///kit", "tarvex://maker/", "tarvex://maker", "local:kit", "TARVEX://a/b"}) {
+    EXPECT_EQ(parse_package_ref("tarvex://maker/kit/extra"), Ref({"maker/kit", "extra"}));
+    EXPECT_EQ(parse_package_ref("tarvex://maker/kit@1.0"), Ref({"maker", "kit@1.0"}));
+    for (std::string_view refused : {"tarvex:///kit", "tarvex://maker/", "tarvex://maker/kit/",
+                                     "tarvex://maker", "local:kit", "TARVEX://a/b"}) {
         EXPECT_EQ(parse_package_ref(refused), std::nullopt) << refused;
     }
     EXPECT_EQ(last_path_segment("tarvex://maker/kit"), "kit");

@@ -1,4 +1,5 @@
 #include "element/inspect.hpp"
+#include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
 #include "script_packages/package_secrets.hpp"
 #include "windows/automations/package_settings/package_window_fixture.hpp"
@@ -147,6 +148,47 @@ TEST_F(PackageSettingsPageTest, SavesWhatNeedsWritingKeepsSecretsOutOfTheFormAnd
     (void)drive(state, Navigate{OpenInstalledPackage{std::string(kWeather)}});
     ASSERT_TRUE(state.packages.settings);
     EXPECT_EQ(state.packages.settings->values.at("pin"), ParamValue{std::string("42")});
+}
+
+// The section's manifest is the running version's from the package cache, else the one the
+// page's own resolve brings: an opening resolves once either way.
+TEST_F(PackageSettingsPageTest, TheSectionReadsTheCachedRunningVersionElseThePagesResolve) {
+    const auto resolves = [&] {
+        return std::ranges::count_if(server_.requests(), [](const auto& request) {
+            return request.target.find("/packages/resolve") != std::string::npos;
+        });
+    };
+    const auto keys = [](const State& state) {
+        std::vector<std::string> declared;
+        if (!state.packages.settings) return declared;
+        for (const PackageParameter& parameter : state.packages.settings->parameters)
+            declared.push_back(parameter.key);
+        return declared;
+    };
+    State state = opened(true);
+    (void)drive(state, Navigate{GoHome{}});
+    const auto before = resolves();
+    (void)drive(state, Navigate{OpenInstalledPackage{std::string(kWeather)}});
+    EXPECT_EQ(resolves() - before, 1);
+    EXPECT_THAT(keys(state), ElementsAre("city", "token", "note", "pin"));
+
+    script_packages::CachedResolution cached{.version = "0.9.0",
+                                             .integrity = "sha256-x",
+                                             .manifest = {},
+                                             .modules = {},
+                                             .dependencies = {}};
+    cached.manifest.version = "0.9.0";
+    cached.manifest.params = {{.key = "zone"}};
+    ASSERT_TRUE(script_packages::write_cached_resolution(
+        script_packages::package_cache_dir(home_.path()), "ann", "weather", cached));
+    ASSERT_TRUE(script_packages::package_lock_save(
+        home_.path(), "ice",
+        {{.specifier = std::string(kWeather), .last_resolved_version = "0.9.0"}}));
+    (void)drive(state, Loading{ReloadInstalledPackages{}});
+    const auto again = resolves();
+    (void)drive(state, Navigate{OpenInstalledPackage{std::string(kWeather)}});
+    EXPECT_EQ(resolves() - again, 1) << "the page's own";
+    EXPECT_THAT(keys(state), ElementsAre("zone"));
 }
 
 TEST_F(PackageSettingsPageTest, FailuresSayWhichValueAndKeepTheForm) {

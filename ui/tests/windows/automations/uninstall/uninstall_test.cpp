@@ -297,6 +297,43 @@ TEST_F(UninstallTest, TheConfirmationSaysWhatGoesAlongAsTheImpactLists) {
     }
 }
 
+// A local package's requirements are its folder manifest's "requires": they keep what it needs,
+// and go with it.
+TEST_F(UninstallTest, ALocalPackageRequiresWhatItsFolderManifestNames) {
+    const std::string tools = "tarvex://local/tools";
+    const std::filesystem::path folder = home_.path() / "ice" / "packages" / "tools";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "tarvex.package.json")
+        << R"({"version": "1.0.0", "requires": [")" << ref("lib") << R"(@^1"]})";
+    struct Case {
+        std::vector<std::string> installed;
+        std::string target;
+        std::vector<std::string> also_remove;
+    };
+    const std::vector<Case> cases = {
+        {{ref("app"), ref("lib"), ref("deep"), tools}, ref("app"), {}},
+        {{tools, ref("lib"), ref("deep")}, tools, {ref("lib"), ref("deep")}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.target);
+        std::vector<script_packages::LockedPackage> lock;
+        for (const std::string& specifier : test.installed) {
+            lock.push_back(
+                {.specifier = specifier,
+                 .installed_as_requirement = specifier == ref("lib") || specifier == ref("deep")});
+        }
+        ASSERT_TRUE(script_packages::package_lock_save(home_.path(), "ice", lock));
+        State state = open_window();
+        (void)drive(state, Loading{ReloadLocalPackages{}});
+        (void)drive(state, Loading{ReloadInstalledPackages{}});
+        (void)drive(state, Navigate{OpenInstalledPackage{test.target}});
+        (void)drive(state, Uninstall{RequestUninstall{}});
+        ASSERT_TRUE(state.uninstall.confirmation);
+        ASSERT_TRUE(state.uninstall.confirmation->loaded);
+        EXPECT_EQ(state.uninstall.confirmation->also_remove, test.also_remove);
+    }
+}
+
 TEST_F(UninstallTest, AStandaloneInstallStaysAsADependencyOnlyWhileWhatNeedsItStays) {
     registry_.publish(
         "ann", "kit",

@@ -366,21 +366,21 @@ TEST_F(UpdatesTest, AFailedGrantKeepsThePromptAndSaysWhy) {
     EXPECT_FALSE(state.updates.held_back);
 }
 
-// The page and the review of updates take one load: one resolve, one version list, one detail.
+// The page, its settings and the review of updates take one load: one resolve, one version
+// list, one detail.
 TEST_F(UpdatesTest, AnOpeningResolvesOnceForThePageAndTheReviewAndAFailureKeepsTheCard) {
     install_app_with_a_blocked_update();
     State state = open_window();
     (void)drive(state, Loading{ReloadInstalledPackages{}});
-    // The settings read the running version's manifest; the rest is about the latest.
     const auto count = [&](std::string_view part) {
         return std::ranges::count_if(server_.requests(), [&](const auto& request) {
             return request.target.find(part) != std::string::npos;
         });
     };
-    const auto latest = count("version=latest");
+    const auto resolves = count("/packages/resolve");
     const auto lists = count("/versions");
     (void)drive(state, Navigate{OpenInstalledPackage{"tarvex://ann/app"}});
-    EXPECT_EQ(count("version=latest") - latest, 1);
+    EXPECT_EQ(count("/packages/resolve") - resolves, 1);
     EXPECT_EQ(count("/versions") - lists, 1);
     ASSERT_TRUE(state.updates.held_back);
     ASSERT_TRUE(state.package_page.info);
