@@ -1,6 +1,7 @@
 #include "windows/map_editor/update.hpp"
 
 #include "element/inspect.hpp"
+#include "support/looks.hpp"
 #include "task/send.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
@@ -108,7 +109,7 @@ TEST(MapEditorEdits, ARefusedRunIsTakenBackAndShownInTheEditor) {
     const std::string said = "Room 3 was made meanwhile by another writer; nothing changed.";
     ASSERT_TRUE(f.state.write_refused.has_value());
     EXPECT_EQ(f.state.write_refused->text, said);
-    EXPECT_THAT(tarvex_toolkit::element::texts(map_editor_view(f.state)),
+    EXPECT_THAT(tarvex_toolkit::element::texts(map_editor_view(f.state, tarvex_ui::testing::default_looks())),
                 ::testing::Contains(said));
     const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     (void)f.send(Tick{start});
