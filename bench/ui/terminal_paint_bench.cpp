@@ -81,6 +81,7 @@ struct PaintFixture {
                                                                       .selection = selection,
                                                                       .look = look,
                                                                       .on_link = {},
+                                                                      .on_copy = {},
                                                                       .pages = pages});
         return std::get<element::CanvasProps>(pane.node().props).program;
     }

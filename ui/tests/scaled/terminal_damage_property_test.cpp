@@ -80,7 +80,7 @@ struct Pane {
     /// A view rebuild: the pane's element made anew over the same buffer and selection.
     void rebuild() {
         const element::Element<None> pane = split_terminal_pane(SplitTerminalPane<None>{
-            .buffer = buffer, .selection = selection, .look = look, .on_link = {}});
+            .buffer = buffer, .selection = selection, .look = look, .on_link = {}, .on_copy = {}});
         view->set_program(std::get<element::CanvasProps>(pane.node().props).program);
     }
     SplitState& state() { return *std::any_cast<const SplitPaneCell&>(view->state()).state; }
