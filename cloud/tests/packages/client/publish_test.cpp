@@ -157,7 +157,7 @@ TEST_F(PublishTest, FirstAndLaterPublishesSendTheirRequestsInOrderAndSyncOnlyACh
     EXPECT_THAT(routes(next), ElementsAre("POST /packages", "PATCH /packages/ID",
                                           "POST /packages/ID/versions/begin",
                                           "POST /packages/ID/versions/finalize"));
-    EXPECT_THAT(listed_versions(), ElementsAre("1.0.0", "1.1.0", "1.2.0"));
+    EXPECT_THAT(listed_versions(), ElementsAre("1.2.0", "1.1.0", "1.0.0"));
     auto resolved = await_now(packages_resolve(client(), "ann", "hp", std::nullopt));
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->version, "1.2.0");
@@ -271,7 +271,7 @@ TEST_F(PublishTest, RefusedVersionsLeaveNoVersionAndTheSameVersionPublishesLater
 
     const std::size_t start = server_.requests().size();
     EXPECT_EQ(failure(), "published 1.1.0");
-    EXPECT_THAT(listed_versions(), ElementsAre("1.0.0", "1.1.0"));
+    EXPECT_THAT(listed_versions(), ElementsAre("1.1.0", "1.0.0"));
     for (const auto& request : server_.requests()) {
         if (request.path.starts_with("/uploads/")) {
             EXPECT_FALSE(request.header("authorization").has_value());

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ranges>
 
 namespace tarvex_testing::maps {
 namespace {
@@ -484,8 +485,9 @@ std::string PackageRegistry::comment_json(const Comment& comment) {
 }
 
 std::string PackageRegistry::versions_json(const Package& package) const {
+    // Newest first, as the registry lists them: pages take the first usable entry as latest.
     json::Array items;
-    for (const RegistryVersion& version : package.versions) {
+    for (const RegistryVersion& version : std::views::reverse(package.versions)) {
         json::Object item;
         item.insert_or_assign("version", version.version);
         item.insert_or_assign("yanked", version.yanked);

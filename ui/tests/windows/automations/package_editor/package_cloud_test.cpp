@@ -295,43 +295,48 @@ TEST_F(PackageCloudTest, AVersionTakenElsewhereIsSaidAndTheReloadedListBlocksIt)
     EXPECT_EQ(page.package_status_text,
               "Publish failed: publish version 1.1.0: Version 1.1.0 is already taken; choose a new "
               "one");
-    EXPECT_THAT(versions(state), ElementsAre("1.0.0", "1.1.0"));
+    EXPECT_THAT(versions(state), ElementsAre("1.1.0", "1.0.0"));
     EXPECT_FALSE(press(state, "package-publish"));
 }
 
+// The registry lists the newest first; "latest" is the first entry neither yanked nor deleted.
 TEST_F(PackageCloudTest, VersionsAreYankedAndDeletedFromTheirRowsOneChangeAtATime) {
     State state = opened();
     publish(state);
     set_version(state, "1.1.0");
     publish(state);
-    ASSERT_THAT(versions(state), ElementsAre("1.0.0", "1.1.0"));
-    EXPECT_EQ(text_of(state, "package-version-1.0.0"), "v1.0.0latestYank");
+    ASSERT_THAT(versions(state), ElementsAre("1.1.0", "1.0.0"));
+    EXPECT_EQ(text_of(state, "package-version-1.1.0"), "v1.1.0latestYank");
+    EXPECT_EQ(text_of(state, "package-version-1.0.0"), "v1.0.0Yank");
 
     // A delete of a version not yanked is refused by the registry, and the list stays.
     (void)drive(state, editor(VersionDeletePressed{"1.0.0"}));
     EXPECT_EQ(state.package_editor.package_status_text,
               "v1.0.0: Yank this version before deleting it");
-    EXPECT_THAT(versions(state), ElementsAre("1.0.0", "1.1.0"));
+    EXPECT_THAT(versions(state), ElementsAre("1.1.0", "1.0.0"));
 
-    Update yank = automations_window_update(state, *press(state, "package-version-1.0.0-yank"));
-    EXPECT_FALSE(press(state, "package-version-1.1.0-yank"));
+    Update yank = automations_window_update(state, *press(state, "package-version-1.1.0-yank"));
+    EXPECT_FALSE(press(state, "package-version-1.0.0-yank"));
     EXPECT_TRUE(
-        automations_window_update(state, editor(VersionYankChanged{"1.1.0", true})).task.is_none());
+        automations_window_update(state, editor(VersionYankChanged{"1.0.0", true})).task.is_none());
     std::vector<Message> answers;
     yank.task.run_now([&](Message next) { answers.push_back(std::move(next)); });
     for (Message& answer : answers)
         (void)drive(state, std::move(answer));
-    EXPECT_THAT(versions(state), ElementsAre("1.0.0 yanked", "1.1.0"));
-    EXPECT_EQ(text_of(state, "package-version-1.0.0"), "v1.0.0yankedUnyankDelete");
-    EXPECT_EQ(text_of(state, "package-version-1.1.0"), "v1.1.0latestYank");
+    // The newest yanked, the badge goes to the next entry, whatever the numbers.
+    EXPECT_THAT(versions(state), ElementsAre("1.1.0 yanked", "1.0.0"));
+    EXPECT_EQ(text_of(state, "package-version-1.1.0"), "v1.1.0yankedUnyankDelete");
+    EXPECT_EQ(text_of(state, "package-version-1.0.0"), "v1.0.0latestYank");
 
-    (void)drive(state, *press(state, "package-version-1.0.0-delete"));
-    EXPECT_THAT(versions(state), ElementsAre("1.0.0 yanked deleted", "1.1.0"));
-    EXPECT_EQ(text_of(state, "package-version-1.0.0"), "v1.0.0deleted");
+    (void)drive(state, *press(state, "package-version-1.1.0-delete"));
+    EXPECT_THAT(versions(state), ElementsAre("1.1.0 yanked deleted", "1.0.0"));
+    EXPECT_EQ(text_of(state, "package-version-1.1.0"), "v1.1.0deleted");
     EXPECT_FALSE(element::find_by_id(package_editor::package_editor_view(state),
-                                     "package-version-1.0.0-yank"));
-    // A deleted version stays taken.
-    set_version(state, "1.0.0");
+                                     "package-version-1.1.0-yank"));
+    // A deleted version stays taken; a new one is not.
+    set_version(state, "1.2.0");
+    EXPECT_TRUE(press(state, "package-publish"));
+    set_version(state, "1.1.0");
     EXPECT_FALSE(press(state, "package-publish"));
 }
 
