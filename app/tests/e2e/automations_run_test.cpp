@@ -65,10 +65,6 @@ std::string file_text(const fs::path& file) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::size_t times_received(const tarvex_testing::MudServer& mud, const std::string& line) {
-    return static_cast<std::size_t>(std::ranges::count(mud.lines(), line));
-}
-
 // Whether some shown text in any window is exactly `text`.
 bool shows_exact_text(const GuiDriver& gui, std::string_view text) {
     for (WindowHost* window : gui.windows()) {

@@ -89,6 +89,11 @@ inline bool received(const tarvex_testing::MudServer& mud, const std::string& li
     return std::ranges::find(mud.lines(), line) != mud.lines().end();
 }
 
+/// How many times the game server received the line `line`.
+inline std::size_t times_received(const tarvex_testing::MudServer& mud, const std::string& line) {
+    return static_cast<std::size_t>(std::ranges::count(mud.lines(), line));
+}
+
 /// Fills the text field `id` with `text`, replacing what it held.
 inline void fill(GuiDriver& gui, const char* id, const QString& text) {
     QWidget* field = gui.wait_for(id);
@@ -114,6 +119,21 @@ inline void type_command(GuiDriver& gui, const std::string& command) {
     gui.press(*input, Qt::Key_A, Qt::ControlModifier);
     gui.type(*input, QString::fromStdString(command));
     gui.press(*input, Qt::Key_Return);
+}
+
+/// Types `command` until the game server gets `line` once more: a session reloading after an
+/// install or an update handles what is typed meanwhile without the package.
+inline bool type_until_received(GuiDriver& gui, const tarvex_testing::MudServer& mud,
+                                const std::string& command, const std::string& line) {
+    const std::size_t before = times_received(mud, line);
+    const auto arrived = [&] { return times_received(mud, line) > before; };
+    return gui.wait_until(
+        [&] {
+            if (arrived()) return true;
+            type_command(gui, command);
+            return gui.wait_until(arrived, std::chrono::seconds(2));
+        },
+        std::chrono::seconds(60));
 }
 
 /// The title bar's Automations button, shown with the menu.

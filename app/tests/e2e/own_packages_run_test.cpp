@@ -105,22 +105,6 @@ bool enabled(GuiDriver& gui, const std::string& id) {
     return button != nullptr && button->status() != tarvex_toolkit::element::ButtonStatus::Disabled;
 }
 
-// Types `command` until the game server gets `line` once more: a session reloading after an
-// install handles what is typed meanwhile without the package.
-bool typed_command_sends(GuiDriver& gui, const tarvex_testing::MudServer& mud,
-                         const std::string& command, const std::string& line) {
-    const auto count = [&] { return std::ranges::count(mud.lines(), line); };
-    const auto before = count();
-    const auto arrived = [&] { return count() > before; };
-    return gui.wait_until(
-        [&] {
-            if (arrived()) return true;
-            type_command(gui, command);
-            return gui.wait_until(arrived, std::chrono::seconds(2));
-        },
-        std::chrono::seconds(60));
-}
-
 // The automations window of the program's one session, once open.
 QWidget* automations_window(GuiDriver& gui, const tarvex_testing::MudServer& mud) {
     if (!gui.wait_until([&] { return gui.windows().size() == 1; })) return nullptr;
@@ -362,7 +346,7 @@ TEST_F(OwnPackagesRunTest, TheFriendsProgram) {
         ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-install-enabled"));
         EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text("Installed and enabled waver."); }))
             << "the install was not reported";
-        EXPECT_TRUE(typed_command_sends(gui, mud, "wave", kAliasLine))
+        EXPECT_TRUE(type_until_received(gui, mud, "wave", kAliasLine))
             << "the package's alias did not send its line";
         picture("13_friend_runs_it");
         close_main_window(gui);

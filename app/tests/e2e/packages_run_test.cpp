@@ -102,25 +102,6 @@ std::string file_text(const fs::path& file) {
     return tarvex_platform::files::read_text_file(file).value_or("");
 }
 
-std::size_t times_received(const tarvex_testing::MudServer& mud, const std::string& line) {
-    return static_cast<std::size_t>(std::ranges::count(mud.lines(), line));
-}
-
-// Types `command` until the game server gets `line` once more: a session reloading after an
-// install or an update handles what is typed meanwhile without the package.
-bool command_sends(GuiDriver& gui, const tarvex_testing::MudServer& mud, const std::string& command,
-                   const std::string& line) {
-    const std::size_t before = times_received(mud, line);
-    const auto arrived = [&] { return times_received(mud, line) > before; };
-    return gui.wait_until(
-        [&] {
-            if (arrived()) return true;
-            type_command(gui, command);
-            return gui.wait_until(arrived, std::chrono::seconds(2));
-        },
-        std::chrono::seconds(60));
-}
-
 // One server for both stand-ins, as the program has one service address: the registry under
 // its paths, the account service under every other.
 class PackagesRunTest : public DesktopRunTest {
@@ -253,7 +234,7 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
             << "the secret fell back to the scrambled file";
 
         // The package runs: its alias sends a line built from the setting.
-        EXPECT_TRUE(command_sends(gui, mud, "hello", "greet friends with secret"))
+        EXPECT_TRUE(type_until_received(gui, mud, "hello", "greet friends with secret"))
             << "the package's alias did not send its line";
         picture("06_installed");
 
@@ -261,7 +242,7 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
         registry_.publish("ann", "greeter",
                           greeter_version("1.1.0", "welcome", {"api.example.com"}));
         press_button(gui, "automations-toolbar-reload");
-        EXPECT_TRUE(command_sends(gui, mud, "hello", "welcome friends with secret"))
+        EXPECT_TRUE(type_until_received(gui, mud, "hello", "welcome friends with secret"))
             << "the same-permission update did not load";
 
         // One asking for another host is held back, the old one running, until granted.
@@ -275,21 +256,21 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
         EXPECT_TRUE(gui.shows_text("LATEST (BLOCKED)"));
         EXPECT_TRUE(gui.shows_text("b.example.com"));
         picture("07_update_blocked");
-        EXPECT_TRUE(command_sends(gui, mud, "hello", "welcome friends with secret"))
+        EXPECT_TRUE(type_until_received(gui, mud, "hello", "welcome friends with secret"))
             << "the version in use stopped";
         press_button(gui, "automations-held-back-grant");
         EXPECT_TRUE(
             gui.wait_until([&] { return gui.shows_text("Updated permissions for greeter"); }));
-        EXPECT_TRUE(command_sends(gui, mud, "hello", "hi friends with secret"))
+        EXPECT_TRUE(type_until_received(gui, mud, "hello", "hi friends with secret"))
             << "the granted update did not load";
         picture("08_update_granted");
 
         // Switched off, the package stops: its alias no longer takes the line.
         press_button(gui, "automations-package-enabled");
-        EXPECT_TRUE(command_sends(gui, mud, "hello", "hello"))
+        EXPECT_TRUE(type_until_received(gui, mud, "hello", "hello"))
             << "the line never went out as typed";
         const std::size_t greeted = times_received(mud, "hi friends with secret");
-        EXPECT_TRUE(command_sends(gui, mud, "hello", "hello"));
+        EXPECT_TRUE(type_until_received(gui, mud, "hello", "hello"));
         EXPECT_EQ(times_received(mud, "hi friends with secret"), greeted)
             << "the disabled package still took its alias";
         picture("09_disabled");
