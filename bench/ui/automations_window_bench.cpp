@@ -212,11 +212,14 @@ void bm_automations_window_frame_manifest_keystroke(benchmark::State& bench) {
     std::string version = "1.0.0";
     std::string label = "Column 5";
     std::vector<double> ms;
+    std::vector<double> versions;
+    std::vector<double> labels;
     std::size_t step = 0;
     for (auto _ : bench) {
         // Keystrokes alternate between the version field and a column label deep in the form.
         automations::manifest::ManifestEdit change;
-        if (step++ % 2 == 0) {
+        const bool in_version = step++ % 2 == 0;
+        if (in_version) {
             version += step % 4 == 1 ? "-" : "1";
             change = edit::SetVersion{version};
         } else {
@@ -225,8 +228,11 @@ void bm_automations_window_frame_manifest_keystroke(benchmark::State& bench) {
         }
         ms.push_back(frames.frame(
             automations::PackageEditor{automations::ManifestEdited{std::move(change)}}));
+        (in_version ? versions : labels).push_back(ms.back());
     }
     report(bench, ms);
+    bench.counters["version_p99_ms"] = tarvex_bench::percentile(versions, 0.99);
+    bench.counters["label_p99_ms"] = tarvex_bench::percentile(labels, 0.99);
 }
 BENCHMARK(bm_automations_window_frame_manifest_keystroke)->Unit(benchmark::kMillisecond);
 

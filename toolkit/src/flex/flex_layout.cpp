@@ -189,6 +189,7 @@ int FlexLayout::count() const { return static_cast<int>(entries_.size()); }
 void FlexLayout::invalidate() {
     hint_.reset();
     height_for_width_.reset();
+    has_height_for_width_.reset();
     QLayout::invalidate();
 }
 
@@ -250,11 +251,15 @@ Qt::Orientations FlexLayout::expandingDirections() const { return {}; }
 
 bool FlexLayout::hasHeightForWidth() const {
     if (direction_ == Direction::Flow) return true;
-    // A child of fixed height gives the same height at any width.
-    return std::any_of(entries_.begin(), entries_.end(), [](const Entry& entry) {
-        return sums_by_natural(entry.size.height) && !entry.item->isEmpty() &&
-               entry.item->hasHeightForWidth();
-    });
+    if (!has_height_for_width_) {
+        // A child of fixed height gives the same height at any width.
+        has_height_for_width_ =
+            std::any_of(entries_.begin(), entries_.end(), [](const Entry& entry) {
+                return sums_by_natural(entry.size.height) && !entry.item->isEmpty() &&
+                       entry.item->hasHeightForWidth();
+            });
+    }
+    return *has_height_for_width_;
 }
 
 int FlexLayout::heightForWidth(int width) const {

@@ -90,6 +90,8 @@ private:
     std::vector<Entry> entries_;
     mutable std::optional<QSize> hint_;
     mutable std::optional<std::pair<int, int>> height_for_width_;
+    // Asked at every level of a layout pass and recursive, so kept as Qt's own layouts keep it.
+    mutable std::optional<bool> has_height_for_width_;
 };
 
 } // namespace tarvex_toolkit::flex
