@@ -2,6 +2,7 @@
 
 #include "support/reconciled_host.hpp"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -86,6 +87,36 @@ TEST(FlexLayout, AChildOfFixedHeightIsNotMeasuredAndItsParentsHeightNeedsNoWidth
         EXPECT_EQ(child->height(), 20);
         EXPECT_GT(child->asked, 0);
     }
+}
+
+// Whether a layout needs a width for its height is kept between passes; hiding or showing a
+// child deep inside changes it at the next pass.
+TEST(FlexLayout, WhetherAHeightNeedsAWidthFollowsAChildShownOrHiddenInside) {
+    QWidget outer;
+    auto* outer_layout = new FlexLayout(Direction::Column, &outer);
+    auto* inner = new QWidget(&outer);
+    auto* inner_layout = new FlexLayout(Direction::Column, inner);
+    auto* child = new Wrapping;
+    child->setParent(inner);
+    const ItemSize shrink{.width = Length::fill(), .height = Length::shrink()};
+    inner_layout->set_items({{child, shrink}});
+    outer_layout->set_items({{inner, shrink}});
+    outer.resize(60, 200);
+    outer.show();
+    const auto settle = [&] {
+        QCoreApplication::sendPostedEvents();
+        outer_layout->activate();
+    };
+    settle();
+    EXPECT_TRUE(outer_layout->hasHeightForWidth());
+    child->hide();
+    settle();
+    EXPECT_FALSE(outer_layout->hasHeightForWidth());
+    EXPECT_EQ(outer_layout->heightForWidth(60), 0);
+    child->show();
+    settle();
+    EXPECT_TRUE(outer_layout->hasHeightForWidth());
+    EXPECT_EQ(outer_layout->heightForWidth(60), 20);
 }
 
 } // namespace
