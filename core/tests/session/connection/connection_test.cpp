@@ -592,6 +592,8 @@ TEST_F(ConnectionTest, ARequestEndsTheHeldLineOnlyWhereTheServerWentQuietOnIt) {
          "",
          "The Temple Of Midgaard\r\n",
          {"end-partial:ended", "line:The Temple Of Midgaard"}},
+        // The answer's text is laid out from its own row's start, not after the prompt's text.
+        {"P> ", "", "\tThe Temple\r\n", {"end-partial:ended", "line:        The Temple"}},
         {"A bird si", "ngs.\r\n", "", {"line:A bird sings."}},
         {long_answer, "", "", long_lines},
     };
