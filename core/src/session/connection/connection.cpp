@@ -125,8 +125,6 @@ private:
 
     bool report(ConnectionAction action);
     void report_protocol_event(ProtocolEvent event);
-    void keep_line_start(const ProtocolEvent& event);
-    void count_answers_after_prompts();
     [[nodiscard]] bool shutdown_requested();
     asio::awaitable<std::optional<tcp::socket>> connect();
     bool announce_connected();
@@ -153,11 +151,6 @@ private:
     TelnetState telnet_;
     VtProcessor vt_;
     std::string replies_;
-    // While requests beyond the one a read took wait: the starts of the read's lines, and the
-    // text it ends with, to count the answers it holds after prompts.
-    bool keeping_line_starts_ = false;
-    std::vector<std::string> line_starts_;
-    std::string held_at_end_;
     std::vector<char> read_buffer_;
     std::optional<tcp::socket> socket_;
     // The last read found text: the server is likely sending more at once.
@@ -210,33 +203,11 @@ bool ConnectionTask::report(ConnectionAction action) {
 }
 
 void ConnectionTask::report_protocol_event(ProtocolEvent event) {
-    if (keeping_line_starts_) keep_line_start(event);
     report(std::visit(
         [](auto&& alternative) -> ConnectionAction {
             return std::forward<decltype(alternative)>(alternative);
         },
         std::move(event)));
-}
-
-void ConnectionTask::keep_line_start(const ProtocolEvent& event) {
-    if (const auto* line = std::get_if<ReceivedLine>(&event); line && line->line) {
-        line_starts_.emplace_back(std::string_view(line->line->text).substr(0, kPromptStartBytes));
-        held_at_end_.clear();
-    } else if (const auto* partial = std::get_if<PartialLine>(&event); partial && partial->line) {
-        // A marked prompt is no bare one; only the text the read leaves open counts.
-        if (partial->end == PartialLineEnd::ChunkEnd) {
-            held_at_end_ = partial->line->text;
-        } else {
-            held_at_end_.clear();
-        }
-    }
-}
-
-void ConnectionTask::count_answers_after_prompts() {
-    keeping_line_starts_ = false;
-    start_.line_ends->answered_within_read(answers_after_prompt(line_starts_, held_at_end_));
-    line_starts_.clear();
-    held_at_end_.clear();
 }
 
 bool ConnectionTask::shutdown_requested() {
@@ -369,13 +340,9 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     // clear closed its row), so what follows starts a new one: when that line is a prompt. A
     // line the server was still sending goes on whole, and the answer follows its end.
     if (start_.line_ends && start_.line_ends->take() && held_prompt) vt_.drop_held_line();
-    keeping_line_starts_ = start_.line_ends && start_.line_ends->pending() != 0;
-    const std::uint64_t lines_before = vt_.lines_ended();
     replies_.clear();
     telnet_.receive(chunk, vt_, replies_);
-    if (start_.line_ends && vt_.lines_ended() != lines_before) start_.line_ends->line_ended();
     vt_.end_of_chunk();
-    if (keeping_line_starts_) count_answers_after_prompts();
     if (runtime_gone_) co_return Ending::RuntimeGone;
     if (replies_.empty()) co_return std::nullopt;
     auto replies = std::make_shared<const std::string>(std::move(replies_));

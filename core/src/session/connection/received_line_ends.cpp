@@ -1,5 +1,7 @@
 #include "session/connection/received_line_ends.hpp"
 
+#include <utility>
+
 namespace tarvex_core::session::connection {
 namespace {
 
@@ -38,6 +40,13 @@ std::uint32_t answers_after_prompt(std::span<const std::string> line_starts,
     for (const std::string& start : line_starts)
         if (begins_like(start, prompt)) ++answers;
     return answers;
+}
+
+void ReceivedLineEnds::read_ended() {
+    if (!std::exchange(counting_, false)) return;
+    answered_within_read(answers_after_prompt(line_starts_, held_at_end_));
+    line_starts_.clear();
+    held_at_end_.clear();
 }
 
 } // namespace tarvex_core::session::connection

@@ -1,13 +1,19 @@
 #pragma once
 
+#include "session/connection/protocol_event.hpp"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvex_core::session::connection {
+
+/// The bytes of a line's start that `answers_after_prompt` looks at; longer prompts match none.
+inline constexpr std::size_t kPromptStartBytes = 256;
 
 /// Where the received text of a session's connection ends its lines besides the server's own
 /// line ends. The runtime's output owns the main pane's open row: it asks for an end whenever a
@@ -27,9 +33,10 @@ namespace tarvex_core::session::connection {
 ///
 /// A read may also hold several answers, each after the prompt that ended the one before (a bare
 /// prompt has no mark, so it shows as the start of the next answer's line). No read starts at
-/// those prompts, so the connection counts them instead: each line of the read that begins with
-/// the prompt the read ends with takes one request. Left waiting, such a request would end a
-/// line that a later read merely split.
+/// those prompts, so they are counted instead: each line of the read that begins with the prompt
+/// the read ends with takes one request. Left waiting, such a request would end a line that a
+/// later read merely split. The runtime's side hears each read's lines as the connection reports
+/// them (`heard`, `read_ended`) and does that counting; the connection only takes requests.
 ///
 /// A request counts only while the runtime is at the newest received text: when it lags behind
 /// (a flood), the line the connection holds came after the command and is no answer to it, so
@@ -56,17 +63,43 @@ public:
     /// server sent nothing after it, and the runtime has taken in everything read. Otherwise the
     /// line is still arriving.
     [[nodiscard]] bool held_line_is_prompt() const { return server_quiet_ && seen_ >= sent_; }
-    /// Whether to end the held line before this read; takes one request.
+    /// Whether to end the held line before this read; takes one request. Called as each read
+    /// starts: while requests are left after it, the read's lines are counted for answers.
     [[nodiscard]] bool take() {
-        if (pending_ == 0 || (answer_open_ && !asked_since_taken_)) return false;
-        --pending_;
-        answer_open_ = true;
-        asked_since_taken_ = false;
-        return true;
+        const bool taken = pending_ != 0 && (!answer_open_ || asked_since_taken_);
+        if (taken) {
+            --pending_;
+            answer_open_ = true;
+            asked_since_taken_ = false;
+        }
+        counting_ = pending_ != 0;
+        line_starts_.clear();
+        held_at_end_.clear();
+        return taken;
     }
     /// The connection ended a line (or a prompt) after the last request it took: the answer to
     /// that request is under way, and a request made with it may end the next held line.
     void line_ended() { answer_open_ = false; }
+    /// A line of the current read, as the connection reports it.
+    void heard(const ReceivedLine& line) {
+        line_ended();
+        if (!counting_ || !line.line) return;
+        line_starts_.emplace_back(std::string_view(line.line->text).substr(0, kPromptStartBytes));
+        held_at_end_.clear();
+    }
+    /// A partial line of the current read; a marked prompt ends its line, and only the text the
+    /// read leaves open can be a bare prompt.
+    void heard(const PartialLine& partial) {
+        if (partial.end == PartialLineEnd::PromptMark) line_ended();
+        if (!counting_ || !partial.line) return;
+        if (partial.end == PartialLineEnd::ChunkEnd) {
+            held_at_end_ = partial.line->text;
+        } else {
+            held_at_end_.clear();
+        }
+    }
+    /// The current read is over: the answers after prompts within it take their requests.
+    void read_ended();
     /// A read held `answers` answers after prompts within it (see `answers_after_prompt`);
     /// each takes one request.
     void answered_within_read(std::uint32_t answers) { pending_ -= std::min(answers, pending_); }
@@ -87,10 +120,12 @@ private:
     std::uint64_t seen_ = 0;
     // Nothing is known against the held line being a prompt until a connection reads.
     bool server_quiet_ = true;
+    // While requests beyond the one the current read took wait: the starts of the read's lines,
+    // and the text it ends with.
+    bool counting_ = false;
+    std::vector<std::string> line_starts_;
+    std::string held_at_end_;
 };
-
-/// The bytes of a line's start that `answers_after_prompt` looks at; longer prompts match none.
-inline constexpr std::size_t kPromptStartBytes = 256;
 
 /// How many of a read's lines (`line_starts`, their first `kPromptStartBytes` bytes) begin with
 /// `prompt`, the text the read ends with and leaves without a line end. Numbers may differ, as a

@@ -119,7 +119,6 @@ void VtProcessor::send_partial_line() {
     const std::size_t shown = shown_bytes();
     drop_shown_partial();
     sink_(PartialLine{take_line(), PartialLineEnd::PromptMark, shown});
-    ++lines_ended_;
     start_next_line();
     shrink_buffers();
 }
@@ -312,7 +311,6 @@ void VtProcessor::end_line() {
     const std::size_t shown = shown_bytes();
     drop_shown_partial();
     sink_(ReceivedLine{take_line(), shown});
-    ++lines_ended_;
     start_next_line();
     if (raw_bytes_.capacity() > kLargeLineCapacity || text_capacity_ > kLargeLineCapacity)
         shrink_buffers();

@@ -44,8 +44,6 @@ public:
     /// the text kept for it is dropped, an `EndPartialLine` that keeps its row reported when it
     /// was shown, and what arrives next starts a new line. Called between chunks.
     void drop_held_line();
-    /// How many lines and prompts have ended so far.
-    [[nodiscard]] std::uint64_t lines_ended() const { return lines_ended_; }
 
 private:
     // The parser calls the overrides below directly.
@@ -114,7 +112,6 @@ private:
     // text after the previous one.
     std::size_t column_ = 0;
     std::size_t counted_bytes_ = 0;
-    std::uint64_t lines_ended_ = 0;
 };
 
 } // namespace tarvex_core::session::connection

@@ -26,15 +26,19 @@ bool ReceivedTextBatcher::report(connection::ConnectionEvent event) {
         return false;
     }
     if (auto* line = std::get_if<c::ReceivedLine>(&event.action)) {
+        if (line_ends_) line_ends_->heard(*line);
         return add(event.generation, std::move(*line));
     }
     if (auto* partial = std::get_if<c::PartialLine>(&event.action)) {
+        if (line_ends_) line_ends_->heard(*partial);
         return add(event.generation, std::move(*partial));
     }
     if (auto* end = std::get_if<c::EndPartialLine>(&event.action)) {
         return add(event.generation, *end);
     }
     if (std::holds_alternative<c::FlushOutput>(event.action)) {
+        // A read ends with it.
+        if (line_ends_) line_ends_->read_ended();
         // The batch's end flushes; a chunk without text still asks for a flush of its own.
         if (!pieces_.empty()) return send_batch(ChunkEnd::Yes);
     } else if (!pieces_.empty() && !send_batch(ChunkEnd::No)) {

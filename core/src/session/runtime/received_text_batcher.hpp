@@ -21,7 +21,7 @@ namespace tarvex_core::session::runtime {
 class ReceivedTextBatcher {
 public:
     /// `budget` may be null: the batches then count against nothing. `line_ends`, when given,
-    /// numbers the batches.
+    /// numbers the batches and hears each read's lines, to count the answers they hold.
     ReceivedTextBatcher(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
                         std::shared_ptr<connection::ReceivedLineEnds> line_ends = nullptr);
 

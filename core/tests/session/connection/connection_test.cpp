@@ -87,7 +87,10 @@ public:
         auto [tx, rx] = channel::make_unbounded<ConnectionEvent>();
         events_rx_.emplace(std::move(rx));
         handle_.emplace(
-            [tx](ConnectionEvent event) { return tx.send(std::move(event)).has_value(); },
+            [this, tx](ConnectionEvent event) {
+                hear(event.action);
+                return tx.send(std::move(event)).has_value();
+            },
             raw_capture_);
     }
 
@@ -97,6 +100,7 @@ public:
     void connect(std::string host, std::uint16_t port, ConnectRequest request = {}) {
         request.host = std::move(host);
         request.port = port;
+        line_ends_ = request.line_ends;
         connection_spawn(*handle_, io_.get_executor(), std::move(request));
     }
 
@@ -148,6 +152,18 @@ public:
     void stop_receiving() { events_rx_.reset(); }
 
 private:
+    // As the runtime's receiving side does: the line-end record hears each read's lines.
+    void hear(const ConnectionAction& action) {
+        if (!line_ends_) return;
+        if (const auto* line = std::get_if<ReceivedLine>(&action)) {
+            line_ends_->heard(*line);
+        } else if (const auto* partial = std::get_if<PartialLine>(&action)) {
+            line_ends_->heard(*partial);
+        } else if (std::holds_alternative<FlushOutput>(action)) {
+            line_ends_->read_ended();
+        }
+    }
+
     // True once the channel is closed.
     bool drain() {
         if (!events_rx_) return true;
@@ -161,6 +177,7 @@ private:
     asio::io_context io_;
     std::shared_ptr<std::atomic<bool>> raw_capture_ = std::make_shared<std::atomic<bool>>(false);
     std::optional<channel::MpscReceiver<ConnectionEvent>> events_rx_;
+    std::shared_ptr<ReceivedLineEnds> line_ends_;
     std::optional<ConnectionHandle> handle_;
     std::vector<ConnectionEvent> events_;
 };
@@ -575,6 +592,8 @@ TEST_F(ConnectionTest, ARequestEndsTheHeldLineOnlyWhereTheServerWentQuietOnIt) {
          "",
          "The Temple Of Midgaard\r\n",
          {"end-partial:ended", "line:The Temple Of Midgaard"}},
+        // The answer's text is laid out from its own row's start, not after the prompt's text.
+        {"P> ", "", "\tThe Temple\r\n", {"end-partial:ended", "line:        The Temple"}},
         {"A bird si", "ngs.\r\n", "", {"line:A bird sings."}},
         {long_answer, "", "", long_lines},
     };

@@ -132,5 +132,49 @@ TEST_F(ReceivedTextBatcherTest, AClosedRuntimeChannelFailsTheReportThatSendsTheC
     EXPECT_EQ(budget_->held(), 0u);
 }
 
+// The batcher hears each read's lines for the line-end record, as the connection reports them:
+// answers after prompts within a read take the requests left after the one the read took, and a
+// line of an answer ended lets the next read take the next request; an answer's line still
+// arriving holds it.
+TEST(ReceivedTextBatcherLineEnds, AReadsLinesAnswerTheRequestsWaiting) {
+    auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
+    const auto ends = std::make_shared<c::ReceivedLineEnds>();
+    ReceivedTextBatcher batcher(std::move(tx), nullptr, ends);
+    const auto read = [&](std::vector<c::ConnectionAction> reports) {
+        for (c::ConnectionAction& report : reports)
+            EXPECT_TRUE(batcher.report({{1}, std::move(report)}));
+        EXPECT_TRUE(batcher.report({{1}, c::FlushOutput{}}));
+        // The runtime takes the read in before the next command goes out.
+        while (auto action = rx.try_receive()) {
+            if (const auto* chunk = std::get_if<action::ReceivedChunk>(&*action))
+                ends->text_seen(chunk->text->number);
+        }
+    };
+
+    for (int command = 0; command < 3; ++command)
+        ends->request();
+    EXPECT_TRUE(ends->take());
+    read({c::ReceivedLine{line("You are in a small room.")},
+          c::ReceivedLine{line("P> You are level 1.")}, c::PartialLine{line("P> ")}});
+    EXPECT_EQ(ends->pending(), 1u);
+    EXPECT_TRUE(ends->take());
+    EXPECT_EQ(ends->pending(), 0u);
+
+    ends->request();
+    ends->request();
+    EXPECT_TRUE(ends->take());
+    read({c::PartialLine{line("You are in a sm")}});
+    EXPECT_EQ(ends->pending(), 1u);
+    EXPECT_FALSE(ends->take());
+    read({c::ReceivedLine{line("You are in a small room.")}});
+    EXPECT_TRUE(ends->take());
+    // A marked prompt ends its line too.
+    ends->request();
+    ends->request();
+    EXPECT_TRUE(ends->take());
+    read({c::PartialLine{line("P> "), c::PartialLineEnd::PromptMark}});
+    EXPECT_TRUE(ends->take());
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime
