@@ -599,6 +599,46 @@ void remove_lines(ExitEntries& entries, ExitTree& tree, const std::vector<std::s
     }
 }
 
+bool same_box(const MapBox& a, const MapBox& b) {
+    return a.min_corner().get<0>() == b.min_corner().get<0>() &&
+           a.min_corner().get<1>() == b.min_corner().get<1>() &&
+           a.max_corner().get<0>() == b.max_corner().get<0>() &&
+           a.max_corner().get<1>() == b.max_corner().get<1>();
+}
+
+// Puts each of `made` whose box equals that of a line at `removed` in that line's place, and
+// drops both from their lists: the tree keys a line by its box and place, so it stays as it is.
+// A room that keeps its place (a secret mark, a new title) then costs no change to the tree.
+void reuse_places(ExitEntries& entries, std::vector<std::size_t>& removed,
+                  std::vector<ExitEntry>& made) {
+    std::vector<MapBox> boxes;
+    boxes.reserve(removed.size());
+    for (const std::size_t position : removed) {
+        boxes.push_back(segment_box(entries[position]));
+    }
+    std::vector<bool> reused(removed.size(), false);
+    std::vector<ExitEntry> placed_anew;
+    for (ExitEntry& entry : made) {
+        const MapBox box = segment_box(entry);
+        std::size_t i = 0;
+        while (i < removed.size() && (reused[i] || !same_box(boxes[i], box))) {
+            ++i;
+        }
+        if (i == removed.size()) {
+            placed_anew.push_back(std::move(entry));
+            continue;
+        }
+        reused[i] = true;
+        entries.set(removed[i], std::move(entry));
+    }
+    made = std::move(placed_anew);
+    std::vector<std::size_t> left;
+    for (std::size_t i = 0; i < removed.size(); ++i) {
+        if (!reused[i]) left.push_back(removed[i]);
+    }
+    removed = std::move(left);
+}
+
 // The places of the lines that touch `before` and, in `neighbours`, the other rooms they
 // touch: every such line has the room's place at one of its ends.
 std::vector<std::size_t> lines_touching(const ExitEntries& entries, const ExitTree& tree,
@@ -667,7 +707,6 @@ void replace_lines(AreaIndex& next, ExitTree& tree, RoomNumber number, const Sha
         }
         std::ranges::sort(removed);
     }
-    remove_lines(entries, tree, removed);
     std::vector<ExitEntry> made;
     boost::unordered_flat_set<map::Uuid, tarvex_platform::uuid::UuidHash> merged;
     for (const IndexedRoom* neighbour : neighbours) {
@@ -690,6 +729,8 @@ void replace_lines(AreaIndex& next, ExitTree& tree, RoomNumber number, const Sha
         }
         add_resolved(made, room.get(), exit, *to, reverse);
     }
+    reuse_places(entries, removed, made);
+    remove_lines(entries, tree, removed);
     for (ExitEntry& entry : made) {
         tree.insert(exit_leaf(entry, entries.size()));
         entries.push_back(std::move(entry));
@@ -735,10 +776,17 @@ struct WorkingIndex {
         const bool awaited = !before && next.dangling_exits.contains(number);
         next.highest_room_number = std::max(next.highest_room_number, number);
         next.rooms_by_number.insert_or_assign(number, room.get());
+        const RoomTree::value_type leaf(MapPoint(room->x, room->y), room.get());
         if (in_place) {
             if (before) {
                 next.rooms.erase(*place);
-                room_tree->remove(std::make_pair(MapPoint(before->x, before->y), before.get()));
+                // A room that stays where it was keeps its leaf, so no other leaf moves.
+                if (!room_tree->replace(
+                        std::make_pair(MapPoint(before->x, before->y), before.get()), leaf)) {
+                    room_tree->insert(leaf);
+                }
+            } else {
+                room_tree->insert(leaf);
             }
             next.room_places.insert_or_assign(number, next.rooms.push_back(room));
             if (before)
@@ -756,9 +804,9 @@ struct WorkingIndex {
             }
             kept.push_back(room);
             set_rooms(next, std::move(kept));
+            room_tree->insert(leaf);
         }
         next.dangling_exits.erase(number);
-        room_tree->insert(std::make_pair(MapPoint(room->x, room->y), room.get()));
         replace_lines(next, *exit_tree, number, before, room, awaited);
     }
 

@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -241,6 +242,55 @@ public:
 
     /// Takes out one item equal to `value`; whether there was one.
     bool remove(const Value& value) {
+        const std::optional<Place> place = locate(value);
+        if (!place) return false;
+        const auto [g, b, at] = *place;
+        const Box box = box_of(value);
+        Blocks& blocks = owned_copy(groups_[g].blocks);
+        Items& items = owned_copy(blocks[b].items);
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+        --size_;
+        if (items.empty()) {
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
+        } else if (!boost::geometry::covered_by(box, inner_of(blocks[b].box))) {
+            // The item lay on the block's edge: the box may shrink.
+            blocks[b].box = box_of_items(items.begin(), items.end());
+        } else {
+            return true;
+        }
+        if (blocks.empty()) {
+            groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(g));
+        } else {
+            groups_[g].box = box_of_blocks(blocks);
+        }
+        return true;
+    }
+
+    /// Puts `now` in place of one item equal to `old`; whether there was one (else `now` is
+    /// not added). When both have one box the item keeps its block and its order, so no item
+    /// moves; otherwise it is a remove and an insert.
+    bool replace(const Value& old, Value now) {
+        if (!boost::geometry::equals(box_of(old), box_of(now))) {
+            if (!remove(old)) return false;
+            insert(std::move(now));
+            return true;
+        }
+        const std::optional<Place> place = locate(old);
+        if (!place) return false;
+        Blocks& blocks = owned_copy(groups_[place->group].blocks);
+        owned_copy(blocks[place->block].items)[place->item] = std::move(now);
+        return true;
+    }
+
+private:
+    struct Place {
+        std::size_t group;
+        std::size_t block;
+        std::size_t item;
+    };
+
+    // Where one item equal to `value` stands, if any.
+    [[nodiscard]] std::optional<Place> locate(const Value& value) const {
         const Box box = box_of(value);
         const boost::geometry::index::equal_to<Value> same;
         for (std::size_t g = 0; g < groups_.size(); ++g) {
@@ -248,37 +298,18 @@ public:
             const Blocks& held = *groups_[g].blocks;
             for (std::size_t b = 0; b < held.size(); ++b) {
                 if (!boost::geometry::covered_by(box, held[b].box)) continue;
-                const Items& shared = *held[b].items;
+                const Items& items = *held[b].items;
                 const auto [first, last] =
-                    std::ranges::equal_range(shared, left_of(value), {}, &left_of);
+                    std::ranges::equal_range(items, left_of(value), {}, &left_of);
                 const auto found =
                     std::find_if(first, last, [&](const Value& kept) { return same(kept, value); });
                 if (found == last) continue;
-                const auto at = found - shared.begin();
-                Blocks& blocks = owned_copy(groups_[g].blocks);
-                Items& items = owned_copy(blocks[b].items);
-                items.erase(items.begin() + at);
-                --size_;
-                if (items.empty()) {
-                    blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(b));
-                } else if (!boost::geometry::covered_by(box, inner_of(blocks[b].box))) {
-                    // The item lay on the block's edge: the box may shrink.
-                    blocks[b].box = box_of_items(items.begin(), items.end());
-                } else {
-                    return true;
-                }
-                if (blocks.empty()) {
-                    groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(g));
-                } else {
-                    groups_[g].box = box_of_blocks(blocks);
-                }
-                return true;
+                return Place{g, b, static_cast<std::size_t>(found - items.begin())};
             }
         }
-        return false;
+        return std::nullopt;
     }
 
-private:
     static decltype(auto) indexable(const Value& value) {
         return boost::geometry::index::indexable<Value>{}(value);
     }

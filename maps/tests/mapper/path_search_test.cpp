@@ -347,6 +347,12 @@ TEST(MapperFindPath, OnlyWritesThatLeaveEveryRouteKeepTheRouteIndex) {
         {"property", [&](Mapper& m) { mapper_set_room_property(m, hall, "seen", "yes"); }, true},
         {"tag", [&](Mapper& m) { mapper_add_room_tag(m, hall, "inn"); }, true},
         {"room without exits", [&](Mapper& m) { (void)mapper_create_room(m, kOwn, {}); }, true},
+        {"secret marks",
+         [&](Mapper& m) {
+             mapper_set_secret_marks(
+                 m, {.area_id = kOwn, .secret = true, .rooms = {1, 2}, .exits = {exit_id(1)}});
+         },
+         true},
         {"area switched off", [&](Mapper& m) { mapper_set_area_active(m, kOwn, false); }, true},
         {"same weight", [&](Mapper& m) { mapper_set_exit(m, hall, exit_id(1), {.weight = 2}); },
          true},

@@ -647,6 +647,104 @@ TEST(AreaIndexBatch, ReplacingAndRemovingInPlaceHoldWhatTheOneByOneAndWholeWaysM
     EXPECT_EQ(rebuilt_view(index), untouched);
 }
 
+// The line tree's leaves, each its box's corners and its place.
+std::multiset<std::string> line_leaves(const AreaIndex& index) {
+    std::multiset<std::string> leaves;
+    for (const auto& [box, place] : *index.exit_tree) {
+        leaves.insert(std::to_string(box.min_corner().get<0>()) + "," +
+                      std::to_string(box.min_corner().get<1>()) + " " +
+                      std::to_string(box.max_corner().get<0>()) + "," +
+                      std::to_string(box.max_corner().get<1>()) + " @" + std::to_string(place));
+    }
+    return leaves;
+}
+
+// The lines the exit tree finds at a room's place that start or end at it.
+std::size_t lines_found_at(const AreaIndex& index, const IndexedRoom& room, float x, float y) {
+    std::vector<ExitTree::value_type> hits;
+    index.exit_tree->query(geometry::index::intersects(MapBox(MapPoint(x, y), MapPoint(x, y))),
+                           std::back_inserter(hits));
+    return static_cast<std::size_t>(std::ranges::count_if(hits, [&](const auto& hit) {
+        const ExitEntry& entry = index.exit_entries[hit.second];
+        if (entry.from_room == &room) return true;
+        const auto* same = std::get_if<ExitEntry::SameLevel>(&entry.destination);
+        return same != nullptr && same->to_room == &room;
+    }));
+}
+
+// Marking rooms secret moves no line: each is made again in its place, naming the marked room
+// and reading its texts from the marked room's exits, and the line tree stays as it was. A
+// room that moves still takes its lines to its new place in the tree.
+TEST(AreaIndexBatch, MarkedRoomsKeepTheirLinesInPlaceAndAMovedRoomTakesItsLinesAlong) {
+    std::vector<map::RoomWithDetails> records;
+    for (std::int32_t n = 0; n < 12; ++n) {
+        map::RoomWithDetails record = room(n);
+        record.x = static_cast<float>(n % 4);
+        record.y = static_cast<float>(n / 4);
+        record.level = n == 11 ? 1 : 0;
+        const auto id = static_cast<std::uint8_t>(n * 4);
+        record.exits.push_back(
+            with_back(exit_to(id, Direction::East, kArea, (n + 1) % 12), Direction::West));
+        record.exits.push_back(
+            with_back(exit_to(id + 1, Direction::West, kArea, (n + 11) % 12), Direction::East));
+        map::Exit unknown = exit_to(id + 2, Direction::North, kArea, 0);
+        unknown.to_area_id.reset();
+        unknown.to_room_number.reset();
+        unknown.to_unknown = true;
+        unknown.to_area_token = "beyond the gate of room " + std::to_string(n);
+        record.exits.push_back(std::move(unknown));
+        record.exits.push_back(exit_to(id + 3, Direction::South, area_id(2), n));
+        records.push_back(std::move(record));
+    }
+    auto index = std::make_unique<AreaIndex>(area_index_build(area_of(kArea, records)));
+    const std::multiset<std::string> leaves = line_leaves(*index);
+
+    std::vector<SharedRoom> marked;
+    for (const RoomNumber number : {2, 3, 10, 11}) {
+        IndexedRoom copy = *area_find_room(*index, number);
+        copy.is_secret = true;
+        marked.push_back(std::make_shared<const IndexedRoom>(std::move(copy)));
+    }
+    const AreaIndex after = area_index_replace_rooms(*index, marked);
+    // The version before goes: a line still viewing its rooms' texts would read freed memory.
+    index.reset();
+    EXPECT_EQ(lines_as_set(after.exit_entries),
+              lines_as_set(exit_entries_build(kArea, after.rooms_by_number, after.rooms)));
+    EXPECT_EQ(line_leaves(after), leaves);
+    // The eight ring lines at the marked rooms (each change of level is two), and their ways
+    // into unknown and other maps.
+    EXPECT_EQ(std::ranges::count_if(after.exit_entries, &ExitEntry::secret), 8 + 4 + 4);
+    for (const SharedRoom& room : marked) {
+        SCOPED_TRACE(room->room_number);
+        const auto line = std::ranges::find_if(after.exit_entries, [&](const ExitEntry& entry) {
+            return entry.from_room == room.get() &&
+                   std::holds_alternative<ExitEntry::Unknown>(entry.destination);
+        });
+        ASSERT_NE(line, after.exit_entries.end());
+        const std::string_view token = std::get<ExitEntry::Unknown>(line->destination).area_token;
+        EXPECT_EQ(token.data(), room->exits[2].to_area_token()->data());
+        EXPECT_EQ(token, "beyond the gate of room " + std::to_string(room->room_number));
+    }
+
+    IndexedRoom moved = *area_find_room(after, 5);
+    moved.x = 30;
+    moved.y = 40;
+    const SharedRoom shared = std::make_shared<const IndexedRoom>(std::move(moved));
+    const AreaIndex moved_index = area_index_replace_rooms(after, std::span(&shared, 1));
+    EXPECT_EQ(
+        lines_as_set(moved_index.exit_entries),
+        lines_as_set(exit_entries_build(kArea, moved_index.rooms_by_number, moved_index.rooms)));
+    // Its two-way lines east and west, and the two leaving it for other maps.
+    EXPECT_EQ(lines_found_at(moved_index, *shared, 30, 40), 4U);
+    for (const auto& [box, place] : *moved_index.exit_tree) {
+        const ExitEntry& entry = moved_index.exit_entries[place];
+        EXPECT_TRUE(boost::geometry::covered_by(MapPoint(entry.from_x, entry.from_y), box));
+        if (const auto* same = std::get_if<ExitEntry::SameLevel>(&entry.destination)) {
+            EXPECT_TRUE(boost::geometry::covered_by(MapPoint(same->to_x, same->to_y), box));
+        }
+    }
+}
+
 TEST(IndexedRoomApplyPatch, ChangesOnlyWhatThePatchGives) {
     map::RoomWithDetails record = room(1, {exit_to(1, Direction::North, kArea, 1)}, "Old");
     record.description = "Desc";

@@ -105,10 +105,17 @@ TEST(BlockedRTree, AnswersAsAPlainListThroughInsertsRemovesAndCopies) {
     std::vector<std::pair<Tree, std::vector<Item>>> older;
     for (int step = 0; step < 1500; ++step) {
         SCOPED_TRACE(step);
-        if (!items.empty() && random() % 2 == 0) {
+        const auto write = random() % 3;
+        if (!items.empty() && write == 0) {
             const std::size_t at = random() % items.size();
             ASSERT_TRUE(tree.remove(items[at]));
             items.erase(items.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (!items.empty() && write == 1) {
+            // Another item in the same place, or one somewhere else.
+            const std::size_t at = random() % items.size();
+            const Item now = random() % 2 == 0 ? Item{items[at].first, next++} : item(next++);
+            ASSERT_TRUE(tree.replace(items[at], now));
+            items[at] = now;
         } else {
             items.push_back(item(next++));
             tree.insert(items.back());
@@ -119,6 +126,9 @@ TEST(BlockedRTree, AnswersAsAPlainListThroughInsertsRemovesAndCopies) {
         }
     }
     EXPECT_FALSE(tree.remove(Item{Point(-1, -1), 0}));
+    EXPECT_FALSE(tree.replace(Item{Point(-1, -1), 0}, Item{Point(-1, -1), 1}));
+    EXPECT_FALSE(tree.replace(Item{Point(-1, -1), 0}, Item{Point(5, 5), 1}));
+    expect_same(tree, items, random);
     // Copies taken along the way share blocks with the tree and never saw its later changes.
     for (const auto& [copy, held] : older) {
         expect_same(copy, held, random);
