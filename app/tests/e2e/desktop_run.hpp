@@ -25,7 +25,9 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -272,6 +274,20 @@ inline tarvex_toolkit::canvas::CanvasWidget* canvas_in(QWidget& widget) {
         }
     }
     return nullptr;
+}
+
+/// The text the session's terminal shows, selected with the mouse from its bottom right to its
+/// top left and copied with Ctrl+C.
+inline std::string session_text(GuiDriver& gui) {
+    QWidget* terminal = gui.wait_for("session-terminal");
+    if (terminal == nullptr) return {};
+    auto* canvas = canvas_in(*terminal);
+    if (canvas == nullptr) return {};
+    const QRect inside = canvas->rect().adjusted(3, 3, -20, -3);
+    QGuiApplication::clipboard()->clear();
+    gui.drag(*canvas, inside.bottomRight(), inside.topLeft());
+    gui.press(*canvas, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text().toStdString();
 }
 
 /// The canvas of a shown map pane: the one running the plain map view's program.
