@@ -205,8 +205,14 @@ protected:
                                    "unix:path=" + (dir_.path() / "no-session-bus").string()}});
     }
 
-    /// Makes `home_` the program's home folder, as `prepare_desktop_home` does.
-    void prepare_home() { ASSERT_THAT(prepare_desktop_home(home_), tarvex_testing::IsOk()); }
+    /// Makes `home_` the program's home folder, as `prepare_desktop_home` does. Only the first
+    /// run of a process can: a later one would drive the program in the first one's folder.
+    void prepare_home() {
+        ASSERT_THAT(prepare_desktop_home(home_), tarvex_testing::IsOk());
+        ASSERT_EQ(tarvex_records::record_files::tarvex_home_dir().value_or(""), home_)
+            << "the program takes its home folder once per process: run each desktop run in a "
+               "process of its own";
+    }
 
     /// Starts the program's one TypeScript tooling as its start does, caching in the home
     /// folder's package cache; the test drops it again at its end.

@@ -111,6 +111,19 @@ std::size_t times_received(const tarvex_testing::MudServer& mud, const std::stri
     return static_cast<std::size_t>(std::ranges::count(mud.lines(), line));
 }
 
+// Once the main window shows, connects the hero of the test server to `mud`.
+void connect_when_shown(GuiDriver& gui, const tarvex_testing::MudServer& mud) {
+    ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+    ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60), kServer));
+}
+
+// Opens the automations window from the main window: its window once its header shows.
+QWidget* opened_automations(GuiDriver& gui) {
+    open_automations(gui);
+    QWidget* title = gui.wait_for("automations-header-title");
+    return title == nullptr ? nullptr : title->window();
+}
+
 // Types `command` until the game server gets `line` once more: a session reloading after an
 // install or an update handles what is typed meanwhile without the package.
 bool command_sends(GuiDriver& gui, const tarvex_testing::MudServer& mud, const std::string& command,
@@ -204,12 +217,9 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
     ASSERT_TRUE(write_test_realm(home_, mud.port()));
 
     const auto script = [&](GuiDriver& gui) {
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60), kServer));
-        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
-        QWidget* title = gui.wait_for("automations-header-title");
-        ASSERT_NE(title, nullptr) << "the automations window did not open";
-        QWidget* window = title->window();
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, mud));
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
         const auto picture = [&](const std::string& name) {
             gui.settle();
             EXPECT_THAT(gui.save_picture(*window, pictures, name), IsOk());
@@ -367,15 +377,13 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
     tarvex_testing::MudServer again(io);
     ASSERT_TRUE(write_test_realm(home_, again.port()));
     const auto restart = [&](GuiDriver& gui) {
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        ASSERT_TRUE(connect_hero(gui, again, std::chrono::seconds(60), kServer));
-        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
-        QWidget* title = gui.wait_for("automations-header-title");
-        ASSERT_NE(title, nullptr) << "the automations window did not open";
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, again));
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
         gui.settle();
         EXPECT_EQ(gui.find(std::string("automations-sidebar-package-") + kGreeter), nullptr);
         EXPECT_EQ(gui.find(std::string("automations-sidebar-package-") + kHelper), nullptr);
-        EXPECT_THAT(gui.save_picture(*title->window(), pictures, "12_after_restart"), IsOk());
+        EXPECT_THAT(gui.save_picture(*window, pictures, "12_after_restart"), IsOk());
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(&io, restart, kRunLimit), kJoinDeadline);
@@ -419,8 +427,7 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
     ASSERT_TRUE(write_test_realm(home_, mud.port()));
 
     const auto script = [&](GuiDriver& gui) {
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60), kServer));
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, mud));
 
         // The session names the module that does not match and leaves its package out.
         std::string shown;
@@ -441,10 +448,8 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
         EXPECT_THAT(gui.save_picture(*gui.windows().front(), pictures, "20_mismatch_named"),
                     IsOk());
 
-        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
-        QWidget* title = gui.wait_for("automations-header-title");
-        ASSERT_NE(title, nullptr) << "the automations window did not open";
-        QWidget* window = title->window();
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
         const auto picture = [&](const std::string& name) {
             gui.settle();
             EXPECT_THAT(gui.save_picture(*window, pictures, name), IsOk());
@@ -531,18 +536,16 @@ createAlias("^keep$", () => { send(`keeper ${get("token") ? "with" : "without"} 
     const auto save_secret = [&](GuiDriver& gui, const tarvex_testing::MudServer& mud,
                                  const std::string& secret, const std::string& said,
                                  const std::string& name) {
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60), kServer));
-        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
-        QWidget* title = gui.wait_for("automations-header-title");
-        ASSERT_NE(title, nullptr) << "the automations window did not open";
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, mud));
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
         press_button(gui, (std::string("automations-sidebar-package-") + kKeeper).c_str());
         ASSERT_NO_FATAL_FAILURE(
             fill(gui, "automations-param-token", QString::fromStdString(secret)));
         ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-package-settings-save"));
         EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text(said); })) << said;
         gui.settle();
-        EXPECT_THAT(gui.save_picture(*title->window(), pictures, name), IsOk());
+        EXPECT_THAT(gui.save_picture(*window, pictures, name), IsOk());
         EXPECT_TRUE(command_sends(gui, mud, "keep", "keeper with secret"))
             << "the package did not find its secret";
         close_main_window(gui);
