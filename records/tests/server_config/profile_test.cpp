@@ -221,10 +221,10 @@ TEST_F(ProfileTest, DeletingRemovesEntryAndFileAndReportsOnlyTheStore) {
 
     fixtures::RefusingStore refusing;
     fixtures::ServerHome::write(password_file(), "stale");
-    EXPECT_THAT(profile_password_delete(fixtures::secret_context(refusing, home_.home()), "ice",
-                                        "main"),
-                HasError("Failed to delete profile password from the OS keyring: credential "
-                         "store failure: no"));
+    EXPECT_THAT(
+        profile_password_delete(fixtures::secret_context(refusing, home_.home()), "ice", "main"),
+        HasError("Failed to delete profile password from the OS keyring: credential "
+                 "store failure: no"));
     EXPECT_FALSE(std::filesystem::exists(password_file()))
         << "the file goes whatever the store says";
 }
