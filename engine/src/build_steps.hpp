@@ -92,6 +92,7 @@ session_secret_lookup(const std::filesystem::path& home, std::string_view server
 struct LoadTallies {
     std::size_t script_modules = 0;
     std::vector<std::string> package_labels;
+    std::set<PackageKey> loaded_packages;
 };
 
 void collect_loaded_package_labels(

@@ -61,6 +61,11 @@ using BuiltPackageHistory = std::set<std::pair<std::string, std::string>>;
 
 bool loaded_or_on_demand(const BuiltPackageHistory* history, std::string_view owner,
                          std::string_view name);
+/// The specifiers of `wanted` whose package neither a loaded module set named nor an isolate of
+/// `live` runs.
+std::vector<std::string> left_out(const std::vector<std::string>& wanted,
+                                  const std::set<PackageKey>& loaded,
+                                  const std::vector<tarvex_records::automations::IsolateId>& live);
 
 namespace asio = boost::asio;
 namespace jsrt = tarvex_jsrt;
@@ -251,6 +256,9 @@ public:
         std::filesystem::path server_folder;
         BuiltPackageHistory* history = nullptr;
         std::function<void(const PackageLoaded&)> on_built;
+        /// The enabled lock entries' specifiers, before any was held back.
+        std::vector<std::string> wanted;
+        std::function<void(std::vector<std::string>)> on_left_out;
     };
     /// Loads the sandboxed packages between the run loop's turns, then ends the start.
     void load_packages(std::unique_ptr<SandboxedLoads> loads, StartEnd end) {
@@ -345,6 +353,7 @@ void SessionScriptEngine::finish_start() {
         LoadTallies packages = loads_->tallies();
         tallies.script_modules += packages.script_modules;
         std::ranges::move(packages.package_labels, std::back_inserter(tallies.package_labels));
+        tallies.loaded_packages.merge(packages.loaded_packages);
         std::ranges::move(loads_->notice_lists(), std::back_inserter(notice_lists));
         live = loads_->live();
         loads_.reset();
@@ -362,6 +371,7 @@ void SessionScriptEngine::finish_start() {
             return loads_package(owner, name, version) || loaded_or_on_demand(history, owner, name);
         });
     }
+    if (end.on_left_out) end.on_left_out(left_out(end.wanted, tallies.loaded_packages, live));
 }
 
 bool SessionScriptEngine::loads_package(std::string_view owner, std::string_view name,
@@ -750,6 +760,25 @@ void record_inspector(SessionId session, const std::optional<asio::ip::tcp::endp
     registry::inspector_registry_insert(session, *address);
 }
 
+std::vector<std::string> left_out(const std::vector<std::string>& wanted,
+                                  const std::set<PackageKey>& loaded,
+                                  const std::vector<IsolateId>& live) {
+    std::set<PackageKey> running = loaded;
+    for (const IsolateId& id : live) {
+        if (const auto* own = std::get_if<IsolateId::Package>(&id.value)) {
+            running.insert(package_key(own->owner.view(), own->name.view()));
+        }
+    }
+    std::vector<std::string> missing;
+    for (const std::string& specifier : wanted) {
+        const auto parsed = parse_specifier(specifier);
+        if (!parsed || !running.contains(package_key(parsed->owner, parsed->name))) {
+            missing.push_back(specifier);
+        }
+    }
+    return missing;
+}
+
 // A package no build of the session loaded was only ever imported on demand by running scripts:
 // whether the new ones will is not known when a build ends, so it counts as loaded, and its
 // widgets stay for its scripts to replace, as the user's own do. Without a history every
@@ -782,6 +811,9 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
     asio::io_context& io = io_of(session);
     ServerModules modules =
         load_server_modules(session.home, session.server_name.view(), io, config.tooling);
+    std::vector<std::string> wanted = modules.trusted_packages;
+    wanted.insert(wanted.end(), modules.sandboxed_packages.begin(),
+                  modules.sandboxed_packages.end());
     EngineTables tables = make_engine_tables(session);
     const tarvex_records::settings::Settings settings =
         tarvex_records::settings::settings_load(session.home);
@@ -857,6 +889,8 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
         .server_folder = *server_folder,
         .history = history,
         .on_built = config.on_built,
+        .wanted = std::move(wanted),
+        .on_left_out = config.on_left_out,
     };
     if (modules.sandboxed_packages.empty() || !build.provider_factory) {
         echo_no_package_backend(session, modules.sandboxed_packages);

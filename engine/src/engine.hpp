@@ -60,6 +60,10 @@ struct EngineConfig {
     /// loaded or failed, a failed build (none) included: the session drops what the packages
     /// left out had published. A build dropped before then tells nothing.
     std::function<void(const PackageLoaded&)> on_built = {};
+    /// Told with `on_built`, the specifiers of the enabled lock entries the build did not load
+    /// (held back, refused or failed), in lock order; a build that failed as a whole tells
+    /// nothing.
+    std::function<void(std::vector<std::string>)> on_left_out = {};
 };
 
 /// Builds the session's engine over `session` (what it refers to outlives the engine): the main

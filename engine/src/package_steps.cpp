@@ -212,6 +212,9 @@ void collect_loaded_package_labels(
         std::string label = package_label(entry.specifier);
         if (entry.package) label = fmt::format("{}@{}", label, entry.package->version);
         tallies.package_labels.push_back(std::move(label));
+        if (auto parsed = parse_specifier(entry.specifier)) {
+            tallies.loaded_packages.insert(package_key(parsed->owner, parsed->name));
+        }
     }
 }
 

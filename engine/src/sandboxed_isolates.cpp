@@ -531,6 +531,7 @@ LoadTallies SandboxedLoads::tallies() const {
         merged.script_modules += one.script_modules;
         merged.package_labels.insert(merged.package_labels.end(), one.package_labels.begin(),
                                      one.package_labels.end());
+        merged.loaded_packages.insert(one.loaded_packages.begin(), one.loaded_packages.end());
     }
     return merged;
 }

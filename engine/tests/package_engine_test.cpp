@@ -125,6 +125,10 @@ protected:
         errors_.clear();
         engine_.reset();
         EngineConfig with_registry = config();
+        left_out_ = {"not told"};
+        with_registry.on_left_out = [this](std::vector<std::string> specifiers) {
+            left_out_ = std::move(specifiers);
+        };
         with_registry.package_client =
             std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
                 tarvex_cloud::packages::client::package_api_client_new(
@@ -150,6 +154,8 @@ protected:
     }
 
     FakeRegistry registry_;
+    /// What the last build said it left out.
+    std::vector<std::string> left_out_;
 };
 
 // A cloud package is chosen at its newest version within the consent, fetched, locked and run
@@ -188,6 +194,7 @@ TEST_F(PackageEngineTest, PackagesLoadThroughTheProviderAndTheirNoticesShow) {
     EXPECT_EQ(entries[0].last_resolved_version, "1.0.0");
     EXPECT_EQ(entries[0].consented_permissions, net("a.example"));
     EXPECT_EQ(entries[1].last_resolved_version, "1.0.0");
+    EXPECT_THAT(left_out_, ::testing::IsEmpty()) << "trusted and sandboxed alike loaded";
 
     // A rebuild reports nothing that happened before it.
     build_against(registry_.base_url());
@@ -471,6 +478,9 @@ TEST_F(PackageEngineTest, EachRefusalOfAPackageNamesItsCause) {
         SCOPED_TRACE(c.package);
         EXPECT_TRUE(shows(c.told)) << shown();
     }
+    // Those whose load itself failed are left out; the others loaded and were refused later.
+    EXPECT_EQ(left_out_, (std::vector<std::string>{"tarvex://bob/hash", "tarvex://bob/spinner",
+                                                   "tarvex://bob/blank"}));
     ::unsetenv("NPM_CONFIG_REGISTRY");
 }
 

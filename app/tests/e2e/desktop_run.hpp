@@ -25,7 +25,9 @@
 
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -223,8 +225,14 @@ protected:
                                    "unix:path=" + (dir_.path() / "no-session-bus").string()}});
     }
 
-    /// Makes `home_` the program's home folder, as `prepare_desktop_home` does.
-    void prepare_home() { ASSERT_THAT(prepare_desktop_home(home_), tarvex_testing::IsOk()); }
+    /// Makes `home_` the program's home folder, as `prepare_desktop_home` does. Only the first
+    /// run of a process can: a later one would drive the program in the first one's folder.
+    void prepare_home() {
+        ASSERT_THAT(prepare_desktop_home(home_), tarvex_testing::IsOk());
+        ASSERT_EQ(tarvex_records::record_files::tarvex_home_dir().value_or(""), home_)
+            << "the program takes its home folder once per process: run each desktop run in a "
+               "process of its own";
+    }
 
     /// Starts the program's one TypeScript tooling as its start does, caching in the home
     /// folder's package cache; the test drops it again at its end.
@@ -292,6 +300,20 @@ inline tarvex_toolkit::canvas::CanvasWidget* canvas_in(QWidget& widget) {
         }
     }
     return nullptr;
+}
+
+/// The text the session's terminal shows, selected with the mouse from its bottom right to its
+/// top left and copied with Ctrl+C.
+inline std::string session_text(GuiDriver& gui) {
+    QWidget* terminal = gui.wait_for("session-terminal");
+    if (terminal == nullptr) return {};
+    auto* canvas = canvas_in(*terminal);
+    if (canvas == nullptr) return {};
+    const QRect inside = canvas->rect().adjusted(3, 3, -20, -3);
+    QGuiApplication::clipboard()->clear();
+    gui.drag(*canvas, inside.bottomRight(), inside.topLeft());
+    gui.press(*canvas, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text().toStdString();
 }
 
 /// The canvas of a shown map pane: the one running the plain map view's program.

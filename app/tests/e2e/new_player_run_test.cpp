@@ -13,8 +13,6 @@
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -46,20 +44,6 @@ bool whole_in_window(GuiDriver& gui, const char* id) {
     gui.settle();
     const QRect placed(shown->mapTo(shown->window(), QPoint(0, 0)), shown->size());
     return shown->window()->rect().contains(placed);
-}
-
-// The text the session's terminal shows, selected with the mouse from its bottom right to its
-// top left and copied with Ctrl+C.
-std::string session_text(GuiDriver& gui) {
-    QWidget* terminal = gui.wait_for("session-terminal");
-    if (terminal == nullptr) return {};
-    auto* canvas = canvas_in(*terminal);
-    if (canvas == nullptr) return {};
-    const QRect inside = canvas->rect().adjusted(3, 3, -20, -3);
-    QGuiApplication::clipboard()->clear();
-    gui.drag(*canvas, inside.bottomRight(), inside.topLeft());
-    gui.press(*canvas, Qt::Key_C, Qt::ControlModifier);
-    return QGuiApplication::clipboard()->text().toStdString();
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

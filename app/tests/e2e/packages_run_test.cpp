@@ -6,8 +6,12 @@
 // goes to the keyring only, and the package's alias sends a line built from the setting. A
 // newer version with the same permissions loads on Reload, one asking for another host is held
 // back until granted; switched off the package stops, and its uninstall takes the helper along
-// with the settings and the secret, also after a restart. Pictures of each step are kept with the
-// run's artefacts.
+// with the settings and the secret, also after a restart. Two packages of one name switch in the
+// sidebar; a package whose module was changed after publishing stays out, naming the mismatch,
+// and neither shows its source nor copies; a package asking for a grant no sandbox can check
+// installs nothing. Without a Secret Service a secret goes to its scrambled file and says so, and
+// the next save with one moves it there. Pictures of each step are kept with the run's
+// artefacts.
 #include "account_service/account_service.hpp"
 #include "credentials/system_credential_store.hpp"
 #include "e2e/desktop_run.hpp"
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,6 +107,49 @@ std::string file_text(const fs::path& file) {
     return tarvex_platform::files::read_text_file(file).value_or("");
 }
 
+// Once the main window shows, connects the hero of the test server to `mud`.
+void connect_when_shown(GuiDriver& gui, const tarvex_testing::MudServer& mud) {
+    ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
+    ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60), kServer));
+}
+
+// Opens the automations window from the main window: its window once its header shows.
+QWidget* opened_automations(GuiDriver& gui) {
+    open_automations(gui);
+    QWidget* title = gui.wait_for("automations-header-title");
+    return title == nullptr ? nullptr : title->window();
+}
+
+// A package of one module whose alias `command` sends `line`.
+RegistryVersion alias_version(std::string_view command, std::string_view line,
+                              std::string_view extra_permissions = "") {
+    return {.version = "1.0.0",
+            .modules = {{"index.js", fmt::format(R"js(
+import {{ createAlias, send }} from "tarvex:core";
+createAlias("^{}$", () => {{ send("{}"); }}, {{ name: "{}" }});
+)js",
+                                                 command, line, command)}},
+            .manifest_extra = fmt::format(R"(,"permissions":{{{}"tarvex":{{)"
+                                          R"("automations":["aliases"],"session":["send"]}}}})",
+                                          extra_permissions)};
+}
+
+// What `alias_version` asks for, as the consent the lock keeps.
+script_packages::PackagePermissions alias_consent() {
+    return {.tarvex = {.aliases = true, .send = true}};
+}
+
+// The entry of `specifier` in the lock; none when it is not there.
+std::optional<script_packages::LockedPackage> lock_entry(const fs::path& home,
+                                                         std::string_view specifier) {
+    auto lock = script_packages::package_lock_load(home, kServer);
+    if (!lock) return std::nullopt;
+    const auto found =
+        std::ranges::find(lock->packages, specifier, &script_packages::LockedPackage::specifier);
+    if (found == lock->packages.end()) return std::nullopt;
+    return *found;
+}
+
 // One server for both stand-ins, as the program has one service address: the registry under
 // its paths, the account service under every other.
 class PackagesRunTest : public DesktopRunTest {
@@ -119,6 +167,20 @@ protected:
              .manifest_extra = R"(,"params":[{"key":"colour","type":"string","required":true}])"});
     }
 
+    // The private X server, on the session bus the keyring serves.
+    [[nodiscard]] ScopedEnvironment keyring_environment() const {
+        return ScopedEnvironment({{"DISPLAY", xvfb_->display()}, {"QT_QPA_PLATFORM", "xcb"}});
+    }
+
+    // The program's home, signed in as at an earlier run, and its tooling started.
+    void start_signed_in() {
+        ASSERT_NO_FATAL_FAILURE(prepare_home());
+        ASSERT_NO_FATAL_FAILURE(
+            sign_in_as_before(home_, server_.url(""), token_,
+                              {.email = kEmail, .nickname = kNickname, .email_verified = true}));
+        ASSERT_NO_FATAL_FAILURE(start_program_tooling());
+    }
+
     tarvex_testing::HttpServer server_;
     tarvex_testing::maps::PackageRegistry registry_{server_};
     tarvex_testing::maps::AccountService accounts_{server_};
@@ -127,13 +189,8 @@ protected:
 
 TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksForMore) {
     if (!keyring_running()) GTEST_SKIP() << "runs under testing/keyring/with-keyring";
-    const ScopedEnvironment environment(
-        {{"DISPLAY", xvfb_->display()}, {"QT_QPA_PLATFORM", "xcb"}});
-    ASSERT_NO_FATAL_FAILURE(prepare_home());
-    ASSERT_NO_FATAL_FAILURE(
-        sign_in_as_before(home_, server_.url(""), token_,
-                          {.email = kEmail, .nickname = kNickname, .email_verified = true}));
-    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
+    const ScopedEnvironment environment = keyring_environment();
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
     const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "packages_run";
 
     boost::asio::io_context io;
@@ -141,12 +198,9 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
     ASSERT_TRUE(write_test_realm(home_, mud.port()));
 
     const auto script = [&](GuiDriver& gui) {
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        ASSERT_TRUE(connect_hero(gui, mud, std::chrono::seconds(60), kServer));
-        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
-        QWidget* title = gui.wait_for("automations-header-title");
-        ASSERT_NE(title, nullptr) << "the automations window did not open";
-        QWidget* window = title->window();
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, mud));
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
         const auto picture = [&](const std::string& name) {
             gui.settle();
             EXPECT_THAT(gui.save_picture(*window, pictures, name), IsOk());
@@ -304,15 +358,13 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
     tarvex_testing::MudServer again(io);
     ASSERT_TRUE(write_test_realm(home_, again.port()));
     const auto restart = [&](GuiDriver& gui) {
-        ASSERT_TRUE(gui.wait_until([&] { return gui.windows().size() == 1; }));
-        ASSERT_TRUE(connect_hero(gui, again, std::chrono::seconds(60), kServer));
-        ASSERT_NO_FATAL_FAILURE(open_automations(gui));
-        QWidget* title = gui.wait_for("automations-header-title");
-        ASSERT_NE(title, nullptr) << "the automations window did not open";
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, again));
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
         gui.settle();
         EXPECT_EQ(gui.find(std::string("automations-sidebar-package-") + kGreeter), nullptr);
         EXPECT_EQ(gui.find(std::string("automations-sidebar-package-") + kHelper), nullptr);
-        EXPECT_THAT(gui.save_picture(*title->window(), pictures, "12_after_restart"), IsOk());
+        EXPECT_THAT(gui.save_picture(*window, pictures, "12_after_restart"), IsOk());
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(&io, restart, kRunLimit), kJoinDeadline);
@@ -324,6 +376,205 @@ TEST_F(PackagesRunTest, FindsInstallsConfiguresRunsAndHoldsBackAPackageThatAsksF
                          kServer, kGreeter, "token"))
                      .has_value())
         << "the secret came back";
+}
+
+// Two installed packages named alike, one of them on; one whose module the registry serves
+// changed since it was published. The lock is written before the start, as an earlier run left
+// it.
+TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted) {
+    if (!keyring_running()) GTEST_SKIP() << "runs under testing/keyring/with-keyring";
+    const ScopedEnvironment environment = keyring_environment();
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+    const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "packages_run";
+    constexpr const char* kAnnCaller = "tarvex://ann/caller";
+    constexpr const char* kBoCaller = "tarvex://bo/caller";
+    constexpr const char* kTool = "tarvex://ann/tool";
+    registry_.publish("ann", "caller", alias_version("call", "ann calls"));
+    registry_.publish("bo", "caller", alias_version("call", "bo calls"));
+    registry_.publish("ann", "tool", alias_version("tool", "tool ran"));
+    registry_.tamper("ann", "tool", "1.0.0", "index.js", "send('changed');\n");
+    registry_.add({.owner = "ann", .name = "notes", .description = "Keeps notes"});
+    registry_.publish("ann", "notes", alias_version("note", "noted", R"("read":["notes"],)"));
+    ASSERT_THAT(
+        script_packages::package_lock_save(
+            home_, kServer,
+            {{.specifier = kAnnCaller, .consented_permissions = alias_consent()},
+             {.specifier = kBoCaller, .consented_permissions = alias_consent(), .enabled = false},
+             {.specifier = kTool, .consented_permissions = alias_consent()}}),
+        IsOk());
+
+    boost::asio::io_context io;
+    tarvex_testing::MudServer mud(io);
+    ASSERT_TRUE(write_test_realm(home_, mud.port()));
+
+    const auto script = [&](GuiDriver& gui) {
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, mud));
+
+        // The session names the module that does not match and leaves its package out.
+        std::string shown;
+        EXPECT_TRUE(gui.wait_until(
+            [&] {
+                shown = session_text(gui);
+                return shown.find("integrity mismatch for tarvex://ann/tool/index.js") !=
+                       std::string::npos;
+            },
+            std::chrono::seconds(60)))
+            << "the session did not name the mismatch:\n"
+            << shown;
+        EXPECT_NE(shown.find("[package] tool not loaded"), std::string::npos) << shown;
+        EXPECT_TRUE(type_until_received(gui, mud, "call", "ann calls"));
+        EXPECT_TRUE(type_until_received(gui, mud, "tool", "tool")) << "the line never went out as typed";
+        EXPECT_EQ(times_received(mud, "tool ran") + times_received(mud, "changed"), 0U)
+            << "the changed package ran";
+        EXPECT_THAT(gui.save_picture(*gui.windows().front(), pictures, "20_mismatch_named"),
+                    IsOk());
+
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
+        const auto picture = [&](const std::string& name) {
+            gui.settle();
+            EXPECT_THAT(gui.save_picture(*window, pictures, name), IsOk());
+        };
+
+        // The open mark of the package that is off turns it on and its namesake off.
+        ASSERT_NE(gui.wait_for(std::string("automations-sidebar-package-") + kAnnCaller), nullptr);
+        picture("21_same_named");
+        press_button(gui, (std::string("automations-sidebar-switch-") + kBoCaller).c_str());
+        EXPECT_TRUE(gui.wait_until([&] {
+            const auto ann = lock_entry(home_, kAnnCaller);
+            const auto bo = lock_entry(home_, kBoCaller);
+            return ann && bo && !ann->enabled && bo->enabled;
+        })) << "the switch did not reach the lock";
+        EXPECT_TRUE(type_until_received(gui, mud, "call", "bo calls")) << "the other package did not run";
+        const std::size_t ann_calls = times_received(mud, "ann calls");
+        EXPECT_TRUE(type_until_received(gui, mud, "call", "bo calls"));
+        EXPECT_EQ(times_received(mud, "ann calls"), ann_calls) << "both packages took the alias";
+        picture("22_switched");
+
+        // Neither its source nor a copy comes from a module that does not match.
+        press_button(gui, (std::string("automations-sidebar-package-") + kTool).c_str());
+        ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-package-tab-source"));
+        ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-package-module-0"));
+        EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text("Couldn't load source: "); }))
+            << "the source tab did not say why";
+        EXPECT_TRUE(gui.shows_text("package module integrity mismatch"));
+        picture("23_source_refused");
+        ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-package-edit-copy"));
+        EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text("Couldn't edit a copy: "); }))
+            << "the copy did not say why";
+        const fs::path local = home_ / kServer / "packages";
+        EXPECT_TRUE(!fs::exists(local) || fs::is_empty(local)) << "the failed copy left a folder";
+        picture("24_copy_refused");
+
+        // A grant no sandbox can check: the consent says so, and nothing installs.
+        press_button(gui, "automations-toolbar-discover");
+        press_button(gui, "automations-discover-scope-all");
+        ASSERT_NO_FATAL_FAILURE(fill(gui, "automations-discover-search", "notes"));
+        press_button(gui, "automations-discover-run");
+        press_button(gui, "automations-package-card-ann-notes-view");
+        press_button(gui, "automations-discover-install");
+        EXPECT_TRUE(gui.wait_until([&] {
+            return gui.shows_text("invalid permission entry in read: notes");
+        })) << "the consent did not refuse the grant";
+        picture("25_grant_refused");
+        ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-install-enabled"));
+        gui.settle();
+        EXPECT_FALSE(lock_entry(home_, "tarvex://ann/notes")) << "the refused package was written";
+        EXPECT_EQ(locked(home_).size(), 3U);
+        press_button(gui, "automations-install-cancel");
+        close_main_window(gui);
+    };
+    expect_clean_end(run_driven_gui(&io, script, kRunLimit), kJoinDeadline);
+    tarvex_engine::set_program_tooling(nullptr);
+}
+
+// Without a Secret Service the setting's secret goes to the scrambled file and the save says so;
+// started again with one answering, the next save moves it into the keyring.
+TEST_F(PackagesRunTest, KeepsASecretInItsFileWithoutASecretServiceUntilOneAnswers) {
+    if (!keyring_running()) GTEST_SKIP() << "runs under testing/keyring/with-keyring";
+    constexpr const char* kKeeper = "tarvex://ann/keeper";
+    RegistryVersion keeper = alias_version("keep", "unused");
+    keeper.modules = {{"index.js", R"js(
+import { createAlias, send } from "tarvex:core";
+import { get } from "tarvex:params";
+createAlias("^keep$", () => { send(`keeper ${get("token") ? "with" : "without"} secret`); },
+            { name: "keep" });
+)js"}};
+    keeper.manifest_extra =
+        R"(,"params":[{"key":"token","type":"string","secret":true,"required":true}])" +
+        keeper.manifest_extra;
+    registry_.publish("ann", "keeper", keeper);
+    const fs::path pictures = fs::path(TARVEX_ARTIFACTS_DIR) / "packages_run";
+    const auto secret_entry =
+        tarvex_records::record_files::package_secret_entry(kServer, kKeeper, "token");
+    const std::string fallback_member = secret_entry.user;
+    const auto in_file = [&] {
+        return script_packages::package_secrets_fallback_load(home_ / kServer)
+            .contains(fallback_member);
+    };
+
+    // Types the secret into the package's settings and saves: whether `said` then shows.
+    const auto save_secret = [&](GuiDriver& gui, const tarvex_testing::MudServer& mud,
+                                 const std::string& secret, const std::string& said,
+                                 const std::string& name) {
+        ASSERT_NO_FATAL_FAILURE(connect_when_shown(gui, mud));
+        QWidget* window = opened_automations(gui);
+        ASSERT_NE(window, nullptr) << "the automations window did not open";
+        press_button(gui, (std::string("automations-sidebar-package-") + kKeeper).c_str());
+        ASSERT_NO_FATAL_FAILURE(
+            fill(gui, "automations-param-token", QString::fromStdString(secret)));
+        ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-package-settings-save"));
+        EXPECT_TRUE(gui.wait_until([&] { return gui.shows_text(said); })) << said;
+        gui.settle();
+        EXPECT_THAT(gui.save_picture(*window, pictures, name), IsOk());
+        EXPECT_TRUE(type_until_received(gui, mud, "keep", "keeper with secret"))
+            << "the package did not find its secret";
+        close_main_window(gui);
+    };
+
+    boost::asio::io_context io;
+    {
+        // No session bus: no Secret Service can answer.
+        const ScopedEnvironment environment = desktop_environment();
+        ASSERT_NO_FATAL_FAILURE(start_signed_in());
+        ASSERT_THAT(
+            script_packages::package_lock_save(
+                home_, kServer, {{.specifier = kKeeper, .consented_permissions = alias_consent()}}),
+            IsOk());
+        tarvex_testing::MudServer mud(io);
+        ASSERT_TRUE(write_test_realm(home_, mud.port()));
+        expect_clean_end(
+            run_driven_gui(
+                &io,
+                [&](GuiDriver& gui) {
+                    save_secret(gui, mud, "first-key",
+                                "Saved settings. Saved to a scrambled file on this device: the OS "
+                                "keychain is unavailable.",
+                                "30_secret_in_file");
+                },
+                kRunLimit),
+            kJoinDeadline);
+        tarvex_engine::set_program_tooling(nullptr);
+    }
+    EXPECT_TRUE(in_file()) << "the secret is not in the scrambled file";
+
+    const ScopedEnvironment environment = keyring_environment();
+    ASSERT_NO_FATAL_FAILURE(start_program_tooling());
+    tarvex_testing::MudServer mud(io);
+    ASSERT_TRUE(write_test_realm(home_, mud.port()));
+    expect_clean_end(run_driven_gui(
+                         &io,
+                         [&](GuiDriver& gui) {
+                             save_secret(gui, mud, "second-key", "Saved settings.",
+                                         "31_secret_moved");
+                         },
+                         kRunLimit),
+                     kJoinDeadline);
+    tarvex_engine::set_program_tooling(nullptr);
+    auto store = tarvex_platform::credentials::make_system_credential_store();
+    EXPECT_EQ(store->get_password(secret_entry).value_or(""), "second-key")
+        << "the secret is not in the keyring";
+    EXPECT_FALSE(in_file()) << "the file still holds the secret";
 }
 
 } // namespace

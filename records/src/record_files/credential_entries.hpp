@@ -53,4 +53,12 @@ make_secret_context(tarvex_platform::credentials::CredentialStore& store,
     return error.kind == tarvex_platform::credentials::StoreErrorKind::NoEntry;
 }
 
+/// Whether a store failure means no store answered at all (`unavailable_error`): a save then
+/// kept the secret in its fallback file alone, so once that is gone nothing of it is left.
+[[nodiscard]] inline bool
+is_unreachable_store(const tarvex_platform::credentials::StoreError& error) {
+    return error.kind == tarvex_platform::credentials::StoreErrorKind::Failure &&
+           error.error.short_text().starts_with("credential store unavailable");
+}
+
 } // namespace tarvex_records::record_files

@@ -47,12 +47,6 @@ Result<std::filesystem::path> server_folder(const record_files::SecretContext& c
     return tarvex_records::server_config::server_dir(*context.home, server);
 }
 
-// No store answered: its description says so (`unavailable_error`).
-bool answered_by_no_store(const tarvex_platform::credentials::StoreError& error) {
-    return error.kind == tarvex_platform::credentials::StoreErrorKind::Failure &&
-           error.error.short_text().starts_with("credential store unavailable");
-}
-
 Error write_error(const std::filesystem::path& file, Error cause) {
     return Error("Failed to write " + file.string(), std::move(cause));
 }
@@ -180,7 +174,7 @@ Result<void> package_secret_delete(const record_files::SecretContext& context,
     if (!deleted && !record_files::is_no_entry(deleted.error())) {
         store_failure = Error("Failed to delete package secret from the OS keyring: " +
                               deleted.error().error.short_text());
-        store_unreachable = answered_by_no_store(deleted.error());
+        store_unreachable = record_files::is_unreachable_store(deleted.error());
     }
     Result<bool> file_result;
     if (auto folder = server_folder(context, server); !folder) {

@@ -203,22 +203,30 @@ Result<void> profile_password_store(const record_files::SecretContext& context,
 
 Result<void> profile_password_delete(const record_files::SecretContext& context,
                                      std::string_view server, std::string_view profile) {
-    Result<void> result;
+    std::optional<Error> store_failure;
+    bool store_unreachable = false;
     auto deleted =
         context.store.delete_password(record_files::profile_password_entry(server, profile));
     if (!deleted && !record_files::is_no_entry(deleted.error())) {
-        result = std::unexpected(Error("Failed to delete profile password from the OS keyring: " +
-                                       store_description(deleted.error())));
+        store_failure = Error("Failed to delete profile password from the OS keyring: " +
+                              store_description(deleted.error()));
+        store_unreachable = record_files::is_unreachable_store(deleted.error());
     }
-    auto path = profile_password_file_path(context, server, profile);
-    if (!path) return result;
-    std::error_code failure;
-    std::filesystem::remove(*path, failure);
-    if (failure) {
-        logging::warn(kLog, "Failed to delete password fallback file {}: {}", path->string(),
-                      tarvex_platform::os_error(failure).short_text());
+    bool gone_from_file = false;
+    if (auto path = profile_password_file_path(context, server, profile)) {
+        std::error_code failure;
+        gone_from_file = std::filesystem::remove(*path, failure);
+        if (failure) {
+            logging::warn(kLog, "Failed to delete password fallback file {}: {}", path->string(),
+                          tarvex_platform::os_error(failure).short_text());
+        }
     }
-    return result;
+    // With no store answering, a save kept the password in the file alone: once that is gone,
+    // the store has nothing of it to report.
+    if (store_failure && !(store_unreachable && gone_from_file)) {
+        return std::unexpected(std::move(*store_failure));
+    }
+    return {};
 }
 
 std::optional<AutoLogin> auto_login_text(const record_files::SecretContext& context,

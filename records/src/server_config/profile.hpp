@@ -99,8 +99,9 @@ profile_password_store(const record_files::SecretContext& context, std::string_v
                        std::string_view profile, std::string_view password);
 
 /// Deletes the password from the store and the fallback file. Fails with "Failed to delete
-/// profile password from the OS keyring: <reason>" only; the file's removal failing is a
-/// warning in the log.
+/// profile password from the OS keyring: <reason>" only, and not when no store answered and the
+/// fallback file held the password and is gone; the file's removal failing is a warning in the
+/// log.
 [[nodiscard]] tarvex_platform::Result<void>
 profile_password_delete(const record_files::SecretContext& context, std::string_view server,
                         std::string_view profile);

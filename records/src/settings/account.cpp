@@ -19,6 +19,16 @@ constexpr logging::Target kLog{"tarvex_records::settings::auth"};
 constexpr std::string_view kAccountFile = "account.json";
 constexpr std::string_view kSessionFallbackFile = ".cloud-session";
 
+// Removes the token's fallback file, saying whether there was one.
+Result<bool> remove_token_fallback(const std::filesystem::path& home) {
+    const std::filesystem::path path = home / kSessionFallbackFile;
+    std::error_code failure;
+    const bool removed = std::filesystem::remove(path, failure);
+    if (!failure) return removed;
+    return std::unexpected(
+        Error("Failed to delete " + path.string(), tarvex_platform::os_error(failure)));
+}
+
 std::optional<std::string> read_token_fallback(const record_files::SecretContext& context) {
     if (!context.home) return std::nullopt;
     auto text = files::read_text_file_if_exists(*context.home / kSessionFallbackFile);
@@ -114,24 +124,28 @@ Result<void> cloud_session_token_store(const record_files::SecretContext& contex
 
 Result<void> cloud_session_token_delete(const record_files::SecretContext& context) {
     std::optional<Error> store_failure;
+    bool store_unreachable = false;
     auto deleted = context.store.delete_password(record_files::cloud_session_entry());
     if (!deleted && !record_files::is_no_entry(deleted.error())) {
         store_failure = Error("Failed to delete session token from the OS keyring: " +
                               deleted.error().error.short_text());
+        store_unreachable = record_files::is_unreachable_store(deleted.error());
     }
     if (!context.home) return std::unexpected(context.home.error());
-    auto removed = cloud_session_fallback_remove(*context.home);
-    if (store_failure) return std::unexpected(std::move(*store_failure));
-    return removed;
+    auto removed = remove_token_fallback(*context.home);
+    // With no store answering, a save kept the token in the file alone: once that is gone, the
+    // store has nothing of it to report.
+    if (store_failure && !(store_unreachable && removed && *removed)) {
+        return std::unexpected(std::move(*store_failure));
+    }
+    if (!removed) return std::unexpected(std::move(removed.error()));
+    return {};
 }
 
 Result<void> cloud_session_fallback_remove(const std::filesystem::path& home) {
-    const std::filesystem::path path = home / kSessionFallbackFile;
-    std::error_code failure;
-    std::filesystem::remove(path, failure);
-    if (!failure) return {};
-    return std::unexpected(
-        Error("Failed to delete " + path.string(), tarvex_platform::os_error(failure)));
+    auto removed = remove_token_fallback(home);
+    if (!removed) return std::unexpected(std::move(removed.error()));
+    return {};
 }
 
 } // namespace tarvex_records::settings

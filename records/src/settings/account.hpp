@@ -60,8 +60,9 @@ cloud_session_token_read(const record_files::SecretContext& context);
 cloud_session_token_store(const record_files::SecretContext& context, std::string_view token);
 
 /// Deletes the token's entry and its fallback file. Fails with "Failed to delete session token
-/// from the OS keyring: <reason>" (which wins over a file failure), the home folder's error,
-/// or the fallback file's removal error.
+/// from the OS keyring: <reason>" (which wins over a file failure; none when no store answered
+/// and the fallback file held the token and is gone), the home folder's error, or the fallback
+/// file's removal error.
 [[nodiscard]] tarvex_platform::Result<void>
 cloud_session_token_delete(const record_files::SecretContext& context);
 

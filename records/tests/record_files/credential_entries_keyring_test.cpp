@@ -21,7 +21,6 @@ namespace tarvex_records::record_files {
 namespace {
 
 using fixtures::ServerHome;
-using tarvex_testing::HasError;
 using tarvex_testing::IsOk;
 using namespace std::chrono_literals;
 
@@ -131,14 +130,10 @@ TEST_F(SecretsOnBareBus, EveryKindFallsBackToItsOwnerOnlyFile) {
     EXPECT_EQ(script_packages::package_secret_get(context(), "ice", kMaps, "token"), "t-1");
     EXPECT_EQ(settings::cloud_session_token_read(context()), "session-token-1");
 
-    EXPECT_THAT(server_config::profile_password_delete(context(), "ice", "main"),
-                HasError("Failed to delete profile password from the OS keyring: credential "
-                         "store unavailable"));
-    // The package secret lived in its file alone: removed there, it is gone.
+    // Each lived in its file alone: removed there, it is gone.
+    EXPECT_THAT(server_config::profile_password_delete(context(), "ice", "main"), IsOk());
     EXPECT_THAT(script_packages::package_secret_delete(context(), "ice", kMaps, "token"), IsOk());
-    EXPECT_THAT(settings::cloud_session_token_delete(context()),
-                HasError("Failed to delete session token from the OS keyring: credential store "
-                         "unavailable"));
+    EXPECT_THAT(settings::cloud_session_token_delete(context()), IsOk());
     EXPECT_FALSE(std::filesystem::exists(password_file()));
     EXPECT_FALSE(std::filesystem::exists(token_file()));
     EXPECT_EQ(fixtures::ServerHome::read(secrets_file()), "{}");

@@ -183,24 +183,6 @@ TEST_F(PackageSecretsTest, DeletingRemovesOnlyItsMemberAndCreatesNothing) {
                                   {"pkgparam:ice:tarvex://ada/maps:user", scrambled("u1")}}));
 }
 
-// A store that answers and refuses every call.
-class RefusingStore final : public tarvex_platform::credentials::CredentialStore {
-    using Refused = std::unexpected<tarvex_platform::credentials::StoreError>;
-    static Refused refused() { return Refused(tarvex_platform::credentials::failure_error("no")); }
-    tarvex_platform::credentials::StoreResult<void>
-    write_entry(const tarvex_platform::credentials::EntryName&, std::string_view) override {
-        return refused();
-    }
-    tarvex_platform::credentials::StoreResult<std::string>
-    read_entry(const tarvex_platform::credentials::EntryName&) override {
-        return refused();
-    }
-    tarvex_platform::credentials::StoreResult<void>
-    erase_entry(const tarvex_platform::credentials::EntryName&) override {
-        return refused();
-    }
-};
-
 // A store that cannot delete is reported, the file's member going all the same, unless no store
 // answered and the file held the secret: then nothing of it is left to read.
 TEST_F(PackageSecretsTest, AStoreThatCannotDeleteIsReportedUnlessTheFileHeldTheSecret) {
@@ -215,7 +197,7 @@ TEST_F(PackageSecretsTest, AStoreThatCannotDeleteIsReportedUnlessTheFileHeldTheS
     EXPECT_THAT(package_secret_delete(context(), "ice", kMaps, "token"), HasError(unreachable))
         << "not in the file: the store, once back, may still hold it";
 
-    RefusingStore refusing;
+    fixtures::RefusingStore refusing;
     const record_files::SecretContext answering = fixtures::secret_context(refusing, home_.home());
     EXPECT_THAT(package_secret_delete(answering, "ice", kMaps, "user"),
                 HasError("Failed to delete package secret from the OS keyring: "

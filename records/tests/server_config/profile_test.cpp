@@ -219,15 +219,28 @@ TEST_F(ProfileTest, DeletingRemovesEntryAndFileAndReportsOnlyTheStore) {
     EXPECT_EQ(store_.size(), 0U);
     EXPECT_FALSE(std::filesystem::exists(password_file()));
 
+    fixtures::RefusingStore refusing;
     fixtures::ServerHome::write(password_file(), "stale");
-    store_.break_operation(Operation::Delete);
-    auto deleted = profile_password_delete(context(), "ice", "main");
-    ASSERT_FALSE(deleted);
-    EXPECT_EQ(deleted.error().full_text(),
-              "Failed to delete profile password from the OS keyring: " +
-                  std::string(kUnavailable));
+    EXPECT_THAT(
+        profile_password_delete(fixtures::secret_context(refusing, home_.home()), "ice", "main"),
+        HasError("Failed to delete profile password from the OS keyring: credential "
+                 "store failure: no"));
     EXPECT_FALSE(std::filesystem::exists(password_file()))
         << "the file goes whatever the store says";
+}
+
+// With no store answering, a password saved to its file alone is gone once the file is; one
+// the file did not hold may still be in the store once it is back.
+TEST_F(ProfileTest, DeletingWithNoStoreAnsweringSucceedsOnceTheFileHeldThePassword) {
+    make_profile("main", "{}");
+    store_.break_all();
+    ASSERT_THAT(profile_password_store(context(), "ice", "main", "pw"), IsOk());
+    ASSERT_TRUE(std::filesystem::exists(password_file()));
+    EXPECT_THAT(profile_password_delete(context(), "ice", "main"), IsOk());
+    EXPECT_FALSE(std::filesystem::exists(password_file()));
+    EXPECT_THAT(profile_password_delete(context(), "ice", "main"),
+                HasError("Failed to delete profile password from the OS keyring: " +
+                         std::string(kUnavailable)));
 }
 
 TEST_F(ProfileTest, AFallbackFileThatCannotBeWrittenIsAnError) {

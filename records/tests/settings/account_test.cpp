@@ -214,6 +214,27 @@ TEST_F(AccountTest, DeletingReportsTheStoreFirstThenTheFile) {
         << "without a home folder its failure wins";
 }
 
+// With no store answering, a token saved to its file alone is gone once the file is; one the
+// file did not hold may still be in the store once it is back, and a store that answers and
+// refuses is always reported.
+TEST_F(AccountTest, DeletingWithNoStoreAnsweringSucceedsOnceTheFileHeldTheToken) {
+    store_.break_all();
+    ASSERT_THAT(cloud_session_token_store(context(), "tok"), IsOk());
+    ASSERT_TRUE(std::filesystem::exists(token_file()));
+    EXPECT_THAT(cloud_session_token_delete(context()), IsOk());
+    EXPECT_FALSE(std::filesystem::exists(token_file()));
+    EXPECT_THAT(cloud_session_token_delete(context()),
+                HasError("Failed to delete session token from the OS keyring: " +
+                         std::string(kUnavailable)));
+
+    fixtures::RefusingStore refusing;
+    fixtures::ServerHome::write(token_file(), "stale");
+    EXPECT_THAT(cloud_session_token_delete(fixtures::secret_context(refusing, home_.home())),
+                HasError("Failed to delete session token from the OS keyring: credential store "
+                         "failure: no"));
+    EXPECT_FALSE(std::filesystem::exists(token_file())) << "the file goes all the same";
+}
+
 // The home folder and the keyring user are process-wide settings, so these run in a child.
 TEST_F(AccountTest, TheKeyringUserOverrideNamesTheTokensEntryButNotTheFile) {
     const auto lines = tarvex_testing::transcript_of([&](Transcript& transcript) {

@@ -71,6 +71,25 @@ Message snapshot_message(catalogue::SharedCatalogueSnapshot snapshot) {
     return Message(Session{SessionSnapshot{std::move(snapshot), now_ms()}});
 }
 
+asio::awaitable<void> follow_left_out(sessions::SessionId session,
+                                      subscription::Sender<Message> sender) {
+    std::optional<tarvex_platform::channel::WatchReceiver<registry::PackagesLeftOut>> receiver;
+    while (!receiver) {
+        // A copy has seen nothing yet: a build that reported before comes at once.
+        if (auto handle = registry::session_registry_get(session)) {
+            receiver = (**handle).packages_left_out_rx;
+        }
+        if (receiver) break;
+        asio::steady_timer wait(co_await asio::this_coro::executor, kSessionLookupRetry);
+        co_await wait.async_wait(asio::use_awaitable);
+    }
+    for (;;) {
+        auto changed = co_await receiver->changed();
+        if (!changed) co_return;
+        if (!sender.send(Message(Session{PackagesLeftOut{std::move(*changed)}}))) co_return;
+    }
+}
+
 } // namespace
 
 subscription::Subscription<Message> runtime_automation_stream(sessions::SessionId session) {
@@ -81,6 +100,13 @@ subscription::Subscription<Message> runtime_automation_stream(sessions::SessionI
                 session, &registry::SessionHandle::catalogue_notice_tx, &notices_message,
                 OnLag::Resubscribe, std::move(sender));
         });
+}
+
+subscription::Subscription<Message> packages_left_out_stream(sessions::SessionId session) {
+    return subscription::run<Message>("automations-left-out:" + std::to_string(session),
+                                      [session](subscription::Sender<Message> sender) {
+                                          return follow_left_out(session, std::move(sender));
+                                      });
 }
 
 subscription::Subscription<Message> store_snapshot_stream(sessions::SessionId session) {

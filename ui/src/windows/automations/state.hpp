@@ -231,6 +231,8 @@ struct State {
     edit_copy::EditCopyState edit_copy;
     private_shared::PrivateSharedState private_shared;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
+    /// The enabled packages the session's last script build did not load, by specifier.
+    package_index::KeySet packages_left_out;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;
 

@@ -6,6 +6,7 @@
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/palette/entries.hpp"
+#include "windows/automations/session/update.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/steps.hpp"
@@ -390,6 +391,7 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
                                                                 : "";
             const char* off = row.status == blocks::StatusKind::Inactive  ? " off"
                               : row.status == blocks::StatusKind::Warning ? " consent"
+                              : row.status == blocks::StatusKind::Error   ? " failed"
                                                                           : "";
             const char* dep = row.kind == sidebar::ListRow::Kind::Dependency ? " DEP" : "";
             found.push_back(fmt::format("{}{}{}{}", row.name, dep, mark, off));
@@ -432,6 +434,23 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     index.enabled_flags["tarvex://x/solo"] = true;
     state.updates.consent_blocked.clear();
     state.palette_query.clear();
+
+    // What the session's build left out is marked failed where it would run; waiting for
+    // consent says more, and a package that is off shows off.
+    const auto left_out = [&](std::vector<std::string> specifiers) {
+        (void)session::session_update(
+            state, PackagesLeftOut{
+                       std::make_shared<const std::vector<std::string>>(std::move(specifiers))});
+    };
+    state.updates.consent_blocked = {"tarvex://ann/map"};
+    left_out({"tarvex://ann/map", "tarvex://x/solo", "tarvex://bob/Map", "tarvex://x/geo"});
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{"Packages", "ann/map \u25cf consent", "bob/Map \u25cb off",
+                                        "solo failed", "geo DEP failed", "geo failed", "Local",
+                                        "map \u25cf", "tools"}));
+    state.updates.consent_blocked.clear();
+    left_out({});
+    EXPECT_EQ(lines()[3], "solo") << "the next build loaded it";
 
     state.search_query = "GEO";
     EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "solo", "geo DEP", "geo"}))

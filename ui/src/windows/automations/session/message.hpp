@@ -3,8 +3,10 @@
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 // What the window's session tells it (its running automations, its store) and its inspector.
 
@@ -18,6 +20,10 @@ struct SessionSnapshot {
     /// When it arrived, in milliseconds since 1970 UTC: the page tells a sample's age from it.
     std::uint64_t received_at_ms = 0;
 };
+/// The specifiers of the enabled packages the session's last script build did not load.
+struct PackagesLeftOut {
+    std::shared_ptr<const std::vector<std::string>> specifiers;
+};
 struct ToggleParamNode {
     std::string key;
 };
@@ -29,8 +35,8 @@ struct InspectorLookedUp {
 };
 
 namespace session {
-using Message =
-    std::variant<RuntimeAutomations, SessionSnapshot, ToggleParamNode, Inspect, InspectorLookedUp>;
+using Message = std::variant<RuntimeAutomations, SessionSnapshot, PackagesLeftOut, ToggleParamNode,
+                             Inspect, InspectorLookedUp>;
 } // namespace session
 
 } // namespace tarvex_ui::windows::automations

@@ -28,6 +28,14 @@ Update handle(State& state, SessionSnapshot snapshot) {
     return {};
 }
 
+Update handle(State& state, PackagesLeftOut left_out) {
+    state.packages_left_out.clear();
+    if (left_out.specifiers) {
+        state.packages_left_out.insert(left_out.specifiers->begin(), left_out.specifiers->end());
+    }
+    return {};
+}
+
 Update handle(State& state, ToggleParamNode toggle) {
     toggle_key(state.toggled_value_nodes, toggle.key);
     return {};

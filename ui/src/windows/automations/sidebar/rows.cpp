@@ -400,18 +400,25 @@ std::shared_ptr<const PackageMarks> package_marks(const State& state) {
     SidebarMemo& memo = window_memo(state);
     const auto& index = state.packages.requirement_index;
     const auto& consent = state.updates.consent_blocked;
-    if (memo.marks && memo.marks->index == index && memo.marks->needing_consent == consent) {
+    const auto& left_out = state.packages_left_out;
+    if (memo.marks && memo.marks->index == index && memo.marks->needing_consent == consent &&
+        memo.marks->left_out == left_out) {
         return memo.marks;
     }
-    memo.marks = std::make_shared<const PackageMarks>(PackageMarks{
-        .index = index, .needing_consent = consent, .needed = package_index::needed_keys(index)});
+    memo.marks = std::make_shared<const PackageMarks>(
+        PackageMarks{.index = index,
+                     .needing_consent = consent,
+                     .needed = package_index::needed_keys(index),
+                     .left_out = left_out});
     return memo.marks;
 }
 
 StatusKind package_status(const PackageMarks& marks, std::string_view key,
                           std::string_view reference) {
     if (!marks.needed.contains(key)) return StatusKind::Inactive;
-    return marks.needing_consent.contains(reference) ? StatusKind::Warning : StatusKind::Ok;
+    // Held for consent is the more telling mark: such a package is left out too.
+    if (marks.needing_consent.contains(reference)) return StatusKind::Warning;
+    return marks.left_out.contains(reference) ? StatusKind::Error : StatusKind::Ok;
 }
 
 std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {

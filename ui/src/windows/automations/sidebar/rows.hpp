@@ -110,13 +110,14 @@ struct PackageMarks {
     package_index::PackageRequirementIndex index;
     package_index::KeySet needing_consent;
     package_index::KeySet needed;
+    package_index::KeySet left_out;
 };
 
 /// The window's marks, worked out again only when the index or the consent marks changed.
 [[nodiscard]] std::shared_ptr<const PackageMarks> package_marks(const State& state);
 
-/// A package's dot: inactive unless needed, a warning while its permissions wait for consent.
-/// `reference` is what the consent marks name it by.
+/// A package's dot: inactive unless needed, a warning while its permissions wait for consent,
+/// an error when the session did not load it. `reference` is what those marks name it by.
 [[nodiscard]] blocks::StatusKind package_status(const PackageMarks& marks, std::string_view key,
                                                 std::string_view reference);
 
