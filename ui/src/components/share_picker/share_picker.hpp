@@ -23,10 +23,12 @@ inline constexpr double kShareText = 13;
 inline constexpr double kShareNote = 12;
 inline constexpr double kLineHeight = 1.3;
 
-/// What the pieces are drawn with: a window's theme and its named styles.
+/// What the pieces are drawn with: a window's theme and its named styles, and the colour of
+/// its headings and notes.
 struct PickerLook {
     const tarvex_theme::styles::StyleSet& styles;
     const tarvex_theme::look::Theme& theme;
+    element::Color muted = theme.text;
 };
 
 /// The friend's nickname, else its user id in the 36-character lower-case form.

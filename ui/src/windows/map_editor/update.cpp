@@ -5,7 +5,7 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/update.hpp"
 #include "windows/map_editor/canvas/update.hpp"
-#include "windows/map_editor/dialogs/copying.hpp"
+#include "windows/map_editor/dialogs/copy_map/update.hpp"
 #include "windows/map_editor/dialogs/update.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/map_canvas.hpp"

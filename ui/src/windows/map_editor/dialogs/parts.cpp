@@ -1,6 +1,7 @@
 #include "windows/map_editor/dialogs/parts.hpp"
 
 #include "looks/map_editor_look.hpp"
+#include "text/utf8.hpp"
 
 #include <utility>
 
@@ -11,6 +12,15 @@ namespace element = tarvex_toolkit::element;
 namespace {
 constexpr double kLineHeight = 1.3;
 } // namespace
+
+bool has_name(const std::string& name) {
+    return !tarvex_platform::text::trim_white_space(name).empty();
+}
+
+void push_error(element::Column<Message>& body, const std::optional<std::string>& error,
+                const looks::MapEditorLook& look) {
+    if (error) body.push(danger_text(*error, kNoteSize, look));
+}
 
 element::Text dialog_text(std::string content, double size) {
     return element::text(std::move(content))

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The pieces every map editor dialog is built of: its texts, buttons and footer.
@@ -20,6 +21,36 @@ namespace tarvex_ui::windows::map_editor::dialogs {
                                                         const looks::MapEditorLook& look);
 [[nodiscard]] tarvex_toolkit::element::Text success_text(std::string content, double size,
                                                          const looks::MapEditorLook& look);
+
+/// The text sizes of a dialog's question, notes, hints and inputs, and the space between the
+/// parts of its body.
+inline constexpr double kQuestionSize = 13;
+inline constexpr double kNoteSize = 12;
+inline constexpr double kHintSize = 11;
+inline constexpr double kInputSize = 14;
+inline constexpr double kBodySpacing = 10;
+
+/// Whether `name` holds more than white space.
+[[nodiscard]] bool has_name(const std::string& name);
+
+/// The one-line input of a naming dialog: every edit sends a `Changed` with the whole text,
+/// Enter sends `submit`.
+template <typename Changed>
+[[nodiscard]] tarvex_toolkit::element::Element<Message>
+name_input(std::string placeholder, const std::string& name, std::string id, Message submit,
+           const looks::MapEditorLook& look) {
+    return tarvex_toolkit::element::text_input<Message>(std::move(placeholder), name)
+        .id(std::move(id))
+        .size(kInputSize)
+        .padding(5)
+        .style(look.styles.text_input)
+        .on_input([](std::string text) { return Message(Changed{std::move(text)}); })
+        .on_submit(std::move(submit));
+}
+
+/// `error`, when there is one, in the danger colour under what `body` holds.
+void push_error(tarvex_toolkit::element::Column<Message>& body,
+                const std::optional<std::string>& error, const looks::MapEditorLook& look);
 
 enum class ButtonKind { Primary, Secondary };
 /// A dialog button of text size `size`; disabled without a message.

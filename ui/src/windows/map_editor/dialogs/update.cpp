@@ -1,9 +1,10 @@
 #include "windows/map_editor/dialogs/update.hpp"
 
 #include "variant/overloaded.hpp"
-#include "windows/map_editor/dialogs/area_share.hpp"
-#include "windows/map_editor/dialogs/copying.hpp"
-#include "windows/map_editor/dialogs/sharing.hpp"
+#include "windows/map_editor/dialogs/area_share/update.hpp"
+#include "windows/map_editor/dialogs/copy_map/update.hpp"
+#include "windows/map_editor/dialogs/folder_share/update.hpp"
+#include "windows/map_editor/dialogs/transfer/update.hpp"
 
 namespace tarvex_ui::windows::map_editor::dialogs {
 

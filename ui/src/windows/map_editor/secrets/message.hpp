@@ -31,6 +31,8 @@ struct RevealSecret {
 struct UnmarkSecret {
     SecretEntity entity;
 };
+/// The list's marks were set in memory.
+struct SecretMarksWritten {};
 /// The cloud's answer to an unmark made at once in memory: the failure's text, if any.
 struct SecretUnmarked {
     tarvex_maps::mapper::SecretMarks marks;
@@ -44,6 +46,6 @@ struct SecretMarksStored {
 };
 
 using SecretsMessage = std::variant<OpenSecrets, SecretsLoaded, RevealSecret, UnmarkSecret,
-                                    SecretUnmarked, SecretMarksStored>;
+                                    SecretMarksWritten, SecretUnmarked, SecretMarksStored>;
 
 } // namespace tarvex_ui::windows::map_editor::secrets

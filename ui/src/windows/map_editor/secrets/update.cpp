@@ -1,7 +1,7 @@
 #include "windows/map_editor/secrets/update.hpp"
 
 #include "variant/overloaded.hpp"
-#include "windows/map_editor/dialogs/secrets.hpp"
+#include "windows/map_editor/dialogs/secrets/update.hpp"
 #include "windows/map_editor/edits.hpp"
 
 namespace tarvex_ui::windows::map_editor::secrets {
@@ -21,6 +21,10 @@ Update secrets_update(State& state, SecretsMessage message) {
             },
             [&](const UnmarkSecret& unmark) {
                 return dialogs::unmark_secret(state, unmark.entity);
+            },
+            [&](SecretMarksWritten) {
+                dialogs::secret_marks_written(state);
+                return Update{};
             },
             [&](SecretUnmarked& unmarked) {
                 return dialogs::secret_unmarked(state, std::move(unmarked));

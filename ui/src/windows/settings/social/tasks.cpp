@@ -2,6 +2,7 @@
 
 #include "cloud_api/account_calls.hpp"
 #include "components/cloud_call/cloud_call.hpp"
+#include "components/share_picker/tasks.hpp"
 
 #include <utility>
 
@@ -73,8 +74,12 @@ cloud_api::CloudTask<TransferLists> both_transfer_lists(cloud_api::CloudApiClien
 
 } // namespace
 
+// The friend list is the one the share pickers load.
 Task task_fetch_friends(const cloud::CloudAccountHandle& cloud, LoadStamp stamp) {
-    return load<FriendsLoaded>(cloud, "task_fetch_friends", stamp, cloud_api::friends_list);
+    return components::share_picker::list_friends(cloud, "task_fetch_friends")
+        .map([stamp](components::share_picker::FriendsLoaded loaded) {
+            return SocialMessage(FriendsLoaded{stamp, std::move(loaded.friends)});
+        });
 }
 
 Task task_fetch_friend_requests(const cloud::CloudAccountHandle& cloud, LoadStamp stamp) {

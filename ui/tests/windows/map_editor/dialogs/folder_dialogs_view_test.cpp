@@ -1,7 +1,9 @@
 #include "element/inspect.hpp"
 #include "support/looks.hpp"
 #include "uuid/uuid.hpp"
-#include "windows/map_editor/dialogs/sharing_view.hpp"
+#include "windows/map_editor/dialogs/folder_share/view.hpp"
+#include "windows/map_editor/dialogs/sharing/view.hpp"
+#include "windows/map_editor/dialogs/transfer/view.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 #include "windows/map_editor/message_of.hpp"
 
@@ -104,8 +106,8 @@ TEST(MapEditorFolderDialogs, NamingDialogsCreateOnlyWithANameAndOfferTheCloudWhe
 TransferDialog transfer_of(TransferTarget::Kind kind) {
     TransferDialog dialog;
     dialog.target = {.kind = kind, .id = uuid(1), .name = "Caves"};
-    dialog.friends = std::vector<FriendView>{{.user_id = uuid(5), .nickname = "alice"},
-                                             {.user_id = uuid(6), .nickname = std::nullopt}};
+    dialog.recipients.friends = std::vector<FriendView>{
+        {.user_id = uuid(5), .nickname = "alice"}, {.user_id = uuid(6), .nickname = std::nullopt}};
     return dialog;
 }
 
@@ -123,8 +125,8 @@ TEST(MapEditorTransferDialogView, AFriendIsChosenAndTheOfferSentOnce) {
         fresh, "map-editor-transfer-friend-" + tarvex_platform::uuid::format_uuid(uuid(6)));
     EXPECT_EQ(nameless.text(), tarvex_platform::uuid::format_uuid(uuid(6)));
 
-    folder.selected = uuid(5);
-    folder.filter = "zzz";
+    folder.recipients.selected = {uuid(5)};
+    folder.recipients.filter = "zzz";
     const auto filtered = transfer_body(folder, editor_look());
     EXPECT_FALSE(element::find_by_id(filtered, "map-editor-transfer-friend-" +
                                                    tarvex_platform::uuid::format_uuid(uuid(5))));
@@ -170,7 +172,7 @@ TEST(MapEditorFolderShareView, GrantsShowTheirFlagsAndTheRevokeAsksUnderItsRow) 
 
     FolderShareDialog dialog;
     dialog.folder_name = "Caves";
-    dialog.friends = std::vector<FriendView>{{.user_id = uuid(5), .nickname = "alice"}};
+    dialog.recipients.friends = std::vector<FriendView>{{.user_id = uuid(5), .nickname = "alice"}};
     dialog.grants = std::vector<records::ShareGrant>{grant(1, true, false, false),
                                                      grant(2, false, false, false)};
     dialog.revoke_confirm = uuid(2);

@@ -1,8 +1,7 @@
-#include "windows/map_editor/dialogs/sharing.hpp"
-
 #include "element/inspect.hpp"
 #include "support/looks.hpp"
 #include "windows/map_editor/dialogs/cloud_editor_fixture.hpp"
+#include "windows/map_editor/dialogs/sharing/update.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 
 #include <gmock/gmock.h>
@@ -62,7 +61,7 @@ TEST(MapEditorTransferDialog, AnOfferGoesToTheChosenFriendOnceAndClosesTheDialog
     EXPECT_EQ(dialog.target.name, "Caves");
     EXPECT_EQ(dialog.target.kind, TransferTarget::Kind::Folder);
     (void)f.run(opened);
-    const auto& friends = std::get<std::vector<FriendView>>(dialog.friends);
+    const auto& friends = std::get<std::vector<FriendView>>(dialog.recipients.friends);
     ASSERT_EQ(friends.size(), 2U);
 
     EXPECT_TRUE(f.send(Transfer{transfer::SendOffer{}}).task.is_none()) << "no friend chosen";
