@@ -185,15 +185,14 @@ TEST(SettingsWindow, EveryPageDrawsInTheLookItIsGiven) {
 
     State failed = shown(Section::Account);
     failed.account.error = "That code has expired.";
+    const auto account = settings_window_view(failed, given);
     const auto* error =
-        element::find_by_id(settings_window_view(failed, given), "settings-account-error")
-            .props<element::TextProps>();
+        element::find_by_id(account, "settings-account-error").props<element::TextProps>();
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->color, given.theme.danger);
-    const auto* font_size =
-        element::find_by_id(settings_window_view(shown(Section::Preferences), given),
-                            "settings-preferences-font-size")
-            .props<element::TextInputProps>();
+    const auto preferences = settings_window_view(shown(Section::Preferences), given);
+    const auto* font_size = element::find_by_id(preferences, "settings-preferences-font-size")
+                                .props<element::TextInputProps>();
     ASSERT_NE(font_size, nullptr);
     EXPECT_EQ(&font_size->style.get(), &given.styles.text_input.get());
 }
