@@ -1,5 +1,6 @@
 // The settings window on Friends with a large social graph: frames after typing, opening and
 // closing a confirmation, scrolling, an unchanged redraw, a reload and the first load.
+#include "looks/window_looks.hpp"
 #include "support/percentile.hpp"
 #include "support/window_frames.hpp"
 #include "uuid/uuid.hpp"
@@ -101,7 +102,11 @@ Frames window(bool loaded) {
         [](settings::State& state, settings::Message message) {
             (void)settings::settings_window_update(state, std::move(message));
         },
-        settings::settings_window_view, kWindowWidth, kWindowHeight);
+        [](const settings::State& state) {
+            return settings::settings_window_view(
+                state, *tarvex_ui::looks::default_design_looks().settings);
+        },
+        kWindowWidth, kWindowHeight);
 }
 
 settings::Message panel(social::SocialMessage message) {

@@ -404,7 +404,8 @@ AppTask detach_pane_to_new_window(AppState& state, const PaneDrag& drag,
         return AppMessage(message::WindowOpened{id, main_window::Open{}});
     });
     state.windows.insert_or_assign(
-        opening.id, main_window::detached_window(opening.id, state.cloud.handle, drag.pane));
+        opening.id,
+        main_window::detached_window(opening.id, state.cloud.handle.account.load(), drag.pane));
 
     std::vector<AppTask> tasks;
     tasks.push_back(std::move(source_focus));

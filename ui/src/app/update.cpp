@@ -36,7 +36,8 @@ AppTask batch(std::vector<AppTask> tasks) { return task::batch(std::move(tasks))
 
 AppTask send(AppMessage message) { return task::done(std::move(message)); }
 
-// Windows of kind `S` keep the account as state, since their updates may not read the cell.
+// Windows of kind `S` keep the account as state, since their updates and views may not read
+// the cell.
 template <typename S>
 void share_account_with(AppState& state,
                         const std::shared_ptr<const cloud_records::CloudAccountSnapshot>& account) {
@@ -45,12 +46,23 @@ void share_account_with(AppState& state,
     }
 }
 
-// Every window whose update needs the account is told of what the update just published.
+// Every window that shows the account or whose update needs it is told of what the update
+// just published.
 void share_account(AppState& state) {
     const auto account = state.cloud.handle.account.load();
+    share_account_with<main_window::State>(state, account);
     share_account_with<windows::settings::State>(state, account);
     share_account_with<map_editor::State>(state, account);
     share_account_with<windows::automations::State>(state, account);
+}
+
+// Automations windows keep their look as state, since their sections read it from there.
+void share_looks(AppState& state) {
+    for (auto [id, window] : windows_of<windows::automations::State>(state)) {
+        if (window_look(window) != state.looks.automations) {
+            set_window_look(window, state.looks.automations);
+        }
+    }
 }
 
 void warn_unknown_window(WindowId id) {
@@ -87,7 +99,8 @@ AppContext window_context(const AppState& state, WindowId id) {
             .map_scopes = state.map_scopes,
             .map_clipboard = state.map_clipboard,
             .home = state.services.home,
-            .program_version = kProgramVersion};
+            .program_version = kProgramVersion,
+            .looks = state.looks};
 }
 
 AppTask handle(AppState& state, message::OpenWindow asked) {
@@ -348,6 +361,7 @@ AppTask app_update(AppState& state, AppMessage message) {
     AppTask task =
         std::visit([&](auto& inner) { return handle(state, std::move(inner)); }, message);
     share_account(state);
+    share_looks(state);
     return task;
 }
 

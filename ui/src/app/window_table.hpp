@@ -31,7 +31,9 @@
 //   `WindowUpdate<Message, Request>`: its tasks and, when it asks something, its request;
 // - `view.{hpp,cpp}`: `<window>_view(const State&)` reads the state and the look it is given
 //   (`const looks::WindowLooks&`, last, which the application keeps and builds again when the
-//   appearance changes), never a look of its own making;
+//   appearance changes), never a look of its own making; the automations window, whose
+//   sections read their look from the state, keeps it there, set by the application whenever
+//   it builds its looks again;
 // - `tasks.{hpp,cpp}`: every `task::perform` and client call of the window, nothing else;
 // - `window.{hpp,cpp}`: the window as the application holds it, as above.
 // A window that shows sessions reads the open sessions (`const sessions::SessionRecords&`) after
@@ -45,7 +47,7 @@
 // - Interactive elements carry ids `<window>-<section>-<thing>`; tests find them by id.
 // - Tests mirror the folders: `ui/tests/windows/<window>/{update,view,tasks}_test.cpp`.
 // - Updates and views are pure: no file, clock, channel send, keyring or global; effects are
-//   returned as tasks. No update reads the account cell: a window whose update needs the
+//   returned as tasks. No update or view reads the account cell: a window that needs the
 //   account keeps it as state, which the application sets after every update that published
 //   one. Every visit names every alternative, so a new message without an arm does not
 //   compile; a bare `bool` parameter is an enum or an options struct.

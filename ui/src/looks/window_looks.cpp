@@ -4,16 +4,28 @@
 
 namespace tarvex_ui::looks {
 
-WindowLooks window_looks(std::shared_ptr<const Appearance> appearance) {
+const DesignLooks& default_design_looks() {
     namespace look = tarvex_theme::look;
-    // No appearance changes the map editor's design, so every one shares the first built.
-    static const std::shared_ptr<const MapEditorLook> kMapEditor =
-        std::make_shared<const MapEditorLook>(make_map_editor_look(
-            look::window_theme(look::WindowRole::Other, tarvex_theme::palette::theme_find(""))));
+    // No appearance changes the default design, so every appearance shares the looks built
+    // first.
+    static const DesignLooks kLooks{
+        .map_editor = std::make_shared<const MapEditorLook>(make_map_editor_look(
+            look::window_theme(look::WindowRole::Other, tarvex_theme::palette::theme_find("")))),
+        .settings = std::make_shared<const SettingsLook>(make_settings_look(look::theme_default())),
+        .automations =
+            std::make_shared<const AutomationsLook>(make_automations_look(look::theme_default())),
+    };
+    return kLooks;
+}
+
+WindowLooks window_looks(std::shared_ptr<const Appearance> appearance) {
+    const DesignLooks& design = default_design_looks();
     auto main_window = main_window_look(*appearance);
     return WindowLooks{.appearance = std::move(appearance),
                        .main_window = std::move(main_window),
-                       .map_editor = kMapEditor};
+                       .map_editor = design.map_editor,
+                       .settings = design.settings,
+                       .automations = design.automations};
 }
 
 WindowLooks default_window_looks() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "looks/appearance.hpp"
+#include "looks/automations_look.hpp"
 #include "looks/main_window_look.hpp"
 #include "looks/map_editor_look.hpp"
+#include "looks/settings_look.hpp"
 
 #include <memory>
 
@@ -14,8 +16,10 @@ namespace tarvex_ui::looks {
 struct WindowLooks {
     std::shared_ptr<const Appearance> appearance;
     std::shared_ptr<const MainWindowLook> main_window;
-    /// The default design whatever the palette, as the other windows are drawn.
+    /// The windows other than the main windows keep the default design whatever the palette.
     std::shared_ptr<const MapEditorLook> map_editor;
+    std::shared_ptr<const SettingsLook> settings;
+    std::shared_ptr<const AutomationsLook> automations;
 };
 
 /// The looks for `appearance`. GUI thread only.
@@ -23,5 +27,14 @@ struct WindowLooks {
 
 /// The looks of the default settings, which the windows show until the settings are read.
 [[nodiscard]] WindowLooks default_window_looks();
+
+/// The looks of the windows in the default design, as `window_looks` hands them out: for
+/// what is drawn before the application's looks reach it. Built once. GUI thread only.
+struct DesignLooks {
+    std::shared_ptr<const MapEditorLook> map_editor;
+    std::shared_ptr<const SettingsLook> settings;
+    std::shared_ptr<const AutomationsLook> automations;
+};
+[[nodiscard]] const DesignLooks& default_design_looks();
 
 } // namespace tarvex_ui::looks

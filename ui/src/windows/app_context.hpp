@@ -11,6 +11,10 @@
 #include <optional>
 #include <string_view>
 
+namespace tarvex_ui::looks {
+struct WindowLooks;
+}
+
 namespace tarvex_ui::windows {
 
 namespace map_editor::commands {
@@ -30,6 +34,8 @@ struct AppContext {
     std::optional<std::filesystem::path> home;
     /// The program's version, which dismissals of version-bound notices record.
     std::string_view program_version;
+    /// The looks the application draws its windows in now.
+    const looks::WindowLooks& looks;
 };
 
 } // namespace tarvex_ui::windows

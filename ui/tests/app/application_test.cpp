@@ -3,19 +3,24 @@
 #include "app/app.hpp"
 #include "controls/text_view.hpp"
 #include "element/contrast.hpp"
+#include "prefs/terminal_themes.hpp"
 #include "runner/window_host.hpp"
 #include "support/app_fixture.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/picture_colours.hpp"
 #include "testing/temp_dir.hpp"
+#include "windows/automations/window.hpp"
 #include "windows/main_window/message.hpp"
+#include "windows/settings/message.hpp"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace tarvex_ui::app {
 namespace {
@@ -109,6 +114,73 @@ TEST(Application, LabelsReadInALightThemeInEveryWindow) {
     EXPECT_LT(tarvex_toolkit::element::luminance(section->background), 0.1)
         << "the settings window keeps the dark design";
     EXPECT_GE(section->contrast, 4.5);
+}
+
+// The first of the runner's windows that is of kind `S`; none when there is none.
+template <typename S, typename Runner> std::optional<WindowId> window_of(Runner& runner) {
+    for (const WindowId id : runner.runtime().windows()) {
+        if (testing::has_window<S>(runner.state(), id)) return id;
+    }
+    return std::nullopt;
+}
+
+// Each shipped theme, picked in the settings window as a player picks it: the settings and the
+// automations windows keep the dark default design, whose labels read, while the main window
+// takes each palette. TARVEX_PICTURES_DIR, when set, receives the three windows in every theme.
+TEST(Application, TheSettingsAndAutomationsWindowsReadInEveryTheme) {
+    namespace settings = windows::settings;
+    tarvex_testing::TempDir home;
+    tarvex_testing::FakeCredentialStore store;
+    std::ofstream(home.path() / "settings.json") << R"({"api_base_url": "http://127.0.0.1:9"})";
+    tarvex_toolkit::runner::Runner runner(
+        application({.credential_store = &store, .home = home.path()}),
+        {.worker_threads = 2, .blocking_threads = 1});
+    runner.start();
+    runner.runtime().process_now();
+    const WindowId main = runner.runtime().windows().at(0);
+    runner.runtime().send(
+        AppMessage(message::Window{main, boxed(windows::main_window::OpenSettings{})}));
+    runner.runtime().send(AppMessage(message::OpenWindow{
+        windows::automations::Open{.server_name = SharedText("ice"), .session = 0}}));
+    runner.runtime().process_now();
+    ASSERT_EQ(runner.runtime().windows().size(), 3U);
+    const std::optional<WindowId> settings_id = window_of<settings::State>(runner);
+    const std::optional<WindowId> automations_id = window_of<windows::automations::State>(runner);
+    ASSERT_TRUE(settings_id && automations_id);
+    const auto to_settings = [&](settings::Message message) {
+        runner.runtime().send(
+            AppMessage(message::Window{*settings_id, settings::boxed(std::move(message))}));
+        runner.runtime().process_now();
+        QApplication::processEvents();
+    };
+    to_settings(settings::SelectSection{settings::Section::Preferences});
+
+    const char* pictures = std::getenv("TARVEX_PICTURES_DIR");
+    for (const std::string_view theme : prefs::theme_names()) {
+        SCOPED_TRACE(theme);
+        to_settings(
+            settings::Preferences{settings::preferences::ThemeSelected{std::string(theme)}});
+        ASSERT_EQ(runner.state().settings.theme, theme);
+        auto* settings_host = runner.runtime().window(*settings_id);
+        auto* automations_host = runner.runtime().window(*automations_id);
+        ASSERT_NE(settings_host, nullptr);
+        ASSERT_NE(automations_host, nullptr);
+        for (const auto& [host, label] :
+             {std::pair{settings_host, "Security"}, std::pair{automations_host, "Automations"}}) {
+            const auto colours = label_colours(*host, label);
+            ASSERT_TRUE(colours.has_value()) << label;
+            EXPECT_LT(tarvex_toolkit::element::luminance(colours->background), 0.1) << label;
+            EXPECT_GE(colours->contrast, 4.5) << label;
+        }
+        if (pictures == nullptr) continue;
+        const QString stem =
+            QString(pictures) + "/" +
+            QString::fromUtf8(theme.data(), static_cast<int>(theme.size())).replace(' ', '_');
+        EXPECT_TRUE(settings_host->grab().save(stem + "-settings.png"));
+        EXPECT_TRUE(automations_host->grab().save(stem + "-automations.png"));
+        EXPECT_TRUE(runner.runtime().window(main)->grab().save(stem + "-main.png"));
+    }
+    looks::publish_appearance_prefs({});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "cloud_api/account_calls.hpp"
+#include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
 #include "support/app_update_support.hpp"
 #include "support/log_lines.hpp"
@@ -206,6 +207,21 @@ TEST(CloudResults, ASignOutReachesAnOpenMapEditor) {
     const auto& shown = testing::window_at<editor::State>(state, testing::window_id(6));
     ASSERT_TRUE(shown.dialog.has_value());
     EXPECT_FALSE(std::get<editor::dialogs::NewFolderDialog>(*shown.dialog).cloud_available);
+}
+
+// A main window shows the account as the application tells it, not from the cell: signed out
+// by the service, its next view drops the notice to verify the address.
+TEST(CloudResults, ASignOutReachesAnOpenMainWindowsNextView) {
+    AppState state = testing::app_state(/*signed_in=*/true);
+    testing::add_main_window(state, 3);
+    const auto asks_to_verify = [&state] {
+        return static_cast<bool>(tarvex_toolkit::element::find_by_id(
+            app_view(state, testing::window_id(3)), "notice-verify-email"));
+    };
+    ASSERT_TRUE(asks_to_verify()) << "signed in, the address not verified";
+
+    (void)deliver(state, ProfileFetched{std::unexpected(kRejected), generation(state)});
+    EXPECT_FALSE(asks_to_verify());
 }
 
 TEST(CloudResults, TheUpgradeIsOfferedOnlyWhenNewerAllowedAndNotSetAside) {

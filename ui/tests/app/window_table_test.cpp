@@ -98,8 +98,8 @@ struct Fixture {
 
     Fixture() {
         windows.emplace(window_id(3), counter::State{.name = "ice", .presses = 0});
-        windows.emplace(window_id(4),
-                        main_window::make_state(window_id(4), testing::cloud_handle()));
+        windows.emplace(window_id(4), main_window::make_state(
+                                          window_id(4), testing::cloud_handle().account.load()));
     }
 
     // What the counter asked is recorded; the main window's requests are not this test's.
@@ -201,7 +201,8 @@ TEST(WindowTable, AnAddedKindOpensFromItsOwnOpeningButNeverOverAnOpenWindow) {
                           .map_scopes = scopes,
                           .map_clipboard = nullptr,
                           .home = std::nullopt,
-                          .program_version = "1.0"};
+                          .program_version = "1.0",
+                          .looks = app.looks};
     };
     TestWindows::open(app.windows, counter::Open{"fire"}, context(5));
     TestWindows::open(app.windows, counter::Open{"wind"}, context(3));

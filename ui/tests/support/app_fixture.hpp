@@ -32,7 +32,8 @@ inline tarvex_toolkit::window::WindowId window_id(std::uint64_t value) {
 /// Adds a main window showing `panes`, one column each.
 inline void add_main_window(app::AppState& state, std::uint64_t id,
                             std::vector<sessions::SessionPaneId> panes = {}) {
-    auto window = windows::main_window::make_state(window_id(id), state.cloud.handle);
+    auto window =
+        windows::main_window::make_state(window_id(id), state.cloud.handle.account.load());
     for (const sessions::SessionPaneId& pane : panes) {
         window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1});
     }

@@ -16,6 +16,8 @@ inline const looks::WindowLooks& default_looks() {
 
 inline const looks::MapEditorLook& editor_look() { return *default_looks().map_editor; }
 
+inline const looks::SettingsLook& settings_look() { return *default_looks().settings; }
+
 /// The looks of `settings`, without publishing them.
 inline looks::WindowLooks looks_of(const tarvex_records::settings::Settings& settings) {
     return looks::window_looks(std::make_shared<const looks::Appearance>(

@@ -1,5 +1,7 @@
 #include "windows/automations/state.hpp"
 
+#include "looks/window_looks.hpp"
+
 namespace tarvex_ui::windows::automations {
 
 State make_state(WindowOpening opening) {
@@ -13,7 +15,7 @@ State make_state(WindowOpening opening) {
     state.server_host = std::move(opening.server_host);
     state.advanced_scripting = opening.advanced_scripting;
     state.packages.credentials = std::move(opening.credentials);
-    state.look = automations_look();
+    state.look = opening.look ? std::move(opening.look) : looks::default_design_looks().automations;
     return state;
 }
 

@@ -5,6 +5,7 @@
 #include "components/status_message/status_message.hpp"
 #include "editor/content.hpp"
 #include "lists/row_list.hpp"
+#include "looks/automations_look.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "sessions/session_records.hpp"
@@ -17,7 +18,6 @@
 #include "windows/automations/install/state.hpp"
 #include "windows/automations/item_editor/message.hpp"
 #include "windows/automations/item_editor/state.hpp"
-#include "windows/automations/look.hpp"
 #include "windows/automations/navigation/message.hpp"
 #include "windows/automations/package_editor/state.hpp"
 #include "windows/automations/package_page/state.hpp"
@@ -47,6 +47,7 @@ using folder_tree::FolderTree;
 using folder_tree::ItemKind;
 using folder_tree::ItemRef;
 using item_editor::ItemEditorPage;
+using looks::AutomationsLook;
 using tarvex_toolkit::window::WindowId;
 
 /// What the sidebar marks and the breadcrumb names.
@@ -174,10 +175,12 @@ struct State {
     /// The home folder the server's files live below; none when it could not be found.
     std::optional<std::filesystem::path> home;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
-    /// The account as the application last told the window of it: the update reads this,
-    /// never `cloud`'s cell.
+    /// The account as the application last told the window of it: the update and the views
+    /// read this, never `cloud`'s cell.
     std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account;
     std::optional<std::string> server_host;
+    /// What the views draw with: the application's, which it sets again whenever it builds
+    /// its looks anew, as the sections read the look from here. Never null.
     std::shared_ptr<const AutomationsLook> look;
 
     FolderTree folder_tree;
@@ -252,6 +255,8 @@ struct WindowOpening {
     bool advanced_scripting = false;
     /// The session's credential store, for package secrets.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials{};
+    /// None: the default design's, as every window's look is until the application's arrives.
+    std::shared_ptr<const AutomationsLook> look{};
 };
 
 /// A window on the overview with nothing loaded yet.

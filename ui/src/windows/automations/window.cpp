@@ -1,6 +1,7 @@
 #include "windows/automations/window.hpp"
 
 #include "event/event.hpp"
+#include "looks/window_looks.hpp"
 #include "script_runtime/declaration_generator.hpp"
 #include "windows/automations/message.hpp"
 #include "windows/automations/session_streams.hpp"
@@ -107,7 +108,8 @@ Box<State> Window::open(const Open& open, const AppContext& context) {
                               .cloud = context.cloud,
                               .server_host = session_server_host(context.sessions, open.session),
                               .advanced_scripting = context.settings.advanced_scripting_features,
-                              .credentials = session_credentials(context.sessions, open.session)});
+                              .credentials = session_credentials(context.sessions, open.session),
+                              .look = context.looks.automations});
     state.package_editor.program_version = std::string(context.program_version);
     state.package_editor.declarations =
         tarvex_script::script_runtime::shared_declaration_generator();
@@ -119,6 +121,14 @@ Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
 const std::string& window_server_name(const State& window) { return window.server_name; }
 
 void bind_session(State& window, sessions::SessionId session) { window.session = session; }
+
+void set_window_look(State& window, std::shared_ptr<const looks::AutomationsLook> look) {
+    window.look = std::move(look);
+}
+
+const std::shared_ptr<const looks::AutomationsLook>& window_look(const State& window) {
+    return window.look;
+}
 
 void set_window_account(
     State& window,

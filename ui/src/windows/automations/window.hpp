@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace tarvex_ui::looks {
+struct AutomationsLook;
+}
+
 /// An automations window as the application holds it: its state and messages boxed, so that
 /// only the window's own sources compile them.
 namespace tarvex_ui::windows::automations {
@@ -72,6 +76,12 @@ void set_window_account(
 /// The account the window reads.
 [[nodiscard]] const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
 window_account(const State& window);
+
+/// The window draws in `look` from its next view on: its sections read the look from the
+/// window's state, so the application tells each window of every look it builds anew.
+void set_window_look(State& window, std::shared_ptr<const looks::AutomationsLook> look);
+/// The look the window draws in.
+[[nodiscard]] const std::shared_ptr<const looks::AutomationsLook>& window_look(const State& window);
 
 /// The messages a window is opened with, in order, boxed.
 [[nodiscard]] std::vector<Box<Envelope>> boxed_startup_messages();

@@ -2,11 +2,13 @@
 
 namespace tarvex_ui::windows::main_window {
 
-State make_state(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
-                 MenuMode menu) {
+State make_state(
+    WindowId id,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account,
+    MenuMode menu) {
     State state{};
     state.id = id;
-    state.cloud = std::move(cloud);
+    state.account = std::move(account);
     state.layout.show_hidden = menu == MenuMode::On;
     return state;
 }

@@ -252,7 +252,7 @@ Element<Message> pane_grid_element(const State& state, const sessions::SessionRe
 Element<Message> main_window_view(const State& state, const sessions::SessionRecords& sessions,
                                   const looks::WindowLooks& looks) {
     const auto& look = looks.main_window;
-    const auto account = state.cloud.account.load();
+    const auto& account = state.account;
     std::vector<Element<Message>> main{title_bar(state, sessions, *look)};
     if (account->signed_in && !account->email_verified) {
         main.push_back(notice("notice-verify-email",

@@ -70,7 +70,7 @@ Window::view(const State& state, const sessions::SessionRecords& sessions,
 }
 
 Box<State> Window::open(const Open&, const AppContext& context) {
-    return make_state(context.id, context.cloud);
+    return make_state(context.id, context.cloud.account.load());
 }
 
 Box<Envelope> boxed(Message message) { return Envelope{std::move(message)}; }
@@ -84,12 +84,25 @@ std::vector<sessions::SessionPaneId> collect_leaves(const State& window) {
 
 sessions::SessionServices& session_services(State& window) { return *window.services; }
 
-Box<State> detached_window(WindowId id, tarvex_cloud::account::client::CloudAccountHandle cloud,
-                           sessions::SessionPaneId pane) {
-    State window = make_state(id, std::move(cloud), MenuMode::Off);
+Box<State>
+detached_window(WindowId id,
+                std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account,
+                sessions::SessionPaneId pane) {
+    State window = make_state(id, std::move(account), MenuMode::Off);
     window.layout.columns.push_back(pane_layout::PaneColumn{pane_layout::PaneNode(pane), 1.0f});
     pane_layout::rebuild_pane_grid(window.layout);
     return Box<State>(std::move(window));
+}
+
+void set_window_account(
+    State& window,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account) {
+    window.account = std::move(account);
+}
+
+const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& window) {
+    return window.account;
 }
 
 Box<Envelope> focus_session(sessions::SessionId session) { return boxed(FocusSession{session}); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/client/account_handle.hpp"
+#include "account/records/account_snapshot.hpp"
 #include "element/element.hpp"
 #include "sessions/session_message.hpp"
 #include "sessions/session_records.hpp"
@@ -12,6 +12,7 @@
 #include "windows/main_window/request.hpp"
 #include "windows/window_update.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,19 @@ struct Window {
 [[nodiscard]] sessions::SessionServices& session_services(State& window);
 
 /// A window for a pane dragged out of another: out of menu mode, showing `pane` alone.
-[[nodiscard]] Box<State> detached_window(WindowId id,
-                                         tarvex_cloud::account::client::CloudAccountHandle cloud,
-                                         sessions::SessionPaneId pane);
+[[nodiscard]] Box<State>
+detached_window(WindowId id,
+                std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account,
+                sessions::SessionPaneId pane);
+
+/// The window shows `account` from its next view on: the application tells each main window
+/// of every account it publishes, as the view never reads the cell.
+void set_window_account(
+    State& window,
+    std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account);
+/// The account the window shows.
+[[nodiscard]] const std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot>&
+window_account(const State& window);
 
 /// The message that makes `session` the window's active one.
 [[nodiscard]] Box<Envelope> focus_session(sessions::SessionId session);

@@ -74,8 +74,6 @@ struct Shortcut {
 /// The window's beat, every half second.
 struct Tick {
     std::chrono::steady_clock::time_point at{};
-    /// Whether the cloud account was signed in at the beat.
-    bool signed_in = false;
 };
 
 /// A section's message as the window's. Any message of the section converts to it, so

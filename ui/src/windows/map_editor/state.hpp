@@ -67,8 +67,8 @@ struct State {
     WindowId id{};
     SharedMapperHandle mapper;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
-    /// The account as the application last told the window of it: the update reads this,
-    /// never `cloud`'s cell.
+    /// The account as the application last told the window of it: the update and the views
+    /// read this, never `cloud`'s cell.
     std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account;
     /// Stores the secret flags of properties that commands restore; none: kept in memory only.
     std::shared_ptr<SecretMarksClient> secret_marks;

@@ -57,7 +57,7 @@ Update tick(State& state, const Tick& beat) {
     std::vector<tarvex_toolkit::task::Task<Message>> fetches;
     if (state.view && state.view->mapper) {
         fetches.push_back(list_atlases(state.view->mapper, generation));
-        if (beat.signed_in) {
+        if (state.account->signed_in) {
             fetches.push_back(fetch_area_list(*state.cloud.client, state.view->mapper, generation));
         }
     }

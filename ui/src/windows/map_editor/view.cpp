@@ -62,7 +62,7 @@ PaneInputs pane_inputs(const State& state, std::shared_ptr<const looks::MapEdito
     PaneInputs inputs{.revision = state.panes_revision,
                       .inspector_revision = state.inspector_revision,
                       .snapshot = {},
-                      .signed_in = state.cloud.account.load()->signed_in,
+                      .signed_in = state.account->signed_in,
                       .look = std::move(look)};
     if (state.view && state.view->mapper) inputs.snapshot = state.view->mapper->snapshot();
     return inputs;
@@ -130,7 +130,7 @@ Element<Message> frame(const State& state, const looks::WindowLooks& looks) {
     if (state.write_refused) {
         column.push(notice(element::text(state.write_refused->text).size(kNoticeTextSize)));
     }
-    if (!state.cloud.account.load()->signed_in && !state.signin_banner_dismissed) {
+    if (!state.account->signed_in && !state.signin_banner_dismissed) {
         column.push(signin_banner());
     }
     column.push(grid.into());

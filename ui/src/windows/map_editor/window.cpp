@@ -42,18 +42,16 @@ std::string Window::title(const State& state) {
     return std::string(kTitle) + " - " + area->name;
 }
 
-subscription::Subscription<Box<Envelope>> Window::subscription(const State& state) {
+subscription::Subscription<Box<Envelope>> Window::subscription(const State&) {
     auto keys = subscription::listen([](const event::Event& happened, event::Status status,
                                         WindowId window) -> std::optional<Message> {
         auto action = keyboard_shortcut_action(happened, status);
         if (!action) return std::nullopt;
         return Message(Shortcut{window, std::move(*action)});
     });
-    // The beat carries the account's sign-in, which the update may not read from the cell.
-    keys.append(subscription::every(kTickPeriod)
-                    .map([account = state.cloud.account](subscription::Tick beat) {
-                        return Message(Tick{beat.at, account.load()->signed_in});
-                    }));
+    keys.append(subscription::every(kTickPeriod).map([](subscription::Tick beat) {
+        return Message(Tick{beat.at});
+    }));
     return std::move(keys).map(boxing<Envelope>());
 }
 

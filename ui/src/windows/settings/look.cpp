@@ -1,16 +1,15 @@
 #include "windows/settings/look.hpp"
 
+#include "looks/window_looks.hpp"
+
 namespace tarvex_ui::windows::settings {
 
 const tarvex_theme::look::Theme& settings_theme() {
-    static const tarvex_theme::look::Theme kTheme = tarvex_theme::look::theme_default();
-    return kTheme;
+    return looks::default_design_looks().settings->theme;
 }
 
 const tarvex_theme::styles::StyleSet& settings_styles() {
-    static const tarvex_theme::styles::StyleSet kStyles =
-        tarvex_theme::styles::make_style_set(settings_theme());
-    return kStyles;
+    return looks::default_design_looks().settings->styles;
 }
 
 std::string day_of(const tarvex_platform::date_time::UtcTime& time, bool with_time) {

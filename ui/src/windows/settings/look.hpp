@@ -3,14 +3,19 @@
 #include "date_time/utc_time.hpp"
 #include "element/element.hpp"
 #include "look/theme.hpp"
+#include "looks/settings_look.hpp"
 #include "styles/style_set.hpp"
 
 #include <string>
 #include <vector>
 
-/// What the settings window's pages draw with: one theme and its named styles, built once.
+/// Small pieces the settings window's pages draw with.
 namespace tarvex_ui::windows::settings {
 
+using looks::SettingsLook;
+
+// TODO(#61): the Friends page takes the look the window's view is handed, once its recipient
+// picker has moved; until then it reads the default design's, which every settings window has.
 [[nodiscard]] const tarvex_theme::look::Theme& settings_theme();
 [[nodiscard]] const tarvex_theme::styles::StyleSet& settings_styles();
 

@@ -24,27 +24,28 @@ constexpr float kSidebarWidth = 140;
 constexpr double kSectionTextSize = 14;
 
 // Friends without a verified e-mail (signed out too): what to do about it, and the way there.
-Element friends_prompt() {
+Element friends_prompt(const SettingsLook& look) {
     return element::column<Message>(
                {sized_text("Friends", 20),
                 sized_text("Verify your email to add friends and share maps", 14)
                     .id("settings-friends-verify"),
-                blocks::text_button<Message>("Go to Account", 13, 6, 16, settings_styles().primary,
+                blocks::text_button<Message>("Go to Account", 13, 6, 16, look.styles.primary,
                                              "settings-friends-go-to-account",
                                              SelectSection{Section::Account})})
         .spacing(12);
 }
 
-Element page(const State& state) {
+Element page(const State& state, const SettingsLook& look) {
     switch (state.section) {
     case Section::Account:
-        return account::account_view(state.account).map(wrapped_in<Account>());
+        return account::account_view(state.account, look).map(wrapped_in<Account>());
     case Section::Preferences:
-        return preferences::preferences_view(state.preferences).map(wrapped_in<Preferences>());
+        return preferences::preferences_view(state.preferences, look)
+            .map(wrapped_in<Preferences>());
     case Section::Security:
-        return security::security_view(state.security).map(wrapped_in<Security>());
+        return security::security_view(state.security, look).map(wrapped_in<Security>());
     case Section::Friends:
-        if (!social::social_panel_shown(state.social)) return friends_prompt();
+        if (!social::social_panel_shown(state.social)) return friends_prompt(look);
         return social::social_panel_view(state.social).map(wrapped_in<Social>());
     case Section::Licenses:
         return licenses::licenses_view(state.licenses).map(wrapped_in<Licenses>());
@@ -53,29 +54,29 @@ Element page(const State& state) {
 }
 
 // One sidebar item; the chosen section's is drawn selected.
-Element section_button(std::string label, bool chosen, Section section) {
+Element section_button(std::string label, bool chosen, Section section, const SettingsLook& look) {
     const std::string id = "section-" + label;
     return element::button<Message>(element::text(std::move(label)).size(kSectionTextSize))
         .id(id)
         .width(element::fill)
         .padding(element::Padding::axes(6, 10))
-        .style(chosen ? settings_styles().selected : settings_styles().subtle)
+        .style(chosen ? look.styles.selected : look.styles.subtle)
         .on_press(SelectSection{section});
 }
 
-Element section_list(Section chosen) {
+Element section_list(Section chosen, const SettingsLook& look) {
     auto sections = element::column<Message>().spacing(look::kTightSpacing);
     for (Section section : kSections) {
         sections.push(
-            section_button(std::string(section_title(section)), section == chosen, section));
+            section_button(std::string(section_title(section)), section == chosen, section, look));
     }
     return sections;
 }
 
 // Friends scrolls its own lists, building only the rows in view; the other pages scroll whole.
-Element page_area(const State& state) {
+Element page_area(const State& state, const SettingsLook& look) {
     auto padded =
-        element::container<Message>(page(state)).padding(kPagePadding).width(element::fill);
+        element::container<Message>(page(state, look)).padding(kPagePadding).width(element::fill);
     if (state.section == Section::Friends && social::social_panel_shown(state.social)) {
         return padded.height(element::fill).id("settings-page");
     }
@@ -103,14 +104,14 @@ std::string_view section_title(Section section) {
     return "Account";
 }
 
-Element settings_window_view(const State& state) {
+Element settings_window_view(const State& state, const SettingsLook& look) {
     // The page fills what the sidebar leaves, both ways, and scrolls as a whole: a page no
     // taller than the sidebar must not make the window's rest empty.
-    return element::row<Message>({element::container<Message>(section_list(state.section))
+    return element::row<Message>({element::container<Message>(section_list(state.section, look))
                                       .width(element::Length::fixed(kSidebarWidth))
                                       .padding(look::kPanePadding),
                                   element::vertical_rule(1),
-                                  element::container<Message>(page_area(state))
+                                  element::container<Message>(page_area(state, look))
                                       .width(element::fill)
                                       .height(element::fill)})
         .width(element::fill)

@@ -1,5 +1,6 @@
 #include "windows/settings/window.hpp"
 
+#include "looks/window_looks.hpp"
 #include "windows/box_impl.hpp"
 #include "windows/settings/message.hpp"
 #include "windows/settings/state.hpp"
@@ -31,8 +32,9 @@ WindowUpdate<Box<Envelope>, Request> Window::update(State& state, Box<Envelope> 
     return boxed_update<Envelope>(settings_window_update(state, std::move(message->message)));
 }
 
-tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state) {
-    return settings_window_view(state).map(boxing<Envelope>());
+tarvex_toolkit::element::Element<Box<Envelope>> Window::view(const State& state,
+                                                             const looks::WindowLooks& looks) {
+    return settings_window_view(state, *looks.settings).map(boxing<Envelope>());
 }
 
 Box<State> Window::open(const Open&, const AppContext& context) {

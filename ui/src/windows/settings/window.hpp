@@ -14,6 +14,10 @@
 #include <memory>
 #include <string>
 
+namespace tarvex_ui::looks {
+struct WindowLooks;
+}
+
 /// The settings window as the application holds it: its state and messages boxed, so that
 /// only the window's own sources compile them.
 namespace tarvex_ui::windows::settings {
@@ -45,7 +49,8 @@ struct Window {
     [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
     subscription(const State& state);
     [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message);
-    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox> view(const State& state);
+    [[nodiscard]] static tarvex_toolkit::element::Element<MessageBox>
+    view(const State& state, const looks::WindowLooks& looks);
     /// The settings' values in the inputs, the nickname from the account, the Account section.
     [[nodiscard]] static StateBox open(const Open& open, const AppContext& context);
 };

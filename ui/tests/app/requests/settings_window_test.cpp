@@ -3,11 +3,15 @@
 #include "account_service/account_service.hpp"
 #include "app/app.hpp"
 #include "cloud_api/account_calls.hpp"
+#include "element/inspect.hpp"
+#include "look/theme.hpp"
+#include "palette/theme_palette.hpp"
 #include "support/app_fixture.hpp"
 #include "support/log_lines.hpp"
 #include "testing/http_server.hpp"
 #include "testing/temp_dir.hpp"
 #include "uuid/uuid.hpp"
+#include "windows/automations/window.hpp"
 #include "windows/map_editor/state.hpp"
 #include "windows/settings/message.hpp"
 #include "windows/settings/state.hpp"
@@ -107,15 +111,49 @@ TEST(SettingsOutcome, AnEditOfTheLookReachesTheWindowsNextViews) {
     testing::add_main_window(state, 3);
     state.settings.theme = "Nord";
 
-    (void)send(
-        state,
-        settings_window::Preferences{settings_window::preferences::HidePaneHeadersToggled{true}});
+    (void)send(state, settings_window::Preferences{
+                          settings_window::preferences::HidePaneHeadersToggled{true}});
 
     EXPECT_EQ(state.looks.appearance->theme, "Nord");
     EXPECT_TRUE(state.looks.appearance->hide_pane_headers);
     EXPECT_EQ(app_style(state, window_id(3)).background,
               tarvex_toolkit::element::Color::from_hex(0x2e3440));
     looks::publish_appearance_prefs({});
+}
+
+// The settings and automations windows keep the default design whatever the theme, and draw
+// in the looks the application holds, so looks it builds anew reach their next views.
+TEST(SettingsOutcome, TheOtherWindowsDrawInTheLooksTheApplicationHolds) {
+    namespace element = tarvex_toolkit::element;
+    namespace look = tarvex_theme::look;
+    AppState state = with_settings_window(false);
+    (void)app_update(state, message::WindowOpened{
+                                window_id(6), windows::automations::Open{
+                                                  .server_name = SharedText("ice"), .session = 0}});
+    const auto button_style = [&state](std::uint64_t window, std::string_view id) {
+        const auto view = app_view(state, window_id(window));
+        const auto* button = element::find_by_id(view, id).props<element::ButtonProps>();
+        return button ? &button->style.get() : nullptr;
+    };
+    state.settings.theme = "Nord";
+    (void)send(state, settings_window::Preferences{
+                          settings_window::preferences::HidePaneHeadersToggled{true}});
+    looks::publish_appearance_prefs({});
+    EXPECT_EQ(button_style(4, "section-Account"),
+              &looks::default_design_looks().settings->styles.selected.get());
+    EXPECT_EQ(button_style(6, "automations-header-title"),
+              &looks::default_design_looks().automations->blocks.styles.tab.get());
+
+    const look::Theme nord =
+        look::window_theme(look::WindowRole::Main, tarvex_theme::palette::theme_find("Nord"));
+    state.looks.settings =
+        std::make_shared<const looks::SettingsLook>(looks::make_settings_look(nord));
+    state.looks.automations =
+        std::make_shared<const looks::AutomationsLook>(looks::make_automations_look(nord));
+    (void)app_update(state, message::Persisted{.what = "settings", .error = std::nullopt});
+    EXPECT_EQ(button_style(4, "section-Account"), &state.looks.settings->styles.selected.get());
+    EXPECT_EQ(button_style(6, "automations-header-title"),
+              &state.looks.automations->blocks.styles.tab.get());
 }
 
 TEST(SettingsOutcome, AFailedSaveIsAWarningAndTheSessionsStillHearOfTheChange) {

@@ -21,7 +21,8 @@ using ::testing::HasSubstr;
 // The state of a main window 7 added to `app`.
 State& add_window(app::AppState& app) {
     const WindowId id = testing::window_id(7);
-    const auto added = app.windows.emplace(id, make_state(id, testing::cloud_handle())).first;
+    const auto added =
+        app.windows.emplace(id, make_state(id, testing::cloud_handle().account.load())).first;
     return std::get<Box<State>>(added->second).get();
 }
 

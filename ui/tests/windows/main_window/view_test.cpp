@@ -26,14 +26,14 @@ struct Account {
 };
 
 State window_state(const Account& account = {}) {
-    State state = make_state(testing::window_id(7), testing::cloud_handle());
     tarvex_cloud::account::records::CloudAccountSnapshot snapshot;
     snapshot.signed_in = account.signed_in;
     snapshot.email_verified = account.email_verified;
     snapshot.out_of_date = account.out_of_date;
     snapshot.offered_upgrade_version = account.offered_upgrade;
-    state.cloud.account.publish(std::move(snapshot));
-    return state;
+    return make_state(testing::window_id(7),
+                      std::make_shared<const tarvex_cloud::account::records::CloudAccountSnapshot>(
+                          std::move(snapshot)));
 }
 
 sessions::SessionRecords one_session(sessions::SessionId id) {

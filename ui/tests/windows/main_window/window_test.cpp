@@ -67,7 +67,7 @@ TEST(MainWindowSubscription, DialogKeysAreHeardOnlyWhileADialogIsOpenAndNoWidget
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        State state = make_state(testing::window_id(7), testing::cloud_handle());
+        State state = make_state(testing::window_id(7), testing::cloud_handle().account.load());
         if (c.dialog_open) state.connect_dialog.emplace();
         EXPECT_EQ(heard(state, c.happened, c.status, 9), c.want);
     }

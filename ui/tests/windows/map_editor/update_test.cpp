@@ -57,12 +57,17 @@ bool lists_shared_maps(const Update& update) {
     return std::ranges::find(names, kListSharedMaps) != names.end();
 }
 
-// The fixture's account cell says signed out throughout: only the beat tells the update.
-TEST(MapEditorTick, TheSharedMapsAreListedWhenTheBeatSaysSignedIn) {
+// The fixture's account cell says signed out throughout: only the account the application
+// told the window of counts at the beat.
+TEST(MapEditorTick, TheSharedMapsAreListedWhenTheWindowsAccountIsSignedIn) {
     for (const bool signed_in : {false, true}) {
         SCOPED_TRACE(signed_in);
         EditorFixture f;
-        const Update beat = f.send(Tick{.at = {}, .signed_in = signed_in});
+        tarvex_cloud::account::records::CloudAccountSnapshot account;
+        account.signed_in = signed_in;
+        f.state.account =
+            std::make_shared<const tarvex_cloud::account::records::CloudAccountSnapshot>(account);
+        const Update beat = f.send(Tick{});
         EXPECT_EQ(lists_shared_maps(beat), signed_in);
     }
 }

@@ -1,7 +1,10 @@
 #include "windows/settings/view.hpp"
 
 #include "element/inspect.hpp"
+#include "look/theme.hpp"
+#include "looks/settings_look.hpp"
 #include "support/cloud_handle.hpp"
+#include "support/looks.hpp"
 #include "window/window_id.hpp"
 #include "windows/settings/account/view.hpp"
 #include "windows/settings/preferences/update.hpp"
@@ -18,6 +21,8 @@
 
 namespace tarvex_ui::windows::settings {
 namespace {
+
+using tarvex_ui::testing::settings_look;
 
 namespace element = tarvex_toolkit::element;
 using ::testing::ElementsAre;
@@ -59,13 +64,13 @@ tarvex_cloud::account::client::CloudAccountHandle signed_in_account() {
 TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     std::vector<std::vector<std::string>> account_forms;
     account::State signed_out = account::make_state(tarvex_ui::testing::cloud_handle(false));
-    account_forms.push_back(control_ids(account::account_view(signed_out)));
+    account_forms.push_back(control_ids(account::account_view(signed_out, settings_look())));
     signed_out.pending_address = "me@example.com";
-    account_forms.push_back(control_ids(account::account_view(signed_out)));
+    account_forms.push_back(control_ids(account::account_view(signed_out, settings_look())));
     account::State signed_in = account::make_state(signed_in_account());
-    account_forms.push_back(control_ids(account::account_view(signed_in)));
+    account_forms.push_back(control_ids(account::account_view(signed_in, settings_look())));
     signed_in.editing_nickname = true;
-    account_forms.push_back(control_ids(account::account_view(signed_in)));
+    account_forms.push_back(control_ids(account::account_view(signed_in, settings_look())));
 
     preferences::State preferences = preferences::make_state(Settings{});
     preferences.colors_expanded = true;
@@ -88,8 +93,9 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     for (std::vector<std::string>& ids : account_forms) {
         cases.push_back({"account", std::move(ids)});
     }
-    cases.push_back({"preferences", control_ids(preferences::preferences_view(preferences))});
-    cases.push_back({"security", control_ids(security::security_view(security))});
+    cases.push_back(
+        {"preferences", control_ids(preferences::preferences_view(preferences, settings_look()))});
+    cases.push_back({"security", control_ids(security::security_view(security, settings_look()))});
     cases.push_back({"social", control_ids(social::social_panel_view(social))});
     // Found by these ids since before the ids named their section.
     const std::vector<std::string> kept = {"settings-created-key"};
@@ -103,7 +109,7 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     }
 
     State window = make_state(tarvex_toolkit::window::WindowId{5}, signed_in_account(), Settings{});
-    EXPECT_THAT(control_ids(settings_window_view(window)),
+    EXPECT_THAT(control_ids(settings_window_view(window, settings_look())),
                 ElementsAre("section-Account", "section-Preferences", "section-Security",
                             "section-Friends", "section-Licenses", "settings-account-edit-nickname",
                             "settings-account-sign-out", "settings-account-sign-out-everywhere"));
@@ -129,7 +135,7 @@ TEST(SettingsWindow, FriendsAsksForAVerifiedEmailAndLeadsToAccount) {
         State window = make_state(tarvex_toolkit::window::WindowId{5}, c.cloud, Settings{});
         window.section = Section::Friends;
         window.social.email_unverified = c.refused;
-        const auto view = settings_window_view(window);
+        const auto view = settings_window_view(window, settings_look());
         EXPECT_EQ(static_cast<bool>(element::find_by_text(
                       view, "Verify your email to add friends and share maps")),
                   c.prompt);
@@ -141,6 +147,54 @@ TEST(SettingsWindow, FriendsAsksForAVerifiedEmailAndLeadsToAccount) {
         (void)settings_window_update(window, std::move(*go));
         EXPECT_EQ(window.section, Section::Account);
     }
+}
+
+// Every page draws in the look the window's view is handed, never in one of its own: the
+// given look's styles are their own instances, and its danger colour is its own.
+TEST(SettingsWindow, EveryPageDrawsInTheLookItIsGiven) {
+    looks::SettingsLook given = looks::make_settings_look(tarvex_theme::look::theme_default());
+    given.theme.danger = element::Color::from_hex(0x123456);
+    const auto shown = [](Section section) {
+        State window = make_state(tarvex_toolkit::window::WindowId{5},
+                                  tarvex_ui::testing::cloud_handle(), Settings{});
+        window.section = section;
+        return window;
+    };
+    struct Case {
+        std::string_view name;
+        Section section;
+        std::string id;
+        const element::Shared<element::ButtonStyle>& style;
+    };
+    const Case cases[] = {
+        {"the sidebar", Section::Account, "section-Account", given.styles.selected},
+        {"account", Section::Account, "settings-account-email-code", given.styles.primary},
+        {"friends, signed out", Section::Friends, "settings-friends-go-to-account",
+         given.styles.primary},
+        {"preferences", Section::Preferences, "settings-preferences-tweaks-reset",
+         given.styles.secondary},
+        {"security", Section::Security, "settings-security-refresh", given.styles.secondary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto view = settings_window_view(shown(c.section), given);
+        const auto* button = element::find_by_id(view, c.id).props<element::ButtonProps>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(&button->style.get(), &c.style.get());
+    }
+
+    State failed = shown(Section::Account);
+    failed.account.error = "That code has expired.";
+    const auto account = settings_window_view(failed, given);
+    const auto* error =
+        element::find_by_id(account, "settings-account-error").props<element::TextProps>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->color, given.theme.danger);
+    const auto preferences = settings_window_view(shown(Section::Preferences), given);
+    const auto* font_size = element::find_by_id(preferences, "settings-preferences-font-size")
+                                .props<element::TextInputProps>();
+    ASSERT_NE(font_size, nullptr);
+    EXPECT_EQ(&font_size->style.get(), &given.styles.text_input.get());
 }
 
 } // namespace

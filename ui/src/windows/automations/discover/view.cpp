@@ -186,7 +186,7 @@ Element opened_view(const State& state, const OpenedPackage& opened) {
                         .padding(10)
                         .style(look.card));
     }
-    const bool signed_in = state.cloud.account.load()->signed_in;
+    const bool signed_in = state.account->signed_in;
     if (signed_in) column.push(rating_row(state, detail.avg_rating));
     column.push(comments_block(state, opened, signed_in));
     return column;

@@ -726,8 +726,7 @@ Element sharing_section(const State& state) {
 std::string package_ref_url(const State& state, std::string_view name) {
     std::optional<std::string> nickname;
     if (state.cloud.client) {
-        nickname =
-            tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+        nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
     }
     return "tarvex://" + (nickname && !nickname->empty() ? *nickname : std::string("local")) + "/" +
            std::string(name);

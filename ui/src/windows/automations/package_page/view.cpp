@@ -521,7 +521,7 @@ Element package_detail_view(const State& state, std::string_view specifier) {
         if (auto held = updates::held_back_card(state, specifier)) column.push(std::move(*held));
     }
     column.push(numbers_row(state, *entry, info, host));
-    if (info && info->detail && state.cloud.account.load()->signed_in) {
+    if (info && info->detail && state.account->signed_in) {
         column.push(rating_stars_input(
             state, [](std::int16_t stars) { return sent(RateInstalledPackage{stars}); }));
     }

@@ -104,7 +104,7 @@ Element private_shared_view(const State& state) {
                        .trailing = std::nullopt,
                        .action = std::nullopt})})
             .spacing(16);
-    const auto snapshot = state.cloud.account.load();
+    const auto& snapshot = state.account;
     if (!snapshot->signed_in) {
         column.push(element::container<M>(
                         body_text("Sign in from the main window's Settings \u2192 Account to see "

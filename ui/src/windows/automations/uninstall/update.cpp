@@ -35,8 +35,7 @@ automations::Message delivered(uninstall::Message message) {
 
 std::optional<std::string> nickname_of(const State& state) {
     if (!state.cloud.client) return std::nullopt;
-    auto nickname =
-        tarvex_cloud::account::records::cloud_account_nickname(*state.cloud.account.load());
+    auto nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
     if (nickname && nickname->empty()) return std::nullopt;
     return nickname;
 }

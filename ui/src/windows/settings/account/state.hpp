@@ -21,7 +21,7 @@ using SharedAccount = std::shared_ptr<const cloud_records::CloudAccountSnapshot>
 
 struct State {
     cloud::CloudAccountHandle cloud;
-    /// What the update knows of the account: it never reads `cloud`'s cell.
+    /// What the update and the view know of the account: neither reads `cloud`'s cell.
     SharedAccount account;
     std::string email;
     std::string code;

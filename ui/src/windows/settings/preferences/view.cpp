@@ -22,7 +22,7 @@ namespace tarvex_ui::windows::settings::preferences {
 namespace {
 
 namespace element = tarvex_toolkit::element;
-namespace look = tarvex_theme::look;
+namespace metrics = tarvex_theme::look;
 namespace color_picker = widgets::color_picker;
 using Element = element::Element<Message>;
 
@@ -86,17 +86,17 @@ constexpr std::array<std::pair<tarvex_records::settings::CommandInputBehavior, s
 
 Element heading(std::string text, double size) { return element::text(std::move(text)).size(size); }
 
-Element hint(std::string text) {
+Element hint(const SettingsLook& look, std::string text) {
     return element::text(std::move(text))
         .size(kHintSize)
-        .color(settings_theme().text.scale_alpha(kDimAlpha));
+        .color(look.theme.text.scale_alpha(kDimAlpha));
 }
 
-Element invalid_value_line(bool invalid, std::string id) {
+Element invalid_value_line(const SettingsLook& look, bool invalid, std::string id) {
     if (!invalid) return {};
     return element::text("invalid value")
         .size(kHintSize)
-        .color(settings_theme().danger)
+        .color(look.theme.danger)
         .id(std::move(id));
 }
 
@@ -108,12 +108,12 @@ Element rule() { return element::horizontal_rule(1); }
 
 // A number input: its text is kept on every edit and applied on Enter.
 template <typename Input>
-Element number_input(std::string placeholder, std::string id, const std::string& value,
-                     Message submit, float width) {
+Element number_input(const SettingsLook& look, std::string placeholder, std::string id,
+                     const std::string& value, Message submit, float width) {
     return element::text_input<Message>(std::move(placeholder), value)
         .id(std::move(id))
         .size(kInputTextSize)
-        .style(settings_styles().text_input)
+        .style(look.styles.text_input)
         .width(element::Length::fixed(width))
         .on_input([](std::string text) { return Message(Input{std::move(text)}); })
         .on_submit(std::move(submit));
@@ -153,20 +153,22 @@ std::string signed_value(float value) {
     return text;
 }
 
-Element appearance_tab_button(std::string label, bool selected, bool show_colors) {
+Element appearance_tab_button(const SettingsLook& look, std::string label, bool selected,
+                              bool show_colors) {
     return element::button<Message>(element::text(label).size(kTabTextSize))
         .id("settings-preferences-tab-" + label)
         .padding(element::Padding::axes(3, 10))
-        .style(selected ? settings_styles().selected : settings_styles().tab)
+        .style(selected ? look.styles.selected : look.styles.tab)
         .on_press(AdjustColorsToggled{show_colors});
 }
 
-Element theme_adjustment_row(std::string label, Tweak which, float value) {
+Element theme_adjustment_row(const SettingsLook& look, std::string label, Tweak which,
+                             float value) {
     std::string id = "settings-preferences-" + label;
     std::ranges::transform(id, id.begin(), [](unsigned char c) { return std::tolower(c); });
     return element::column<Message>(
                {element::row<Message>(
-                    {hint(label), element::horizontal_space(),
+                    {hint(look, label), element::horizontal_space(),
                      element::text(signed_value(value)).size(kHintSize).id(id + "-value")}),
                 element::slider<Message>(
                     kTweakMin, kTweakMax,
@@ -182,7 +184,7 @@ Element theme_adjustment_row(std::string label, Tweak which, float value) {
         .spacing(kGroupSpacing);
 }
 
-Element color_slot_swatch(const prefs::TerminalPalette& palette,
+Element color_slot_swatch(const SettingsLook& look, const prefs::TerminalPalette& palette,
                           const tarvex_records::settings::ThemeTweaks& tweaks,
                           const std::optional<ColorPickerState>& selected, std::string_view slot,
                           std::string_view label) {
@@ -191,12 +193,11 @@ Element color_slot_swatch(const prefs::TerminalPalette& palette,
     const bool chosen = selected && selected->slot == slot;
     const bool overridden = tweaks.overrides.contains(std::string(slot));
     const element::Border border{
-        .color = chosen ? settings_theme().text
-                        : (overridden ? settings_theme().accent : settings_theme().border),
+        .color = chosen ? look.theme.text : (overridden ? look.theme.accent : look.theme.border),
         .width = chosen || overridden ? kOverriddenBorder : kPlainBorder,
         .radius = element::Radius::all(kSwatchRadius)};
-    return element::column<Message>({element::button<Message>(filled(color, look::kSwatchSize,
-                                                                     look::kSwatchSize, border))
+    return element::column<Message>({element::button<Message>(filled(color, metrics::kSwatchSize,
+                                                                     metrics::kSwatchSize, border))
                                          .id("settings-preferences-slot-" + std::string(slot))
                                          .padding(0)
                                          .on_press(ColorSlotClicked{std::string(slot)}),
@@ -205,34 +206,35 @@ Element color_slot_swatch(const prefs::TerminalPalette& palette,
         .align_x(element::Alignment::Center);
 }
 
-Element adjust_tab(const tarvex_records::settings::ThemeTweaks& tweaks) {
+Element adjust_tab(const SettingsLook& look, const tarvex_records::settings::ThemeTweaks& tweaks) {
     return element::column<Message>(
-               {theme_adjustment_row("Background", Tweak::Background, tweaks.background),
-                theme_adjustment_row("Brightness", Tweak::Brightness, tweaks.brightness),
-                theme_adjustment_row("Contrast", Tweak::Contrast, tweaks.contrast),
-                theme_adjustment_row("Saturation", Tweak::Saturation, tweaks.saturation),
-                hint("Background moves surfaces only; Contrast expands text away from the "
-                     "background."),
-                blocks::text_button<Message>("Reset adjustments", 12, 3, 8,
-                                             settings_styles().secondary,
+               {theme_adjustment_row(look, "Background", Tweak::Background, tweaks.background),
+                theme_adjustment_row(look, "Brightness", Tweak::Brightness, tweaks.brightness),
+                theme_adjustment_row(look, "Contrast", Tweak::Contrast, tweaks.contrast),
+                theme_adjustment_row(look, "Saturation", Tweak::Saturation, tweaks.saturation),
+                hint(look, "Background moves surfaces only; Contrast expands text away from the "
+                           "background."),
+                blocks::text_button<Message>("Reset adjustments", 12, 3, 8, look.styles.secondary,
                                              "settings-preferences-tweaks-reset", TweaksReset{})})
         .spacing(8);
 }
 
-Element colors_tab(const State& state, const prefs::TerminalPalette& palette,
+Element colors_tab(const SettingsLook& look, const State& state,
+                   const prefs::TerminalPalette& palette,
                    const tarvex_records::settings::ThemeTweaks& tweaks) {
     auto tab = element::column<Message>().spacing(6);
-    auto named = element::row<Message>().spacing(look::kTightSpacing);
+    auto named = element::row<Message>().spacing(metrics::kTightSpacing);
     for (const SlotLabel& slot : kNamedSlots) {
-        named.push(color_slot_swatch(palette, tweaks, state.color_picker, slot.slot, slot.label));
+        named.push(
+            color_slot_swatch(look, palette, tweaks, state.color_picker, slot.slot, slot.label));
     }
     tab.push(std::move(named));
     for (std::size_t first = 0; first < kAnsiSlots; first += kAnsiPerRow) {
-        auto ansi = element::row<Message>().spacing(look::kTightSpacing);
+        auto ansi = element::row<Message>().spacing(metrics::kTightSpacing);
         for (std::size_t i = first; i < first + kAnsiPerRow; ++i) {
             const std::string number = std::to_string(i);
-            ansi.push(
-                color_slot_swatch(palette, tweaks, state.color_picker, "ansi" + number, number));
+            ansi.push(color_slot_swatch(look, palette, tweaks, state.color_picker, "ansi" + number,
+                                        number));
         }
         tab.push(std::move(ansi));
     }
@@ -240,9 +242,9 @@ Element colors_tab(const State& state, const prefs::TerminalPalette& palette,
         const ColorPickerState& picker = *state.color_picker;
         tab.push(element::column<Message>(
                      {element::row<Message>(
-                          {hint("Override: " + picker.slot), element::horizontal_space(),
+                          {hint(look, "Override: " + picker.slot), element::horizontal_space(),
                            blocks::text_button<Message>(
-                               "Clear override", 11, 2, 6, settings_styles().secondary,
+                               "Clear override", 11, 2, 6, look.styles.secondary,
                                "settings-preferences-slot-reset", ColorSlotReset{})})
                           .spacing(8)
                           .align_y(element::Alignment::Center),
@@ -250,16 +252,16 @@ Element colors_tab(const State& state, const prefs::TerminalPalette& palette,
                                   .map([](color_picker::ColorPickerEdit edit) {
                                       return Message(ColorPicked{edit});
                                   }))})
-                     .spacing(look::kTightSpacing));
+                     .spacing(metrics::kTightSpacing));
     }
-    tab.push(blocks::text_button<Message>("Reset all colors", 12, 3, 8, settings_styles().secondary,
+    tab.push(blocks::text_button<Message>("Reset all colors", 12, 3, 8, look.styles.secondary,
                                           "settings-preferences-overrides-clear",
                                           OverridesCleared{}));
     return tab;
 }
 
 TARVEX_BOGUS_UNINITIALIZED_BEGIN
-Element preview(const prefs::TerminalPalette& palette) {
+Element preview(const SettingsLook& look, const prefs::TerminalPalette& palette) {
     auto squares = element::row<Message>().spacing(2);
     for (std::size_t i = 0; i < kAnsiSlots; ++i) {
         squares.push(filled(prefs::theme_color_slot_get(palette, "ansi" + std::to_string(i))
@@ -268,8 +270,7 @@ Element preview(const prefs::TerminalPalette& palette) {
     }
     element::ContainerStyle style;
     style.background = palette.background;
-    style.border = {
-        .color = settings_theme().border, .width = 1, .radius = element::Radius::all(0)};
+    style.border = {.color = look.theme.border, .width = 1, .radius = element::Radius::all(0)};
     return element::container<Message>(
                element::column<Message>({element::text("The quick brown fox")
                                              .size(13)
@@ -285,7 +286,7 @@ Element preview(const prefs::TerminalPalette& palette) {
 TARVEX_BOGUS_UNINITIALIZED_END
 
 // The current theme's adjustments and colour overrides, with a preview of the outcome.
-Element theme_editor(const State& state) {
+Element theme_editor(const SettingsLook& look, const State& state) {
     const auto found = state.working.theme_tweaks.find(prefs::theme_tweaks_key(state.working));
     const tarvex_records::settings::ThemeTweaks tweaks =
         found == state.working.theme_tweaks.end() ? tarvex_records::settings::ThemeTweaks{}
@@ -294,16 +295,16 @@ Element theme_editor(const State& state) {
     const bool colors = state.colors_expanded;
     return element::container<Message>(
                element::column<Message>(
-                   {element::row<Message>({appearance_tab_button("Adjust", !colors, false),
-                                           appearance_tab_button("Colors", colors, true)})
-                        .spacing(look::kTightSpacing),
-                    colors ? colors_tab(state, palette, tweaks) : adjust_tab(tweaks),
-                    preview(palette)})
+                   {element::row<Message>({appearance_tab_button(look, "Adjust", !colors, false),
+                                           appearance_tab_button(look, "Colors", colors, true)})
+                        .spacing(metrics::kTightSpacing),
+                    colors ? colors_tab(look, state, palette, tweaks) : adjust_tab(look, tweaks),
+                    preview(look, palette)})
                    .spacing(kCardSpacing))
         .id("settings-preferences-theme-card")
         .width(element::Length::fixed(kCardWidth))
         .padding(kCardPadding)
-        .style(settings_styles().panel);
+        .style(look.styles.panel);
 }
 
 } // namespace
@@ -357,11 +358,11 @@ Element behavior_picker(tarvex_records::settings::CommandInputBehavior chosen) {
         });
 }
 
-Element appearance(const State& state) {
+Element appearance(const SettingsLook& look, const State& state) {
     const Settings& working = state.working;
     return element::column<Message>(
                {heading("Appearance", kHeadingSize),
-                group({hint("Terminal font"),
+                group({hint(look, "Terminal font"),
                        element::pick_list<Message>(terminal_font_options(state),
                                                    working.terminal_font_family)
                            .id("settings-preferences-font")
@@ -370,22 +371,22 @@ Element appearance(const State& state) {
                            .on_select([](std::string family) {
                                return Message(FontFamilySelected{std::move(family)});
                            })}),
-                group({hint("Font size"),
-                       number_input<FontSizeInput>("16", "settings-preferences-font-size",
+                group({hint(look, "Font size"),
+                       number_input<FontSizeInput>(look, "16", "settings-preferences-font-size",
                                                    state.font_size_text, FontSizeCommit{},
                                                    kNumberWidth),
-                       invalid_value_line(!font_size_value(state.font_size_text),
+                       invalid_value_line(look, !font_size_value(state.font_size_text),
                                           "settings-preferences-font-size-invalid"),
-                       hint("Press Enter to apply.")}),
-                group({hint("Line length"),
+                       hint(look, "Press Enter to apply.")}),
+                group({hint(look, "Line length"),
                        number_input<LineLengthInput>(
-                           "wrap to window", "settings-preferences-line-length",
+                           look, "wrap to window", "settings-preferences-line-length",
                            state.line_length_text, LineLengthCommit{}, kNumberWidth),
-                       invalid_value_line(!line_length_value(state.line_length_text),
+                       invalid_value_line(look, !line_length_value(state.line_length_text),
                                           "settings-preferences-line-length-invalid"),
-                       hint("Maximum characters per line before wrapping; empty wraps to the "
-                            "window width. Press Enter to apply.")}),
-                group({hint("Theme"),
+                       hint(look, "Maximum characters per line before wrapping; empty wraps to the "
+                                  "window width. Press Enter to apply.")}),
+                group({hint(look, "Theme"),
                        element::pick_list<Message>(theme_options(working), working.theme)
                            .id("settings-preferences-theme")
                            .text_size(kPickTextSize)
@@ -393,32 +394,33 @@ Element appearance(const State& state) {
                            .on_select([](std::string theme) {
                                return Message(ThemeSelected{std::move(theme)});
                            })}),
-                theme_editor(state),
-                group({hint("Scrollback"),
-                       number_input<ScrollbackInput>("100000", "settings-preferences-scrollback",
-                                                     state.scrollback_text, ScrollbackCommit{},
-                                                     kScrollbackWidth),
-                       invalid_value_line(!scrollback_value(state.scrollback_text),
+                theme_editor(look, state),
+                group({hint(look, "Scrollback"),
+                       number_input<ScrollbackInput>(
+                           look, "100000", "settings-preferences-scrollback", state.scrollback_text,
+                           ScrollbackCommit{}, kScrollbackWidth),
+                       invalid_value_line(look, !scrollback_value(state.scrollback_text),
                                           "settings-preferences-scrollback-invalid"),
-                       hint("Lines kept per session. Press Enter to apply.")}),
+                       hint(look, "Lines kept per session. Press Enter to apply.")}),
                 group({toggle<HidePaneHeadersToggled>(
                            "Hide panel headers unless the main menu is active",
                            "settings-preferences-hide-headers", working.hide_pane_headers),
-                       hint("Session and pane title bars show only while a window's toolbar is "
+                       hint(look,
+                            "Session and pane title bars show only while a window's toolbar is "
                             "expanded (headers are also the drag handles for rearranging panes; "
                             "dividers still resize either way). Scripts can pin a pane's header "
                             "on.")})})
         .spacing(kSectionSpacing);
 }
 
-Element input(const State& state) {
+Element input(const SettingsLook& look, const State& state) {
     // The separator and the prefix apply on every edit; Enter applies them again.
-    const auto text_field = [](auto to_message, std::string placeholder, std::string id,
-                               const std::string& value, Message submit) {
+    const auto text_field = [&look](auto to_message, std::string placeholder, std::string id,
+                                    const std::string& value, Message submit) {
         return element::text_input<Message>(std::move(placeholder), value)
             .id(std::move(id))
             .size(kInputTextSize)
-            .style(settings_styles().text_input)
+            .style(look.styles.text_input)
             .width(element::Length::fixed(kShortWidth))
             .on_input(to_message)
             .on_submit(std::move(submit));
@@ -426,43 +428,46 @@ Element input(const State& state) {
     return element::column<Message>(
                {heading("Input", kHeadingSize),
                 group(
-                    {hint("Command separator"),
+                    {hint(look, "Command separator"),
                      text_field(
                          [](std::string text) { return Message(SeparatorInput{std::move(text)}); },
                          ";", "settings-preferences-separator", state.separator_text,
                          SeparatorCommit{}),
-                     hint("Splits one input line into multiple commands.")}),
-                group({hint("Raw line prefix"),
+                     hint(look, "Splits one input line into multiple commands.")}),
+                group({hint(look, "Raw line prefix"),
                        text_field(
                            [](std::string text) { return Message(PrefixInput{std::move(text)}); },
                            "\\", "settings-preferences-prefix", state.prefix_text, PrefixCommit{}),
-                       hint("Lines starting with this are sent exactly as typed, minus the "
-                            "prefix. Bypasses aliases and the command separator above.")}),
-                group({hint("Command input"), behavior_picker(state.working.command_input_behavior),
-                       hint("What happens to the input box and its text after you press Enter")})})
+                       hint(look, "Lines starting with this are sent exactly as typed, minus the "
+                                  "prefix. Bypasses aliases and the command separator above.")}),
+                group({hint(look, "Command input"),
+                       behavior_picker(state.working.command_input_behavior),
+                       hint(look,
+                            "What happens to the input box and its text after you press Enter")})})
         .spacing(kSectionSpacing);
 }
 
 } // namespace
 
-Element preferences_view(const State& state) {
+Element preferences_view(const State& state, const SettingsLook& look) {
     const Settings& working = state.working;
     return element::column<Message>(
-               {heading("Preferences", kTitleSize), appearance(state), rule(), input(state), rule(),
-                heading("Logging", kHeadingSize),
+               {heading("Preferences", kTitleSize), appearance(look, state), rule(),
+                input(look, state), rule(), heading("Logging", kHeadingSize),
                 toggle<LoggingToggled>("Write session logs (plain text)",
                                        "settings-preferences-logging", working.logging.enabled),
                 group(
                     {toggle<LogRawToggled>("Also write raw logs (includes ANSI color codes)",
                                            "settings-preferences-log-raw", working.logging.log_raw),
-                     hint("Raw logs start with the next connection.")}),
+                     hint(look, "Raw logs start with the next connection.")}),
                 rule(), heading("Advanced", kHeadingSize),
-                group({toggle<AdvancedScriptingToggled>("Enable advanced scripting features",
-                                                        "settings-preferences-advanced-scripting",
-                                                        working.advanced_scripting_features),
-                       hint("Unlocks \u201cRemove sandbox\u201d (run an installed package with "
-                            "full access, as if you wrote it) and the script inspector in the "
-                            "Automations window. Reopen Automations after changing this.")}),
+                group(
+                    {toggle<AdvancedScriptingToggled>("Enable advanced scripting features",
+                                                      "settings-preferences-advanced-scripting",
+                                                      working.advanced_scripting_features),
+                     hint(look, "Unlocks \u201cRemove sandbox\u201d (run an installed package with "
+                                "full access, as if you wrote it) and the script inspector in the "
+                                "Automations window. Reopen Automations after changing this.")}),
                 rule(), heading("Updates", kHeadingSize),
                 toggle<AutoUpdateCheckToggled>("Automatically check for updates",
                                                "settings-preferences-auto-update",

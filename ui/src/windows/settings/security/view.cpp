@@ -17,8 +17,8 @@ constexpr double kDetailSize = 12;
 constexpr double kHintSize = 11;
 constexpr float kSuffixWidth = 120;
 
-Element revoke_button(std::string id, Message revoke) {
-    return blocks::text_button<Message>("Revoke", kBodySize, 2, 8, settings_styles().secondary,
+Element revoke_button(const SettingsLook& look, std::string id, Message revoke) {
+    return blocks::text_button<Message>("Revoke", kBodySize, 2, 8, look.styles.secondary,
                                         std::move(id), std::move(revoke));
 }
 
@@ -28,7 +28,7 @@ element::Row<Message> list_row(std::vector<Element> texts, Element revoke) {
     return filled_row<Message>(std::move(texts), std::move(buttons), 12);
 }
 
-Element key_row(const cloud_api::ApiKeyInfo& key) {
+Element key_row(const SettingsLook& look, const cloud_api::ApiKeyInfo& key) {
     const std::string id = tarvex_platform::uuid::format_uuid(key.id);
     return list_row(
         {sized_text("…" + key.key_suffix.value_or("????????"), kBodySize)
@@ -36,10 +36,10 @@ Element key_row(const cloud_api::ApiKeyInfo& key) {
          sized_text("created " + day_of(key.created_at), kDetailSize),
          sized_text(key.last_used_at ? "last used " + day_of(*key.last_used_at) : "never used",
                     kDetailSize)},
-        revoke_button("settings-security-revoke-key-" + id, RevokeApiKey{key.id}));
+        revoke_button(look, "settings-security-revoke-key-" + id, RevokeApiKey{key.id}));
 }
 
-Element session_row(const cloud_api::SessionInfo& session) {
+Element session_row(const SettingsLook& look, const cloud_api::SessionInfo& session) {
     const std::string id = tarvex_platform::uuid::format_uuid(session.id);
     return list_row(
                {sized_text("created " + day_of(session.created_at, true), kDetailSize),
@@ -47,7 +47,8 @@ Element session_row(const cloud_api::SessionInfo& session) {
                 sized_text(session.last_used_at ? "last used " + day_of(*session.last_used_at, true)
                                                 : "unused",
                            kDetailSize)},
-               revoke_button("settings-security-revoke-session-" + id, RevokeSession{session.id}))
+               revoke_button(look, "settings-security-revoke-session-" + id,
+                             RevokeSession{session.id}))
         .id("settings-security-session-" + id);
 }
 
@@ -67,7 +68,7 @@ void push_list(element::Column<Message>& page, const std::optional<std::vector<E
 }
 
 // The key just made: its secret, shown this once, readable and selectable but not editable.
-Element created_key_panel(const cloud_api::CreatedApiKey& key) {
+Element created_key_panel(const SettingsLook& look, const cloud_api::CreatedApiKey& key) {
     return element::container<Message>(
                element::column<Message>(
                    {sized_text("New API key — copy it now, it will not be shown again:", kBodySize),
@@ -75,45 +76,47 @@ Element created_key_panel(const cloud_api::CreatedApiKey& key) {
                         .id("settings-created-key")
                         .size(kBodySize)
                         .padding(5)
-                        .style(settings_styles().text_input)
+                        .style(look.styles.text_input)
                         .width(element::fill)
                         .selectable(),
                     blocks::text_button<Message>(
-                        "Done — I copied it", kBodySize, 4, 10, settings_styles().primary,
+                        "Done — I copied it", kBodySize, 4, 10, look.styles.primary,
                         "settings-security-created-key-done", CreatedKeyDismissed{})})
                    .spacing(8))
         .padding(10)
-        .style(settings_styles().panel);
+        .style(look.styles.panel);
 }
 
 } // namespace
 
-Element security_view(const State& state) {
+Element security_view(const State& state, const SettingsLook& look) {
     auto page =
         element::column<Message>(
-            {element::row<Message>({sized_text("Security", kTitleSize), element::horizontal_space(),
-                                    blocks::text_button<Message>(
-                                        "Refresh", kBodySize, 4, 10, settings_styles().secondary,
-                                        "settings-security-refresh", ReloadSecurity{})})
+            {element::row<Message>(
+                 {sized_text("Security", kTitleSize), element::horizontal_space(),
+                  blocks::text_button<Message>("Refresh", kBodySize, 4, 10, look.styles.secondary,
+                                               "settings-security-refresh", ReloadSecurity{})})
                  .align_y(element::Alignment::Center)})
             .spacing(12);
     if (state.error) {
         page.push(sized_text(*state.error, kBodySize)
-                      .color(settings_theme().danger)
+                      .color(look.theme.danger)
                       .id("settings-security-error"));
     }
     page.push(sized_text("API keys", kHeadingSize));
-    if (state.created_key) page.push(created_key_panel(*state.created_key));
-    push_list(page, state.api_keys, state.keys_failed, "No API keys.", key_row);
-    page.push(blocks::text_button<Message>("Create API key", kBodySize, 4, 10,
-                                           settings_styles().primary,
+    if (state.created_key) page.push(created_key_panel(look, *state.created_key));
+    push_list(page, state.api_keys, state.keys_failed, "No API keys.",
+              [&look](const cloud_api::ApiKeyInfo& key) { return key_row(look, key); });
+    page.push(blocks::text_button<Message>("Create API key", kBodySize, 4, 10, look.styles.primary,
                                            "settings-security-create-key", CreateApiKey{}));
     page.push(
         sized_text("Creating a key requires a logged-in session; keys are shown once at creation.",
                    kHintSize));
     page.push(element::horizontal_rule(1));
     page.push(sized_text("Sessions", kHeadingSize));
-    push_list(page, state.sessions, state.sessions_failed, "No active sessions.", session_row);
+    push_list(
+        page, state.sessions, state.sessions_failed, "No active sessions.",
+        [&look](const cloud_api::SessionInfo& session) { return session_row(look, session); });
     page.push(sized_text("Revoking the session you're currently using signs you out.", kHintSize));
     return page;
 }

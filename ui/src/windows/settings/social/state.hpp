@@ -83,8 +83,8 @@ struct BuiltView {
 
 struct SocialPanel {
     cloud::CloudAccountHandle cloud;
-    /// The account as the application last told the window of it; the update never reads
-    /// `cloud`'s cell.
+    /// The account as the application last told the window of it; the update and the view
+    /// never read `cloud`'s cell.
     std::shared_ptr<const tarvex_cloud::account::records::CloudAccountSnapshot> account;
     std::string nickname_input;
     std::string block_nickname_input;

@@ -264,7 +264,7 @@ Element panel_column(const SocialPanel& panel) {
 } // namespace
 
 bool social_panel_shown(const SocialPanel& panel) {
-    return panel.cloud.account.load()->email_verified && !panel.email_unverified;
+    return panel.account->email_verified && !panel.email_unverified;
 }
 
 Element social_panel_view(const SocialPanel& panel) {

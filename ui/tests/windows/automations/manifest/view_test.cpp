@@ -1,6 +1,7 @@
 #include "windows/automations/manifest/view.hpp"
 
 #include "element/inspect.hpp"
+#include "looks/window_looks.hpp"
 #include "windows/automations/package_editor/view.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ namespace ui = tarvex_toolkit::element;
 namespace script_packages = tarvex_records::script_packages;
 
 const blocks::BlockLook& look() {
-    static const auto shared = automations_look();
+    static const auto shared = looks::default_design_looks().automations;
     return shared->blocks;
 }
 

@@ -3,6 +3,7 @@
 #include "element/inspect.hpp"
 #include "fonts/embedded_fonts.hpp"
 #include "fonts/family_aliases.hpp"
+#include "looks/window_looks.hpp"
 #include "reconcile/reconciler.hpp"
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/package_page/tasks.hpp"
@@ -87,7 +88,7 @@ public:
         : reconciler_(host_, [](element::AnyMessage) {}) {
         load_fonts_once();
         // As the program's window host colours its window from the theme.
-        const auto& theme = automations_look()->blocks.theme;
+        const auto& theme = looks::default_design_looks().automations->blocks.theme;
         const auto qt = [](element::Color c) { return QColor::fromRgbF(c.r, c.g, c.b, c.a); };
         QPalette colours = host_.palette();
         colours.setColor(QPalette::Window, qt(theme.background));

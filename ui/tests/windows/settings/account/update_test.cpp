@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
+#include "support/looks.hpp"
 #include "windows/settings/account/view.hpp"
 #include "windows/settings/cloud_fixture.hpp"
 #include "windows/settings/show_failure.hpp"
@@ -11,6 +12,8 @@
 
 namespace tarvex_ui::windows::settings::account {
 namespace {
+
+using tarvex_ui::testing::settings_look;
 
 namespace element = tarvex_toolkit::element;
 
@@ -71,13 +74,15 @@ TEST(SettingsWindow, AnUnreachableServiceReadsAsSuchAndNoCodeIsClaimedSent) {
     // "I already have a code" then asks for the address with the code: none was sent to it.
     (void)account_update(state, SetPendingAddress{"me@example.com"});
     EXPECT_EQ(state.pending_address, std::optional<std::string>(""));
-    EXPECT_FALSE(element::find_by_id(account_view(state), "settings-account-sent-to"));
+    EXPECT_FALSE(
+        element::find_by_id(account_view(state, settings_look()), "settings-account-sent-to"));
     // Once a code went out, the same link names the address it went to.
     (void)account_update(state, EmailCodeSent{{}});
     (void)account_update(state, SetPendingAddress{std::nullopt});
     (void)account_update(state, SetPendingAddress{"me@example.com"});
     EXPECT_EQ(state.pending_address, std::optional<std::string>("me@example.com"));
-    EXPECT_TRUE(element::find_by_id(account_view(state), "settings-account-sent-to"));
+    EXPECT_TRUE(
+        element::find_by_id(account_view(state, settings_look()), "settings-account-sent-to"));
 
     (void)account_update(state, CodeResent{std::unexpected(cloud::CloudError{
                                     cloud::CloudError::Network{"HTTP 503: maintenance"}})});

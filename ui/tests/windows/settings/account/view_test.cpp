@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
+#include "support/looks.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -12,6 +13,8 @@
 
 namespace tarvex_ui::windows::settings::account {
 namespace {
+
+using tarvex_ui::testing::settings_look;
 
 namespace element = tarvex_toolkit::element;
 
@@ -105,7 +108,7 @@ TEST(SettingsWindow, TheAccountSectionShowsEachOfItsStates) {
         SCOPED_TRACE(c.name);
         State state = state_on(c.snapshot);
         c.window(state);
-        const auto texts = element::texts(account_view(state));
+        const auto texts = element::texts(account_view(state, settings_look()));
         EXPECT_TRUE(in_order(texts, c.shown)) << fmt::format("{}", fmt::join(texts, " | "));
         for (const std::string& text : c.hidden) {
             EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << text;
@@ -119,7 +122,7 @@ TEST(SettingsWindow, AccountControlsAlwaysSendWhatTheFormHolds) {
     State state = state_on({});
     state.email = "  me@example.com ";
     state.busy = "Emailing you a code…";
-    const auto signed_out = account_view(state);
+    const auto signed_out = account_view(state, settings_look());
     EXPECT_TRUE(element::find_by_id(signed_out, "settings-account-email-code").message());
     const auto have_code = element::find_by_id(signed_out, "settings-account-have-code").message();
     ASSERT_TRUE(have_code.has_value());
@@ -128,7 +131,7 @@ TEST(SettingsWindow, AccountControlsAlwaysSendWhatTheFormHolds) {
 
     // Without an address the code step asks for one, and Enter there submits the code.
     state.pending_address = "";
-    const auto code_step = account_view(state);
+    const auto code_step = account_view(state, settings_look());
     const auto email = element::find_by_id(code_step, "settings-account-email");
     ASSERT_TRUE(email);
     EXPECT_TRUE(email.submit() && std::holds_alternative<VerifyRequested>(*email.submit()));
@@ -138,7 +141,7 @@ TEST(SettingsWindow, AccountControlsAlwaysSendWhatTheFormHolds) {
 
     State signed_in =
         state_on({.account = account("rook"), .signed_in = true, .email_verified = true});
-    const auto body = account_view(signed_in);
+    const auto body = account_view(signed_in, settings_look());
     const auto box = element::find_by_id(body, "settings-account-sign-out-everywhere");
     EXPECT_EQ(box.text(), "also sign out everywhere (all devices)");
     ASSERT_TRUE(box.toggle(true).has_value());

@@ -1,7 +1,7 @@
 #include "windows/settings/preferences/view.hpp"
 
 #include "element/inspect.hpp"
-#include "windows/settings/look.hpp"
+#include "support/looks.hpp"
 #include "windows/settings/preferences/update.hpp"
 
 #include <gmock/gmock.h>
@@ -9,6 +9,8 @@
 
 namespace tarvex_ui::windows::settings::preferences {
 namespace {
+
+using tarvex_ui::testing::settings_look;
 
 namespace element = tarvex_toolkit::element;
 using ::testing::ElementsAre;
@@ -35,7 +37,7 @@ TEST(PreferencesView, InvalidValueShowsUnderAnInputWhileItsTextIsRefused) {
         SCOPED_TRACE(c.line);
         State state = make_state(Settings{});
         (void)preferences_update(state, c.input);
-        const auto view = preferences_view(state);
+        const auto view = preferences_view(state, settings_look());
         const auto line = element::find_by_id(view, c.line);
         EXPECT_EQ(static_cast<bool>(line), c.invalid);
         if (line) {
@@ -72,12 +74,13 @@ TEST(PreferencesView, StoredFontAndThemeAreOfferedOnceAfterTheKnownOnes) {
 // a slider moves.
 TEST(PreferencesView, AdjustmentLabelsShowTheSignedValueAsTheSliderMoves) {
     State state = make_state(Settings{});
-    EXPECT_EQ(
-        element::find_by_id(preferences_view(state), "settings-preferences-contrast-value").text(),
-        "+0.00");
+    EXPECT_EQ(element::find_by_id(preferences_view(state, settings_look()),
+                                  "settings-preferences-contrast-value")
+                  .text(),
+              "+0.00");
     (void)preferences_update(state, TweakChanged{-1, Tweak::Contrast});
     (void)preferences_update(state, TweakChanged{0.254F, Tweak::Background});
-    const auto view = preferences_view(state);
+    const auto view = preferences_view(state, settings_look());
     EXPECT_EQ(element::find_by_id(view, "settings-preferences-contrast-value").text(), "-1.00");
     EXPECT_EQ(element::find_by_id(view, "settings-preferences-background-value").text(), "+0.25");
 }
@@ -94,14 +97,14 @@ TEST(PreferencesView, TheColourCardsResetsAreSecondaryButtons) {
         SCOPED_TRACE(c.id);
         const auto* button = element::find_by_id(view, c.id).props<element::ButtonProps>();
         ASSERT_NE(button, nullptr);
-        EXPECT_TRUE(button->style == settings_styles().secondary);
+        EXPECT_TRUE(button->style == settings_look().styles.secondary);
         EXPECT_EQ(button->padding, c.padding);
     };
-    secondary_at(preferences_view(state),
+    secondary_at(preferences_view(state, settings_look()),
                  {"settings-preferences-tweaks-reset", element::Padding::axes(3, 8)});
     (void)preferences_update(state, AdjustColorsToggled{true});
     (void)preferences_update(state, ColorSlotClicked{"foreground"});
-    const auto colors = preferences_view(state);
+    const auto colors = preferences_view(state, settings_look());
     secondary_at(colors, {"settings-preferences-overrides-clear", element::Padding::axes(3, 8)});
     secondary_at(colors, {"settings-preferences-slot-reset", element::Padding::axes(2, 6)});
 }

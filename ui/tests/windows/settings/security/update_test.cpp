@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
+#include "support/looks.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/settings/cloud_fixture.hpp"
 #include "windows/settings/security/view.hpp"
@@ -12,6 +13,8 @@
 
 namespace tarvex_ui::windows::settings::security {
 namespace {
+
+using tarvex_ui::testing::settings_look;
 
 using ::testing::ElementsAre;
 
@@ -64,13 +67,14 @@ TEST(SettingsWindow, SecurityListsThatFailSayWhyAndStopLoading) {
             (void)security_update(state, std::move(*answer));
         }
         EXPECT_EQ(state.error, std::optional<std::string>(c.error)) << c.signed_in;
-        const auto texts = tarvex_toolkit::element::texts(security_view(state));
+        const auto texts = tarvex_toolkit::element::texts(security_view(state, settings_look()));
         EXPECT_EQ(std::ranges::count(texts, "Not loaded."), 2) << c.signed_in;
         EXPECT_EQ(std::ranges::count(texts, "Loading…"), 0) << c.signed_in;
 
         EXPECT_EQ(security_update(state, ReloadSecurity{}).actions().size(), 2U);
         EXPECT_EQ(
-            std::ranges::count(tarvex_toolkit::element::texts(security_view(state)), "Loading…"),
+            std::ranges::count(
+                tarvex_toolkit::element::texts(security_view(state, settings_look())), "Loading…"),
             2);
     }
 }

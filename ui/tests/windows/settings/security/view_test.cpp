@@ -3,6 +3,7 @@
 #include "date_time/utc_time.hpp"
 #include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
+#include "support/looks.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,11 +11,13 @@
 namespace tarvex_ui::windows::settings::security {
 namespace {
 
+using tarvex_ui::testing::settings_look;
+
 TEST(SettingsWindow, CreatedKeyIsShownOnceReadOnlyAndSelectable) {
     State state = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
     state.created_key =
         cloud_api::CreatedApiKey{.id = {}, .api_key = "tvx_secret", .key_suffix = "secret"};
-    const auto view = security_view(state);
+    const auto view = security_view(state, settings_look());
     const auto key = tarvex_toolkit::element::find_by_id(view, "settings-created-key");
     ASSERT_TRUE(key);
     const auto* props = key.props<tarvex_toolkit::element::TextInputProps>();
@@ -35,7 +38,9 @@ TEST(SettingsWindow, SecurityListsShowLoadingEmptyAndTheirRows) {
     using ::testing::IsSupersetOf;
     using ::testing::Not;
     State state = make_state(tarvex_ui::testing::cloud_handle(/*signed_in=*/true));
-    auto texts = [&] { return tarvex_toolkit::element::texts(security_view(state)); };
+    auto texts = [&] {
+        return tarvex_toolkit::element::texts(security_view(state, settings_look()));
+    };
     EXPECT_EQ(std::ranges::count(texts(), "Loading…"), 2);
     EXPECT_THAT(texts(), IsSupersetOf({"Security", "Refresh", "API keys", "Create API key",
                                        "Creating a key requires a logged-in session; keys are "

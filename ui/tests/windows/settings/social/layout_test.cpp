@@ -1,6 +1,7 @@
 // The Friends page laid out by the toolkit at a desktop's size, its lists scrolled by the wheel.
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
+#include "support/looks.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/settings/social/update.hpp"
 #include "windows/settings/update.hpp"
@@ -19,6 +20,8 @@
 
 namespace tarvex_ui::windows::settings::social {
 namespace {
+
+using tarvex_ui::testing::settings_look;
 
 namespace element = tarvex_toolkit::element;
 namespace lists = tarvex_toolkit::lists;
@@ -83,7 +86,7 @@ public:
     // As the runtime does: what the widgets sent is applied, then the window is viewed again.
     void frame() {
         for (int round = 0; round < 3; ++round) {
-            reconciler_.reconcile(settings_window_view(state_).shared_node());
+            reconciler_.reconcile(settings_window_view(state_, settings_look()).shared_node());
             for (int settle = 0; settle < 4; ++settle) {
                 QCoreApplication::sendPostedEvents();
                 QCoreApplication::processEvents();

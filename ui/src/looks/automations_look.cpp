@@ -1,9 +1,9 @@
-#include "windows/automations/look.hpp"
+#include "looks/automations_look.hpp"
 
-#include "look/theme.hpp"
-
-namespace tarvex_ui::windows::automations {
+namespace tarvex_ui::looks {
 namespace {
+
+namespace element = tarvex_toolkit::element;
 
 using element::ButtonLook;
 using element::ButtonStyle;
@@ -86,7 +86,9 @@ ButtonStyle stat_tile(const tarvex_theme::look::Theme& theme) {
     return {.active = idle, .hovered = lit, .pressed = lit, .disabled = idle};
 }
 
-AutomationsLook build(const tarvex_theme::look::Theme& theme) {
+} // namespace
+
+AutomationsLook make_automations_look(const tarvex_theme::look::Theme& theme) {
     const Color panel = theme.accent.scale_alpha(0.35);
     AutomationsLook look{
         .blocks = blocks::make_block_look(theme),
@@ -108,12 +110,4 @@ AutomationsLook build(const tarvex_theme::look::Theme& theme) {
     return look;
 }
 
-} // namespace
-
-std::shared_ptr<const AutomationsLook> automations_look() {
-    static const std::shared_ptr<const AutomationsLook> look =
-        std::make_shared<const AutomationsLook>(build(tarvex_theme::look::theme_default()));
-    return look;
-}
-
-} // namespace tarvex_ui::windows::automations
+} // namespace tarvex_ui::looks
