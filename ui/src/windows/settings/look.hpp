@@ -14,8 +14,8 @@ namespace tarvex_ui::windows::settings {
 
 using looks::SettingsLook;
 
-// TODO(#61): the Friends page takes the look the window's view is handed, once its recipient
-// picker has moved; until then it reads the default design's, which every settings window has.
+// The Friends page reads the default design's look, which every settings window has; the other
+// pages take the look the window's view is handed.
 [[nodiscard]] const tarvex_theme::look::Theme& settings_theme();
 [[nodiscard]] const tarvex_theme::styles::StyleSet& settings_styles();
 
