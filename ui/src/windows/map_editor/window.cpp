@@ -6,6 +6,7 @@
 #include "windows/map_editor/canvas_actions.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/message.hpp"
+#include "windows/map_editor/snapshot_stream.hpp"
 #include "windows/map_editor/state.hpp"
 #include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
@@ -36,8 +37,7 @@ tarvex_toolkit::window::Settings Window::settings() { return {.min_size = kMapEd
 std::string Window::title(const State& state) {
     constexpr std::string_view kTitle = "tarvex map editor";
     if (!state.view) return std::string(kTitle);
-    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
-    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    const auto* area = tarvex_mapview::view::loaded_area(editor_snapshot(state), state.view->area);
     if (area == nullptr) return std::string(kTitle);
     return std::string(kTitle) + " - " + area->name;
 }
@@ -50,10 +50,19 @@ subscription::Subscription<Box<Envelope>> Window::subscription(const State& stat
         return Message(Shortcut{window, std::move(*action)});
     });
     // The beat carries the account's sign-in, which the update may not read from the cell.
-    keys.append(subscription::every(kTickPeriod)
-                    .map([account = state.cloud.account](subscription::Tick beat) {
-                        return Message(Tick{beat.at, account.load()->signed_in});
-                    }));
+    // The sync queue too: the update may not read the mapper's counters either.
+    std::weak_ptr<tarvex_maps::mapper::Mapper> maps;
+    if (state.view) maps = state.view->mapper;
+    keys.append(
+        subscription::every(kTickPeriod)
+            .map([account = state.cloud.account, maps](subscription::Tick beat) {
+                std::optional<SyncCounts> sync;
+                if (const auto held = maps.lock()) sync = sync_counts_of(held->sync_counters());
+                return Message(Tick{beat.at, account.load()->signed_in, sync});
+            }));
+    if (state.view && state.view->mapper) {
+        keys.append(published_snapshots(state.id, state.view->mapper));
+    }
     return std::move(keys).map(boxing<Envelope>());
 }
 
