@@ -210,7 +210,16 @@ std::vector<view::MapItem> rooms_of(const map::AreaId& area, std::size_t count,
     return items;
 }
 
+// What the mapper announced since the window last heard (the setup's own writes) reaches it
+// first, as the window's subscription brings it.
+void hear_mapper(editor::State& state) {
+    const maps::mapper::PublishedSnapshot now = state.view->mapper->published();
+    if (now.serial == state.published.serial) return;
+    (void)editor::map_editor_update(state, editor::SnapshotPublished{now});
+}
+
 void select(editor::State& state, const std::vector<view::MapItem>& items) {
+    hear_mapper(state);
     state.view->selection.clear();
     state.view->selection.insert(items.begin(), items.end());
     editor::inspector::inspector_sync(state);
@@ -223,7 +232,8 @@ editor::Update updated(editor::State& state, editor::Message message);
 editor::Update answered(editor::State& state, editor::Update update) {
     std::vector<tarvex_toolkit::task::Action> left;
     for (const tarvex_toolkit::task::Action& action : update.task.actions()) {
-        if (action.name != editor::kRunEditTask) {
+        if (action.name != editor::kRunEditTask &&
+            action.name != editor::kSetInspectorSecretMarksTask) {
             left.push_back(action);
             continue;
         }
@@ -239,6 +249,7 @@ editor::Update answered(editor::State& state, editor::Update update) {
 }
 
 editor::Update updated(editor::State& state, editor::Message message) {
+    hear_mapper(state);
     return answered(state, editor::map_editor_update(state, std::move(message)));
 }
 

@@ -5,6 +5,7 @@
 #include "channel/unbounded.hpp"
 #include "map/sync_row.hpp"
 #include "mapper/pending_area_ops.hpp"
+#include "mapper/published_snapshot.hpp"
 #include "mapper/sync_operation.hpp"
 #include "mapper/sync_status.hpp"
 #include "model/mapper_snapshot.hpp"
@@ -75,10 +76,20 @@ public:
            MapperOptions options);
 
     [[nodiscard]] model::SharedSnapshot snapshot() const { return snapshot_.load(); }
-    /// Publishes `desired` when the cell still holds `expected`; otherwise `expected` becomes
-    /// what the cell holds and nothing is published.
+    /// Publishes `desired` when the cell still holds `expected`, and announces it; otherwise
+    /// `expected` becomes what the cell holds and nothing is published.
     [[nodiscard]] bool publish(model::SharedSnapshot& expected, model::SharedSnapshot desired) {
-        return snapshot_.compare_exchange_strong(expected, std::move(desired));
+        if (!snapshot_.compare_exchange_strong(expected, std::move(desired))) return false;
+        announcer_.announce(snapshot_);
+        return true;
+    }
+    /// The snapshot last announced, with its serial; every publish made before this call on
+    /// this thread is in it.
+    [[nodiscard]] PublishedSnapshot published() const { return announcer_.last(); }
+    /// Wakes for each publish after this call (the GUI's windows follow the maps with it).
+    [[nodiscard]] tarvex_platform::channel::WatchReceiver<PublishedSnapshot>
+    published_changes() const {
+        return announcer_.changes();
     }
 
     [[nodiscard]] const std::shared_ptr<MapBackend>& backend() const { return backend_; }
@@ -137,6 +148,8 @@ private:
 
     SyncWake sync_wake_;
     std::atomic<model::SharedSnapshot> snapshot_;
+    // After `snapshot_`, whose first value it starts from.
+    SnapshotAnnouncer announcer_;
     std::atomic<SharedSyncStatus> sync_status_;
     std::atomic<std::uint64_t> sync_generation_{0};
     std::atomic<bool> cap_warned_{false};

@@ -81,7 +81,7 @@ std::vector<MapItem> selected_items(const State& state) {
 }
 
 tarvex_maps::model::SharedSnapshot current_snapshot(const State& state) {
-    return view::view_snapshot(state.view->mapper);
+    return editor_snapshot(state);
 }
 
 // The shown level `delta` levels on, unless that passes the 32-bit range.

@@ -55,14 +55,9 @@ std::string refusal_text(const mapper::CreatedRooms& refused) {
     return {};
 }
 
-// The secret flags of properties that only the cloud stores: sent for areas of the cloud tier,
-// kept in memory for the others.
+// The secret flags of properties that only the cloud stores (the run kept those of its areas
+// of the cloud tier).
 task::Task<Message> marks_to_store(State& state, std::vector<mapper::SecretMarks> marks) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (marks.empty() || maps == nullptr) return {};
-    const std::set<AreaId> cloud = maps->backend()->cloud_area_ids();
-    std::erase_if(
-        marks, [&cloud](const mapper::SecretMarks& set) { return !cloud.contains(set.area_id); });
     if (marks.empty()) return {};
     if (!state.secret_marks) {
         logging::warn(kEditLog,
@@ -128,7 +123,7 @@ std::optional<std::int64_t> revision_in(const tarvex_maps::model::SharedSnapshot
 Applied apply_edit_command(State& state, std::optional<commands::EditCommand> command,
                            canvas::FormAfterRun form) {
     if (!command) return {};
-    if (editor_maps(state) == nullptr || !shown_area_editable(state)) {
+    if (!shown_area_editable(state)) {
         logging::info(kEditLog, "map editor: ignoring mutation — the active area is view-only");
         return {};
     }
@@ -139,14 +134,14 @@ Applied apply_edit_command(State& state, std::optional<commands::EditCommand> co
 }
 
 Update undo_step(State& state) {
-    if (editor_maps(state) == nullptr || !shown_area_editable(state)) return {};
+    if (!shown_area_editable(state)) return {};
     std::optional<commands::RunOrder> order = commands::edit_history_start_undo(state.history);
     if (!order) return {};
     return started(state, std::move(*order), canvas::FormAfterRun::Load);
 }
 
 Update redo_step(State& state) {
-    if (editor_maps(state) == nullptr || !shown_area_editable(state)) return {};
+    if (!shown_area_editable(state)) return {};
     std::optional<commands::RunOrder> order = commands::edit_history_start_redo(state.history);
     if (!order) return {};
     return started(state, std::move(*order), canvas::FormAfterRun::Load);
@@ -161,13 +156,14 @@ Update edit_ran(State& state, const commands::EditRan& ran) {
             WriteRefusal{.text = refusal_text(*outcome.run.refused), .seen_at = std::nullopt};
         give_back_selection(state, outcome.command_id);
     } else if (outcome.start != commands::RunStart::Record) {
-        drop_gone_from_selection(state, ran.after);
+        drop_gone_from_selection(state, ran.after.snapshot);
     }
     if (state.awaited_selection && state.awaited_selection->command_id == outcome.command_id) {
         state.awaited_selection.reset();
     }
     // The tick is to load the inspector again for changes made elsewhere, not for these.
-    state.inspector_area_rev = revision_in(ran.after, state);
+    state.inspector_area_rev = revision_in(ran.after.snapshot, state);
+    take_published(state, ran.after);
     task::Task<Message> tasks = marks_to_store(state, outcome.run.marks);
     if (!outcome.run.creations.empty() && state.view) {
         tasks.append(creation_tasks(state.view->mapper, outcome.run.creations));
@@ -178,8 +174,8 @@ Update edit_ran(State& state, const commands::EditRan& ran) {
 Update record_creation(State& state, const commands::CreationResult& result) {
     using tarvex_platform::variant::Overloaded;
     namespace view = tarvex_mapview::view;
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return {};
+    take_published(state, result.after);
+    if (!state.view) return {};
     const auto awaited = [&](std::uint64_t command_id) {
         return state.pending_selection_command == command_id;
     };

@@ -60,7 +60,8 @@ bool map_canvas_locate(State& state, const CurrentLocation& location) {
     // the area the user is looking at, and an area the maps lack takes nothing away.
     const bool entered = !shown.player_position || shown.player_position->area_id != location.area;
     shown.player_position = position;
-    const bool held = shown.mapper && shown.mapper->snapshot()->areas.contains(location.area);
+    const auto& snapshot = editor_snapshot(state);
+    const bool held = snapshot && snapshot->areas.contains(location.area);
     if (!shown.area || (entered && held && shown.area != location.area))
         view::map_view_set_area(shown, location.area);
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapper/published_snapshot.hpp"
 #include "pane_grid/state.hpp"
 #include "view/map_item.hpp"
 #include "window/window_id.hpp"
@@ -12,6 +13,7 @@
 #include "windows/map_editor/request.hpp"
 #include "windows/map_editor/secrets/message.hpp"
 #include "windows/map_editor/servers/message.hpp"
+#include "windows/map_editor/sync_counts.hpp"
 
 #include <chrono>
 #include <concepts>
@@ -74,6 +76,14 @@ struct Shortcut {
 /// The window's beat, every half second.
 struct Tick {
     std::chrono::steady_clock::time_point at{};
+    /// The mapper's sync queue at the beat (a write storage refused counts as failed); none
+    /// for an editor without a mapper.
+    std::optional<SyncCounts> sync{};
+};
+
+/// The mapper announced a new snapshot (a write of the session, the sync, another window).
+struct SnapshotPublished {
+    tarvex_maps::mapper::PublishedSnapshot published;
 };
 
 /// A section's message as the window's. Any message of the section converts to it, so
@@ -106,7 +116,7 @@ struct Servers : Wrapped<servers::ServersMessage> {
 
 using Message =
     std::variant<SignInPressed, DismissSigninBanner, PaneResized, CurrentLocation, Shortcut, Tick,
-                 Canvas, Inspector, AreaList, Dialogs, Secrets, Servers>;
+                 SnapshotPublished, Canvas, Inspector, AreaList, Dialogs, Secrets, Servers>;
 
 /// The window's message under a name of its own, which the application's box of it declares
 /// ahead.

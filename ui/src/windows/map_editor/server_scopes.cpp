@@ -15,14 +15,14 @@ namespace map_keys = tarvex_records::map_keys;
 
 const tarvex_maps::model::AreaIndex* scoped_area(const State& state, const AreaId& area,
                                                  tarvex_maps::model::SharedSnapshot& holder) {
-    holder = tarvex_mapview::view::view_snapshot(state.view->mapper);
+    holder = editor_snapshot(state);
     return tarvex_mapview::view::loaded_area(holder, area);
 }
 
 // The name of the map or of the folder, from the maps loaded; empty when none has it.
 std::string target_name(const State& state, const ScopeTarget& target) {
-    if (!state.view || !state.view->mapper) return {};
-    const auto snapshot = state.view->mapper->snapshot();
+    const auto& snapshot = editor_snapshot(state);
+    if (!state.view || !snapshot) return {};
     if (target.kind == ScopeTarget::Kind::Area) {
         const auto* found = snapshot->areas.get(target.id);
         return found == nullptr ? std::string() : (*found)->name;

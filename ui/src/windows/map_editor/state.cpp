@@ -18,10 +18,11 @@ constexpr float kMapRatio = 0.72F;
 
 State make_state(Opening opening) {
     auto view = editor_view_for(opening.mapper);
+    tarvex_maps::mapper::PublishedSnapshot published;
     if (view->mapper) {
-        const auto snapshot = view->mapper->snapshot();
+        published = view->mapper->published();
         const auto shown =
-            pick_default_area(*snapshot, view->mapper->backend()->session_area_ids());
+            pick_default_area(*published.snapshot, view->mapper->backend()->session_area_ids());
         if (shown) tarvex_mapview::view::map_view_set_area(*view, shown);
     }
     commands::SharedClipboard clipboard = std::move(opening.clipboard);
@@ -29,6 +30,7 @@ State make_state(Opening opening) {
     auto account = opening.cloud.account.load();
     State state{.id = opening.id,
                 .mapper = std::move(opening.mapper),
+                .published = std::move(published),
                 .cloud = std::move(opening.cloud),
                 .account = std::move(account),
                 .secret_marks = std::move(opening.secret_marks),
@@ -53,6 +55,7 @@ State make_state(Opening opening) {
                 .area_family_tokens = {},
                 .received_shares = std::nullopt,
                 .area_list = {},
+                .sync = {},
                 .sync_generation_seen = std::nullopt,
                 .pending_area = std::nullopt,
                 .panes_revision = 0,
@@ -82,10 +85,28 @@ tarvex_maps::mapper::Mapper* editor_maps(const State& state) {
     return state.view->mapper.get();
 }
 
+const tarvex_maps::model::SharedSnapshot& editor_snapshot(const State& state) {
+    return state.published.snapshot;
+}
+
+void take_written(State& state, const tarvex_maps::mapper::Mapper& maps) {
+    take_published(state, maps.published());
+}
+
+bool editor_area_active(const State& state, const AreaId& area) {
+    const auto& snapshot = editor_snapshot(state);
+    return !snapshot || !snapshot->disabled_areas->contains(area);
+}
+
+void take_published(State& state, tarvex_maps::mapper::PublishedSnapshot published) {
+    if (!published.snapshot) return;
+    if (state.published.snapshot && published.serial <= state.published.serial) return;
+    state.published = std::move(published);
+}
+
 std::optional<tarvex_cloud::map::AreaAccess> active_area_access(const State& state) {
     if (!state.view || !state.view->area) return std::nullopt;
-    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
-    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    const auto* area = tarvex_mapview::view::loaded_area(editor_snapshot(state), state.view->area);
     if (area == nullptr) return std::nullopt;
     if (!area->access) {
         return tarvex_cloud::map::AreaAccess{.is_owner = true,
@@ -100,8 +121,7 @@ std::optional<tarvex_cloud::map::AreaAccess> active_area_access(const State& sta
 
 std::optional<std::int64_t> shown_area_revision(const State& state) {
     if (!state.view) return std::nullopt;
-    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
-    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    const auto* area = tarvex_mapview::view::loaded_area(editor_snapshot(state), state.view->area);
     if (area == nullptr) return std::nullopt;
     return area->rev;
 }

@@ -3,6 +3,7 @@
 #include "account/client/account_handle.hpp"
 #include "account/records/account_snapshot.hpp"
 #include "map_keys/map_scopes.hpp"
+#include "mapper/published_snapshot.hpp"
 #include "pane_grid/state.hpp"
 #include "server_config/server_config.hpp"
 #include "view/map_item.hpp"
@@ -15,6 +16,7 @@
 #include "windows/map_editor/inspector/state.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
 #include "windows/map_editor/received_shares.hpp"
+#include "windows/map_editor/sync_counts.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -66,6 +68,9 @@ struct AwaitedSelection {
 struct State {
     WindowId id{};
     SharedMapperHandle mapper;
+    /// The maps as the window last heard of them (from its own runs and the mapper's
+    /// announcements): what the update and the views read, never the live mapper.
+    tarvex_maps::mapper::PublishedSnapshot published;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
     /// The account as the application last told the window of it: the update and the views
     /// read this, never `cloud`'s cell.
@@ -104,6 +109,9 @@ struct State {
     /// Who passed the shared maps on, as last fetched; none before the first fetch.
     std::optional<ReceivedShareIndex> received_shares;
     area_list::AreaListState area_list;
+    /// The sync queue as the last beat found it: the toolbar's chip shows it, failed writes
+    /// among it.
+    SyncCounts sync;
     /// The sync engine's count of refetches when the tick last looked.
     std::optional<std::uint64_t> sync_generation_seen;
     /// A map the cloud made (a copy) that shows once the snapshot holds it.
@@ -143,6 +151,16 @@ struct Opening {
 
 /// The mapper the editor edits; null without one.
 [[nodiscard]] tarvex_maps::mapper::Mapper* editor_maps(const State& state);
+
+/// The maps the editor shows; null before any were heard of (an editor without a mapper).
+[[nodiscard]] const tarvex_maps::model::SharedSnapshot& editor_snapshot(const State& state);
+/// The update changed `maps` itself, as the area list still does: it shows what it wrote.
+void take_written(State& state, const tarvex_maps::mapper::Mapper& maps);
+/// The user has not switched `area` off, as the shown maps have it.
+[[nodiscard]] bool editor_area_active(const State& state, const AreaId& area);
+/// The editor shows `published` from now on, unless what it shows is as new already (an
+/// announcement that arrives after a run's answer holding a later publish).
+void take_published(State& state, tarvex_maps::mapper::PublishedSnapshot published);
 
 /// The access of the shown area: none when no area is shown or the snapshot lacks it; every
 /// right for an area without an access record (an own map).

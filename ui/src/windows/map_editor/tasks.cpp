@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -86,7 +87,14 @@ cloud_secret_marks_client(const tarvex_cloud::cloud_api::CloudApiClient& client)
 
 commands::EditRan EditRunner::call(commands::RunOrder order) const {
     commands::RunOutcome outcome = commands::run_order(*mapper, std::move(order));
-    return {.outcome = std::move(outcome), .after = mapper->snapshot()};
+    // Only the cloud stores the secret flags of properties; other tiers keep them in memory.
+    if (!outcome.run.marks.empty()) {
+        const std::set<AreaId> cloud = mapper->backend()->cloud_area_ids();
+        std::erase_if(outcome.run.marks, [&cloud](const mapper::SecretMarks& set) {
+            return !cloud.contains(set.area_id);
+        });
+    }
+    return {.outcome = std::move(outcome), .after = mapper->published()};
 }
 
 task::Task<Message> run_edit(std::shared_ptr<mapper::Mapper> maps, commands::RunOrder order,
@@ -101,6 +109,20 @@ task::Task<Message> run_edit(std::shared_ptr<mapper::Mapper> maps, commands::Run
 bool SecretMarksWriter::send(mapper::SecretMarks marks) const {
     mapper::mapper_set_secret_marks(*mapper, marks);
     return true;
+}
+
+mapper::PublishedSnapshot SecretMarksWriter::call(mapper::SecretMarks marks) const {
+    mapper::mapper_set_secret_marks(*mapper, marks);
+    return mapper->published();
+}
+
+task::Task<Message> set_inspector_secret_marks(std::shared_ptr<mapper::Mapper> maps,
+                                               mapper::SecretMarks marks) {
+    return task::send_with_reply(
+        std::string(kSetInspectorSecretMarksTask), SecretMarksWriter{std::move(maps)},
+        std::move(marks), [](mapper::PublishedSnapshot after) {
+            return Message(Inspector{inspector::inspector_message::SecretMarksSet{std::move(after)}});
+        });
 }
 
 task::Task<Message> set_secret_marks(std::shared_ptr<mapper::Mapper> maps,
@@ -152,6 +174,7 @@ commands::CreationResult run_creation(const std::shared_ptr<mapper::Mapper>& map
                                       commands::Creation creation) {
     commands::CreationResult result = create_object(maps, std::move(creation));
     commands::write_exit_follow_up(*maps, result);
+    result.after = maps->published();
     return result;
 }
 
@@ -276,8 +299,9 @@ task::Task<Message> create_area_task(std::shared_ptr<mapper::Mapper> maps, std::
             auto created = wait_for(mapper::mapper_create_area(
                 maps, tarvex_cloud::map::NewArea{.name = name, .atlas_id = folder}));
             if (!created)
-                return area_list::AreaCreated{std::unexpected(cloud_error_text(created.error()))};
-            return area_list::AreaCreated{*created};
+                return area_list::AreaCreated{std::unexpected(cloud_error_text(created.error())),
+                                              maps->published()};
+            return area_list::AreaCreated{*created, maps->published()};
         },
         [](area_list::AreaCreated created) { return Message(std::move(created)); },
         task::Pool::Blocking);

@@ -34,7 +34,8 @@ public:
 cloud_secret_marks_client(const tarvex_cloud::cloud_api::CloudApiClient& client);
 
 /// Makes one object of a command in storage and then in the snapshot, waiting for it, and
-/// writes a made exit's follow-up: worker threads only. The id, or the text of the refusal.
+/// writes a made exit's follow-up: worker threads only. The id, or the text of the refusal,
+/// and the maps after it.
 [[nodiscard]] commands::CreationResult
 run_creation(const std::shared_ptr<tarvex_maps::mapper::Mapper>& mapper,
              commands::Creation creation);
@@ -43,7 +44,8 @@ run_creation(const std::shared_ptr<tarvex_maps::mapper::Mapper>& mapper,
 /// updates that started the runs.
 struct EditRunner {
     std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
-    /// Runs `order` and answers with its outcome and the snapshot after it.
+    /// Runs `order` and answers with its outcome (the secret marks only those the cloud is to
+    /// store) and the snapshot after it.
     [[nodiscard]] commands::EditRan call(commands::RunOrder order) const;
 };
 
@@ -56,17 +58,30 @@ inline constexpr std::string_view kRunEditTask = "map editor: run edit";
 run_edit(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, commands::RunOrder order,
          canvas::FormAfterRun form);
 
-/// Where secret marks taken back in memory go: the mapper, on the GUI thread.
+/// Where secret marks go in memory: the mapper, on the GUI thread.
 struct SecretMarksWriter {
     std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
     /// Always taken.
     bool send(tarvex_maps::mapper::SecretMarks marks) const;
+    /// Sets `marks` and answers with the maps after them.
+    [[nodiscard]] tarvex_maps::mapper::PublishedSnapshot
+    call(tarvex_maps::mapper::SecretMarks marks) const;
 };
 
 /// Sets `marks` in the mapper's memory before the window's next message.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
 set_secret_marks(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
                  tarvex_maps::mapper::SecretMarks marks);
+
+/// The name of `set_inspector_secret_marks`'s task.
+inline constexpr std::string_view kSetInspectorSecretMarksTask =
+    "map editor: set inspector secret marks";
+
+/// Sets `marks` in the mapper's memory before the window's next message, answering the
+/// inspector's `SecretMarksSet` before any message queued meanwhile.
+[[nodiscard]] tarvex_toolkit::task::Task<Message>
+set_inspector_secret_marks(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
+                           tarvex_maps::mapper::SecretMarks marks);
 
 /// One task a creation of `creations`, each answering its `CreationResult`.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>

@@ -90,10 +90,9 @@ Element<Message> plain_button(char32_t code_point, std::string id, std::optional
 
 } // namespace
 
-Element<Message> sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters,
-                                const looks::MapEditorLook& look) {
-    const std::uint64_t pending = sync_pending(counters);
-    const std::uint64_t failed = counters.failed.load();
+Element<Message> sync_chip_view(const SyncCounts& counts, const looks::MapEditorLook& look) {
+    const std::uint64_t pending = counts.pending;
+    const std::uint64_t failed = counts.failed;
     char32_t code_point = icons::kCloudCheck;
     std::string label = "Sync";
     element::Color color = look.theme.text.scale_alpha(kIdleAlpha);
@@ -143,12 +142,6 @@ MapActions map_actions(const std::optional<tarvex_cloud::map::AreaAccess>& acces
     return {.own = access->is_owner,
             .share = access->is_owner || access->can_reshare,
             .copy = access->can_copy && !access->is_owner};
-}
-
-std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters) {
-    const std::uint64_t queued = counters.queued.load();
-    const std::uint64_t done = counters.applied.load() + counters.failed.load();
-    return done > queued ? 0 : queued - done;
 }
 
 Element<Message> map_editor_toolbar_view(const State& state, const looks::MapEditorLook& look) {
@@ -216,12 +209,11 @@ Element<Message> map_editor_toolbar_view(const State& state, const looks::MapEdi
     if (any_action) left.push(action_row);
     auto right =
         element::row<Message>().spacing(kToolbarPadding).align_y(element::Alignment::Center);
-    if (maps != nullptr && state.view->area &&
-        !tarvex_maps::mapper::mapper_is_area_active(*maps, *state.view->area)) {
+    if (maps != nullptr && state.view->area && !editor_area_active(state, *state.view->area)) {
         right.push(inactive_badge(look));
         right.push(element::space(element::Length::fixed(kBadgeGap), element::shrink));
     }
-    if (maps != nullptr) right.push(sync_chip_view(maps->sync_counters(), look));
+    if (maps != nullptr) right.push(sync_chip_view(state.sync, look));
     right.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
     const auto ready = [&](bool can) -> std::optional<Message> {
         if (!editable || !can) return std::nullopt;

@@ -3,9 +3,9 @@
 #include "element/element.hpp"
 #include "looks/map_editor_look.hpp"
 #include "map/area.hpp"
-#include "mapper/sync_operation.hpp"
 #include "windows/map_editor/message.hpp"
 #include "windows/map_editor/state.hpp"
+#include "windows/map_editor/sync_counts.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -36,12 +36,9 @@ struct MapActions {
 with_tooltip(tarvex_toolkit::element::Element<Message> control, std::string tip,
              const looks::MapEditorLook& look);
 
-/// The chip of the counters: "syncing {}" while operations are on their way, else "{} failed"
-/// or "Sync", pressable to sync at once.
+/// The chip of the sync queue: "syncing {}" while operations are on their way, else
+/// "{} failed" or "Sync", pressable to sync at once.
 [[nodiscard]] tarvex_toolkit::element::Element<Message>
-sync_chip_view(const tarvex_maps::mapper::SyncCounters& counters, const looks::MapEditorLook& look);
-
-/// The sync operations still on their way: queued less those stored or refused, never below 0.
-[[nodiscard]] std::uint64_t sync_pending(const tarvex_maps::mapper::SyncCounters& counters);
+sync_chip_view(const SyncCounts& counts, const looks::MapEditorLook& look);
 
 } // namespace tarvex_ui::windows::map_editor

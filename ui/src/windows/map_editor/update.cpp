@@ -36,6 +36,7 @@ void forget_old_notice(std::optional<Notice>& notice, std::chrono::steady_clock:
 Update tick(State& state, const Tick& beat) {
     forget_old_notice(state.copy_refused, beat.at);
     forget_old_notice(state.write_refused, beat.at);
+    if (beat.sync) state.sync = *beat.sync;
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return {};
     if (!state.history.undo.empty() || !state.history.redo.empty()) {
@@ -74,6 +75,8 @@ enum class PaneReach { None, Watched, Both };
 PaneReach pane_reach(const Message& message) {
     if (std::holds_alternative<Tick>(message) || std::holds_alternative<CurrentLocation>(message))
         return PaneReach::Watched;
+    // The panes are built again for a new snapshot, which their inputs hold.
+    if (std::holds_alternative<SnapshotPublished>(message)) return PaneReach::None;
     const auto* wrapped = std::get_if<Canvas>(&message);
     if (wrapped == nullptr) return PaneReach::Both;
     const auto* shown = std::get_if<canvas::MapView>(&wrapped->message);
@@ -150,6 +153,10 @@ Update handle_message(State& state, Message message) {
                               return canvas::canvas_action_update(state, key.action);
                           },
                           [&](const Tick& beat) { return tick(state, beat); },
+                          [&](SnapshotPublished& published) {
+                              take_published(state, std::move(published.published));
+                              return Update{};
+                          },
                           [&](Canvas& wrapped) {
                               return canvas::canvas_update(state, std::move(wrapped.message));
                           },

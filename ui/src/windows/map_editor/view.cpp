@@ -64,7 +64,7 @@ PaneInputs pane_inputs(const State& state, std::shared_ptr<const looks::MapEdito
                       .snapshot = {},
                       .signed_in = state.account->signed_in,
                       .look = std::move(look)};
-    if (state.view && state.view->mapper) inputs.snapshot = state.view->mapper->snapshot();
+    if (state.view) inputs.snapshot = editor_snapshot(state);
     return inputs;
 }
 
@@ -140,9 +140,7 @@ Element<Message> frame(const State& state, const looks::WindowLooks& looks) {
     // out only once the window next lays itself out, and a press before that lands on
     // whatever sits where the button will be.
     if (!state.dialog) return element::stack<M>({std::move(frame)}).into();
-    const tarvex_maps::model::SharedSnapshot snapshot =
-        state.view && state.view->mapper ? state.view->mapper->snapshot() : nullptr;
-    return dialogs::dialog_layer(std::move(frame), *state.dialog, look, snapshot);
+    return dialogs::dialog_layer(std::move(frame), *state.dialog, look, editor_snapshot(state));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "windows/map_editor/canvas_actions.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/message.hpp"
+#include "windows/map_editor/snapshot_stream.hpp"
 #include "windows/map_editor/state.hpp"
 #include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
@@ -36,8 +37,7 @@ tarvex_toolkit::window::Settings Window::settings() { return {.min_size = kMapEd
 std::string Window::title(const State& state) {
     constexpr std::string_view kTitle = "tarvex map editor";
     if (!state.view) return std::string(kTitle);
-    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
-    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    const auto* area = tarvex_mapview::view::loaded_area(editor_snapshot(state), state.view->area);
     if (area == nullptr) return std::string(kTitle);
     return std::string(kTitle) + " - " + area->name;
 }
@@ -49,9 +49,17 @@ subscription::Subscription<Box<Envelope>> Window::subscription(const State&) {
         if (!action) return std::nullopt;
         return Message(Shortcut{window, std::move(*action)});
     });
-    keys.append(subscription::every(kTickPeriod).map([](subscription::Tick beat) {
-        return Message(Tick{beat.at});
+    // The beat carries the sync queue: the update may not read the mapper's counters.
+    std::weak_ptr<tarvex_maps::mapper::Mapper> maps;
+    if (state.view) maps = state.view->mapper;
+    keys.append(subscription::every(kTickPeriod).map([maps](subscription::Tick beat) {
+        std::optional<SyncCounts> sync;
+        if (const auto held = maps.lock()) sync = sync_counts_of(held->sync_counters());
+        return Message(Tick{beat.at, sync});
     }));
+    if (state.view && state.view->mapper) {
+        keys.append(published_snapshots(state.id, state.view->mapper));
+    }
     return std::move(keys).map(boxing<Envelope>());
 }
 

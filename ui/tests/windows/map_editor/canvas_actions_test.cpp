@@ -5,11 +5,20 @@
 #include "support/looks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
+#include "windows/map_editor/snapshot_stream.hpp"
 #include "windows/map_editor/window.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -351,9 +360,66 @@ TEST(MapEditorKeys, NamedKeysWorkWithAnyModifierAndLettersOnlyWithCtrl) {
     EXPECT_EQ(std::get<canvas_action::Nudge>(*left).dx, -1);
 }
 
-TEST(MapEditorWindow, TheSubscriptionIsAKeyListenerAndAHalfSecondTick) {
+TEST(MapEditorWindow, TheSubscriptionIsAKeyListenerAHalfSecondTickAndTheMappersSnapshots) {
     CanvasFixture f;
-    EXPECT_EQ(map_editor::Window::subscription(f.state).recipes().size(), 2U);
+    const auto recipes = map_editor::Window::subscription(f.state).recipes();
+    ASSERT_EQ(recipes.size(), 3U);
+    EXPECT_TRUE(recipes.back().name.starts_with("stream:map-editor-snapshots:7:"));
+}
+
+// Where the stream's messages go: kept, until told to refuse them as a stopped subscription.
+class Kept final : public tarvex_toolkit::subscription::detail::Outlet {
+public:
+    bool send(tarvex_toolkit::element::AnyMessage message) override {
+        if (refusing) return false;
+        const std::lock_guard lock(mutex_);
+        published_.push_back(
+            std::get<SnapshotPublished>(std::any_cast<Message>(std::move(message))).published);
+        return true;
+    }
+    std::vector<tarvex_maps::mapper::PublishedSnapshot> published() const {
+        const std::lock_guard lock(mutex_);
+        return published_;
+    }
+    std::atomic<bool> refusing{false};
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<tarvex_maps::mapper::PublishedSnapshot> published_;
+};
+
+bool holds_room(const tarvex_maps::mapper::PublishedSnapshot& published, std::int32_t number) {
+    const auto* area = published.snapshot->areas.get(kTown);
+    return area != nullptr && tarvex_maps::model::area_find_room(**area, number) != nullptr;
+}
+
+TEST(MapEditorSnapshotStream, SendsWhatTheMapperHoldsThenWhatEachWriteAnnounces) {
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
+    auto recipes = published_snapshots(f.window, f.shared_mapper()).recipes();
+    ASSERT_EQ(recipes.size(), 1U);
+    auto* stream = std::get_if<tarvex_toolkit::subscription::Stream>(&recipes.front().source);
+    ASSERT_NE(stream, nullptr);
+    auto kept = std::make_shared<Kept>();
+    boost::asio::io_context io;
+    boost::asio::co_spawn(io, stream->run(kept), boost::asio::detached);
+
+    ASSERT_TRUE(tarvex_testing::run_until(io, std::chrono::seconds(5), [&] { return !kept->published().empty(); }));
+    EXPECT_EQ(kept->published().front().snapshot, f.mapper().snapshot())
+        << "the first is what the mapper holds at the start";
+
+    tarvex_maps::mapper::mapper_upsert_room(f.mapper(), {kTown, 2}, {.title = "Two"});
+    ASSERT_TRUE(tarvex_testing::run_until(
+        io, std::chrono::seconds(5), [&] { return holds_room(kept->published().back(), 2); }));
+    const auto seen = kept->published();
+    for (std::size_t at = 1; at < seen.size(); ++at) {
+        EXPECT_LT(seen[at - 1].serial, seen[at].serial);
+    }
+
+    // A stopped subscription ends the stream at its next announcement.
+    kept->refusing = true;
+    tarvex_maps::mapper::mapper_upsert_room(f.mapper(), {kTown, 3}, {.title = "Three"});
+    io.restart();
+    EXPECT_TRUE(tarvex_testing::run_until(io, std::chrono::seconds(5), [&] { return io.stopped(); }));
 }
 
 TEST(MapEditorCanvasActions, ThePressOfTheCanvasProgramReachesTheWindow) {

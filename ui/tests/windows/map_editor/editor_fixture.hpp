@@ -96,12 +96,13 @@ inline Update settled(State& state, Message message) {
     return answered(state, map_editor_update(state, std::move(message)));
 }
 
-/// Runs the edits of `update` as the runtime does, each run's answer handled before anything
-/// else; what is left is the update's other tasks and those the answers gave.
+/// Runs the edits (and the inspector's secret marks) of `update` as the runtime does, each
+/// answer handled before anything else; what is left is the update's other tasks and those the
+/// answers gave.
 inline Update answered(State& state, Update update) {
     std::vector<tarvex_toolkit::task::Action> left;
     for (const tarvex_toolkit::task::Action& action : update.task.actions()) {
-        if (action.name != kRunEditTask) {
+        if (action.name != kRunEditTask && action.name != kSetInspectorSecretMarksTask) {
             left.push_back(action);
             continue;
         }
@@ -174,13 +175,27 @@ public:
         while (!maps_->publish(current, std::make_shared<const maps::model::MapperSnapshot>(
                                             maps::model::mapper_commit(*current, id, index)))) {
         }
+        catch_up();
     }
 
     /// Shows `area` as the user picking it in the list would.
     Update show(const AreaId& area) { return send(area_list::SelectArea{area}); }
 
-    /// The update of `message`, with its edits run as the runtime runs them (`answered`).
-    Update send(Message message) { return testing::settled(state, std::move(message)); }
+    /// The update of `message`, with its edits run as the runtime runs them (`answered`). What
+    /// the mapper announced since the window last heard reaches it first, as the window's
+    /// subscription brings it before the user's next input.
+    Update send(Message message) {
+        catch_up();
+        return testing::settled(state, std::move(message));
+    }
+    /// The window hears of the mapper's newest snapshot, when it has not yet.
+    void catch_up() {
+        const maps::mapper::PublishedSnapshot now = maps_->published();
+        if (now.serial == state.published.serial && now.snapshot == state.published.snapshot) {
+            return;
+        }
+        (void)map_editor_update(state, SnapshotPublished{now});
+    }
     Update key(CanvasAction action) { return send(Shortcut{window, std::move(action)}); }
     Update canvas(view::MapEditorMessage message) {
         return send(map_canvas_message(std::move(message)));

@@ -7,10 +7,14 @@
 #include "windows/map_editor/view.hpp"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPalette>
 #include <QRect>
 #include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace tarvex_ui::windows::map_editor::frame_test {
 
@@ -23,6 +27,7 @@ using ::testing::Contains;
 using testing::EditorFixture;
 using testing::room_at;
 namespace element = tarvex_toolkit::element;
+namespace map = tarvex_cloud::map;
 namespace view = tarvex_mapview::view;
 
 const AreaId kTown = testing::area_id(1);
@@ -46,8 +51,9 @@ TEST(MapEditorFrame, APanHandsTheSidePanesBackAndAnyOtherChangeBuildsThemAgain) 
     EXPECT_EQ(node(panned, "map-editor-inspector-description"),
               node(before, "map-editor-inspector-description"));
 
-    // Another writer's change reaches the panes without a message of the window.
+    // Another writer's change reaches the panes with the mapper's announcement of it.
     tarvex_maps::mapper::mapper_rename_area(f.mapper(), kTown, "City");
+    f.catch_up();
     const auto renamed = map_editor_view(f.state, default_looks());
     EXPECT_NE(node(renamed, "map-editor-areas"), node(before, "map-editor-areas"));
     EXPECT_THAT(element::texts(renamed), Contains("City"));
@@ -129,6 +135,49 @@ TEST(MapEditorFrame, ADialogOpenedOrClosedKeepsTheFramesWidgets) {
     (void)f.send(dialogs::CloseDialog{});
     ASSERT_FALSE(f.state.dialog.has_value());
     EXPECT_EQ(shown(), laid_out) << "closed";
+}
+
+// A run the map refused leaves its notice over the panes, painted in the window as the user
+// sees it (saved where TARVEX_PICTURES_DIR names, for a look).
+TEST(MapEditorFrame, ARefusedEditsNoticeIsPaintedAboveThePanes) {
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0, "Gate"), room_at(2, 1, 0)})});
+    f.finish(f.show(kTown));
+    QWidget host;
+    host.resize(1100, 700);
+    const element::Color base = default_looks().map_editor->theme.background;
+    QPalette palette = host.palette();
+    palette.setColor(QPalette::Window, QColor::fromRgbF(base.r, base.g, base.b));
+    host.setPalette(palette);
+    host.setAutoFillBackground(true);
+    host.show();
+    tarvex_toolkit::reconcile::Reconciler reconciler(host, [](element::AnyMessage) {});
+    const auto panes_top = [&] {
+        reconciler.reconcile(map_editor_view(f.state, default_looks()).shared_node());
+        for (int settle = 0; settle < 4; ++settle) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        const QWidget* panes = reconciler.widget_by_id("map-editor-panes");
+        return panes == nullptr ? -1 : panes->mapTo(&host, QPoint()).y();
+    };
+    const int without_notice = panes_top();
+    ASSERT_GE(without_notice, 0);
+
+    f.state.view->tool = view::MapTool::AddRoom;
+    const Update placed = map_editor_update(
+        f.state, map_canvas_message(view::editor_message::PlaceRoom{{5, 5}, false}));
+    map::RoomUpdate theirs;
+    theirs.title = "Theirs";
+    ASSERT_EQ(tarvex_maps::mapper::mapper_create_rooms(f.mapper(), kTown, {{3, theirs}}).outcome,
+              tarvex_maps::mapper::RoomsCreation::Created);
+    f.finish(f.answered(placed));
+    ASSERT_TRUE(f.state.write_refused.has_value());
+    EXPECT_GT(panes_top(), without_notice) << "the notice takes a line above the panes";
+    const QImage picture = host.grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    if (const char* pictures = std::getenv("TARVEX_PICTURES_DIR")) {
+        EXPECT_TRUE(picture.save(QString(pictures) + "/map_editor_refused_edit.png"));
+    }
 }
 
 // The side panes are kept between frames, but not past a change of look: a new appearance is

@@ -3,6 +3,8 @@
 #include "element/inspect.hpp"
 #include "support/looks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/message.hpp"
+#include "windows/map_editor/window.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -86,7 +88,7 @@ TEST(MapEditorToolbar, TheSyncChipSaysWhatIsOnItsWay) {
         counters.queued = c.queued;
         counters.applied = c.applied;
         counters.failed = c.failed;
-        const auto chip = sync_chip_view(counters, editor_look());
+        const auto chip = sync_chip_view(sync_counts_of(counters), editor_look());
         EXPECT_THAT(element::texts(chip), Contains(c.text));
         EXPECT_EQ(element::find_by_id(chip, "map-editor-toolbar-sync").message().has_value(),
                   c.pressable);
@@ -95,6 +97,24 @@ TEST(MapEditorToolbar, TheSyncChipSaysWhatIsOnItsWay) {
     const auto chip = element::find_by_id(map_editor_toolbar_view(f.state, editor_look()),
                                           "map-editor-toolbar-sync");
     ASSERT_TRUE(chip);
+}
+
+// The view reads the queue the window last heard of; the beat brings the mapper's.
+TEST(MapEditorToolbar, AFailedWriteReachesTheChipWithTheBeat) {
+    EditorFixture f({area_record(kTown, "Town", {room_at(1, 0, 0)})});
+    f.mapper().count_unfinished(2);
+    const auto chip_texts = [&] {
+        return element::texts(map_editor_toolbar_view(f.state, editor_look()));
+    };
+    EXPECT_THAT(chip_texts(), Contains("Sync"));
+    std::optional<tarvex_toolkit::element::AnyMessage> beat;
+    for (const auto& recipe : Window::subscription(f.state).recipes()) {
+        const auto* every = std::get_if<tarvex_toolkit::subscription::Every>(&recipe.source);
+        if (every != nullptr) beat = recipe.deliver(every->to_message({}));
+    }
+    ASSERT_TRUE(beat.has_value());
+    (void)f.send(std::any_cast<Box<Envelope>>(*beat)->message);
+    EXPECT_THAT(chip_texts(), Contains("2 failed"));
 }
 
 TEST(MapEditorToolbar, AnAreaSwitchedOffShowsTheInactiveBadge) {

@@ -1,10 +1,14 @@
 #include "windows/map_editor/update.hpp"
 
 #include "element/inspect.hpp"
+#include "model/area_index.hpp"
+#include "model/mapper_snapshot.hpp"
+#include "support/cloud_handle.hpp"
 #include "support/looks.hpp"
 #include "task/send.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
+#include "windows/map_editor/window.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -139,6 +143,94 @@ TEST(MapEditorEdits, ARefusedUndoStaysOnTheUndoList) {
     EXPECT_TRUE(f.state.history.redo.empty());
     EXPECT_TRUE(commands::edit_history_can_undo(f.state.history));
     EXPECT_TRUE(f.state.write_refused.has_value());
+}
+
+// "Town" (rooms 1 and 2) under `name`, as the mapper's announcement `serial` would bring it.
+tarvex_maps::mapper::PublishedSnapshot town_published(std::uint64_t serial, std::string name) {
+    namespace model = tarvex_maps::model;
+    auto index = std::make_shared<const model::AreaIndex>(model::area_index_build(
+        area_record(kTown, std::move(name), {room_at(1, 0, 0, "Gate"), room_at(2, 1, 0)})));
+    const model::MapperSnapshot empty = model::snapshot_build(
+        {}, model::empty_area_set(), model::empty_area_set(), model::empty_area_set());
+    return {.snapshot = std::make_shared<const model::MapperSnapshot>(
+                model::mapper_commit(empty, kTown, std::move(index))),
+            .serial = serial};
+}
+
+// An editor with no mapper at all, on a snapshot of "Town" with room 1 selected: the update
+// alone.
+State town_without_mapper() {
+    State state = make_state({.id = tarvex_toolkit::window::WindowId{3},
+                              .cloud = tarvex_ui::testing::cloud_handle(false)});
+    (void)map_editor_update(state, SnapshotPublished{town_published(1, "Town")});
+    view::map_view_set_area(*state.view, kTown);
+    state.view->selection.insert(MapItem::room(1));
+    return state;
+}
+
+TEST(MapEditorSnapshot, TheUpdateBuildsTheEditFromTheSnapshotItHolds) {
+    State state = town_without_mapper();
+    const Update nudged = map_editor_update(state, Shortcut{state.id, canvas_action::Nudge{1, 0}});
+    const std::vector<commands::RunOrder> orders = TownFixture::orders(nudged);
+    ASSERT_EQ(orders.size(), 1U);
+    std::optional<float> moved_to;
+    for (const commands::EditOp& op : orders.front().ops) {
+        const auto* write = std::get_if<commands::edit_op::UpdateRooms>(&op);
+        if (write == nullptr) continue;
+        for (const commands::RoomPatch& patch : write->rooms) {
+            if (patch.room_number == 1) moved_to = patch.update.x;
+        }
+    }
+    EXPECT_EQ(moved_to, 1.0F) << "room 1 at x 0 nudged one unit right";
+    EXPECT_TRUE(commands::edit_history_can_undo(state.history));
+}
+
+// Announcements come late and out of step with the runs' answers: the newest one shows.
+TEST(MapEditorSnapshot, AnAnnouncementShowsUnlessTheEditorHoldsANewerOne) {
+    State state = town_without_mapper();
+    EXPECT_EQ(Window::title(state), "tarvex map editor - Town");
+    (void)map_editor_update(state, SnapshotPublished{town_published(4, "Old Town")});
+    EXPECT_EQ(Window::title(state), "tarvex map editor - Old Town");
+    (void)map_editor_update(state, SnapshotPublished{town_published(3, "Stale")});
+    EXPECT_EQ(Window::title(state), "tarvex map editor - Old Town");
+
+    // A run's answer holds the maps after it, newer than any announcement before it.
+    state.view->tool = view::MapTool::AddRoom;
+    const Update placed = map_editor_update(state, map_canvas_message(vm::PlaceRoom{{5, 5}, false}));
+    const std::vector<commands::RunOrder> orders = TownFixture::orders(placed);
+    ASSERT_EQ(orders.size(), 1U);
+    commands::EditRan ran{.outcome = {.start = orders.front().start,
+                                      .command_id = orders.front().command_id,
+                                      .run = {},
+                                      .pending_creations = 0},
+                          .after = town_published(6, "New Town")};
+    (void)map_editor_update(state, Canvas{canvas::RunAnswered{.ran = std::move(ran)}});
+    EXPECT_EQ(Window::title(state), "tarvex map editor - New Town");
+    (void)map_editor_update(state, SnapshotPublished{town_published(5, "Stale")});
+    EXPECT_EQ(Window::title(state), "tarvex map editor - New Town");
+}
+
+// The run found room 3 made by another writer: without any mapper, the answer alone takes the
+// edit back and the editor says why.
+TEST(MapEditorSnapshot, ARefusedRunsAnswerShowsItsNoticeInTheEditor) {
+    State state = town_without_mapper();
+    state.view->tool = view::MapTool::AddRoom;
+    const Update placed = map_editor_update(state, map_canvas_message(vm::PlaceRoom{{5, 5}, false}));
+    const std::vector<commands::RunOrder> orders = TownFixture::orders(placed);
+    ASSERT_EQ(orders.size(), 1U);
+    tarvex_maps::mapper::CreatedRooms refused{
+        .outcome = tarvex_maps::mapper::RoomsCreation::NumberTaken, .taken = 3};
+    commands::EditRan ran{.outcome = {.start = orders.front().start,
+                                      .command_id = orders.front().command_id,
+                                      .run = {.creations = {}, .marks = {}, .refused = refused},
+                                      .pending_creations = 0},
+                          .after = town_published(2, "Town")};
+    (void)map_editor_update(state, Canvas{canvas::RunAnswered{.ran = std::move(ran)}});
+    EXPECT_TRUE(state.history.undo.empty());
+    EXPECT_EQ(state.view->selection, (view::Selection{MapItem::room(1)}));
+    EXPECT_THAT(tarvex_toolkit::element::texts(
+                    map_editor_view(state, tarvex_ui::testing::default_looks())),
+                ::testing::Contains("Room 3 was made meanwhile by another writer; nothing changed."));
 }
 
 } // namespace

@@ -76,6 +76,7 @@ Update create_area(State& state) {
 }
 
 Update area_created(State& state, AreaCreated created) {
+    take_published(state, std::move(created.after));
     if (!created.result) {
         if (auto* dialog = open_dialog<dialogs::NewAreaDialog>(state)) {
             dialog->error = std::move(created.result.error());
@@ -219,6 +220,7 @@ void move_area(State& state, const MoveArea& moved) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr || own_area(*maps->snapshot(), moved.area) == nullptr) return;
     mapper::mapper_move_area_to_atlas(*maps, moved.area, moved.atlas);
+    take_written(state, *maps);
     state.inspector_area_rev = shown_area_revision(state);
 }
 

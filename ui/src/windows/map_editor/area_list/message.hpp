@@ -3,6 +3,7 @@
 #include "cloud_api/cloud_error.hpp"
 #include "lists/row_list.hpp"
 #include "map/atlas.hpp"
+#include "mapper/published_snapshot.hpp"
 #include "shares/records/share_grant.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
 
@@ -84,6 +85,8 @@ struct CreateArea {};
 /// The map the storage made, or the text of its refusal.
 struct AreaCreated {
     std::expected<AreaId, std::string> result;
+    /// The maps once the new one is in them.
+    tarvex_maps::mapper::PublishedSnapshot after;
 };
 struct OpenNewAtlas {};
 struct NewAtlasNameChanged {

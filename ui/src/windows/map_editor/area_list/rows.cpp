@@ -57,7 +57,7 @@ struct Lists {
 };
 
 Lists collect(const State& state, const tarvex_maps::mapper::Mapper& maps) {
-    const auto snapshot = maps.snapshot();
+    const auto& snapshot = editor_snapshot(state);
     const auto backend = maps.backend();
     const std::set<AreaId> session_ids = backend->session_area_ids();
     const std::set<AreaId> cloud_ids = backend->cloud_area_ids();
@@ -405,7 +405,7 @@ void this_server(Lines& lines, const State& state, const Lists& lists) {
 
 std::vector<AreaListRow> list_rows(const State& state) {
     const tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return {};
+    if (maps == nullptr || !editor_snapshot(state)) return {};
     const Lists lists = collect(state, *maps);
     Lines lines(state, state.view ? state.view->area : std::nullopt);
     if (state.server_name.empty()) {

@@ -49,7 +49,8 @@ Update select_area(State& state, const AreaId& area) {
     return with_request(request::ChangeMapScopes{{std::move(*change)}});
 }
 
-Update disabled_areas_now(const mapper::Mapper& maps) {
+Update disabled_areas_now(State& state, const mapper::Mapper& maps) {
+    take_written(state, maps);
     const auto disabled = mapper::mapper_disabled_areas(maps);
     return with_request(request::SetDisabledAreas{{disabled.begin(), disabled.end()}});
 }
@@ -58,7 +59,7 @@ Update toggle_area_active(State& state, const AreaId& area) {
     mapper::Mapper* maps = editor_maps(state);
     if (maps == nullptr) return {};
     mapper::mapper_set_area_active(*maps, area, !mapper::mapper_is_area_active(*maps, area));
-    return disabled_areas_now(*maps);
+    return disabled_areas_now(state, *maps);
 }
 
 Update use_only_area(State& state, const AreaId& area) {
@@ -68,7 +69,7 @@ Update use_only_area(State& state, const AreaId& area) {
     for (const AreaId& copy : connected_areas(*snapshot, state.area_family_tokens, area)) {
         mapper::mapper_set_area_active(*maps, copy, copy == area);
     }
-    return disabled_areas_now(*maps);
+    return disabled_areas_now(state, *maps);
 }
 
 // The received shares' host hints tie the shared maps to servers through the application.
@@ -136,6 +137,7 @@ void commit_rename_area(State& state) {
     const std::string_view name = tarvex_platform::text::trim_white_space(rename->text);
     if (name.empty() || managed_area(rename->area, *maps->snapshot()) == nullptr) return;
     mapper::mapper_rename_area(*maps, rename->area, std::string(name));
+    take_written(state, *maps);
     state.inspector_area_rev = shown_area_revision(state);
 }
 
@@ -156,6 +158,7 @@ void confirm_delete_area(State& state) {
     if (asked == nullptr || maps == nullptr) return;
     if (managed_area(asked->area_id, *maps->snapshot()) == nullptr) return;
     mapper::mapper_delete_area(*maps, asked->area_id);
+    take_written(state, *maps);
     commands::edit_history_clear(state.history);
     if (state.view) {
         // The editor shows the default map afterwards, whichever map was deleted.

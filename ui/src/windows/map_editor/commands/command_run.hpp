@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapper/published_snapshot.hpp"
 #include "uuid/uuid_hash.hpp"
 #include "windows/map_editor/commands/edit_command.hpp"
 
@@ -74,6 +75,8 @@ struct Shape {
 
 struct CreationResult {
     std::variant<created::Exit, created::Label, created::Shape> item;
+    /// The maps once the creation (and an exit's follow-up) is in them.
+    tarvex_maps::mapper::PublishedSnapshot after{};
 };
 
 /// The ids of objects that a creation brought back under a new id: old to new. Operations

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mapper/published_snapshot.hpp"
 #include "windows/map_editor/commands/command_run.hpp"
 #include "windows/map_editor/commands/edit_command.hpp"
 
@@ -59,7 +60,7 @@ struct Recorded {
 /// A run's answer to the window: its outcome and the snapshot it left.
 struct EditRan {
     RunOutcome outcome;
-    tarvex_maps::model::SharedSnapshot after;
+    tarvex_maps::mapper::PublishedSnapshot after;
 };
 
 /// Empties the redo list, gives the command its id and keeps it, its forward list to be run:

@@ -204,6 +204,10 @@ struct SetAreaPropertySecret {
 struct SetSelectionSecret {
     bool secret = false;
 };
+/// Marks of the inspector are in the mapper's memory: the maps after them.
+struct SecretMarksSet {
+    tarvex_maps::mapper::PublishedSnapshot after;
+};
 /// The cloud's answer to marks applied in memory at once: `marks` as sent (its area
 /// included); `report` asks for the line telling what changed.
 struct SecretMarksSaved {
@@ -241,6 +245,7 @@ using InspectorMessage = std::variant<
     inspector_message::SetRoomSecret, inspector_message::SetExitSecret,
     inspector_message::SetLabelSecret, inspector_message::SetShapeSecret,
     inspector_message::SetPropertySecret, inspector_message::SetAreaPropertySecret,
-    inspector_message::SetSelectionSecret, inspector_message::SecretMarksSaved>;
+    inspector_message::SetSelectionSecret, inspector_message::SecretMarksSet,
+    inspector_message::SecretMarksSaved>;
 
 } // namespace tarvex_ui::windows::map_editor::inspector

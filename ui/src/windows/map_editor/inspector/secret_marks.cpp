@@ -27,7 +27,7 @@ using view::MapItem;
 
 const model::AreaIndex* shown_area(const State& state) {
     if (!state.view) return nullptr;
-    return view::loaded_area(view::view_snapshot(state.view->mapper), state.view->area);
+    return view::loaded_area(editor_snapshot(state), state.view->area);
 }
 
 std::optional<MapItem> single_item(const State& state, MapItem::Kind kind) {
@@ -143,11 +143,10 @@ Update inspector_set_secret_marks(State& state, mapper::SecretMarks marks, bool 
         if (report) form.secret_status = "Nothing changed";
         return {};
     }
-    mapper::mapper_set_secret_marks(*state.view->mapper, marks);
-    inspector_sync(state);
-    return {.task = task_inspector_save_secret_marks(cloud_secret_marks_client(*state.cloud.client),
-                                                     std::move(marks), report),
-            .request = {}};
+    tarvex_toolkit::task::Task<Message> tasks = set_inspector_secret_marks(state.view->mapper, marks);
+    tasks.append(task_inspector_save_secret_marks(cloud_secret_marks_client(*state.cloud.client),
+                                                  std::move(marks), report));
+    return {.task = std::move(tasks), .request = {}};
 }
 
 Update inspector_secret_entry(State& state, const InspectorMessage& entry) {
@@ -232,13 +231,13 @@ Update inspector_secret_marks_saved(State& state, im::SecretMarksSaved saved) {
     }
     mapper::SecretMarks undone = std::move(saved.marks);
     undone.secret = !undone.secret;
-    mapper::mapper_set_secret_marks(*state.view->mapper, undone);
-    inspector_sync(state);
+    Update taken_back{.task = set_inspector_secret_marks(state.view->mapper, std::move(undone)),
+                      .request = {}};
     form.secret_error =
         std::holds_alternative<cloud_api::CloudError::NotFoundOrNoAccess>(saved.result.error().kind)
             ? std::string("You can't change secrets here.")
             : cloud_api::cloud_error_text(saved.result.error());
-    return {};
+    return taken_back;
 }
 
 } // namespace tarvex_ui::windows::map_editor::inspector

@@ -25,8 +25,8 @@ secret_marks_summary(const tarvex_cloud::shares::records::SecretMarksResult& cou
 void drop_unchanged_marks(tarvex_maps::mapper::SecretMarks& marks,
                           const tarvex_maps::model::AreaIndex& area);
 
-/// Marks (or unmarks) what `marks` names when the rules allow: the note cleared, the map and the
-/// form changed at once, the cloud's call started. With `report`, nothing left to change reads
+/// Marks (or unmarks) what `marks` names when the rules allow: the note cleared, the map changed
+/// before the next message (the form once it answers), the cloud's call started. With `report`, nothing left to change reads
 /// "Nothing changed".
 [[nodiscard]] Update
 inspector_set_secret_marks(State& state, tarvex_maps::mapper::SecretMarks marks, bool report);
@@ -34,8 +34,8 @@ inspector_set_secret_marks(State& state, tarvex_maps::mapper::SecretMarks marks,
 /// One of the inspector's secret controls: the marks it names, sent as above.
 [[nodiscard]] Update inspector_secret_entry(State& state, const InspectorMessage& entry);
 
-/// The cloud's answer: the sync woken and, with `report`, what changed; or the marks taken
-/// back and the refusal shown.
+/// The cloud's answer: the sync woken and, with `report`, what changed; or the refusal shown
+/// and the marks taken back as above.
 [[nodiscard]] Update inspector_secret_marks_saved(State& state,
                                                   inspector_message::SecretMarksSaved saved);
 

@@ -32,7 +32,7 @@ constexpr float kSmallestSide = 0.1F;
 constexpr float kMidGrey = 128.0F / 255.0F;
 
 tarvex_maps::model::SharedSnapshot snapshot_of(const State& state) {
-    return view::view_snapshot(state.view->mapper);
+    return editor_snapshot(state);
 }
 
 std::optional<map::RoomKey> selected_room(const State& state) {
@@ -671,6 +671,11 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
                 return Update{};
             },
             [&](const im::ColorPickerChanged& changed) { return picked(state, changed.edit); },
+            [&](im::SecretMarksSet& set) {
+                take_published(state, std::move(set.after));
+                inspector_sync(state);
+                return Update{};
+            },
             [&](im::SecretMarksSaved& saved) {
                 return inspector_secret_marks_saved(state, std::move(saved));
             },
@@ -693,11 +698,13 @@ void inspector_sync(State& state) {
     const auto* area = view::loaded_area(snapshot, state.view->area);
     AreaCatalogue& catalogue = state.catalogue;
     if (area != nullptr && catalogue.area != state.view->area) {
-        catalogue = {
-            .area = state.view->area,
-            .known_tags = area_known_tags(*area),
-            .exit_targets = std::make_shared<const std::vector<AreaChoice>>(
-                exit_targets_of(*snapshot, state.view->mapper->backend()->session_area_ids()))};
+        const std::set<AreaId> session_areas =
+            state.view->mapper ? state.view->mapper->backend()->session_area_ids()
+                               : std::set<AreaId>{};
+        catalogue = {.area = state.view->area,
+                     .known_tags = area_known_tags(*area),
+                     .exit_targets = std::make_shared<const std::vector<AreaChoice>>(
+                         exit_targets_of(*snapshot, session_areas))};
     }
     load_inspector_form(state.inspector, {.snapshot = snapshot.get(),
                                           .area = state.view->area,

@@ -69,7 +69,7 @@ std::string origin_line(const model::MapperSnapshot& snapshot, const model::Area
 
 InspectorElement active_block(const State& state, const model::AreaIndex& area,
                               const looks::MapEditorLook& look) {
-    const bool active = tarvex_maps::mapper::mapper_is_area_active(*state.view->mapper, area.id);
+    const bool active = editor_area_active(state, area.id);
     auto toggle =
         element::button<Message>(glyph(active ? icons::kToggleOn : icons::kToggleOff, kToggleSize))
             .id("map-editor-inspector-active-toggle")
@@ -98,16 +98,14 @@ InspectorElement copies_block(const State& state, const model::MapperSnapshot& s
     const std::vector<map::AreaId> family =
         connected_areas(snapshot, state.area_family_tokens, area.id);
     if (family.size() <= 1) return {};
-    const auto& maps = *state.view->mapper;
-    const auto active_count = std::ranges::count_if(family, [&](const map::AreaId& id) {
-        return tarvex_maps::mapper::mapper_is_area_active(maps, id);
-    });
+    const auto active_count = std::ranges::count_if(
+        family, [&](const map::AreaId& id) { return editor_area_active(state, id); });
     auto block = element::column<Message>({caption("Copies of this map", look)})
                      .spacing(metrics::kTightSpacing);
     for (const map::AreaId& id : family) {
         const auto* copy = snapshot.areas.get(id);
         if (copy == nullptr) continue;
-        const bool active = tarvex_maps::mapper::mapper_is_area_active(maps, id);
+        const bool active = editor_area_active(state, id);
         std::string name = (*copy)->name;
         if (id == area.id) name += " (this map)";
         // The name takes the room the status and the button leave, wrapping in a narrow pane,
@@ -391,7 +389,7 @@ InspectorElement view_only_inspector_view(const State& state, const model::Mappe
 
 InspectorElement area_inspector_view(const State& state, const looks::MapEditorLook& look) {
     InspectorElement content = no_area();
-    const auto snapshot = state.view ? view::view_snapshot(state.view->mapper) : nullptr;
+    const auto snapshot = state.view ? editor_snapshot(state) : nullptr;
     const auto* area = state.view ? view::loaded_area(snapshot, state.view->area) : nullptr;
     if (area != nullptr) {
         if (area->access && !area->access->can_edit) {

@@ -109,10 +109,10 @@ TEST(MapEditorFolders, ALateNewMapLeavesAnotherDialogAsTypedAndShowsOnceItCloses
 TEST(MapEditorFolders, ARefusalShowsInItsDialogOnlyWhileItIsOpen) {
     FoldersFixture f;
     (void)f.send(area_list::OpenNewArea{});
-    (void)f.send(area_list::AreaCreated{std::unexpected(std::string("Database error: full"))});
+    (void)f.send(area_list::AreaCreated{std::unexpected(std::string("Database error: full")), {}});
     EXPECT_EQ(std::get<dialogs::NewAreaDialog>(*f.state.dialog).error, "Database error: full");
     (void)f.send(area_list::OpenNewAtlas{});
-    (void)f.send(area_list::AreaCreated{std::unexpected(std::string("late"))});
+    (void)f.send(area_list::AreaCreated{std::unexpected(std::string("late")), {}});
     EXPECT_FALSE(std::get<dialogs::NewFolderDialog>(*f.state.dialog).error)
         << "another dialog's answer is dropped";
     (void)f.send(dialogs::CloseDialog{});

@@ -200,6 +200,7 @@ TEST(MapEditorAreaList, TagsTellInactiveSharedAndCopiedMapsApart) {
     ListFixture f;
     f.state.server_name.clear();
     tarvex_maps::mapper::mapper_set_area_active(f.mapper(), kLooseMap, false);
+    f.catch_up();
     const auto texts = f.texts();
     const auto attic = std::ranges::find(texts, "Attic");
     ASSERT_NE(attic, texts.end());
