@@ -42,7 +42,7 @@ std::string Window::title(const State& state) {
     return std::string(kTitle) + " - " + area->name;
 }
 
-subscription::Subscription<Box<Envelope>> Window::subscription(const State&) {
+subscription::Subscription<Box<Envelope>> Window::subscription(const State& state) {
     auto keys = subscription::listen([](const event::Event& happened, event::Status status,
                                         WindowId window) -> std::optional<Message> {
         auto action = keyboard_shortcut_action(happened, status);
