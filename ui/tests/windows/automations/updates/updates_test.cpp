@@ -111,7 +111,7 @@ TEST_F(UpdatesTest, ANewerVersionIsHeldBackOnlyWhenItAsksForMoreThanTheConsentOr
          {},
          false,
          hosts({"a.example"}),
-         {"1.0.0", "1.1.0"}},
+         {"1.1.0", "1.0.0"}},
         {"more",
          {asking("1.0.0", {"a.example"}), asking("1.1.0", {"a.example", "b.example"})},
          hosts({"a.example"}),
@@ -120,7 +120,7 @@ TEST_F(UpdatesTest, ANewerVersionIsHeldBackOnlyWhenItAsksForMoreThanTheConsentOr
          {"b.example"},
          false,
          hosts({"a.example"}),
-         {"1.0.0", "1.1.0"}},
+         {"1.1.0", "1.0.0"}},
         // What a dependency asks counts as the package's own.
         {"needy",
          {asking("1.0.0", {"a.example"}), with_helper},
@@ -130,7 +130,7 @@ TEST_F(UpdatesTest, ANewerVersionIsHeldBackOnlyWhenItAsksForMoreThanTheConsentOr
          {"c.example"},
          false,
          hosts({"a.example"}),
-         {"1.0.0", "1.1.0"}},
+         {"1.1.0", "1.0.0"}},
         {"unconsented",
          {asking("1.1.0", {"a.example"})},
          std::nullopt,
@@ -148,7 +148,7 @@ TEST_F(UpdatesTest, ANewerVersionIsHeldBackOnlyWhenItAsksForMoreThanTheConsentOr
          {},
          false,
          hosts({"a.example"}),
-         {"1.0.0", "1.1.0"}},
+         {"1.1.0", "1.0.0"}},
         {"deleted",
          {asking("1.0.0", {"a.example"}), deleted},
          hosts({"a.example"}),
@@ -176,7 +176,7 @@ TEST_F(UpdatesTest, ANewerVersionIsHeldBackOnlyWhenItAsksForMoreThanTheConsentOr
          {},
          true,
          hosts({"a.example"}),
-         {"1.0.0", "2.0.0"}},
+         {"2.0.0", "1.0.0"}},
         // Asking for less narrows the consent to what is asked.
         {"leaner",
          {asking("1.0.0", {"a.example", "b.example"}), asking("1.1.0", {"a.example"})},
@@ -186,7 +186,7 @@ TEST_F(UpdatesTest, ANewerVersionIsHeldBackOnlyWhenItAsksForMoreThanTheConsentOr
          {},
          false,
          hosts({"a.example"}),
-         {"1.0.0", "1.1.0"}},
+         {"1.1.0", "1.0.0"}},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
