@@ -1,16 +1,6 @@
 #include "windows/settings/look.hpp"
 
-#include "looks/window_looks.hpp"
-
 namespace tarvex_ui::windows::settings {
-
-const tarvex_theme::look::Theme& settings_theme() {
-    return looks::default_design_looks().settings->theme;
-}
-
-const tarvex_theme::styles::StyleSet& settings_styles() {
-    return looks::default_design_looks().settings->styles;
-}
 
 std::string day_of(const tarvex_platform::date_time::UtcTime& time, bool with_time) {
     const std::string text = tarvex_platform::date_time::format_rfc3339(time);

@@ -14,11 +14,6 @@ namespace tarvex_ui::windows::settings {
 
 using looks::SettingsLook;
 
-// The Friends page reads the default design's look, which every settings window has; the other
-// pages take the look the window's view is handed.
-[[nodiscard]] const tarvex_theme::look::Theme& settings_theme();
-[[nodiscard]] const tarvex_theme::styles::StyleSet& settings_styles();
-
 /// `text` at `size` points.
 [[nodiscard]] inline tarvex_toolkit::element::Text sized_text(std::string text, double size) {
     return tarvex_toolkit::element::text(std::move(text)).size(size);

@@ -46,7 +46,7 @@ Element page(const State& state, const SettingsLook& look) {
         return security::security_view(state.security, look).map(wrapped_in<Security>());
     case Section::Friends:
         if (!social::social_panel_shown(state.social)) return friends_prompt(look);
-        return social::social_panel_view(state.social).map(wrapped_in<Social>());
+        return social::social_panel_view(state.social, look).map(wrapped_in<Social>());
     case Section::Licenses:
         return licenses::licenses_view(state.licenses).map(wrapped_in<Licenses>());
     }

@@ -96,7 +96,7 @@ TEST(SettingsWindow, EveryControlIsFoundByAnIdOfItsSection) {
     cases.push_back(
         {"preferences", control_ids(preferences::preferences_view(preferences, settings_look()))});
     cases.push_back({"security", control_ids(security::security_view(security, settings_look()))});
-    cases.push_back({"social", control_ids(social::social_panel_view(social))});
+    cases.push_back({"social", control_ids(social::social_panel_view(social, settings_look()))});
     // Found by these ids since before the ids named their section.
     const std::vector<std::string> kept = {"settings-created-key"};
     for (const Case& c : cases) {
@@ -195,6 +195,23 @@ TEST(SettingsWindow, EveryPageDrawsInTheLookItIsGiven) {
                                 .props<element::TextInputProps>();
     ASSERT_NE(font_size, nullptr);
     EXPECT_EQ(&font_size->style.get(), &given.styles.text_input.get());
+
+    // The Friends panel keeps what it built: drawn first in the default look, then in the given
+    // one, it must not hand back the first.
+    State friends =
+        make_state(tarvex_toolkit::window::WindowId{5}, signed_in_account(), Settings{});
+    friends.section = Section::Friends;
+    friends.social.error = "Nickname not found.";
+    (void)settings_window_view(friends, settings_look());
+    const auto panel = settings_window_view(friends, given);
+    const auto* refresh =
+        element::find_by_id(panel, "settings-social-refresh").props<element::ButtonProps>();
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_EQ(&refresh->style.get(), &given.styles.secondary.get());
+    const auto* social_error =
+        element::find_by_id(panel, "settings-social-error").props<element::TextProps>();
+    ASSERT_NE(social_error, nullptr);
+    EXPECT_EQ(social_error->color, given.theme.danger);
 }
 
 } // namespace

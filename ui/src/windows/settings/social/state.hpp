@@ -73,6 +73,8 @@ struct BuiltView {
     BuiltView& operator=(BuiltView&&) = default;
     ~BuiltView() = default;
 
+    /// Which look the elements were drawn with (one of its styles' addresses).
+    const void* look = nullptr;
     std::uint64_t revision = 0;
     tarvex_toolkit::element::NodePtr node;
     std::optional<RowsKey> rows_key;

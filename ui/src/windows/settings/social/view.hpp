@@ -1,6 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "looks/settings_look.hpp"
 #include "windows/settings/social/message.hpp"
 
 namespace tarvex_ui::windows::settings::social {
@@ -10,8 +11,8 @@ namespace tarvex_ui::windows::settings::social {
 [[nodiscard]] bool social_panel_shown(const SocialPanel& panel);
 
 /// The panel: header and status lines, the two forms, the request, transfer, friend and block
-/// lists with their buttons, and the two confirmations when open.
+/// lists with their buttons, and the two confirmations when open, drawn with `look`.
 [[nodiscard]] tarvex_toolkit::element::Element<SocialMessage>
-social_panel_view(const SocialPanel& panel);
+social_panel_view(const SocialPanel& panel, const looks::SettingsLook& look);
 
 } // namespace tarvex_ui::windows::settings::social

@@ -2,6 +2,7 @@
 
 #include "element/inspect.hpp"
 #include "support/cloud_handle.hpp"
+#include "support/looks.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/settings/social/update.hpp"
 
@@ -31,7 +32,7 @@ const cloud_api::Uuid kPawn = view_uuid("33333333-3333-4333-8333-333333333333");
 SocialPanel panel_on_show() { return make_state(tarvex_ui::testing::cloud_handle(true)); }
 
 std::vector<std::string> texts_of(const SocialPanel& panel) {
-    return element::texts(social_panel_view(panel));
+    return element::texts(social_panel_view(panel, tarvex_ui::testing::settings_look()));
 }
 
 cloud_api::TransferView transfer(const cloud_api::Uuid& id, std::optional<std::string> name) {
@@ -139,7 +140,7 @@ TEST(SocialPanelView, StatusLinesComeInOrder) {
     panel.busy = kSendingRequest;
     panel.error = "bad";
     panel.notice = "good";
-    const auto view = social_panel_view(panel);
+    const auto view = social_panel_view(panel, tarvex_ui::testing::settings_look());
     std::vector<std::string> ids;
     for (const auto& found : element::find_all(view, [](const element::Node& node) {
              return node.id == "settings-social-busy" || node.id == "settings-social-error" ||
@@ -165,7 +166,7 @@ TEST(SocialPanelView, FriendsShowTheirUtcDayAndTheOpenConfirmation) {
                       .since = sys_days{year{2024} / 3 / 5} + hours(23) + minutes(30)},
                      {.user_id = kPawn, .nickname = "pawn", .since = {}}};
     panel.confirm_unfriend = kPawn;
-    const auto view = social_panel_view(panel);
+    const auto view = social_panel_view(panel, tarvex_ui::testing::settings_look());
     if (kept) {
         ::setenv("TZ", kept->c_str(), 1);
     } else {
@@ -188,7 +189,7 @@ TEST(SocialPanelView, FriendsShowTheirUtcDayAndTheOpenConfirmation) {
     // panel is told it changed.)
     panel.confirm_unfriend = view_uuid("44444444-4444-4444-8444-444444444444");
     ++panel.revision;
-    const auto none_open = social_panel_view(panel);
+    const auto none_open = social_panel_view(panel, tarvex_ui::testing::settings_look());
     EXPECT_TRUE(element::find_by_id(none_open, "settings-social-unfriend-" + pawn));
     EXPECT_FALSE(element::find_by_text(
         none_open, "Really unfriend? This ends all map sharing between you, both directions."));
@@ -206,7 +207,7 @@ TEST(SocialPanelView, ControlsSendTheirMessagesWhateverTheState) {
     panel.friends = {{.user_id = kRook, .nickname = "rook"}, {.user_id = kPawn, .nickname = "p"}};
     panel.confirm_unfriend = kPawn;
     panel.blocks = {{.user_id = kPawn, .nickname = "pawn"}};
-    const auto view = social_panel_view(panel);
+    const auto view = social_panel_view(panel, tarvex_ui::testing::settings_look());
     const std::string rook = tarvex_platform::uuid::format_uuid(kRook);
     const std::string pawn = tarvex_platform::uuid::format_uuid(kPawn);
     const auto index_of = [&](std::string id) -> std::optional<std::size_t> {
@@ -250,17 +251,21 @@ TEST(SocialPanelView, ControlsSendTheirMessagesWhateverTheState) {
 TEST(SocialPanelView, AnUnchangedPanelHandsBackItsLastElement) {
     SocialPanel panel = panel_on_show();
     panel.friends = {{.user_id = kRook, .nickname = "rook"}};
-    const auto first = social_panel_view(panel);
-    EXPECT_EQ(social_panel_view(panel).shared_node(), first.shared_node());
+    const auto first = social_panel_view(panel, tarvex_ui::testing::settings_look());
+    EXPECT_EQ(social_panel_view(panel, tarvex_ui::testing::settings_look()).shared_node(),
+              first.shared_node());
     (void)social_panel_update(panel, NicknameChanged{"pawn"});
-    const auto typed = social_panel_view(panel);
+    const auto typed = social_panel_view(panel, tarvex_ui::testing::settings_look());
     EXPECT_NE(typed.shared_node(), first.shared_node());
     EXPECT_EQ(element::find_by_id(typed, "settings-social-nickname").text(), "pawn");
     SocialPanel copy = panel;
     copy.nickname_input = "other";
-    EXPECT_EQ(element::find_by_id(social_panel_view(copy), "settings-social-nickname").text(),
+    EXPECT_EQ(element::find_by_id(social_panel_view(copy, tarvex_ui::testing::settings_look()),
+                                  "settings-social-nickname")
+                  .text(),
               "other");
-    EXPECT_EQ(social_panel_view(panel).shared_node(), typed.shared_node());
+    EXPECT_EQ(social_panel_view(panel, tarvex_ui::testing::settings_look()).shared_node(),
+              typed.shared_node());
 
     // Typing keeps the lists' elements; a stored list, or a confirmation, builds them anew.
     const std::string rook = "settings-social-friend-" + tarvex_platform::uuid::format_uuid(kRook);
@@ -269,10 +274,10 @@ TEST(SocialPanelView, AnUnchangedPanelHandsBackItsLastElement) {
     };
     const auto* before = row_of(typed);
     (void)social_panel_update(panel, NicknameChanged{"pawns"});
-    const auto retyped = social_panel_view(panel);
+    const auto retyped = social_panel_view(panel, tarvex_ui::testing::settings_look());
     EXPECT_EQ(row_of(retyped), before);
     (void)social_panel_update(panel, Unfriend{kRook});
-    const auto confirming = social_panel_view(panel);
+    const auto confirming = social_panel_view(panel, tarvex_ui::testing::settings_look());
     EXPECT_NE(row_of(confirming), before);
     EXPECT_TRUE(element::find_by_id(confirming, "settings-social-keep-friend-" +
                                                     tarvex_platform::uuid::format_uuid(kRook)));
@@ -280,7 +285,10 @@ TEST(SocialPanelView, AnUnchangedPanelHandsBackItsLastElement) {
     (void)social_panel_update(panel, FriendsLoaded{LoadStamp{panel.generation, 7},
                                                    std::vector<cloud_api::FriendView>{
                                                        {.user_id = kRook, .nickname = "castle"}}});
-    EXPECT_EQ(element::find_by_id(social_panel_view(panel), rook).text(), "castle");
+    EXPECT_EQ(
+        element::find_by_id(social_panel_view(panel, tarvex_ui::testing::settings_look()), rook)
+            .text(),
+        "castle");
 }
 
 } // namespace
