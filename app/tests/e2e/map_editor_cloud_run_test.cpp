@@ -3,7 +3,8 @@
 // one, a map shared with the right to copy is copied under a new name and the copy opens once
 // the sync brings it, and an own map is duplicated and shared with a friend; rooms, an exit and
 // a label are marked secret from the inspector, a refused mark goes back, an admin renames and
-// deletes a friend's map, a folder is shared and revoked, and a restart reads the marks back.
+// deletes a friend's map, a folder is shared, revoked and offered to a friend, and a restart reads
+// the marks back.
 // Pictures of each step are kept with the run's artefacts.
 #include "account_service/account_service.hpp"
 #include "controls/check_box.hpp"
@@ -100,12 +101,26 @@ protected:
         ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     }
 
-    /// A friend `nickname` the user may share with.
+    /// A friend `nickname` the user may share with: an account of its own, so that offers to
+    /// it are taken.
     map::Uuid add_friend(const std::string& nickname) {
-        const map::Uuid id = tarvex_platform::uuid::random_uuid_v4();
+        const std::string email = nickname + "@example.com";
+        accounts_.set_nickname(email, nickname);
+        const map::Uuid id = accounts_.user_id(email);
         accounts_.add_friend(kEmail, {.user_id = id, .nickname = nickname});
         maps_.set_nickname(id, nickname);
         return id;
+    }
+
+    /// The POST requests to `path` so far.
+    [[nodiscard]] std::vector<tarvex_testing::RecordedRequest>
+    offers_of(const std::string& path) const {
+        std::vector<tarvex_testing::RecordedRequest> found;
+        for (tarvex_testing::RecordedRequest& request : server_.requests()) {
+            if (request.method == "POST" && request.path == path)
+                found.push_back(std::move(request));
+        }
+        return found;
     }
 
     tarvex_testing::HttpServer server_;
@@ -268,7 +283,7 @@ TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne)
     EXPECT_EQ(maps.grants().size(), 1U);
 }
 
-TEST_F(MapEditorCloudRunTest, MarksSecretsFromTheInspectorSharesAFolderAndReadsTheMarksBack) {
+TEST_F(MapEditorCloudRunTest, MarksSecretsInTheInspectorSharesAndOffersAFolderAndReadsThemBack) {
     // The user's own map in the folder "Castles": four rooms two units apart, the hall secret
     // and its way west secret too, a label under the lower rooms.
     map::AreaWithDetails keep =
@@ -516,6 +531,24 @@ TEST_F(MapEditorCloudRunTest, MarksSecretsFromTheInspectorSharesAFolderAndReadsT
             << "the revoked grant stayed listed";
         picture("14_folder_revoked");
         if (QWidget* close = gui.find("map-editor-share-close")) gui.click(*close);
+        EXPECT_TRUE(gui.wait_until([&] { return gui.find("map-editor-dialog") == nullptr; }));
+
+        // The folder offered to the friend: the offer names only them, and the dialog says so.
+        const std::string atlas_id = id_text(*keep.area.atlas_id);
+        press_button(gui, ("map-editor-areas-folder-transfer-" + atlas_id).c_str());
+        press_button(gui, ("map-editor-transfer-friend-" + id_text(ranger)).c_str());
+        picture("15_folder_transfer");
+        press_button(gui, "map-editor-transfer-send");
+        EXPECT_TRUE(gui.wait_until([&] {
+            return gui.shows_text("Offer sent. \u201cCastles\u201d transfers when they accept it "
+                                  "from their Friends panel.");
+        })) << "no result line after the offer";
+        picture("16_folder_offered");
+        const auto offers = offers_of("/atlases/" + atlas_id + "/transfer");
+        ASSERT_EQ(offers.size(), 1U) << "one press, one offer";
+        EXPECT_EQ(offers.front().body, "{\"to_user_id\":\"" + id_text(ranger) + "\"}");
+        EXPECT_TRUE(gui.wait_until([&] { return gui.find("map-editor-dialog") == nullptr; }))
+            << "the sent offer's dialog stayed open";
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(&io, script, kCloudRunLimit), kJoinDeadline);
@@ -533,7 +566,7 @@ TEST_F(MapEditorCloudRunTest, MarksSecretsFromTheInspectorSharesAFolderAndReadsT
         EXPECT_TRUE(gui.wait_until([&] {
             return ticked(gui, "map-editor-inspector-secret") == true;
         })) << "the court is not secret after the restart";
-        editor.picture(pictures, "15_after_restart_room");
+        editor.picture(pictures, "17_after_restart_room");
         press_button(gui, "map-editor-toolbar-secrets");
         EXPECT_TRUE(gui.wait_until([&] {
             return gui.shows_text("Room 2 \u2014 Court") &&
@@ -541,7 +574,7 @@ TEST_F(MapEditorCloudRunTest, MarksSecretsFromTheInspectorSharesAFolderAndReadsT
                    gui.shows_text("Room 4 \u2014 Tower") &&
                    gui.shows_text("Label \u201cOld well\u201d");
         })) << "the secrets list lacks the marks after the restart";
-        editor.picture(pictures, "16_after_restart_secrets");
+        editor.picture(pictures, "18_after_restart_secrets");
         press_button(gui, "map-editor-dialog-close");
         close_main_window(gui);
     };

@@ -105,6 +105,7 @@ void ScrollView::set_content(QWidget* content) {
     content->installEventFilter(this);
     content->show();
     fit_content();
+    tell_parent_of_new_hints();
 }
 
 void ScrollView::fit_content() {
@@ -122,9 +123,23 @@ void ScrollView::fit_content() {
     if (content->size() != QSize(width, height)) content->resize(width, height);
 }
 
+void ScrollView::tell_parent_of_new_hints() {
+    const QWidget* content = widget();
+    const Hints now{.size = sizeHint(),
+                    .height_at_width = content && content->hasHeightForWidth()
+                                           ? content->heightForWidth(width())
+                                           : -1};
+    if (now == hints_) return;
+    hints_ = now;
+    // This area's hints are its content's, but the content is no item of the parent's layout:
+    // unless told, that layout keeps the old height and content grown within scrolls.
+    updateGeometry();
+}
+
 bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && (watched == viewport() || watched == widget())) {
         fit_content();
+        if (watched == widget()) tell_parent_of_new_hints();
     }
     return QScrollArea::eventFilter(watched, event);
 }

@@ -37,6 +37,15 @@ private:
     void fit_content();
     bool scrolls_vertically() const;
     bool scrolls_horizontally() const;
+    void tell_parent_of_new_hints();
+
+    // The hints the parent's layout was last told of.
+    struct Hints {
+        QSize size;
+        int height_at_width = -1;
+        bool operator==(const Hints&) const = default;
+    };
+    Hints hints_;
 
     element::ScrollableProps props_;
     bool at_end_ = true;

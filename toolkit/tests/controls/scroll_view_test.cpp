@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -71,6 +72,43 @@ TEST(ScrollView, APageBesideAShortColumnTakesTheRowsHeightAndScrollsItsRest) {
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->height(), 768 - 32);
         EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
+    }
+}
+
+// A list under a height cap, as a picker's friends arrive in place of its loading line: the
+// area grows with its new content up to the cap instead of scrolling it by a pixel or two, and
+// scrolls only what passes the cap.
+TEST(ScrollView, ACappedAreaGrowsToContentThatChangesWithinUpToItsCap) {
+    constexpr int kCap = 140;
+    const auto picker = [](Element<ScrollViewMessage> list) {
+        return column<ScrollViewMessage>(
+                   {text("Recipients"),
+                    container<ScrollViewMessage>(
+                        scrollable<ScrollViewMessage>(std::move(list)).id("list"))
+                        .max_height(kCap),
+                    text("below")})
+            .width(Length::fill());
+    };
+    const auto friends = [](int count) {
+        auto list = column<ScrollViewMessage>(
+                        {checkbox<ScrollViewMessage>("Ranger", true).text_size(13).box_size(14)})
+                        .spacing(2);
+        for (int i = 1; i < count; ++i) {
+            list.push(text("friend " + std::to_string(i)).size(13));
+        }
+        return list;
+    };
+    for (const int count : {2, 20}) {
+        SCOPED_TRACE(count);
+        testing::ReconciledHost<ScrollViewMessage> host;
+        host.show(picker(column<ScrollViewMessage>({text("Loading\u2026").size(12)})));
+        host.show(picker(friends(count)));
+        auto* view = static_cast<ScrollView*>(host.reconciler().widget_by_id("list"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->widget(), nullptr);
+        const int natural = view->widget()->heightForWidth(view->viewport()->width());
+        EXPECT_EQ(view->height(), std::min(natural, kCap));
+        EXPECT_EQ(view->verticalScrollBar()->maximum() > 0, natural > kCap);
     }
 }
 
