@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/requests/requests.hpp"
+#include "cloud_api/cloud_error.hpp"
 #include "mapper/mapper.hpp"
 #include "sessions/session_mapper_handle.hpp"
 #include "sessions/session_maps.hpp"
@@ -225,15 +226,17 @@ TEST_F(MapScopeUpdatesTest, AMapAScriptUsesIsTiedAtOnceButNeverASessionMap) {
 
     boost::asio::io_context io;
     std::optional<AreaId> session_map;
+    std::string refused;
     boost::asio::co_spawn(
         io,
         tarvex_maps::mapper::mapper_create_area(
             mapper_, {.name = "Scratch", .lifetime = tarvex_cloud::map::AreaLifetime::Session}),
         [&](const std::exception_ptr&, tarvex_cloud::cloud_api::CloudResult<AreaId> created) {
             if (created) session_map = *created;
+            else refused = tarvex_cloud::cloud_api::cloud_error_text(created.error());
         });
     io.run();
-    ASSERT_TRUE(session_map.has_value());
+    ASSERT_TRUE(session_map.has_value()) << refused;
     (void)report(runtime_event::MapAreaUsed{*session_map});
     for (int i = 0; i < 10; ++i)
         (void)report(runtime_event::MapRoom{1, *session_map});
