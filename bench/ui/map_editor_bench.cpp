@@ -566,6 +566,11 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
     bench.counters["repainted"] =
         damaged / static_cast<double>(frames.size()) / (canvas->width() * canvas->height());
     bench.counters["canvas_px"] = canvas->width() * canvas->height();
+    // Every widget is walked by a whole-window draw, shown or not.
+    bench.counters["widgets"] = static_cast<double>(host.findChildren<QWidget*>().size());
+    bench.counters["shown_widgets"] = static_cast<double>(
+        std::ranges::count_if(host.findChildren<QWidget*>(),
+                              [&](const QWidget* each) { return each->isVisibleTo(&host); }));
 }
 BENCHMARK_CAPTURE(bm_map_editor_frame, zoom40_live, 40.0F, true, Draw::Repaint, true)
     ->Iterations(300)

@@ -46,8 +46,6 @@ QPalette menu_palette(QPalette colours, const element::MenuStyle& menu) {
 PickListWidget::PickListWidget(QWidget* parent) : QComboBox(parent) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
-    // The menu-style delegate of some desktop styles paints rows in the menu's own colours.
-    setItemDelegate(new QStyledItemDelegate(this));
     connect(this, &QComboBox::activated, this, [this](int index) {
         const QString option = itemText(index);
         show_selected();
@@ -108,7 +106,15 @@ QSize PickListWidget::sizeHint() const {
 }
 
 void PickListWidget::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) size_hint_.reset();
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange) size_hint_.reset();
+    // The combo box answers a new style or font by restyling its popup, which makes the popup;
+    // until the first opening there is none, and that opening takes the style and font as
+    // they are then.
+    if (!delegate_set_ && (type == QEvent::StyleChange || type == QEvent::FontChange)) {
+        QWidget::changeEvent(event);
+        return;
+    }
     QComboBox::changeEvent(event);
 }
 
@@ -138,6 +144,14 @@ void PickListWidget::paintEvent(QPaintEvent*) {
 
 void PickListWidget::showPopup() {
     open_ = true;
+    // Set at the first opening, not at construction: the delegate makes the popup's nine
+    // widgets, which every whole-window draw then walks, hidden, for each list never opened.
+    if (!delegate_set_) {
+        // The menu-style delegate of some desktop styles paints rows in the menu's own colours.
+        setItemDelegate(new QStyledItemDelegate(this));
+        view()->window()->setFont(font());
+        delegate_set_ = true;
+    }
     const QPalette colours = menu_palette(view()->palette(), props_.style->menu);
     view()->setPalette(colours);
     // The popup is a window of its own and inherits nothing from the pick list.

@@ -36,6 +36,7 @@ private:
 
     element::PickListProps props_;
     bool open_ = false;
+    bool delegate_set_ = false;
     // Layouts ask on every pass; measuring every option's text each time showed in frames.
     mutable std::optional<QSize> size_hint_;
 };

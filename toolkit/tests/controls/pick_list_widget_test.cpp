@@ -6,6 +6,7 @@
 #include "testing/picture_colours.hpp"
 
 #include <QAbstractItemView>
+#include <QStyledItemDelegate>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +91,25 @@ PickListStyle popup_style(const PopupCase& look) {
                      .text_color = look.text,
                      .selected_text_color = Color::white(),
                      .selected_background = look.accent}};
+}
+
+// A window holds many pick lists it never opens: their popups' widgets come only with an opening.
+TEST(PickListWidget, MakesItsPopupOnlyWhenOpened) {
+    testing::ReconciledHost<PickListMessage> host;
+    host.show(directions(std::string("up"), true));
+    auto* list = static_cast<PickListWidget*>(host.reconciler().widget_by_id("dir"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->sizeHint().width(), 0);
+    // As the application's style sheet reaches every widget of a window.
+    host.host().setStyleSheet("QWidget { font-size: 13px; }");
+    host.settle();
+    list->grab();
+    EXPECT_TRUE(list->findChildren<QWidget*>().isEmpty()) << "a closed list made its popup";
+    host.click(host.centre_of(*list));
+    EXPECT_TRUE(list->view()->window()->isVisible());
+    EXPECT_NE(dynamic_cast<QStyledItemDelegate*>(list->itemDelegate()), nullptr)
+        << "the popup's rows are not drawn by the styled delegate";
+    static_cast<QComboBox&>(*list).hidePopup();
 }
 
 TEST(PickListWidget, ItsOpenPopupIsDrawnInTheStylesColours) {
