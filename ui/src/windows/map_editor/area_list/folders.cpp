@@ -6,6 +6,8 @@
 #include "text/utf8.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/area_list_groups.hpp"
+#include "windows/map_editor/area_list/managed_areas.hpp"
+#include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/server_scopes.hpp"
 #include "windows/map_editor/tasks.hpp"
 
@@ -27,15 +29,6 @@ template <typename Dialog> Dialog* open_dialog(State& state) {
 
 std::string trimmed(std::string_view text) {
     return std::string(tarvex_platform::text::trim_white_space(text));
-}
-
-// The user's own map in the snapshot now: no access record, or one that says so.
-const tarvex_maps::model::AreaIndex* own_area(const tarvex_maps::model::MapperSnapshot& now,
-                                              const AreaId& area) {
-    const auto found = now.areas.find(area);
-    if (found == now.areas.end()) return nullptr;
-    const auto& access = found->second->access;
-    return !access || access->is_owner ? found->second.get() : nullptr;
 }
 
 std::shared_ptr<mapper::Mapper> shared_maps(const State& state) {
@@ -196,9 +189,9 @@ Update atlas_change_failed(State& state, std::string_view what, std::optional<st
 }
 
 void open_move_area(State& state, const AreaId& area) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return;
-    const auto snapshot = maps->snapshot();
+    const mapper::Mapper* maps = editor_maps(state);
+    const auto& snapshot = editor_snapshot(state);
+    if (maps == nullptr || !snapshot) return;
     const auto* owned = own_area(*snapshot, area);
     if (owned == nullptr) return;
     const bool cloud = maps->backend()->cloud_area_ids().contains(area);
@@ -215,13 +208,14 @@ void open_move_area(State& state, const AreaId& area) {
                                                .current_folder = owned->atlas_id};
 }
 
-void move_area(State& state, const MoveArea& moved) {
+Update move_area(State& state, const MoveArea& moved) {
     state.dialog.reset();
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr || own_area(*maps->snapshot(), moved.area) == nullptr) return;
-    mapper::mapper_move_area_to_atlas(*maps, moved.area, moved.atlas);
-    take_written(state, *maps);
-    state.inspector_area_rev = shown_area_revision(state);
+    auto maps = shared_maps(state);
+    const auto& snapshot = editor_snapshot(state);
+    if (!maps || !snapshot || own_area(*snapshot, moved.area) == nullptr) return {};
+    return {.task = write_areas(std::move(maps),
+                                area_write::Move{.area = moved.area, .atlas = moved.atlas}),
+            .request = {}};
 }
 
 } // namespace tarvex_ui::windows::map_editor::area_list

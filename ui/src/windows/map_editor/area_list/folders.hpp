@@ -35,6 +35,7 @@ void request_delete_atlas(State& state, const AtlasId& atlas);
 /// The folders of the map's own tier (a cloud map moves only between cloud folders, a local
 /// one between local folders), by name; only for the user's own maps.
 void open_move_area(State& state, const AreaId& area);
-void move_area(State& state, const MoveArea& moved);
+/// The dialog closes; an own map moves by a task.
+[[nodiscard]] Update move_area(State& state, const MoveArea& moved);
 
 } // namespace tarvex_ui::windows::map_editor::area_list

@@ -13,9 +13,14 @@ namespace tarvex_ui::windows::map_editor::area_list {
 void toggle_group(State& state, const AreaListSectionKey& key);
 void start_rename_area(State& state, const AreaId& area);
 void rename_area_input_changed(State& state, std::string text);
-void commit_rename_area(State& state);
+/// The trimmed name of an own or administered map goes to the mapper by a task.
+[[nodiscard]] Update commit_rename_area(State& state);
 void request_delete_area(State& state, const AreaId& area);
-void confirm_delete_area(State& state);
+/// The asked map is deleted by a task.
+[[nodiscard]] Update confirm_delete_area(State& state);
+/// The maps after a write show; a refused one says why in the editor, a deletion shows the
+/// default map, a switch tells the application the maps switched off.
+[[nodiscard]] Update areas_written(State& state, AreasWritten done);
 /// The listed folders replace the window's; an owned folder the user had not seen yet is
 /// marked seen through the application.
 [[nodiscard]] Update atlas_list_loaded(State& state, AtlasListLoaded loaded);
