@@ -12,6 +12,11 @@
 #include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
 #include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/dialogs/delete_area/update.hpp"
+#include "windows/map_editor/dialogs/delete_folder/update.hpp"
+#include "windows/map_editor/dialogs/move_to_folder/update.hpp"
+#include "windows/map_editor/dialogs/new_area/update.hpp"
+#include "windows/map_editor/dialogs/new_folder/update.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/server_scopes.hpp"
 
@@ -163,24 +168,6 @@ Update commit_rename_area(State& state) {
     return written(state, area_write::Rename{.area = rename->area, .name = std::string(name)});
 }
 
-void request_delete_area(State& state, const AreaId& area) {
-    const auto& snapshot = editor_snapshot(state);
-    if (!snapshot) return;
-    const auto* managed = managed_area(*snapshot, area);
-    if (managed == nullptr) return;
-    state.dialog = dialogs::DeleteAreaDialog{
-        .area_name = managed->name, .room_count = managed->rooms.size(), .area_id = area};
-}
-
-Update confirm_delete_area(State& state) {
-    auto dialog = std::exchange(state.dialog, std::nullopt);
-    const auto* asked = dialog ? std::get_if<dialogs::DeleteAreaDialog>(&*dialog) : nullptr;
-    const auto& snapshot = editor_snapshot(state);
-    if (asked == nullptr || !snapshot) return {};
-    if (managed_area(*snapshot, asked->area_id) == nullptr) return {};
-    return written(state, area_write::Delete{asked->area_id});
-}
-
 Update areas_written(State& state, AreasWritten done) {
     using tarvex_platform::variant::Overloaded;
     if (done.refused) {
@@ -286,41 +273,45 @@ Update area_list_update(State& state, AreaListMessage message) {
             },
             [&](CommitRenameArea) { return commit_rename_area(state); },
             [&](const RequestDeleteArea& asked) {
-                request_delete_area(state, asked.area);
+                dialogs::request_delete_area(state, asked.area);
                 return Update{};
             },
-            [&](ConfirmDeleteArea) { return confirm_delete_area(state); },
+            [&](ConfirmDeleteArea) { return dialogs::confirm_delete_area(state); },
             [&](AreasWritten& done) { return areas_written(state, std::move(done)); },
             [&](AtlasListLoaded& loaded) { return atlas_list_loaded(state, std::move(loaded)); },
             [&](AreaListLoaded& loaded) { return share_list_loaded(state, std::move(loaded)); },
             [&](OpenNewArea) {
-                open_new_area(state, std::nullopt);
+                dialogs::open_new_area(state, std::nullopt);
                 return Update{};
             },
             [&](const OpenNewAreaInAtlas& open) {
-                open_new_area(state, open.atlas);
+                dialogs::open_new_area(state, open.atlas);
                 return Update{};
             },
             [&](NewAreaNameChanged& changed) {
-                new_area_name_changed(state, std::move(changed.text));
+                dialogs::new_area_name_changed(state, std::move(changed.text));
                 return Update{};
             },
-            [&](CreateArea) { return create_area(state); },
-            [&](AreaCreated& created) { return area_created(state, std::move(created)); },
+            [&](CreateArea) { return dialogs::create_area(state); },
+            [&](AreaCreated& created) {
+                return dialogs::area_created(state, std::move(created));
+            },
             [&](OpenNewAtlas) {
-                open_new_atlas(state);
+                dialogs::open_new_atlas(state);
                 return Update{};
             },
             [&](NewAtlasNameChanged& changed) {
-                new_atlas_name_changed(state, std::move(changed.text));
+                dialogs::new_atlas_name_changed(state, std::move(changed.text));
                 return Update{};
             },
             [&](SetNewAtlasLocal chosen) {
-                set_new_atlas_local(state, chosen.local);
+                dialogs::set_new_atlas_local(state, chosen.local);
                 return Update{};
             },
-            [&](CreateAtlas) { return create_atlas(state); },
-            [&](AtlasCreated& created) { return atlas_created(state, std::move(created)); },
+            [&](CreateAtlas) { return dialogs::create_atlas(state); },
+            [&](AtlasCreated& created) {
+                return dialogs::atlas_created(state, std::move(created));
+            },
             [&](const StartRenameAtlas& started) {
                 start_rename_atlas(state, started.atlas);
                 reveal_rename(state);
@@ -338,18 +329,18 @@ Update area_list_update(State& state, AreaListMessage message) {
                 return atlas_change_failed(state, "rename", std::move(renamed.error));
             },
             [&](const RequestDeleteAtlas& asked) {
-                request_delete_atlas(state, asked.atlas);
+                dialogs::request_delete_atlas(state, asked.atlas);
                 return Update{};
             },
-            [&](ConfirmDeleteAtlas) { return confirm_delete_atlas(state); },
+            [&](ConfirmDeleteAtlas) { return dialogs::confirm_delete_atlas(state); },
             [&](AtlasDeleted& deleted) {
                 return atlas_change_failed(state, "delete", std::move(deleted.error));
             },
             [&](const OpenMoveArea& open) {
-                open_move_area(state, open.area);
+                dialogs::open_move_area(state, open.area);
                 return Update{};
             },
-            [&](const MoveArea& moved) { return move_area(state, moved); },
+            [&](const MoveArea& moved) { return dialogs::move_area(state, moved); },
             [&](const AreaListScrolled& scrolled) {
                 list_scrolled(state, scrolled.event);
                 return Update{};
