@@ -17,8 +17,8 @@
 #include <vector>
 
 // What the area list and its folders report: the maps to show and switch on or off, the
-// groups, the renames and deletions (and the writes' answers), the new-map, new-folder and move dialogs, and the
-// listings the tasks bring.
+// groups, the renames and deletions (and the writes' answers), the new-map, new-folder and move
+// dialogs, and the listings the tasks bring.
 namespace tarvex_ui::windows::map_editor::area_list {
 
 /// An area of the list, to show.

@@ -17,7 +17,8 @@ using tarvex_maps::model::MapperSnapshot;
 // Why the maps as they are now refuse `write`; none when it may be made.
 std::optional<AreaWriteRefusal> refusal(const AreaWrite& write, const MapperSnapshot& now) {
     using tarvex_platform::variant::Overloaded;
-    const auto checked = [&now](const AreaId& area, auto allowed) -> std::optional<AreaWriteRefusal> {
+    const auto checked = [&now](const AreaId& area,
+                                auto allowed) -> std::optional<AreaWriteRefusal> {
         if (!now.areas.contains(area)) return AreaWriteRefusal::Gone;
         if (allowed(now, area) == nullptr) return AreaWriteRefusal::NotYours;
         return std::nullopt;

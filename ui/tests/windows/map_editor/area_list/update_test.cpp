@@ -172,8 +172,8 @@ TEST(MapEditorAreaListUpdate, TheNextSwitchSeesTheAnswerOfTheLast) {
         ASSERT_TRUE(toggled.request.has_value());
         heard.push_back(std::get<request::SetDisabledAreas>(*toggled.request).areas);
     }
-    EXPECT_THAT(heard, ElementsAre(std::set<AreaId>{kAttic}, std::set<AreaId>{},
-                                   std::set<AreaId>{kAttic}));
+    EXPECT_THAT(
+        heard, ElementsAre(std::set<AreaId>{kAttic}, std::set<AreaId>{}, std::set<AreaId>{kAttic}));
     EXPECT_TRUE(f.mapper().snapshot()->disabled_areas->contains(kAttic));
 }
 

@@ -41,8 +41,8 @@ Update move_area(State& state, const area_list::MoveArea& moved) {
         return {};
     }
     return {.task = area_list::write_areas(
-                state.view->mapper, area_list::area_write::Move{.area = moved.area,
-                                                                .atlas = moved.atlas}),
+                state.view->mapper,
+                area_list::area_write::Move{.area = moved.area, .atlas = moved.atlas}),
             .request = {}};
 }
 
