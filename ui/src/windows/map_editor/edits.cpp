@@ -206,7 +206,9 @@ Update secret_marks_stored(State& state, const secrets::SecretMarksStored& store
     if (maps == nullptr) return {};
     mapper::SecretMarks undone = stored.marks;
     undone.secret = !stored.marks.secret;
-    return {.task = set_secret_marks(state.view->mapper, std::move(undone)), .request = {}};
+    // The inspector shows the marks taken back.
+    return {.task = set_inspector_secret_marks(state.view->mapper, std::move(undone)),
+            .request = {}};
 }
 
 } // namespace tarvex_ui::windows::map_editor

@@ -19,33 +19,15 @@ const tarvex_maps::model::AreaIndex* scoped_area(const State& state, const AreaI
     return tarvex_mapview::view::loaded_area(holder, area);
 }
 
-// The name of the map or of the folder, from the maps loaded; empty when none has it.
-std::string target_name(const State& state, const ScopeTarget& target) {
-    const auto& snapshot = editor_snapshot(state);
-    if (!state.view || !snapshot) return {};
-    if (target.kind == ScopeTarget::Kind::Area) {
-        const auto* found = snapshot->areas.get(target.id);
-        return found == nullptr ? std::string() : (*found)->name;
-    }
-    for (const auto& folder : state.area_list.folders) {
-        if (folder.id == target.id) return folder.name;
-    }
-    // A folder someone shared is named by its maps.
-    for (const auto& [id, index] : snapshot->areas) {
-        if (index->atlas_id == target.id && index->atlas_name) return *index->atlas_name;
-    }
-    return {};
-}
+} // namespace
 
-map_keys::MapScopeChange server_change(const ScopeTarget& target, std::string server,
-                                       bool included) {
+map_keys::MapScopeChange server_scope_change(const ScopeTarget& target, std::string server,
+                                             bool included) {
     if (target.kind == ScopeTarget::Kind::Atlas) {
         return map_keys::SetAtlasServer{target.id, std::move(server), included};
     }
     return map_keys::SetAreaServer{target.id, std::move(server), included};
 }
-
-} // namespace
 
 std::optional<map_keys::MapScopeChange> associate_selected_area(State& state, const AreaId& area) {
     tarvex_maps::mapper::Mapper* maps = editor_maps(state);
@@ -62,14 +44,14 @@ std::optional<map_keys::MapScopeChange> associate_selected_area(State& state, co
             map_keys::ScopeStatus::Unscoped) {
             return std::nullopt;
         }
-        change = server_change(folder, state.server_name, true);
+        change = server_scope_change(folder, state.server_name, true);
     } else {
         const ScopeTarget map{ScopeTarget::Kind::Area, area};
         if (map_keys::scope_status(state.map_scopes, map, state.server_name) !=
             map_keys::ScopeStatus::Unscoped) {
             return std::nullopt;
         }
-        change = server_change(map, state.server_name, true);
+        change = server_scope_change(map, state.server_name, true);
     }
     map_keys::map_scopes_apply_change(state.map_scopes, *change);
     return change;
@@ -85,7 +67,7 @@ std::optional<map_keys::MapScopeChange> associate_created_area(State& state, con
     if (tarvex_maps::mapper::mapper_is_area_ephemeral(*maps, area)) return std::nullopt;
     if (maps->backend()->cloud_area_ids().contains(area)) return std::nullopt;
     map_keys::MapScopeChange change =
-        server_change({ScopeTarget::Kind::Area, area}, state.server_name, true);
+        server_scope_change({ScopeTarget::Kind::Area, area}, state.server_name, true);
     map_keys::map_scopes_apply_change(state.map_scopes, change);
     return change;
 }
@@ -96,37 +78,9 @@ std::optional<map_keys::MapScopeChange> associate_created_atlas(State& state,
     if (state.server_name.empty() || maps == nullptr) return std::nullopt;
     if (maps->backend()->cloud_atlas_ids().contains(atlas)) return std::nullopt;
     map_keys::MapScopeChange change =
-        server_change({ScopeTarget::Kind::Atlas, atlas}, state.server_name, true);
+        server_scope_change({ScopeTarget::Kind::Atlas, atlas}, state.server_name, true);
     map_keys::map_scopes_apply_change(state.map_scopes, change);
     return change;
-}
-
-Update open_servers(State& state, const ScopeTarget& target) {
-    dialogs::ServerScopesDialog dialog{.name = target_name(state, target),
-                                       .servers = {},
-                                       .shown_on =
-                                           map_keys::scope_servers(state.map_scopes, target),
-                                       .target = target};
-    for (const auto& server : state.servers) {
-        dialog.servers.push_back(server.name);
-    }
-    state.dialog = std::move(dialog);
-    return {};
-}
-
-Update toggle_server(State& state, const servers::ToggleServer& toggled) {
-    auto* dialog =
-        state.dialog ? std::get_if<dialogs::ServerScopesDialog>(&*state.dialog) : nullptr;
-    if (dialog == nullptr) return {};
-    if (toggled.checked) {
-        dialog->shown_on.insert(toggled.server);
-    } else {
-        dialog->shown_on.erase(toggled.server);
-    }
-    map_keys::MapScopeChange change =
-        server_change(dialog->target, toggled.server, toggled.checked);
-    map_keys::map_scopes_apply_change(state.map_scopes, change);
-    return {.task = {}, .request = request::ChangeMapScopes{{std::move(change)}}};
 }
 
 std::vector<map_keys::MapScopeChange>

@@ -3,6 +3,7 @@
 #include "windows/map_editor/update.hpp"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // The servers maps and folders show on, as the editor changes them.
@@ -22,11 +23,9 @@ associate_created_area(State& state, const AreaId& area);
 [[nodiscard]] std::optional<tarvex_records::map_keys::MapScopeChange>
 associate_created_atlas(State& state, const AtlasId& atlas);
 
-/// The servers dialog of a map or folder, listing the window's last server listing.
-[[nodiscard]] Update open_servers(State& state, const ScopeTarget& target);
-/// A server checked or unchecked in the open servers dialog: applied to the window's scopes
-/// and asked of the application. Nothing without that dialog.
-[[nodiscard]] Update toggle_server(State& state, const servers::ToggleServer& toggled);
+/// The change that shows `target` on `server`, or stops it, as the target is a folder or a map.
+[[nodiscard]] tarvex_records::map_keys::MapScopeChange
+server_scope_change(const ScopeTarget& target, std::string server, bool included);
 /// The servers that received shares name in their host hints, for the shared folders and maps
 /// with none yet: a folder (a map's own, when the area list files it in one) takes its hints'
 /// matches once and is marked seen; a map in no folder takes them while it has none. Matched

@@ -89,10 +89,6 @@ const tarvex_maps::model::SharedSnapshot& editor_snapshot(const State& state) {
     return state.published.snapshot;
 }
 
-void take_written(State& state, const tarvex_maps::mapper::Mapper& maps) {
-    take_published(state, maps.published());
-}
-
 bool editor_area_active(const State& state, const AreaId& area) {
     const auto& snapshot = editor_snapshot(state);
     return !snapshot || !snapshot->disabled_areas->contains(area);

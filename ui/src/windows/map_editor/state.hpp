@@ -154,8 +154,6 @@ struct Opening {
 
 /// The maps the editor shows; null before any were heard of (an editor without a mapper).
 [[nodiscard]] const tarvex_maps::model::SharedSnapshot& editor_snapshot(const State& state);
-/// The update changed `maps` itself, as the area list still does: it shows what it wrote.
-void take_written(State& state, const tarvex_maps::mapper::Mapper& maps);
 /// The user has not switched `area` off, as the shown maps have it.
 [[nodiscard]] bool editor_area_active(const State& state, const AreaId& area);
 /// The editor shows `published` from now on, unless what it shows is as new already (an

@@ -106,11 +106,6 @@ task::Task<Message> run_edit(std::shared_ptr<mapper::Mapper> maps, commands::Run
                                  });
 }
 
-bool SecretMarksWriter::send(mapper::SecretMarks marks) const {
-    mapper::mapper_set_secret_marks(*mapper, marks);
-    return true;
-}
-
 mapper::PublishedSnapshot SecretMarksWriter::call(mapper::SecretMarks marks) const {
     mapper::mapper_set_secret_marks(*mapper, marks);
     return mapper->published();
@@ -123,13 +118,6 @@ task::Task<Message> set_inspector_secret_marks(std::shared_ptr<mapper::Mapper> m
         std::move(marks), [](mapper::PublishedSnapshot after) {
             return Message(Inspector{inspector::inspector_message::SecretMarksSet{std::move(after)}});
         });
-}
-
-task::Task<Message> set_secret_marks(std::shared_ptr<mapper::Mapper> maps,
-                                     mapper::SecretMarks marks) {
-    // The mapper takes every set, so nothing is refused.
-    return task::send_to("map editor: set secret marks", SecretMarksWriter{std::move(maps)},
-                         std::vector<mapper::SecretMarks>{std::move(marks)}, [] {});
 }
 
 namespace {

@@ -61,17 +61,10 @@ run_edit(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper, commands::RunOrder
 /// Where secret marks go in memory: the mapper, on the GUI thread.
 struct SecretMarksWriter {
     std::shared_ptr<tarvex_maps::mapper::Mapper> mapper;
-    /// Always taken.
-    bool send(tarvex_maps::mapper::SecretMarks marks) const;
     /// Sets `marks` and answers with the maps after them.
     [[nodiscard]] tarvex_maps::mapper::PublishedSnapshot
     call(tarvex_maps::mapper::SecretMarks marks) const;
 };
-
-/// Sets `marks` in the mapper's memory before the window's next message.
-[[nodiscard]] tarvex_toolkit::task::Task<Message>
-set_secret_marks(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
-                 tarvex_maps::mapper::SecretMarks marks);
 
 /// The name of `set_inspector_secret_marks`'s task.
 inline constexpr std::string_view kSetInspectorSecretMarksTask =

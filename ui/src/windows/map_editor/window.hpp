@@ -55,7 +55,9 @@ struct Window {
     [[nodiscard]] static tarvex_toolkit::window::Settings settings();
     /// "tarvex map editor - " and the shown area's name; without one, "tarvex map editor".
     [[nodiscard]] static std::string title(const State& state);
-    /// The canvas's keys (as `Shortcut`, with the window they went to) and a tick every 500 ms.
+    /// The canvas's keys (as `Shortcut`, with the window they went to), a `Tick` every 500 ms
+    /// with the mapper's sync counts (`sync_counts.hpp`), and the mapper's snapshot stream
+    /// (`snapshot_stream.hpp`: each new snapshot as `SnapshotPublished`).
     [[nodiscard]] static tarvex_toolkit::subscription::Subscription<MessageBox>
     subscription(const State& state);
     [[nodiscard]] static WindowUpdate<MessageBox, Request> update(State& state, MessageBox message);

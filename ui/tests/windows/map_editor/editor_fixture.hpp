@@ -12,6 +12,7 @@
 #include "testing/run_until.hpp"
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/map_canvas.hpp"
 #include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
@@ -96,20 +97,22 @@ inline Update settled(State& state, Message message) {
     return answered(state, map_editor_update(state, std::move(message)));
 }
 
-/// Runs the edits (and the inspector's secret marks) of `update` as the runtime does, each
-/// answer handled before anything else; what is left is the update's other tasks and those the
-/// answers gave.
+/// Runs the edits (the inspector's secret marks, the area list's writes) of `update` as the
+/// runtime does, each answer handled before anything else; what is left is the update's other
+/// tasks and those the answers gave, and the update's request or else an answer's.
 inline Update answered(State& state, Update update) {
     std::vector<tarvex_toolkit::task::Action> left;
     for (const tarvex_toolkit::task::Action& action : update.task.actions()) {
-        if (action.name != kRunEditTask && action.name != kSetInspectorSecretMarksTask) {
+        if (action.name != kRunEditTask && action.name != kSetInspectorSecretMarksTask &&
+            action.name != area_list::kWriteAreasTask) {
             left.push_back(action);
             continue;
         }
         for (Message& reply : tarvex_toolkit::task::run_replies<Message>({action})) {
-            std::vector<tarvex_toolkit::task::Action> more =
-                settled(state, std::move(reply)).task.actions();
-            left.insert(left.end(), more.begin(), more.end());
+            Update more = settled(state, std::move(reply));
+            const std::vector<tarvex_toolkit::task::Action> actions = more.task.actions();
+            left.insert(left.end(), actions.begin(), actions.end());
+            if (!update.request) update.request = std::move(more.request);
         }
     }
     return {.task = tarvex_toolkit::task::Task<Message>(std::move(left)),

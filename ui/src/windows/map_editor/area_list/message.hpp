@@ -6,6 +6,7 @@
 #include "mapper/published_snapshot.hpp"
 #include "shares/records/share_grant.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
+#include "windows/map_editor/area_list/area_write.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -16,8 +17,8 @@
 #include <vector>
 
 // What the area list and its folders report: the maps to show and switch on or off, the
-// groups, the renames and deletions, the new-map, new-folder and move dialogs, and the
-// listings the tasks bring.
+// groups, the renames and deletions (and the writes' answers), the new-map, new-folder and move
+// dialogs, and the listings the tasks bring.
 namespace tarvex_ui::windows::map_editor::area_list {
 
 /// An area of the list, to show.
@@ -137,7 +138,7 @@ struct AreaListScrolled {
 using AreaListMessage =
     std::variant<SelectArea, ToggleAreaActive, UseOnlyArea, ToggleGroup, SetShowAllAtlases,
                  StartRenameArea, RenameAreaInputChanged, CommitRenameArea, RequestDeleteArea,
-                 ConfirmDeleteArea, AtlasListLoaded, AreaListLoaded, OpenNewArea,
+                 ConfirmDeleteArea, AreasWritten, AtlasListLoaded, AreaListLoaded, OpenNewArea,
                  OpenNewAreaInAtlas, NewAreaNameChanged, CreateArea, AreaCreated, OpenNewAtlas,
                  NewAtlasNameChanged, SetNewAtlasLocal, CreateAtlas, AtlasCreated, StartRenameAtlas,
                  RenameAtlasInputChanged, CommitRenameAtlas, AtlasRenamed, RequestDeleteAtlas,

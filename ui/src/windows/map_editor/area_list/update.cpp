@@ -1,39 +1,37 @@
 #include "windows/map_editor/area_list/update.hpp"
 
 #include "logging/log.hpp"
-#include "mapper/mapper.hpp"
+#include "model/mapper_snapshot.hpp"
 #include "text/utf8.hpp"
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
-#include "windows/map_editor/area_choice.hpp"
 #include "windows/map_editor/area_list/folders.hpp"
+#include "windows/map_editor/area_list/managed_areas.hpp"
 #include "windows/map_editor/area_list/rows.hpp"
+#include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
 #include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/dialogs/delete_area/update.hpp"
+#include "windows/map_editor/dialogs/delete_folder/update.hpp"
+#include "windows/map_editor/dialogs/move_to_folder/update.hpp"
+#include "windows/map_editor/dialogs/new_area/update.hpp"
+#include "windows/map_editor/dialogs/new_folder/update.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/server_scopes.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace tarvex_ui::windows::map_editor::area_list {
 namespace {
 
-namespace mapper = tarvex_maps::mapper;
 namespace view = tarvex_mapview::view;
 
 const tarvex_platform::logging::Target kAreaListLog{"tarvex_ui::windows::map_editor::area_list"};
-
-// A map the user may rename or delete: the user's own (no access record, or one that says
-// so), or one the user administers. Others' maps are not renamed or deleted from here.
-const tarvex_maps::model::AreaIndex* managed_area(const AreaId& area,
-                                                  const tarvex_maps::model::MapperSnapshot& now) {
-    const auto found = now.areas.find(area);
-    if (found == now.areas.end()) return nullptr;
-    const auto& access = found->second->access;
-    return !access || access->is_owner || access->can_admin ? found->second.get() : nullptr;
-}
 
 Update with_request(Request request) { return {.task = {}, .request = std::move(request)}; }
 
@@ -49,27 +47,59 @@ Update select_area(State& state, const AreaId& area) {
     return with_request(request::ChangeMapScopes{{std::move(*change)}});
 }
 
-Update disabled_areas_now(State& state, const mapper::Mapper& maps) {
-    take_written(state, maps);
-    const auto disabled = mapper::mapper_disabled_areas(maps);
-    return with_request(request::SetDisabledAreas{{disabled.begin(), disabled.end()}});
+Update written(const State& state, AreaWrite write) {
+    if (!state.view || !state.view->mapper) return {};
+    return {.task = write_areas(state.view->mapper, std::move(write)), .request = {}};
 }
 
-Update toggle_area_active(State& state, const AreaId& area) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return {};
-    mapper::mapper_set_area_active(*maps, area, !mapper::mapper_is_area_active(*maps, area));
-    return disabled_areas_now(state, *maps);
+// The switch shows what the player saw: on turns off, off turns on.
+Update toggle_area_active(const State& state, const AreaId& area) {
+    return written(state, area_write::SetActive{{{area, !editor_area_active(state, area)}}});
 }
 
-Update use_only_area(State& state, const AreaId& area) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return {};
-    const auto snapshot = maps->snapshot();
+Update use_only_area(const State& state, const AreaId& area) {
+    const auto& snapshot = editor_snapshot(state);
+    if (!snapshot) return {};
+    area_write::SetActive set;
     for (const AreaId& copy : connected_areas(*snapshot, state.area_family_tokens, area)) {
-        mapper::mapper_set_area_active(*maps, copy, copy == area);
+        set.areas.emplace_back(copy, copy == area);
     }
-    return disabled_areas_now(state, *maps);
+    return written(state, std::move(set));
+}
+
+std::string refusal_text(AreaWriteRefusal refused, const AreaWrite& write,
+                         const tarvex_maps::model::SharedSnapshot& shown) {
+    using tarvex_platform::variant::Overloaded;
+    const auto [area, verb] = std::visit(
+        Overloaded{
+            [](const area_write::SetActive& set) {
+                return std::pair{set.areas.empty() ? AreaId{} : set.areas.front().first,
+                                 "switch"};
+            },
+            [](const area_write::Rename& rename) { return std::pair{rename.area, "rename"}; },
+            [](const area_write::Delete& deleted) { return std::pair{deleted.area, "delete"}; },
+            [](const area_write::Move& moved) { return std::pair{moved.area, "move"}; },
+        },
+        write);
+    const auto* found = shown ? shown->areas.get(area) : nullptr;
+    const std::string name =
+        found != nullptr ? fmt::format("\u201c{}\u201d", (*found)->name) : "The map";
+    if (refused == AreaWriteRefusal::Gone) {
+        return fmt::format("{} was deleted meanwhile; nothing changed.", name);
+    }
+    return fmt::format("{} is no longer yours to {}; nothing changed.", name, verb);
+}
+
+// The editor shows the default map after a deletion, whichever map was deleted.
+void show_after_delete(State& state, const std::optional<AreaId>& next) {
+    commands::edit_history_clear(state.history);
+    if (state.view) {
+        view::map_view_set_area(*state.view, next);
+        state.view->hovered_room.reset();
+        if (!shown_area_editable(state)) state.view->tool = view::MapTool::Select;
+    }
+    state.inspector_area_rev = shown_area_revision(state);
+    inspector::inspector_sync(state);
 }
 
 // The received shares' host hints tie the shared maps to servers through the application.
@@ -118,10 +148,9 @@ void toggle_group(State& state, const AreaListSectionKey& key) {
 }
 
 void start_rename_area(State& state, const AreaId& area) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return;
-    const auto snapshot = maps->snapshot();
-    if (const auto* managed = managed_area(area, *snapshot)) {
+    const auto& snapshot = editor_snapshot(state);
+    if (!snapshot) return;
+    if (const auto* managed = managed_area(*snapshot, area)) {
         state.area_list.rename = AreaRename{.area = area, .text = managed->name};
     }
 }
@@ -130,46 +159,44 @@ void rename_area_input_changed(State& state, std::string text) {
     if (state.area_list.rename) state.area_list.rename->text = std::move(text);
 }
 
-void commit_rename_area(State& state) {
+Update commit_rename_area(State& state) {
     std::optional<AreaRename> rename = std::exchange(state.area_list.rename, std::nullopt);
-    mapper::Mapper* maps = editor_maps(state);
-    if (!rename || maps == nullptr) return;
+    const auto& snapshot = editor_snapshot(state);
+    if (!rename || !snapshot) return {};
     const std::string_view name = tarvex_platform::text::trim_white_space(rename->text);
-    if (name.empty() || managed_area(rename->area, *maps->snapshot()) == nullptr) return;
-    mapper::mapper_rename_area(*maps, rename->area, std::string(name));
-    take_written(state, *maps);
-    state.inspector_area_rev = shown_area_revision(state);
+    if (name.empty() || managed_area(*snapshot, rename->area) == nullptr) return {};
+    return written(state, area_write::Rename{.area = rename->area, .name = std::string(name)});
 }
 
-void request_delete_area(State& state, const AreaId& area) {
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return;
-    const auto snapshot = maps->snapshot();
-    const auto* managed = managed_area(area, *snapshot);
-    if (managed == nullptr) return;
-    state.dialog = dialogs::DeleteAreaDialog{
-        .area_name = managed->name, .room_count = managed->rooms.size(), .area_id = area};
-}
-
-void confirm_delete_area(State& state) {
-    auto dialog = std::exchange(state.dialog, std::nullopt);
-    const auto* asked = dialog ? std::get_if<dialogs::DeleteAreaDialog>(&*dialog) : nullptr;
-    mapper::Mapper* maps = editor_maps(state);
-    if (asked == nullptr || maps == nullptr) return;
-    if (managed_area(asked->area_id, *maps->snapshot()) == nullptr) return;
-    mapper::mapper_delete_area(*maps, asked->area_id);
-    take_written(state, *maps);
-    commands::edit_history_clear(state.history);
-    if (state.view) {
-        // The editor shows the default map afterwards, whichever map was deleted.
-        const auto snapshot = maps->snapshot();
-        const auto next = pick_default_area(*snapshot, maps->backend()->session_area_ids());
-        view::map_view_set_area(*state.view, next);
-        state.view->hovered_room.reset();
-        if (!shown_area_editable(state)) state.view->tool = view::MapTool::Select;
+Update areas_written(State& state, AreasWritten done) {
+    using tarvex_platform::variant::Overloaded;
+    if (done.refused) {
+        state.write_refused =
+            WriteRefusal{.text = refusal_text(*done.refused, done.write, editor_snapshot(state)),
+                         .seen_at = std::nullopt};
+        take_published(state, std::move(done.after));
+        return {};
     }
-    state.inspector_area_rev = shown_area_revision(state);
-    inspector::inspector_sync(state);
+    const auto disabled = done.after.snapshot ? done.after.snapshot->disabled_areas : nullptr;
+    take_published(state, std::move(done.after));
+    return std::visit(
+        Overloaded{
+            [&](const area_write::SetActive&) {
+                if (!disabled) return Update{};
+                return with_request(
+                    request::SetDisabledAreas{{disabled->begin(), disabled->end()}});
+            },
+            [&](const area_write::Delete&) {
+                show_after_delete(state, done.shown_next);
+                return Update{};
+            },
+            // The tick is to load the inspector again for changes made elsewhere.
+            [&](const auto&) {
+                state.inspector_area_rev = shown_area_revision(state);
+                return Update{};
+            },
+        },
+        done.write);
 }
 
 Update atlas_list_loaded(State& state, AtlasListLoaded loaded) {
@@ -244,48 +271,47 @@ Update area_list_update(State& state, AreaListMessage message) {
                 rename_area_input_changed(state, std::move(changed.text));
                 return Update{};
             },
-            [&](CommitRenameArea) {
-                commit_rename_area(state);
-                return Update{};
-            },
+            [&](CommitRenameArea) { return commit_rename_area(state); },
             [&](const RequestDeleteArea& asked) {
-                request_delete_area(state, asked.area);
+                dialogs::request_delete_area(state, asked.area);
                 return Update{};
             },
-            [&](ConfirmDeleteArea) {
-                confirm_delete_area(state);
-                return Update{};
-            },
+            [&](ConfirmDeleteArea) { return dialogs::confirm_delete_area(state); },
+            [&](AreasWritten& done) { return areas_written(state, std::move(done)); },
             [&](AtlasListLoaded& loaded) { return atlas_list_loaded(state, std::move(loaded)); },
             [&](AreaListLoaded& loaded) { return share_list_loaded(state, std::move(loaded)); },
             [&](OpenNewArea) {
-                open_new_area(state, std::nullopt);
+                dialogs::open_new_area(state, std::nullopt);
                 return Update{};
             },
             [&](const OpenNewAreaInAtlas& open) {
-                open_new_area(state, open.atlas);
+                dialogs::open_new_area(state, open.atlas);
                 return Update{};
             },
             [&](NewAreaNameChanged& changed) {
-                new_area_name_changed(state, std::move(changed.text));
+                dialogs::new_area_name_changed(state, std::move(changed.text));
                 return Update{};
             },
-            [&](CreateArea) { return create_area(state); },
-            [&](AreaCreated& created) { return area_created(state, std::move(created)); },
+            [&](CreateArea) { return dialogs::create_area(state); },
+            [&](AreaCreated& created) {
+                return dialogs::area_created(state, std::move(created));
+            },
             [&](OpenNewAtlas) {
-                open_new_atlas(state);
+                dialogs::open_new_atlas(state);
                 return Update{};
             },
             [&](NewAtlasNameChanged& changed) {
-                new_atlas_name_changed(state, std::move(changed.text));
+                dialogs::new_atlas_name_changed(state, std::move(changed.text));
                 return Update{};
             },
             [&](SetNewAtlasLocal chosen) {
-                set_new_atlas_local(state, chosen.local);
+                dialogs::set_new_atlas_local(state, chosen.local);
                 return Update{};
             },
-            [&](CreateAtlas) { return create_atlas(state); },
-            [&](AtlasCreated& created) { return atlas_created(state, std::move(created)); },
+            [&](CreateAtlas) { return dialogs::create_atlas(state); },
+            [&](AtlasCreated& created) {
+                return dialogs::atlas_created(state, std::move(created));
+            },
             [&](const StartRenameAtlas& started) {
                 start_rename_atlas(state, started.atlas);
                 reveal_rename(state);
@@ -303,21 +329,18 @@ Update area_list_update(State& state, AreaListMessage message) {
                 return atlas_change_failed(state, "rename", std::move(renamed.error));
             },
             [&](const RequestDeleteAtlas& asked) {
-                request_delete_atlas(state, asked.atlas);
+                dialogs::request_delete_atlas(state, asked.atlas);
                 return Update{};
             },
-            [&](ConfirmDeleteAtlas) { return confirm_delete_atlas(state); },
+            [&](ConfirmDeleteAtlas) { return dialogs::confirm_delete_atlas(state); },
             [&](AtlasDeleted& deleted) {
                 return atlas_change_failed(state, "delete", std::move(deleted.error));
             },
             [&](const OpenMoveArea& open) {
-                open_move_area(state, open.area);
+                dialogs::open_move_area(state, open.area);
                 return Update{};
             },
-            [&](const MoveArea& moved) {
-                move_area(state, moved);
-                return Update{};
-            },
+            [&](const MoveArea& moved) { return dialogs::move_area(state, moved); },
             [&](const AreaListScrolled& scrolled) {
                 list_scrolled(state, scrolled.event);
                 return Update{};

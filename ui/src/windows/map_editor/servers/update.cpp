@@ -2,6 +2,7 @@
 
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/dialogs/server_scopes/update.hpp"
 #include "windows/map_editor/server_scopes.hpp"
 #include "windows/map_editor/tasks.hpp"
 
@@ -21,8 +22,8 @@ Update servers_update(State& state, ServersMessage message) {
         Overloaded{
             [&](SyncNow) { return sync_now(state); },
             [](SyncWoken) { return Update{}; },
-            [&](const OpenServers& open) { return open_servers(state, open.target); },
-            [&](const ToggleServer& toggled) { return toggle_server(state, toggled); },
+            [&](const OpenServers& open) { return dialogs::open_servers(state, open.target); },
+            [&](const ToggleServer& toggled) { return dialogs::toggle_server(state, toggled); },
             [&](MapScopesChanged& changed) {
                 map_scopes_changed(state, std::move(changed.scopes));
                 return Update{};

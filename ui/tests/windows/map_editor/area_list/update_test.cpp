@@ -1,10 +1,20 @@
 #include "windows/map_editor/area_list/update.hpp"
 
+#include "element/inspect.hpp"
 #include "storage/local_backend.hpp"
+#include "support/looks.hpp"
+#include "task/send.hpp"
+#include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/view.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace tarvex_ui::windows::map_editor::area_list_update_test {
 namespace {
@@ -94,6 +104,117 @@ TEST(MapEditorAreaListUpdate, DeletingAsksFirstThenShowsTheDefaultMap) {
     EXPECT_FALSE(f.mapper().snapshot()->areas.contains(kAttic));
     EXPECT_EQ(f.state.view->area, kCellar);
     EXPECT_TRUE(f.state.history.undo.empty());
+}
+
+// The writes `update` hands to the mapper, without making them.
+std::vector<area_list::AreaWrite> writes(const Update& update) {
+    return tarvex_toolkit::task::sent_items<area_list::AreaWriter, area_list::AreaWrite>(
+        update.task.actions());
+}
+
+// Each write of the list is a task: the update alone leaves the maps as they were, the
+// task's answer brings the maps after it without the mapper's announcement.
+TEST(MapEditorAreaListUpdate, EachWriteOfTheListIsATaskAnsweredWithTheMapsAfterIt) {
+    struct Case {
+        const char* name;
+        // What the user did, last the message that writes.
+        std::function<Message(AreasFixture&)> ask;
+        std::function<bool(const tarvex_maps::model::MapperSnapshot&)> written;
+    };
+    const std::vector<Case> cases{
+        {"switch off", [](AreasFixture&) { return Message(area_list::ToggleAreaActive{kAttic}); },
+         [](const auto& maps) { return maps.disabled_areas->contains(kAttic); }},
+        {"rename",
+         [](AreasFixture& f) {
+             (void)f.send(area_list::StartRenameArea{kAttic});
+             (void)f.send(area_list::RenameAreaInputChanged{"Loft"});
+             return Message(area_list::CommitRenameArea{});
+         },
+         [](const auto& maps) { return (*maps.areas.get(kAttic))->name == "Loft"; }},
+        {"delete",
+         [](AreasFixture& f) {
+             (void)f.send(area_list::RequestDeleteArea{kCellar});
+             return Message(area_list::ConfirmDeleteArea{});
+         },
+         [](const auto& maps) { return !maps.areas.contains(kCellar); }},
+        {"move",
+         [](AreasFixture& f) {
+             auto made = testing::await_on_mapper(
+                 tarvex_maps::storage::LocalBackend(f.store_dir()).create_atlas("Caves"));
+             EXPECT_TRUE(made.has_value());
+             return Message(area_list::MoveArea{made->id, kAttic});
+         },
+         [](const auto& maps) { return (*maps.areas.get(kAttic))->atlas_id.has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreasFixture f;
+        Message message = c.ask(f);
+        const Update asked = map_editor_update(f.state, std::move(message));
+        EXPECT_EQ(asked.task.name(), area_list::kWriteAreasTask);
+        EXPECT_EQ(writes(asked).size(), 1U);
+        EXPECT_FALSE(c.written(*f.mapper().snapshot())) << "the update wrote the maps";
+
+        (void)f.answered(asked);
+        EXPECT_TRUE(c.written(*f.mapper().snapshot()));
+        EXPECT_TRUE(c.written(*f.state.published.snapshot)) << "the answer brings the maps";
+    }
+}
+
+// The switch reads the maps the window holds: each answer, handled before the next message,
+// tells it what the last switch did, and the application hears the maps switched off.
+TEST(MapEditorAreaListUpdate, TheNextSwitchSeesTheAnswerOfTheLast) {
+    AreasFixture f;
+    std::vector<std::set<AreaId>> heard;
+    for (int press = 0; press < 3; ++press) {
+        const Update toggled =
+            f.answered(map_editor_update(f.state, area_list::ToggleAreaActive{kAttic}));
+        ASSERT_TRUE(toggled.request.has_value());
+        heard.push_back(std::get<request::SetDisabledAreas>(*toggled.request).areas);
+    }
+    EXPECT_THAT(
+        heard, ElementsAre(std::set<AreaId>{kAttic}, std::set<AreaId>{}, std::set<AreaId>{kAttic}));
+    EXPECT_TRUE(f.mapper().snapshot()->disabled_areas->contains(kAttic));
+}
+
+// The maps changed between the update and its write: the write is not made, and the editor
+// says why as it does for a refused edit.
+TEST(MapEditorAreaListUpdate, AWriteTheMapsNoLongerAllowShowsItsRefusal) {
+    struct Case {
+        const char* name;
+        std::function<void(AreasFixture&)> meanwhile;
+        std::string said;
+    };
+    const std::vector<Case> cases{
+        {"deleted elsewhere",
+         [](AreasFixture& f) { tarvex_maps::mapper::mapper_delete_area(f.mapper(), kTheirs); },
+         "\u201cTheirs\u201d was deleted meanwhile; nothing changed."},
+        {"admin taken away",
+         [](AreasFixture& f) {
+             map::AreaWithDetails theirs = area_record(kTheirs, "Theirs", {room_at(1, 0, 0)});
+             theirs.area.access = map::AreaAccess{.is_owner = false, .can_edit = true};
+             f.put(std::move(theirs));
+         },
+         "\u201cTheirs\u201d is no longer yours to rename; nothing changed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AreasFixture f;
+        (void)f.send(area_list::StartRenameArea{kTheirs});
+        (void)f.send(area_list::RenameAreaInputChanged{"Ours"});
+        const Update asked = map_editor_update(f.state, area_list::CommitRenameArea{});
+        ASSERT_EQ(writes(asked).size(), 1U);
+        c.meanwhile(f);
+
+        (void)f.answered(asked);
+        const auto* theirs = f.mapper().snapshot()->areas.get(kTheirs);
+        EXPECT_TRUE(theirs == nullptr || (*theirs)->name == "Theirs") << "nothing was written";
+        ASSERT_TRUE(f.state.write_refused.has_value());
+        EXPECT_EQ(f.state.write_refused->text, c.said);
+        EXPECT_THAT(tarvex_toolkit::element::texts(
+                        map_editor_view(f.state, tarvex_ui::testing::default_looks())),
+                    ::testing::Contains(c.said));
+    }
 }
 
 TEST(MapEditorAreaListUpdate, TheTickListsTheStoresFoldersAndMarksNewOnesSeen) {

@@ -346,9 +346,8 @@ SecretCounts count_secrets(const std::vector<shares::records::SecretEntity>& sec
 }
 
 Update open_area_share_dialog(State& state) {
-    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr || !state.view || !state.view->area) return {};
-    const auto snapshot = maps->snapshot();
+    const auto& snapshot = editor_snapshot(state);
+    if (editor_maps(state) == nullptr || !snapshot || !state.view || !state.view->area) return {};
     const auto* found = snapshot->areas.get(*state.view->area);
     if (found == nullptr) return {};
     const tarvex_maps::model::AreaIndex& area = **found;

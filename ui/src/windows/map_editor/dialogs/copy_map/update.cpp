@@ -1,15 +1,17 @@
 #include "windows/map_editor/dialogs/copy_map/update.hpp"
 
 #include "map/area.hpp"
-#include "mapper/mapper.hpp"
 #include "text/utf8.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/dialogs/copy_map/tasks.hpp"
 #include "windows/map_editor/dialogs/update.hpp"
 #include "windows/map_editor/tasks.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -18,7 +20,6 @@ namespace {
 
 namespace task = tarvex_toolkit::task;
 namespace cloud_api = tarvex_cloud::cloud_api;
-namespace mapper = tarvex_maps::mapper;
 
 CopyMapDialog* open_copy(State& state) { return open_dialog<CopyMapDialog>(state); }
 
@@ -39,8 +40,7 @@ std::string copy_error_text(const cloud_api::CloudError& error) {
 
 void open_copy_dialog(State& state, bool duplicate) {
     if (!state.view || !state.view->area) return;
-    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
-    const auto* area = tarvex_mapview::view::loaded_area(snapshot, state.view->area);
+    const auto* area = tarvex_mapview::view::loaded_area(editor_snapshot(state), state.view->area);
     if (area == nullptr) return;
     if (duplicate) {
         if (area->access && !area->access->is_owner) return;
@@ -90,15 +90,15 @@ Update copy_finished(State& state, CopyFinished finished) {
     // Another dialog opened meanwhile stays, with what was typed in it.
     if (open_copy(state) != nullptr) state.dialog.reset();
     state.pending_area = *finished.result;
-    Update update = started(task::batch(wake(state)));
-    mapper::Mapper* maps = editor_maps(state);
-    if (finished.duplicate && maps != nullptr) {
-        // A duplicate would otherwise compete with its source for the player's location.
-        mapper::mapper_set_area_active(*maps, *finished.result, false);
-        const auto disabled = mapper::mapper_disabled_areas(*maps);
-        update.request = request::SetDisabledAreas{{disabled.begin(), disabled.end()}};
+    std::vector<task::Task<Message>> tasks;
+    if (finished.duplicate && state.view && state.view->mapper) {
+        // A duplicate would otherwise compete with its source for the player's location; the
+        // write's answer tells the application.
+        tasks.push_back(area_list::write_areas(
+            state.view->mapper, area_list::area_write::SetActive{{{*finished.result, false}}}));
     }
-    return update;
+    std::ranges::move(wake(state), std::back_inserter(tasks));
+    return started(task::batch(std::move(tasks)));
 }
 
 Update atlas_copy_finished(State& state, AtlasCopyFinished finished) {
@@ -119,8 +119,9 @@ Update atlas_copy_finished(State& state, AtlasCopyFinished finished) {
 Update show_pending_area(State& state) {
     // Showing another map under an open dialog would change what the dialog is about.
     if (!state.pending_area || !state.view || state.dialog) return {};
-    const auto snapshot = tarvex_mapview::view::view_snapshot(state.view->mapper);
-    if (tarvex_mapview::view::loaded_area(snapshot, state.pending_area) == nullptr) return {};
+    if (tarvex_mapview::view::loaded_area(editor_snapshot(state), state.pending_area) == nullptr) {
+        return {};
+    }
     const AreaId area = *state.pending_area;
     state.pending_area.reset();
     return map_editor_update(state, area_list::SelectArea{area});

@@ -171,8 +171,7 @@ void secrets_loaded(State& state, secrets::SecretsLoaded loaded) {
 void reveal_secret(State& state, const SecretEntity& entity) {
     state.dialog.reset();
     if (!state.view || !state.view->area) return;
-    const auto snapshot = view::view_snapshot(state.view->mapper);
-    const model::AreaIndex* area = view::loaded_area(snapshot, state.view->area);
+    const model::AreaIndex* area = view::loaded_area(editor_snapshot(state), state.view->area);
     if (area == nullptr) return;
     view::MapEditorViewState& shown = *state.view;
     switch (entity.kind) {
@@ -210,8 +209,7 @@ void reveal_secret(State& state, const SecretEntity& entity) {
 
 Update unmark_secret(State& state, const SecretEntity& entity) {
     SecretsDialog* dialog = open_list(state);
-    mapper::Mapper* maps = editor_maps(state);
-    if (dialog == nullptr || maps == nullptr) return {};
+    if (dialog == nullptr || editor_maps(state) == nullptr) return {};
     // The list is the shown area's; marks only its owner, or an editor given its secrets,
     // may change (else the change would show until the cloud refused it).
     if (!state.view || state.view->area != dialog->area_id ||

@@ -63,8 +63,7 @@ Update transfer_step(State& state, TransferDialog& dialog, TransferMessage messa
 
 TransferTarget transfer_target_of_area(const State& state, const AreaId& area) {
     TransferTarget target{.kind = TransferTarget::Kind::Map, .id = area, .name = {}};
-    if (const auto* maps = editor_maps(state)) {
-        const auto snapshot = maps->snapshot();
+    if (const auto& snapshot = editor_snapshot(state)) {
         if (const auto* found = snapshot->areas.get(area)) target.name = (*found)->name;
     }
     return target;
