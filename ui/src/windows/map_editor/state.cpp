@@ -1,7 +1,7 @@
 #include "windows/map_editor/state.hpp"
 
 #include "view/editor_state.hpp"
-#include "windows/map_editor/area_choice.hpp"
+#include "windows/map_editor/area_list/area_choice.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/pane_cache.hpp"
 

@@ -11,11 +11,11 @@
 #include "windows/map_editor/area_list/state.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
-#include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/area_list/copy_links.hpp"
 #include "windows/map_editor/dialogs/state.hpp"
 #include "windows/map_editor/inspector/state.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
-#include "windows/map_editor/received_shares.hpp"
+#include "windows/map_editor/area_list/received_shares.hpp"
 #include "windows/map_editor/sync_counts.hpp"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "windows/map_editor/dialogs/copy_map/update.hpp"
 #include "windows/map_editor/dialogs/update.hpp"
 #include "windows/map_editor/inspector/update.hpp"
-#include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/secrets/update.hpp"
 #include "windows/map_editor/servers/update.hpp"
 #include "windows/map_editor/tasks.hpp"

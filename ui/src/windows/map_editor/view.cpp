@@ -6,7 +6,7 @@
 #include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 #include "windows/map_editor/inspector/view.hpp"
-#include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/pane_cache.hpp"
 #include "windows/map_editor/toolbar.hpp"
 

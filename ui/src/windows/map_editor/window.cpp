@@ -3,7 +3,7 @@
 #include "event/event.hpp"
 #include "view/editor_state.hpp"
 #include "windows/box_impl.hpp"
-#include "windows/map_editor/canvas_actions.hpp"
+#include "windows/map_editor/canvas/canvas_actions.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/message.hpp"
 #include "windows/map_editor/snapshot_stream.hpp"

@@ -13,7 +13,7 @@
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/tasks.hpp"
-#include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
 

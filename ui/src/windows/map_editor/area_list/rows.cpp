@@ -7,8 +7,8 @@
 #include "uuid/uuid.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/area_list_groups.hpp"
-#include "windows/map_editor/copy_links.hpp"
-#include "windows/map_editor/received_shares.hpp"
+#include "windows/map_editor/area_list/copy_links.hpp"
+#include "windows/map_editor/area_list/received_shares.hpp"
 
 #include <QGuiApplication>
 #include <QTextLayout>

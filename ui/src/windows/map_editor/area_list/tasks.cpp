@@ -2,7 +2,7 @@
 
 #include "task/send.hpp"
 #include "variant/overloaded.hpp"
-#include "windows/map_editor/area_choice.hpp"
+#include "windows/map_editor/area_list/area_choice.hpp"
 #include "windows/map_editor/area_list/managed_areas.hpp"
 
 #include <string>

@@ -11,14 +11,14 @@
 #include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
-#include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/area_list/copy_links.hpp"
 #include "windows/map_editor/dialogs/delete_area/update.hpp"
 #include "windows/map_editor/dialogs/delete_folder/update.hpp"
 #include "windows/map_editor/dialogs/move_to_folder/update.hpp"
 #include "windows/map_editor/dialogs/new_area/update.hpp"
 #include "windows/map_editor/dialogs/new_folder/update.hpp"
 #include "windows/map_editor/inspector/update.hpp"
-#include "windows/map_editor/server_scopes.hpp"
+#include "windows/map_editor/servers/server_scopes.hpp"
 
 #include <fmt/format.h>
 

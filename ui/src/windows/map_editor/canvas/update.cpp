@@ -1,10 +1,10 @@
 #include "windows/map_editor/canvas/update.hpp"
 
 #include "variant/overloaded.hpp"
-#include "windows/map_editor/canvas_actions.hpp"
+#include "windows/map_editor/canvas/canvas_actions.hpp"
 #include "windows/map_editor/edits.hpp"
 #include "windows/map_editor/inspector/update.hpp"
-#include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 
 namespace tarvex_ui::windows::map_editor::canvas {
 namespace {

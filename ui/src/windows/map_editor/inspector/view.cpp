@@ -6,7 +6,7 @@
 #include "looks/map_editor_look.hpp"
 #include "mapper/mapper.hpp"
 #include "view/editor_state.hpp"
-#include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/area_list/copy_links.hpp"
 #include "windows/map_editor/inspector/fields.hpp"
 #include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"

@@ -3,7 +3,7 @@
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/dialogs/server_scopes/update.hpp"
-#include "windows/map_editor/server_scopes.hpp"
+#include "windows/map_editor/servers/server_scopes.hpp"
 #include "windows/map_editor/tasks.hpp"
 
 namespace tarvex_ui::windows::map_editor::servers {

@@ -3,7 +3,7 @@
 #include "text/utf8.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/dialogs/update.hpp"
-#include "windows/map_editor/server_scopes.hpp"
+#include "windows/map_editor/servers/server_scopes.hpp"
 #include "windows/map_editor/tasks.hpp"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/folders.hpp"
 #include "windows/map_editor/dialogs/update.hpp"
-#include "windows/map_editor/server_scopes.hpp"
+#include "windows/map_editor/servers/server_scopes.hpp"
 #include "windows/map_editor/tasks.hpp"
 
 #include <utility>

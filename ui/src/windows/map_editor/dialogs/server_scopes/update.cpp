@@ -2,7 +2,7 @@
 
 #include "view/editor_state.hpp"
 #include "windows/map_editor/dialogs/update.hpp"
-#include "windows/map_editor/server_scopes.hpp"
+#include "windows/map_editor/servers/server_scopes.hpp"
 
 #include <string>
 #include <utility>

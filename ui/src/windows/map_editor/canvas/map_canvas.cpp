@@ -1,10 +1,10 @@
-#include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 
 #include "canvas/program.hpp"
 #include "draw/map_programs.hpp"
 #include "look/theme.hpp"
 #include "model/mapper_snapshot.hpp"
-#include "windows/map_editor/canvas_actions.hpp"
+#include "windows/map_editor/canvas/canvas_actions.hpp"
 #include "windows/map_editor/inspector/update.hpp"
 
 #include <utility>

@@ -1,4 +1,4 @@
-#include "windows/map_editor/area_choice.hpp"
+#include "windows/map_editor/area_list/area_choice.hpp"
 
 #include "script_packages/package_names.hpp"
 

@@ -1,4 +1,4 @@
-#include "windows/map_editor/received_shares.hpp"
+#include "windows/map_editor/area_list/received_shares.hpp"
 
 namespace tarvex_ui::windows::map_editor {
 namespace {

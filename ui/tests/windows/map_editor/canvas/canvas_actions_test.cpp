@@ -1,4 +1,4 @@
-#include "windows/map_editor/canvas_actions.hpp"
+#include "windows/map_editor/canvas/canvas_actions.hpp"
 
 #include "canvas/program.hpp"
 #include "element/inspect.hpp"

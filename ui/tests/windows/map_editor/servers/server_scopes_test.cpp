@@ -1,4 +1,4 @@
-#include "windows/map_editor/server_scopes.hpp"
+#include "windows/map_editor/servers/server_scopes.hpp"
 
 #include "windows/map_editor/editor_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "windows/map_editor/map_canvas.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 
 #include "element/inspect.hpp"
 #include "support/looks.hpp"

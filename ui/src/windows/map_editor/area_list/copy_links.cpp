@@ -1,4 +1,4 @@
-#include "windows/map_editor/copy_links.hpp"
+#include "windows/map_editor/area_list/copy_links.hpp"
 
 #include <boost/unordered/unordered_flat_set.hpp>
 
