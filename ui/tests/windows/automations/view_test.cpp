@@ -21,12 +21,15 @@
 #include <array>
 #include <cstdlib>
 #include <set>
+#include <tuple>
+#include <utility>
 
 namespace tarvex_ui::windows::automations {
 namespace {
 
 namespace element = tarvex_toolkit::element;
 namespace records = tarvex_records::automations;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 State window_with(records::Aliases aliases, records::Triggers triggers = {},
@@ -569,6 +572,64 @@ TEST(AutomationsView, TheOverviewCountsAndOpensTheFirstFailingItem) {
     EXPECT_EQ(open->name, "b");
     EXPECT_TRUE(shows(view, "Profile \u00b7 ice (\u2014)"));
     EXPECT_TRUE(shows(view, "ERRORS"));
+}
+
+// A package the session left out counts as an error where it would run; the tile opens the
+// first failing item before any package.
+TEST(AutomationsView, TheOverviewCountsAPackageTheSessionLeftOutAsAnError) {
+    State state = window_with({{"b", records::AliasDefinition{.pattern = "b"}}});
+    state.installed_packages = {{.specifier = "tarvex://ann/off", .enabled = false},
+                                {.specifier = "tarvex://ann/map", .enabled = true},
+                                {.specifier = "tarvex://ann/held", .enabled = true}};
+    state.local_packages = {"tools"};
+    const std::vector<
+        std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
+        local = {{"tools", nullptr}};
+    package_index::refresh_local_package_records(state.packages.requirement_index,
+                                                 state.installed_packages, local);
+    state.updates.consent_blocked = {"tarvex://ann/held"};
+    // The tile's count and what it opens.
+    const auto errors_tile = [&] {
+        const auto view = automations_window_view(state, {});
+        const auto tile = element::find_by_id(view, "automations-overview-errors");
+        std::vector<std::string> texts;
+        const auto below = [&](const auto& self, const element::Found<Message>& found) -> void {
+            if (const auto* text = found.props<element::TextProps>())
+                texts.push_back(text->content);
+            for (const auto& child : found.children())
+                self(self, child);
+        };
+        below(below, tile);
+        return std::pair{texts, tile.message()};
+    };
+    const auto left_out = [&](std::vector<std::string> specifiers) {
+        (void)session::session_update(
+            state, PackagesLeftOut{
+                       std::make_shared<const std::vector<std::string>>(std::move(specifiers))});
+    };
+
+    left_out({"tarvex://ann/off", "tarvex://ann/held"});
+    EXPECT_THAT(errors_tile().first, Contains("0")) << "one is off, one waits for consent";
+
+    left_out({"tarvex://ann/off", "tarvex://ann/map", "tarvex://ann/held", "tarvex://local/tools"});
+    auto [texts, press] = errors_tile();
+    EXPECT_THAT(texts, Contains("2")) << "a local one too";
+    ASSERT_TRUE(press);
+    const auto* opens = testing::section_message<Navigate, OpenInstalledPackage>(*press);
+    ASSERT_NE(opens, nullptr);
+    EXPECT_EQ(opens->reference, "tarvex://ann/map");
+
+    state = window_with({{"b", records::AliasDefinition{.pattern = "("}}});
+    state.installed_packages = {{.specifier = "tarvex://ann/map", .enabled = true}};
+    package_index::refresh_local_package_records(state.packages.requirement_index,
+                                                 state.installed_packages, {});
+    left_out({"tarvex://ann/map"});
+    std::tie(texts, press) = errors_tile();
+    EXPECT_THAT(texts, Contains("2"));
+    ASSERT_TRUE(press);
+    const auto* opens_item = testing::section_message<Navigate, SelectItem>(*press);
+    ASSERT_NE(opens_item, nullptr);
+    EXPECT_EQ(opens_item->name, "b");
 }
 
 TEST(AutomationsView, TheOverviewSaysConnectedOnlyWhileItsSessionIs) {

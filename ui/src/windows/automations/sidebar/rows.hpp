@@ -121,6 +121,10 @@ struct PackageMarks {
 [[nodiscard]] blocks::StatusKind package_status(const PackageMarks& marks, std::string_view key,
                                                 std::string_view reference);
 
+/// What opens the page of each package whose dot is the error one, installed packages in lock
+/// order, then local ones; an installed copy of a local package is looked at as the local one.
+[[nodiscard]] std::vector<automations::Message> failed_package_pages(const State& state);
+
 /// What the sidebar was last built from, so an unchanged sidebar is handed back as the same
 /// element, which the reconciler passes over with one comparison.
 struct SidebarMemo {
