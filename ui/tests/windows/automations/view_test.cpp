@@ -1,5 +1,6 @@
 #include "windows/automations/view.hpp"
 
+#include "account/client/account_handle.hpp"
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
@@ -461,6 +462,59 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     state.sidebar_filter = SidebarFilter::Modules;
     state.search_query.clear();
     EXPECT_EQ(lines(), (std::vector<std::string>{}));
+}
+
+// The package lines are kept across searches: a change of the installed or local packages, or
+// of the nickname that names the local ones, still shows in the next keystroke's rows.
+TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystrokes) {
+    State state = make_state({.id = {}, .server_name = "ice"});
+    state.installed_packages = {{.specifier = "tarvex://ann/map", .enabled = true},
+                                {.specifier = "tarvex://local/tools", .enabled = true}};
+    state.local_packages = {"tools"};
+    state.sidebar_filter = SidebarFilter::Packages;
+    const auto lines = [&](std::string query) {
+        state.search_query = std::move(query);
+        std::vector<std::string> found;
+        const auto rows = sidebar::sidebar_rows(state);
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const sidebar::ListRow& row = rows->row(i);
+            const bool marked = row.selector != sidebar::ListRow::Selector::None;
+            found.push_back(fmt::format("{}{}{}{}", row.name, row.path.empty() ? "" : " ",
+                                        row.path, marked ? " *" : ""));
+        }
+        return found;
+    };
+    EXPECT_EQ(lines("t"), (std::vector<std::string>{"Local", "tools tarvex://local/tools"}));
+    EXPECT_EQ(lines(""), (std::vector<std::string>{"Packages", "map tarvex://ann/map", "Local",
+                                                   "tools tarvex://local/tools"}));
+
+    state.installed_packages.push_back({.specifier = "tarvex://bob/map", .enabled = true});
+    EXPECT_EQ(lines("m"), (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
+                                                    "bob/map tarvex://bob/map *"}));
+
+    state.local_packages.push_back("map");
+    EXPECT_EQ(lines("ma"),
+              (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
+                                        "bob/map tarvex://bob/map *", "Local",
+                                        "map tarvex://local/map *"}));
+
+    // Signed in as ann: her installed map is the local one, and the installed copy under
+    // "local" is no longer a local package's.
+    namespace cloud_account = tarvex_cloud::account::client;
+    state.cloud = cloud_account::cloud_account_handle("http://127.0.0.1:9",
+                                                      cloud_account::CredentialSlot());
+    auto signed_in = std::make_shared<tarvex_cloud::account::records::CloudAccountSnapshot>();
+    signed_in->account = tarvex_records::settings::AccountInfo{.user_id = std::nullopt,
+                                                              .email = "ann@example.org",
+                                                              .nickname = "ann",
+                                                              .email_verified = true,
+                                                              .needs_nickname = false};
+    state.account = signed_in;
+    EXPECT_EQ(lines("m"), (std::vector<std::string>{"Packages", "bob/map tarvex://bob/map *",
+                                                    "Local", "map tarvex://ann/map *"}));
+    EXPECT_EQ(lines("t"),
+              (std::vector<std::string>{"Packages", "local/tools tarvex://local/tools *", "Local",
+                                        "tools tarvex://ann/tools *"}));
 }
 
 // Ten thousand entries: the palette builds the lines in view, and the highlighted entry is
