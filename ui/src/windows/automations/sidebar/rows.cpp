@@ -275,9 +275,10 @@ float row_height(const ListRow& row) {
 }
 
 std::shared_ptr<const SidebarRows> build_rows(const State& state,
-                                              const std::shared_ptr<const PackageMarks>& marks) {
+                                              const std::shared_ptr<const PackageLines>& packages) {
     auto built = std::make_shared<SidebarRows>();
     built->tree = tree_lines(state);
+    built->packages = packages;
     built->rows.reserve(built->tree->entries.size() + state.modules.size() + 2);
     const Walk walk{.state = state,
                     .folded_query =
@@ -297,8 +298,7 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state,
         close_section(walk);
     }
     if (filter == SidebarFilter::All || filter == SidebarFilter::Packages) {
-        built->packages = package_lines(state, marks, account_nickname(state));
-        package_rows(walk, *built->packages);
+        package_rows(walk, *packages);
     }
     std::vector<float> heights;
     heights.reserve(built->rows.size());
@@ -311,14 +311,13 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state,
 }
 
 bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state,
-                      const std::shared_ptr<const PackageMarks>& marks) {
+                      const std::shared_ptr<const PackageLines>& packages) {
     return key.tree == state.tree_revision && key.search_query == state.search_query &&
            key.filter == state.sidebar_filter && key.collapsed_folders == state.collapsed_folders &&
            key.modules == state.modules && key.item_map == state.item_map &&
            key.expanded_owners == state.expanded_owners &&
            key.owners_in_full == state.owners_in_full &&
-           key.installed == state.installed_packages && key.local == state.local_packages &&
-           key.marks == marks && key.nickname == account_nickname(state);
+           key.packages == packages;
 }
 
 } // namespace
@@ -381,11 +380,13 @@ std::vector<automations::Message> failed_package_pages(const State& state) {
 
 std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
     SidebarMemo& memo = window_memo(state);
-    const std::shared_ptr<const PackageMarks> marks = package_marks(state);
-    if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state, marks)) {
+    // The package lines stand for the packages, the nickname and the marks the rows show.
+    std::shared_ptr<const PackageLines> packages =
+        package_lines(state, package_marks(state), account_nickname(state));
+    if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state, packages)) {
         return memo.rows;
     }
-    memo.rows = build_rows(state, marks);
+    memo.rows = build_rows(state, packages);
     memo.rows_key = SidebarMemo::RowsKey{.tree = state.tree_revision,
                                          .search_query = state.search_query,
                                          .filter = state.sidebar_filter,
@@ -394,10 +395,7 @@ std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
                                          .item_map = state.item_map,
                                          .expanded_owners = state.expanded_owners,
                                          .owners_in_full = state.owners_in_full,
-                                         .installed = state.installed_packages,
-                                         .local = state.local_packages,
-                                         .marks = marks,
-                                         .nickname = account_nickname(state)};
+                                         .packages = std::move(packages)};
     return memo.rows;
 }
 

@@ -142,10 +142,7 @@ struct SidebarMemo {
         components::runtime_automations::RuntimeAutomations item_map;
         std::set<std::string> expanded_owners;
         std::set<std::string> owners_in_full;
-        std::vector<tarvex_records::script_packages::LockedPackage> installed;
-        std::vector<std::string> local;
-        std::shared_ptr<const PackageMarks> marks;
-        std::optional<std::string> nickname;
+        std::shared_ptr<const PackageLines> packages;
     };
     struct ViewKey {
         std::shared_ptr<const SidebarRows> rows;
