@@ -21,6 +21,8 @@ ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent) {
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
         if (props_.vertical.anchor == element::Anchor::End && at_end_) bar->setValue(maximum);
     });
+    bar->installEventFilter(this);
+    horizontalScrollBar()->installEventFilter(this);
     set_props(props_);
 }
 
@@ -89,7 +91,15 @@ void ScrollView::set_props(const element::ScrollableProps& props) {
                           !(props.horizontal == props_.horizontal);
     has_props_ = true;
     props_ = props;
-    if (restyled) style_scroll_bars(*this, *props.style, props.vertical, props.horizontal);
+    if (restyled) {
+        // The sizes now, as they shape the viewport; the sheets once a bar shows.
+        verticalScrollBar()->setFixedWidth(
+            std::max(1, static_cast<int>(std::lround(props.vertical.width))));
+        horizontalScrollBar()->setFixedHeight(
+            std::max(1, static_cast<int>(std::lround(props.horizontal.width))));
+        bars_unstyled_ = true;
+        style_shown_bars();
+    }
     setVerticalScrollBarPolicy(scrolls_vertically() ? Qt::ScrollBarAsNeeded
                                                     : Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(scrolls_horizontally() ? Qt::ScrollBarAsNeeded
@@ -136,7 +146,20 @@ void ScrollView::tell_parent_of_new_hints() {
     updateGeometry();
 }
 
+void ScrollView::style_shown_bars() {
+    if (!bars_unstyled_) return;
+    if (!verticalScrollBar()->isVisibleTo(this) && !horizontalScrollBar()->isVisibleTo(this)) {
+        return;
+    }
+    bars_unstyled_ = false;
+    style_scroll_bars(*this, *props_.style, props_.vertical, props_.horizontal);
+}
+
 bool ScrollView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show &&
+        (watched == verticalScrollBar() || watched == horizontalScrollBar())) {
+        style_shown_bars();
+    }
     if (event->type() == QEvent::LayoutRequest && (watched == viewport() || watched == widget())) {
         fit_content();
         if (watched == widget()) tell_parent_of_new_hints();

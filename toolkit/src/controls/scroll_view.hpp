@@ -45,11 +45,17 @@ private:
         int height_at_width = -1;
         bool operator==(const Hints&) const = default;
     };
+    /// Styles the bars if a style waits and one of them shows.
+    void style_shown_bars();
+
     Hints hints_;
 
     element::ScrollableProps props_;
     bool at_end_ = true;
     bool has_props_ = false;
+    /// The bars' style sheets are not applied yet: a sheet costs a style of its own per bar,
+    /// and most areas (a README's code blocks) never show a bar.
+    bool bars_unstyled_ = true;
 };
 
 } // namespace tarvex_toolkit::controls

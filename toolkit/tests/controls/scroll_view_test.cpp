@@ -112,5 +112,39 @@ TEST(ScrollView, ACappedAreaGrowsToContentThatChangesWithinUpToItsCap) {
     }
 }
 
+// A bar takes the area's look by the time it shows, also one that shows only once the content
+// grows; one that never shows is left as it is.
+TEST(ScrollView, StylesEachBarThatShowsAndLeavesTheOthers) {
+    const auto lines = [](int count) {
+        ScrollableStyle look;
+        look.idle.scroller = Color::rgba(0.2, 0.4, 0.6, 1);
+        auto lines = column<ScrollViewMessage>();
+        for (int i = 0; i < count; ++i) {
+            lines.push(text("line " + std::to_string(i)));
+        }
+        return scrollable<ScrollViewMessage>(lines.into())
+            .id("log")
+            .style(look)
+            .vertical_scrollbar({.width = 7, .scroller_width = 5})
+            .height(Length::fixed(120));
+    };
+    testing::ReconciledHost<ScrollViewMessage> host;
+    host.show(lines(2));
+    auto* view = static_cast<ScrollView*>(host.reconciler().widget_by_id("log"));
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(bar->width(), 7) << "sized while hidden, as the viewport depends on it";
+    EXPECT_TRUE(bar->styleSheet().isEmpty());
+    EXPECT_TRUE(view->horizontalScrollBar()->styleSheet().isEmpty());
+
+    host.show(lines(60));
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("rgba(51,102,153,1)")))
+        << bar->styleSheet().toStdString();
+    EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("margin: 1px")))
+        << "the scroller narrower than the rail";
+}
+
 } // namespace
 } // namespace tarvex_toolkit::controls

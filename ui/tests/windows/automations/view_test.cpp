@@ -1,5 +1,6 @@
 #include "windows/automations/view.hpp"
 
+#include "account/client/account_handle.hpp"
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
@@ -21,12 +22,15 @@
 #include <array>
 #include <cstdlib>
 #include <set>
+#include <tuple>
+#include <utility>
 
 namespace tarvex_ui::windows::automations {
 namespace {
 
 namespace element = tarvex_toolkit::element;
 namespace records = tarvex_records::automations;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 State window_with(records::Aliases aliases, records::Triggers triggers = {},
@@ -460,6 +464,59 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     EXPECT_EQ(lines(), (std::vector<std::string>{}));
 }
 
+// The package lines are kept across searches: a change of the installed or local packages, or
+// of the nickname that names the local ones, still shows in the next keystroke's rows.
+TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystrokes) {
+    State state = make_state({.id = {}, .server_name = "ice"});
+    state.installed_packages = {{.specifier = "tarvex://ann/map", .enabled = true},
+                                {.specifier = "tarvex://local/tools", .enabled = true}};
+    state.local_packages = {"tools"};
+    state.sidebar_filter = SidebarFilter::Packages;
+    const auto lines = [&](std::string query) {
+        state.search_query = std::move(query);
+        std::vector<std::string> found;
+        const auto rows = sidebar::sidebar_rows(state);
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const sidebar::ListRow& row = rows->row(i);
+            const bool marked = row.selector != sidebar::ListRow::Selector::None;
+            found.push_back(fmt::format("{}{}{}{}", row.name, row.path.empty() ? "" : " ",
+                                        row.path, marked ? " *" : ""));
+        }
+        return found;
+    };
+    EXPECT_EQ(lines("t"), (std::vector<std::string>{"Local", "tools tarvex://local/tools"}));
+    EXPECT_EQ(lines(""), (std::vector<std::string>{"Packages", "map tarvex://ann/map", "Local",
+                                                   "tools tarvex://local/tools"}));
+
+    state.installed_packages.push_back({.specifier = "tarvex://bob/map", .enabled = true});
+    EXPECT_EQ(lines("m"), (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
+                                                    "bob/map tarvex://bob/map *"}));
+
+    state.local_packages.push_back("map");
+    EXPECT_EQ(lines("ma"),
+              (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
+                                        "bob/map tarvex://bob/map *", "Local",
+                                        "map tarvex://local/map *"}));
+
+    // Signed in as ann: her installed map is the local one, and the installed copy under
+    // "local" is no longer a local package's.
+    namespace cloud_account = tarvex_cloud::account::client;
+    state.cloud = cloud_account::cloud_account_handle("http://127.0.0.1:9",
+                                                      cloud_account::CredentialSlot());
+    auto signed_in = std::make_shared<tarvex_cloud::account::records::CloudAccountSnapshot>();
+    signed_in->account = tarvex_records::settings::AccountInfo{.user_id = std::nullopt,
+                                                              .email = "ann@example.org",
+                                                              .nickname = "ann",
+                                                              .email_verified = true,
+                                                              .needs_nickname = false};
+    state.account = signed_in;
+    EXPECT_EQ(lines("m"), (std::vector<std::string>{"Packages", "bob/map tarvex://bob/map *",
+                                                    "Local", "map tarvex://ann/map *"}));
+    EXPECT_EQ(lines("t"),
+              (std::vector<std::string>{"Packages", "local/tools tarvex://local/tools *", "Local",
+                                        "tools tarvex://ann/tools *"}));
+}
+
 // Ten thousand entries: the palette builds the lines in view, and the highlighted entry is
 // among them wherever the arrows take it.
 TEST(AutomationsPalette, OfTenThousandEntriesBuildsTheLinesAroundTheHighlight) {
@@ -569,6 +626,64 @@ TEST(AutomationsView, TheOverviewCountsAndOpensTheFirstFailingItem) {
     EXPECT_EQ(open->name, "b");
     EXPECT_TRUE(shows(view, "Profile \u00b7 ice (\u2014)"));
     EXPECT_TRUE(shows(view, "ERRORS"));
+}
+
+// A package the session left out counts as an error where it would run; the tile opens the
+// first failing item before any package.
+TEST(AutomationsView, TheOverviewCountsAPackageTheSessionLeftOutAsAnError) {
+    State state = window_with({{"b", records::AliasDefinition{.pattern = "b"}}});
+    state.installed_packages = {{.specifier = "tarvex://ann/off", .enabled = false},
+                                {.specifier = "tarvex://ann/map", .enabled = true},
+                                {.specifier = "tarvex://ann/held", .enabled = true}};
+    state.local_packages = {"tools"};
+    const std::vector<
+        std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
+        local = {{"tools", nullptr}};
+    package_index::refresh_local_package_records(state.packages.requirement_index,
+                                                 state.installed_packages, local);
+    state.updates.consent_blocked = {"tarvex://ann/held"};
+    // The tile's count and what it opens.
+    const auto errors_tile = [&] {
+        const auto view = automations_window_view(state, {});
+        const auto tile = element::find_by_id(view, "automations-overview-errors");
+        std::vector<std::string> texts;
+        const auto below = [&](const auto& self, const element::Found<Message>& found) -> void {
+            if (const auto* text = found.props<element::TextProps>())
+                texts.push_back(text->content);
+            for (const auto& child : found.children())
+                self(self, child);
+        };
+        below(below, tile);
+        return std::pair{texts, tile.message()};
+    };
+    const auto left_out = [&](std::vector<std::string> specifiers) {
+        (void)session::session_update(
+            state, PackagesLeftOut{
+                       std::make_shared<const std::vector<std::string>>(std::move(specifiers))});
+    };
+
+    left_out({"tarvex://ann/off", "tarvex://ann/held"});
+    EXPECT_THAT(errors_tile().first, Contains("0")) << "one is off, one waits for consent";
+
+    left_out({"tarvex://ann/off", "tarvex://ann/map", "tarvex://ann/held", "tarvex://local/tools"});
+    auto [texts, press] = errors_tile();
+    EXPECT_THAT(texts, Contains("2")) << "a local one too";
+    ASSERT_TRUE(press);
+    const auto* opens = testing::section_message<Navigate, OpenInstalledPackage>(*press);
+    ASSERT_NE(opens, nullptr);
+    EXPECT_EQ(opens->reference, "tarvex://ann/map");
+
+    state = window_with({{"b", records::AliasDefinition{.pattern = "("}}});
+    state.installed_packages = {{.specifier = "tarvex://ann/map", .enabled = true}};
+    package_index::refresh_local_package_records(state.packages.requirement_index,
+                                                 state.installed_packages, {});
+    left_out({"tarvex://ann/map"});
+    std::tie(texts, press) = errors_tile();
+    EXPECT_THAT(texts, Contains("2"));
+    ASSERT_TRUE(press);
+    const auto* opens_item = testing::section_message<Navigate, SelectItem>(*press);
+    ASSERT_NE(opens_item, nullptr);
+    EXPECT_EQ(opens_item->name, "b");
 }
 
 TEST(AutomationsView, TheOverviewSaysConnectedOnlyWhileItsSessionIs) {

@@ -5,11 +5,13 @@
 #include "blocks/status_dot.hpp"
 #include "text/unicode_case.hpp"
 #include "windows/automations/discover/view.hpp"
+#include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace tarvex_ui::windows::automations::overview {
 namespace {
@@ -71,16 +73,22 @@ Element stat_tile(const State& state, std::string label, std::uint64_t count, St
 
 Element stat_tiles(const State& state) {
     const folder_tree::TreeSummary& summary = state.summary;
+    // A package the session did not load fails as surely as an item whose pattern won't
+    // compile; the items come first, as the tile opens the first failure.
+    std::vector<Message> failed_packages = sidebar::failed_package_pages(state);
+    const std::uint64_t errors = summary.errors + failed_packages.size();
     Message errors_press = Navigate{GoHome{}};
     if (summary.first_failing) {
         errors_press =
             Navigate{SelectItem{summary.first_failing->name, summary.first_failing->folder}};
+    } else if (!failed_packages.empty()) {
+        errors_press = std::move(failed_packages.front());
     }
     return element::row<Message>(
                {stat_tile(state, "Active", summary.active, StatusKind::Ok, Navigate{GoHome{}},
                           "automations-overview-active"),
-                stat_tile(state, "Errors", summary.errors,
-                          summary.errors > 0 ? StatusKind::Error : StatusKind::Inactive,
+                stat_tile(state, "Errors", errors,
+                          errors > 0 ? StatusKind::Error : StatusKind::Inactive,
                           std::move(errors_press), "automations-overview-errors"),
                 stat_tile(state, "Disabled", summary.disabled, StatusKind::Inactive,
                           Navigate{GoHome{}}, "automations-overview-disabled"),

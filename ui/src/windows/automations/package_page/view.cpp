@@ -14,6 +14,7 @@
 #include "windows/automations/package_page/parts.hpp"
 #include "windows/automations/package_page/tasks.hpp"
 #include "windows/automations/package_settings/view.hpp"
+#include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/uninstall/view.hpp"
 #include "windows/automations/updates/view.hpp"
 
@@ -108,7 +109,7 @@ Element header(const State& state, const script_packages::LockedPackage& entry, 
     }
     return blocks::page_heading<M>(
         state.look->blocks,
-        {.status = needed ? blocks::StatusKind::Ok : blocks::StatusKind::Inactive,
+        {.status = sidebar::package_status(*sidebar::package_marks(state), specifier, specifier),
          .title = std::string(last_path_segment(specifier)),
          .caption = specifier,
          .trailing = std::move(trailing),

@@ -1,8 +1,8 @@
 #include "windows/automations/sidebar/rows.hpp"
 
 #include "script_packages/package_names.hpp"
-#include "text/ascii.hpp"
 #include "variant/overloaded.hpp"
+#include "windows/automations/sidebar/package_lines.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
@@ -226,107 +226,37 @@ void module_rows(const Walk& walk) {
 void open_section(const Walk& walk, std::string_view title);
 void close_section(const Walk& walk);
 
-std::string folded(std::string_view text) {
-    return tarvex_records::script_packages::to_unicode_lowercase(text);
-}
-
-// What the package `key` requires, each marked as running when both it and the package are.
-void dependency_rows(const Walk& walk, const PackageMarks& marks, const std::string& key) {
-    const auto& index = marks.index;
-    const auto list = index.requirements.find(key);
-    if (list == index.requirements.end()) return;
-    const bool needed = marks.needed.contains(key);
-    for (const package_index::PackageRequirement& requirement : list->second) {
-        const StatusKind status =
-            needed ? package_status(marks, requirement.key, requirement.key) : StatusKind::Inactive;
-        walk.push(ListRow{.kind = ListRow::Kind::Dependency,
-                          .depth = 1,
-                          .name = std::string(package_index::last_path_segment(requirement.key)),
-                          .path = key,
-                          .status = status,
-                          .glyph = tarvex_theme::icons::kCloudCheck,
-                          .dependency = requirement.key});
-    }
-}
-
 // Installed packages under "Packages", the user's own under "Local"; one installed under a
 // local package's reference is listed only as the local one.
-void package_rows(const Walk& walk, const PackageMarks& marks,
-                  const std::optional<std::string>& nickname) {
-    namespace index = package_index;
-    const State& state = walk.state;
-    std::set<std::string, std::less<>> local_references;
-    for (const std::string& name : state.local_packages) {
-        local_references.insert(index::package_ref_url(nickname, name));
-    }
-    index::SameNameGroups groups;
-    for (const auto& entry : state.installed_packages) {
-        if (local_references.contains(entry.specifier)) continue;
-        groups[tarvex_platform::text::to_ascii_lowercase(index::last_path_segment(entry.specifier))]
-            .push_back(entry.specifier);
-    }
-    for (const std::string& name : state.local_packages) {
-        groups[tarvex_platform::text::to_ascii_lowercase(name)].push_back(
-            index::package_ref_url(nickname, name));
-    }
-    const auto& requirements = marks.index;
-    const auto row_for = [&](ListRow row, const std::string& reference,
-                             std::string_view short_name) {
-        row.status = package_status(marks,
-                                    row.kind == ListRow::Kind::LocalPackage
-                                        ? index::local_package_key(row.name)
-                                        : reference,
-                                    reference);
-        const bool needed = row.status != StatusKind::Inactive;
-        row.alternatives = index::same_name_packages(groups, reference, short_name);
-        if (!row.alternatives.empty()) {
-            row.selector = needed ? ListRow::Selector::Active : ListRow::Selector::Open;
-        }
-        return row;
-    };
-    open_section(walk, "Packages");
-    for (const auto& entry : state.installed_packages) {
-        const std::string& specifier = entry.specifier;
-        if (local_references.contains(specifier)) continue;
-        const std::string_view short_name = index::last_path_segment(specifier);
-        bool listed = walk.matches(folded(short_name));
-        if (!listed && !state.search_query.empty()) {
-            if (const auto list = requirements.requirements.find(specifier);
-                list != requirements.requirements.end()) {
-                listed = std::ranges::any_of(list->second, [&](const auto& requirement) {
-                    return walk.matches(folded(index::last_path_segment(requirement.key)));
-                });
-            }
-        }
-        if (!listed) continue;
-        ListRow row = row_for(ListRow{.kind = ListRow::Kind::InstalledPackage,
-                                      .name = std::string(short_name),
-                                      .path = specifier,
-                                      .glyph = tarvex_theme::icons::kCloudCheck},
-                              specifier, short_name);
-        const auto parts = index::parse_package_ref(specifier);
-        if (!row.alternatives.empty() && parts) row.name = parts->first + "/" + parts->second;
-        walk.push(std::move(row));
-        if (parts) {
+void package_rows(const Walk& walk, const PackageLines& lines) {
+    std::vector<const ListRow*>& rows = walk.rows.rows;
+    const auto push_lines = [&](const PackageLine& line) {
+        rows.push_back(&line.line);
+        if (line.parts) {
             if (const CreatorAutomations* registered =
-                    components::runtime_automations::find_package_item(state.item_map, parts->first,
-                                                                       parts->second)) {
-                script_automation_rows(walk, "package:" + specifier, *registered);
+                    components::runtime_automations::find_package_item(
+                        walk.state.item_map, line.parts->first, line.parts->second)) {
+                script_automation_rows(walk, line.owner, *registered);
             }
         }
-        dependency_rows(walk, marks, specifier);
+        for (const ListRow& dependency : line.dependencies) {
+            rows.push_back(&dependency);
+        }
+    };
+    const bool searching = !walk.state.search_query.empty();
+    open_section(walk, "Packages");
+    for (const PackageLine& line : lines.installed) {
+        if (walk.matches(line.folded_name) ||
+            (searching && std::ranges::any_of(line.folded_requirements, [&](const auto& name) {
+                 return walk.matches(name);
+             }))) {
+            push_lines(line);
+        }
     }
     close_section(walk);
     open_section(walk, "Local");
-    for (const std::string& name : state.local_packages) {
-        if (!walk.matches(folded(name))) continue;
-        const std::string reference = index::package_ref_url(nickname, name);
-        walk.push(row_for(ListRow{.kind = ListRow::Kind::LocalPackage,
-                                  .name = name,
-                                  .path = reference,
-                                  .glyph = kPackageGlyph},
-                          reference, name));
-        dependency_rows(walk, marks, index::local_package_key(name));
+    for (const PackageLine& line : lines.local) {
+        if (walk.matches(line.folded_name)) push_lines(line);
     }
     close_section(walk);
 }
@@ -344,9 +274,11 @@ float row_height(const ListRow& row) {
                                               : static_cast<float>(kListRowHeight);
 }
 
-std::shared_ptr<const SidebarRows> build_rows(const State& state, const PackageMarks& marks) {
+std::shared_ptr<const SidebarRows> build_rows(const State& state,
+                                              const std::shared_ptr<const PackageLines>& packages) {
     auto built = std::make_shared<SidebarRows>();
     built->tree = tree_lines(state);
+    built->packages = packages;
     built->rows.reserve(built->tree->entries.size() + state.modules.size() + 2);
     const Walk walk{.state = state,
                     .folded_query =
@@ -366,7 +298,7 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state, const PackageM
         close_section(walk);
     }
     if (filter == SidebarFilter::All || filter == SidebarFilter::Packages) {
-        package_rows(walk, marks, account_nickname(state));
+        package_rows(walk, *packages);
     }
     std::vector<float> heights;
     heights.reserve(built->rows.size());
@@ -379,14 +311,13 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state, const PackageM
 }
 
 bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state,
-                      const std::shared_ptr<const PackageMarks>& marks) {
+                      const std::shared_ptr<const PackageLines>& packages) {
     return key.tree == state.tree_revision && key.search_query == state.search_query &&
            key.filter == state.sidebar_filter && key.collapsed_folders == state.collapsed_folders &&
            key.modules == state.modules && key.item_map == state.item_map &&
            key.expanded_owners == state.expanded_owners &&
            key.owners_in_full == state.owners_in_full &&
-           key.installed == state.installed_packages && key.local == state.local_packages &&
-           key.marks == marks && key.nickname == account_nickname(state);
+           key.packages == packages;
 }
 
 } // namespace
@@ -421,13 +352,41 @@ StatusKind package_status(const PackageMarks& marks, std::string_view key,
     return marks.left_out.contains(reference) ? StatusKind::Error : StatusKind::Ok;
 }
 
+std::vector<automations::Message> failed_package_pages(const State& state) {
+    namespace index = package_index;
+    std::vector<automations::Message> pages;
+    if (state.packages_left_out.empty()) return pages;
+    const std::shared_ptr<const PackageMarks> marks = package_marks(state);
+    const std::optional<std::string> nickname = account_nickname(state);
+    std::set<std::string, std::less<>> local_references;
+    for (const std::string& name : state.local_packages) {
+        local_references.insert(index::package_ref_url(nickname, name));
+    }
+    for (const auto& entry : state.installed_packages) {
+        const std::string& specifier = entry.specifier;
+        if (local_references.contains(specifier)) continue;
+        if (package_status(*marks, specifier, specifier) == StatusKind::Error) {
+            pages.emplace_back(Navigate{OpenInstalledPackage{specifier}});
+        }
+    }
+    for (const std::string& name : state.local_packages) {
+        if (package_status(*marks, index::local_package_key(name),
+                           index::package_ref_url(nickname, name)) == StatusKind::Error) {
+            pages.emplace_back(Navigate{SelectPackage{name}});
+        }
+    }
+    return pages;
+}
+
 std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
     SidebarMemo& memo = window_memo(state);
-    const std::shared_ptr<const PackageMarks> marks = package_marks(state);
-    if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state, marks)) {
+    // The package lines stand for the packages, the nickname and the marks the rows show.
+    std::shared_ptr<const PackageLines> packages =
+        package_lines(state, package_marks(state), account_nickname(state));
+    if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state, packages)) {
         return memo.rows;
     }
-    memo.rows = build_rows(state, *marks);
+    memo.rows = build_rows(state, packages);
     memo.rows_key = SidebarMemo::RowsKey{.tree = state.tree_revision,
                                          .search_query = state.search_query,
                                          .filter = state.sidebar_filter,
@@ -436,10 +395,7 @@ std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
                                          .item_map = state.item_map,
                                          .expanded_owners = state.expanded_owners,
                                          .owners_in_full = state.owners_in_full,
-                                         .installed = state.installed_packages,
-                                         .local = state.local_packages,
-                                         .marks = marks,
-                                         .nickname = account_nickname(state)};
+                                         .packages = std::move(packages)};
     return memo.rows;
 }
 

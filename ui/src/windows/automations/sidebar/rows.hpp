@@ -64,8 +64,11 @@ struct ListRow {
 /// The tree's lines, worked out once per change of the tree: what a search or a fold then
 /// picks from.
 struct TreeLines;
+/// The packages' lines, worked out once per change of the packages or their marks.
+struct PackageLines;
 
-/// The sidebar's list: its lines and where each sits. The lines point into `tree` and `own`,
+/// The sidebar's list: its lines and where each sits. The lines point into `tree`, `packages`
+/// and `own`,
 /// so a search or a fold over ten thousand entries copies no names.
 struct SidebarRows {
     SidebarRows() = default;
@@ -75,7 +78,9 @@ struct SidebarRows {
     std::vector<const ListRow*> rows;
     std::shared_ptr<const tarvex_toolkit::lists::RowLayout> layout;
     std::shared_ptr<const TreeLines> tree;
-    /// The lines that are not the tree's: section labels, modules, script automations.
+    std::shared_ptr<const PackageLines> packages;
+    /// The lines that are neither the tree's nor the packages': section labels, modules,
+    /// script automations.
     std::deque<ListRow> own;
 
     [[nodiscard]] std::size_t size() const { return rows.size(); }
@@ -121,6 +126,10 @@ struct PackageMarks {
 [[nodiscard]] blocks::StatusKind package_status(const PackageMarks& marks, std::string_view key,
                                                 std::string_view reference);
 
+/// What opens the page of each package whose dot is the error one, installed packages in lock
+/// order, then local ones; an installed copy of a local package is looked at as the local one.
+[[nodiscard]] std::vector<automations::Message> failed_package_pages(const State& state);
+
 /// What the sidebar was last built from, so an unchanged sidebar is handed back as the same
 /// element, which the reconciler passes over with one comparison.
 struct SidebarMemo {
@@ -133,10 +142,7 @@ struct SidebarMemo {
         components::runtime_automations::RuntimeAutomations item_map;
         std::set<std::string> expanded_owners;
         std::set<std::string> owners_in_full;
-        std::vector<tarvex_records::script_packages::LockedPackage> installed;
-        std::vector<std::string> local;
-        std::shared_ptr<const PackageMarks> marks;
-        std::optional<std::string> nickname;
+        std::shared_ptr<const PackageLines> packages;
     };
     struct ViewKey {
         std::shared_ptr<const SidebarRows> rows;
@@ -153,6 +159,7 @@ struct SidebarMemo {
     std::shared_ptr<const void> lines_tree;
     std::shared_ptr<const TreeLines> lines;
     std::shared_ptr<const PackageMarks> marks;
+    std::shared_ptr<const PackageLines> package_lines;
     std::optional<RowsKey> rows_key;
     std::shared_ptr<const SidebarRows> rows;
     std::optional<ViewKey> view_key;

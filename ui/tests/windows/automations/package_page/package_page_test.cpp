@@ -1,4 +1,5 @@
 #include "account_service/account_service.hpp"
+#include "blocks/status_dot.hpp"
 #include "cloud_api/account_calls.hpp"
 #include "element/inspect.hpp"
 #include "fonts/embedded_fonts.hpp"
@@ -19,8 +20,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 namespace tarvex_ui::windows::automations::package_page_tests {
 namespace {
@@ -138,6 +141,18 @@ private:
 };
 
 std::string ref(std::string_view name) { return fmt::format("tarvex://ann/{}", name); }
+
+// The kind of the first status dot in `view`, or none without one.
+std::optional<blocks::StatusKind> first_dot(const State& state, const Element& view) {
+    const auto& dots = state.look->blocks.dots;
+    const auto found = element::find_first(view, [&](const element::Node& node) {
+        const auto* box = std::get_if<element::ContainerProps>(&node.props);
+        return box && std::ranges::find(dots, box->style) != dots.end();
+    });
+    if (!found) return std::nullopt;
+    const auto& style = found.props<element::ContainerProps>()->style;
+    return static_cast<blocks::StatusKind>(std::ranges::find(dots, style) - dots.begin());
+}
 
 // ann's "tools", installed on "ice" and signed in as "me": a README, three modules (one with a
 // direction override, one binary) and a requirement on "kit".
@@ -297,6 +312,23 @@ TEST_F(PackagePageTest, ATamperedModuleSaysWhyItCannotBeShownUntilItIsFetchedAga
     EXPECT_FALSE(LaidOut(package_page::readme_and_source(state), "package_page_tampered")
                      .placed("automations-package-source-state")
                      .isEmpty());
+
+    // The session leaves such a package out: its heading says so where it would run, and the
+    // wait for consent says more.
+    (void)drive(state, PackageSettings{TogglePackageEnabled{ref("tools")}});
+    ASSERT_EQ(first_dot(state, page(state)), blocks::StatusKind::Ok);
+    const auto left_out = [&](std::vector<std::string> specifiers) {
+        (void)drive(state, Session{PackagesLeftOut{std::make_shared<const std::vector<std::string>>(
+                               std::move(specifiers))}});
+    };
+    left_out({ref("tools")});
+    EXPECT_EQ(first_dot(state, page(state)), blocks::StatusKind::Error);
+    (void)LaidOut(automations_window_view(state, {}), "package_page_left_out");
+    state.updates.consent_blocked = {ref("tools")};
+    EXPECT_EQ(first_dot(state, page(state)), blocks::StatusKind::Warning);
+    state.updates.consent_blocked.clear();
+    left_out({});
+    EXPECT_EQ(first_dot(state, page(state)), blocks::StatusKind::Ok) << "the next build loaded it";
 
     // A failure is fetched again on the next selection or the next look at the tab.
     registry_.tamper("ann", "tools", "1.0.0", "index.js", "export default 1;\n");

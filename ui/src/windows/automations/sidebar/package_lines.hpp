@@ -1,0 +1,47 @@
+#pragma once
+
+#include "windows/automations/sidebar/rows.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tarvex_ui::windows::automations::sidebar {
+
+/// A package's lines as the sidebar lists them, with what a search matches them by.
+struct PackageLine {
+    std::string folded_name;
+    /// The folded short names of what an installed package requires: a search for one of them
+    /// keeps the package.
+    std::vector<std::string> folded_requirements;
+    ListRow line;
+    /// An installed package's owner and name, which its registered automations are found by.
+    std::optional<std::pair<std::string, std::string>> parts;
+    std::string owner;
+    std::vector<ListRow> dependencies;
+};
+
+/// The packages' lines, worked out once per change of the installed or local packages, the
+/// nickname that names the local ones, or the marks: a search keystroke then only picks among
+/// them.
+struct PackageLines {
+    std::vector<tarvex_records::script_packages::LockedPackage> installed_from;
+    std::vector<std::string> local_from;
+    std::optional<std::string> nickname;
+    std::shared_ptr<const PackageMarks> marks;
+
+    /// The installed packages in lock order, those installed under a local one's reference
+    /// left out; then the local ones.
+    std::vector<PackageLine> installed;
+    std::vector<PackageLine> local;
+};
+
+/// The window's package lines for `marks` and `nickname`, worked out again only when what they
+/// are made from changed since the last call on this window.
+[[nodiscard]] std::shared_ptr<const PackageLines>
+package_lines(const State& state, const std::shared_ptr<const PackageMarks>& marks,
+              const std::optional<std::string>& nickname);
+
+} // namespace tarvex_ui::windows::automations::sidebar
