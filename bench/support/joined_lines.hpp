@@ -20,8 +20,8 @@ template <typename Take> auto joining_sink(Take take) {
             take = std::move(take)](c::ProtocolEvent event) mutable {
         if (auto* text = std::get_if<c::ReceivedText>(&event)) {
             joiner->join(std::move(*text), pieces);
-        } else if (std::holds_alternative<c::LineStartsOver>(event)) {
-            joiner->start_over(pieces);
+        } else if (const auto* start_over = std::get_if<c::LineStartsOver>(&event)) {
+            joiner->start_over(*start_over, pieces);
         }
         for (runtime::ReceivedPiece& piece : pieces)
             take(piece);

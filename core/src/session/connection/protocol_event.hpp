@@ -41,7 +41,10 @@ struct ReceivedText {
     bool has_tabs = false;
 };
 /// A carriage return followed by text: the line so far is dropped and starts over.
-struct LineStartsOver {};
+struct LineStartsOver {
+    /// How many pieces were reported since the carriage return: 0 when it is in the piece to come.
+    std::size_t pieces_since_return = 0;
+};
 
 /// A complete received line (it ended with a line feed), as the runtime's receiving side joins
 /// it. When the start of this line was already reported as the open partial line, an

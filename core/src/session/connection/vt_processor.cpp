@@ -171,6 +171,7 @@ void VtProcessor::grow_text(std::size_t more) {
     case kCarriageReturn:
         pending_cr_ = true;
         cr_raw_pos_ = raw_bytes_.size();
+        pieces_since_return_ = 0;
         return;
     case kTab:
         add_tab();
@@ -270,7 +271,7 @@ void VtProcessor::start_over() {
     has_tabs_ = false;
     continues_link_ = false;
     room_ = kMaxLineBytes;
-    sink_(LineStartsOver{});
+    sink_(LineStartsOver{.pieces_since_return = pieces_since_return_});
 }
 
 // The TAB stays in the text: its columns count from the line's start, which the joiner knows.
@@ -310,6 +311,7 @@ void VtProcessor::end_piece(TextPieceEnd end) {
         room_ = kMaxLineBytes;
     }
     start_next_piece(end);
+    ++pieces_since_return_;
     if (!after_cr.empty()) raw_bytes_.assign(after_cr);
     continues_link_ = link_goes_on;
     shrink_if_large();

@@ -107,6 +107,7 @@ private:
     // line-length limit may cut it: the limit less what the line's earlier pieces may have, each
     // TAB counted as its widest. Past it, every run ends the piece.
     std::size_t room_ = kMaxLineBytes;
+    std::size_t pieces_since_return_ = 0;
 };
 
 } // namespace tarvex_core::session::connection

@@ -59,7 +59,7 @@ std::size_t ReceivedLineJoiner::size() const {
 void ReceivedLineJoiner::join(connection::ReceivedText text, std::vector<ReceivedPiece>& out) {
     if (!text.piece) return;
     const StyledLine& piece = *text.piece;
-    if (!piece.text.empty()) start_over_ended_ = false;
+    if (pieces_since_ended_ != kNeverEnded) ++pieces_since_ended_;
     // A chunk's end with nothing new and no line held shows and holds nothing.
     const bool blank =
         piece.text.empty() && piece.spans.size() <= 1 && piece.links.empty() && !piece.raw;
@@ -90,8 +90,9 @@ void ReceivedLineJoiner::join(connection::ReceivedText text, std::vector<Receive
     }
 }
 
-void ReceivedLineJoiner::start_over(std::vector<ReceivedPiece>& out) {
-    if (std::exchange(start_over_ended_, false)) return;
+void ReceivedLineJoiner::start_over(connection::LineStartsOver starting,
+                                    std::vector<ReceivedPiece>& out) {
+    if (starting.pieces_since_return > pieces_since_ended_) return;
     out.emplace_back(connection::EndPartialLine{});
     start_next_line();
 }
@@ -99,7 +100,7 @@ void ReceivedLineJoiner::start_over(std::vector<ReceivedPiece>& out) {
 void ReceivedLineJoiner::end_held_line(std::vector<ReceivedPiece>& out) {
     if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Ended});
     start_next_line();
-    start_over_ended_ = true;
+    pieces_since_ended_ = 0;
 }
 
 void ReceivedLineJoiner::start_read(connection::ReceivedLineEnds& ends, bool after_quiet,

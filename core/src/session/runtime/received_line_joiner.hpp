@@ -24,8 +24,9 @@ class ReceivedLineJoiner {
 public:
     /// Joins `text` to the line so far; appends to `out` what that shows or ends.
     void join(connection::ReceivedText text, std::vector<ReceivedPiece>& out);
-    /// A carriage return made the line start over: the partial line shown goes.
-    void start_over(std::vector<ReceivedPiece>& out);
+    /// A carriage return made the line start over: the partial line shown goes. A return that
+    /// came before the line was ended on request has nothing left to drop.
+    void start_over(connection::LineStartsOver starting, std::vector<ReceivedPiece>& out);
     /// The runtime asked for the line so far to end where it stands (a command went out after
     /// it): its row stays, ended, when it was shown, and what arrives next starts a new line.
     void end_held_line(std::vector<ReceivedPiece>& out);
@@ -58,9 +59,9 @@ private:
     // The line was reported as the open partial line at a chunk end, with this many bytes.
     bool shown_ = false;
     std::size_t shown_bytes_ = 0;
-    // The line was ended on request while a carriage return waited: the VT processor's start
-    // over that follows has nothing left to drop.
-    bool start_over_ended_ = false;
+    // The pieces joined since the line was last ended on request, if it was.
+    std::size_t pieces_since_ended_ = kNeverEnded;
+    static constexpr std::size_t kNeverEnded = static_cast<std::size_t>(-1);
 };
 
 } // namespace tarvex_core::session::runtime

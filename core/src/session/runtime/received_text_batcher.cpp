@@ -36,8 +36,8 @@ bool ReceivedTextBatcher::report(connection::ConnectionEvent event) {
         note_joined(event.generation, first);
         return true;
     }
-    if (std::holds_alternative<c::LineStartsOver>(event.action)) {
-        joiner_.start_over(pieces_);
+    if (const auto* start_over = std::get_if<c::LineStartsOver>(&event.action)) {
+        joiner_.start_over(*start_over, pieces_);
         note_joined(event.generation, first);
         return true;
     }

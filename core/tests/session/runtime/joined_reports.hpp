@@ -40,7 +40,7 @@ void join_report(ReceivedLineJoiner& joiner, c::ReceivedLineEnds* ends, Report r
             if constexpr (std::is_same_v<Item, c::ReceivedText>) {
                 joiner.join(std::move(item), pieces);
             } else if constexpr (std::is_same_v<Item, c::LineStartsOver>) {
-                joiner.start_over(pieces);
+                joiner.start_over(item, pieces);
             } else if constexpr (std::is_same_v<Item, c::ReadStarted>) {
                 if (ends) joiner.start_read(*ends, item.after_quiet, pieces);
             } else {

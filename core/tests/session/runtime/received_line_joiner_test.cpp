@@ -35,6 +35,20 @@ public:
         for (ReceivedPiece& piece : pieces)
             std::visit([&](auto&& item) { events_.emplace_back(std::move(item)); }, piece);
     }
+    /// Each report as "line:text", "partial:text", "end-partial" or "end-partial:ended".
+    [[nodiscard]] std::vector<std::string> summary() const {
+        std::vector<std::string> out;
+        for (const JoinedProtocolEvent& event : events_) {
+            if (const auto* line = std::get_if<connection::ReceivedLine>(&event))
+                out.push_back("line:" + line->line->text);
+            if (const auto* partial = std::get_if<connection::PartialLine>(&event))
+                out.push_back("partial:" + partial->line->text);
+            if (const auto* end = std::get_if<connection::EndPartialLine>(&event))
+                out.push_back(end->drop == connection::PartialLineDrop::Ended ? "end-partial:ended"
+                                                                              : "end-partial");
+        }
+        return out;
+    }
     [[nodiscard]] std::vector<StyledLine> lines() const {
         std::vector<StyledLine> lines;
         for (const JoinedProtocolEvent& event : events_) {
@@ -72,6 +86,26 @@ TEST(ReceivedLineJoiner, ALineAfterAnEndedRowCountsFromItsOwnStart) {
     EXPECT_EQ(lines[0].spans.back(), (StyleSpan{kRed, lead, lead + 3}));
     EXPECT_EQ(lines[1].text, "        ef");
     EXPECT_EQ(lines[1].spans.back(), (StyleSpan{kVtReset, 0, 10}));
+}
+
+// A carriage return before the row was ended leaves nothing to start over: the answer is a line
+// of its own after the ended row. One after it starts the answer's line over as usual.
+TEST(ReceivedLineJoiner, AReturnBeforeTheEndedRowStartsNothingOver) {
+    Receiver before;
+    before.chunk("50%\r");
+    before.end_held_line();
+    before.chunk("done\n");
+    EXPECT_EQ(before.summary(),
+              (std::vector<std::string>{"partial:50%", "end-partial:ended", "line:done"}));
+
+    Receiver after;
+    after.chunk("50%");
+    after.end_held_line();
+    after.chunk("60%\r");
+    after.chunk("done\n");
+    EXPECT_EQ(after.summary(),
+              (std::vector<std::string>{"partial:50%", "end-partial:ended", "partial:60%",
+                                        "end-partial", "line:done"}));
 }
 
 // The raw form is the line's from its start: without the ended prompt's bytes, and a character
