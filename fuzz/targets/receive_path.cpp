@@ -1,7 +1,8 @@
 // The connection's receive path: bytes from the server through the telnet machine and the VT
-// processor, whose pieces the runtime's receiving side joins into lines. The input is split into chunks at positions it names; every line
-// reported is well formed and free of control characters, and the complete lines, protocol
-// messages and telnet answers are the same as when the bytes arrive in one chunk.
+// processor, whose pieces the runtime's receiving side joins into lines. The input is split into
+// chunks at positions it names; every line reported is well formed and free of control
+// characters, and the complete lines, protocol messages and telnet answers are the same as when
+// the bytes arrive in one chunk.
 #include "session/connection/telnet.hpp"
 #include "session/runtime/received_line_joiner.hpp"
 #include "support/check.hpp"
@@ -50,7 +51,8 @@ std::string describe(const connection::ProtocolEvent& event) {
 Outcome receive(const std::vector<std::string_view>& chunks, bool raw_capture) {
     Outcome outcome;
     runtime::ReceivedLineJoiner joiner;
-    const connection::ProtocolEventSink sink = [&outcome, &joiner](connection::ProtocolEvent event) {
+    const connection::ProtocolEventSink sink = [&outcome,
+                                                &joiner](connection::ProtocolEvent event) {
         std::vector<runtime::ReceivedPiece> pieces;
         if (auto* text = std::get_if<connection::ReceivedText>(&event)) {
             joiner.join(std::move(*text), pieces);
