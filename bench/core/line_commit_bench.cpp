@@ -1,6 +1,7 @@
 #include "session/connection/protocol_event.hpp"
 #include "session/connection/vt_processor.hpp"
 #include "support/game_stream.hpp"
+#include "support/joined_lines.hpp"
 #include "support/run_loop_session.hpp"
 
 #include <benchmark/benchmark.h>
@@ -19,10 +20,10 @@ std::vector<SharedLine> game_lines() {
     std::vector<SharedLine> lines;
     const auto raw_capture = std::make_shared<std::atomic<bool>>(false);
     connection::VtProcessor vt(
-        [&lines](connection::ProtocolEvent event) {
-            if (auto* line = std::get_if<connection::ReceivedLine>(&event))
+        tarvex_bench::joining_sink([&lines](tarvex_core::session::runtime::ReceivedPiece& piece) {
+            if (auto* line = std::get_if<connection::ReceivedLine>(&piece))
                 lines.push_back(std::move(line->line));
-        },
+        }),
         raw_capture);
     vt.feed(tarvex_bench::game_stream({.bytes = 2 * 1024 * 1024, .seed = 11}));
     return lines;

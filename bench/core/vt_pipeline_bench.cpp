@@ -2,6 +2,7 @@
 #include "session/connection/telnet.hpp"
 #include "session/connection/vt_processor.hpp"
 #include "support/game_stream.hpp"
+#include "support/joined_lines.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +19,7 @@ using tarvex_core::session::connection::ProtocolEvent;
 using tarvex_core::session::connection::ReceivedLine;
 using tarvex_core::session::connection::TelnetState;
 using tarvex_core::session::connection::VtProcessor;
+using tarvex_core::session::runtime::ReceivedPiece;
 
 // Telnet, VT and styled lines as a connection runs them, fed in chunks of `state.range(0)`
 // bytes, each followed by the end-of-chunk step.
@@ -29,12 +31,12 @@ void bm_vt_pipeline(benchmark::State& state) {
     std::int64_t lines = 0;
     std::string replies;
     for (auto _ : state) {
-        const auto sink = [&lines](ProtocolEvent event) {
-            if (std::holds_alternative<ReceivedLine>(event)) ++lines;
-            benchmark::DoNotOptimize(event);
-        };
-        TelnetState telnet(sink);
-        VtProcessor vt(sink, raw_capture);
+        TelnetState telnet([](ProtocolEvent event) { benchmark::DoNotOptimize(event); });
+        VtProcessor vt(tarvex_bench::joining_sink([&lines](ReceivedPiece& piece) {
+                           if (std::holds_alternative<ReceivedLine>(piece)) ++lines;
+                           benchmark::DoNotOptimize(piece);
+                       }),
+                       raw_capture);
         for (std::size_t at = 0; at < stream.size(); at += chunk_bytes) {
             replies.clear();
             telnet.receive(std::string_view(stream).substr(at, chunk_bytes), vt, replies);

@@ -1,6 +1,7 @@
 #include "session/connection/vt_processor.hpp"
 
 #include "support/game_stream.hpp"
+#include "support/joined_lines.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@ namespace {
 using tarvex_core::session::connection::ProtocolEvent;
 using tarvex_core::session::connection::ReceivedLine;
 using tarvex_core::session::connection::VtProcessor;
+using tarvex_core::session::runtime::ReceivedPiece;
 
 constexpr std::size_t kChunkBytes = 4096;
 
@@ -23,12 +25,11 @@ void bm_vt_processor_recorded_session(benchmark::State& state) {
     const auto raw_capture = std::make_shared<std::atomic<bool>>(false);
     std::int64_t lines = 0;
     for (auto _ : state) {
-        VtProcessor vt(
-            [&lines](ProtocolEvent event) {
-                if (std::holds_alternative<ReceivedLine>(event)) ++lines;
-                benchmark::DoNotOptimize(event);
-            },
-            raw_capture);
+        VtProcessor vt(tarvex_bench::joining_sink([&lines](ReceivedPiece& piece) {
+                           if (std::holds_alternative<ReceivedLine>(piece)) ++lines;
+                           benchmark::DoNotOptimize(piece);
+                       }),
+                       raw_capture);
         for (std::size_t at = 0; at < input.size(); at += kChunkBytes) {
             vt.feed(std::string_view(input).substr(at, kChunkBytes));
             vt.end_of_chunk();

@@ -1,6 +1,7 @@
 #include "support/buffer_updates.hpp"
 
 #include "session/connection/vt_processor.hpp"
+#include "support/joined_lines.hpp"
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@ namespace tarvex_bench {
 namespace {
 
 namespace connection = tarvex_core::session::connection;
+namespace runtime = tarvex_core::session::runtime;
 using tarvex_core::session::runtime::BufferUpdate;
 using tarvex_core::session::runtime::BufferUpdateKind;
 
@@ -38,9 +40,11 @@ std::string sgr_for(std::mt19937& random) {
            std::string(kAttributes[static_cast<std::size_t>(pick(random)) % kAttributes.size()]);
 }
 
-/// Feeds `bytes` to a VT processor in 4 KiB chunks, each event to `sink`.
-void process(std::string_view bytes, std::function<void(connection::ProtocolEvent)> sink) {
-    connection::VtProcessor vt(std::move(sink), std::make_shared<std::atomic<bool>>(false));
+/// Feeds `bytes` to a VT processor in 4 KiB chunks, each piece the runtime makes of its text to
+/// `take`.
+void process(std::string_view bytes, std::function<void(runtime::ReceivedPiece&)> take) {
+    connection::VtProcessor vt(tarvex_bench::joining_sink(std::move(take)),
+                               std::make_shared<std::atomic<bool>>(false));
     for (std::size_t at = 0; at < bytes.size(); at += kChunkBytes) {
         vt.feed(bytes.substr(at, kChunkBytes));
         vt.end_of_chunk();
@@ -56,7 +60,7 @@ std::string coloured_word(std::mt19937& random, std::size_t index) {
 
 std::vector<BufferUpdate> buffer_updates(std::string_view bytes) {
     std::vector<BufferUpdate> updates;
-    process(bytes, [&updates](connection::ProtocolEvent event) {
+    process(bytes, [&updates](runtime::ReceivedPiece& event) {
         if (const auto* line = std::get_if<connection::ReceivedLine>(&event)) {
             updates.push_back({BufferUpdateKind::Append, 0, line->line});
             updates.push_back({BufferUpdateKind::EndLine, 0, nullptr});
@@ -71,7 +75,7 @@ std::vector<BufferUpdate> buffer_updates(std::string_view bytes) {
 
 std::vector<tarvex_core::session::SharedLine> received_lines(std::string_view bytes) {
     std::vector<tarvex_core::session::SharedLine> lines;
-    process(bytes, [&lines](connection::ProtocolEvent event) {
+    process(bytes, [&lines](runtime::ReceivedPiece& event) {
         if (auto* line = std::get_if<connection::ReceivedLine>(&event)) {
             lines.push_back(std::move(line->line));
         }

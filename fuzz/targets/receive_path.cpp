@@ -1,8 +1,10 @@
 // The connection's receive path: bytes from the server through the telnet machine and the VT
-// processor into lines. The input is split into chunks at positions it names; every line
-// reported is well formed and free of control characters, and the complete lines, protocol
-// messages and telnet answers are the same as when the bytes arrive in one chunk.
+// processor, whose pieces the runtime's receiving side joins into lines. The input is split into
+// chunks at positions it names; every line reported is well formed and free of control
+// characters, and the complete lines, protocol messages and telnet answers are the same as when
+// the bytes arrive in one chunk.
 #include "session/connection/telnet.hpp"
+#include "session/runtime/received_line_joiner.hpp"
 #include "support/check.hpp"
 #include "support/input_reader.hpp"
 #include "support/line_checks.hpp"
@@ -17,6 +19,7 @@
 namespace {
 
 namespace connection = tarvex_core::session::connection;
+namespace runtime = tarvex_core::session::runtime;
 using tarvex_core::session::StyledLine;
 using tarvex_fuzz::Controls;
 using tarvex_fuzz::require;
@@ -47,21 +50,25 @@ std::string describe(const connection::ProtocolEvent& event) {
 // as it comes.
 Outcome receive(const std::vector<std::string_view>& chunks, bool raw_capture) {
     Outcome outcome;
-    const connection::ProtocolEventSink sink = [&outcome](connection::ProtocolEvent event) {
-        if (const auto* line = std::get_if<connection::ReceivedLine>(&event)) {
-            tarvex_fuzz::require_well_formed(*line->line, Controls::Refused, "received line");
-            outcome.lines.push_back(*line->line);
-            return;
+    runtime::ReceivedLineJoiner joiner;
+    const connection::ProtocolEventSink sink = [&outcome,
+                                                &joiner](connection::ProtocolEvent event) {
+        std::vector<runtime::ReceivedPiece> pieces;
+        if (auto* text = std::get_if<connection::ReceivedText>(&event)) {
+            joiner.join(std::move(*text), pieces);
+        } else if (const auto* starting = std::get_if<connection::LineStartsOver>(&event)) {
+            joiner.start_over(*starting, pieces);
+        } else if (!std::holds_alternative<connection::FlushOutput>(event)) {
+            outcome.messages.push_back(describe(event));
         }
-        if (const auto* partial = std::get_if<connection::PartialLine>(&event)) {
-            tarvex_fuzz::require_well_formed(*partial->line, Controls::Refused, "partial line");
-            return;
+        for (const runtime::ReceivedPiece& piece : pieces) {
+            if (const auto* line = std::get_if<connection::ReceivedLine>(&piece)) {
+                tarvex_fuzz::require_well_formed(*line->line, Controls::Refused, "received line");
+                outcome.lines.push_back(*line->line);
+            } else if (const auto* partial = std::get_if<connection::PartialLine>(&piece)) {
+                tarvex_fuzz::require_well_formed(*partial->line, Controls::Refused, "partial line");
+            }
         }
-        if (std::holds_alternative<connection::EndPartialLine>(event) ||
-            std::holds_alternative<connection::FlushOutput>(event)) {
-            return;
-        }
-        outcome.messages.push_back(describe(event));
     };
     connection::TelnetState telnet(sink);
     connection::VtProcessor vt(sink, std::make_shared<std::atomic<bool>>(raw_capture));

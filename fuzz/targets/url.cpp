@@ -7,6 +7,7 @@
 
 #include "server_config/server_config.hpp"
 #include "session/connection/vt_processor.hpp"
+#include "session/runtime/received_line_joiner.hpp"
 #include "support/check.hpp"
 #include "support/line_checks.hpp"
 #include "text/ascii.hpp"
@@ -90,10 +91,16 @@ void require_trust_follows_host(const url::WebLink& link) {
 // The server's OSC 8 link around one letter, as the VT processor reads it.
 void require_osc8_link_checked(std::string_view target) {
     std::optional<tarvex_core::session::StyledLine> line;
+    tarvex_core::session::runtime::ReceivedLineJoiner joiner;
     connection::VtProcessor vt(
-        [&line](connection::ProtocolEvent event) {
-            if (auto* received = std::get_if<connection::ReceivedLine>(&event)) {
-                line = *received->line;
+        [&line, &joiner](connection::ProtocolEvent event) {
+            auto* text = std::get_if<connection::ReceivedText>(&event);
+            if (!text) return;
+            std::vector<tarvex_core::session::runtime::ReceivedPiece> pieces;
+            joiner.join(std::move(*text), pieces);
+            for (const auto& piece : pieces) {
+                if (const auto* received = std::get_if<connection::ReceivedLine>(&piece))
+                    line = *received->line;
             }
         },
         nullptr);

@@ -336,10 +336,9 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     if (start_.line_ends) start_.line_ends->note_server_quiet(server_quiet_);
     const std::string_view chunk(read_buffer_.data(), size);
     write_raw_log(chunk);
-    // The runtime asked for the line so far to end (a command went out after it, an echo or a
-    // clear closed its row), so what follows starts a new one: when that line is a prompt. A
-    // line the server was still sending goes on whole, and the answer follows its end.
-    if (start_.line_ends && start_.line_ends->take() && held_prompt) vt_.drop_held_line();
+    // The runtime's receiving side, which holds the line so far, may end it here for a command
+    // that went out after it, when the server had gone quiet on it.
+    if (!report(ReadStarted{.after_quiet = held_prompt})) co_return Ending::RuntimeGone;
     replies_.clear();
     telnet_.receive(chunk, vt_, replies_);
     vt_.end_of_chunk();

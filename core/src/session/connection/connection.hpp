@@ -26,10 +26,10 @@ struct ConnectRequest {
     /// Where to copy every received byte; none for no raw log. Made with `raw_log_path`.
     std::optional<std::filesystem::path> raw_log_path{};
     std::chrono::milliseconds connect_timeout = kConnectTimeout;
-    /// The runtime's requests to end the line received so far (a command went out after it);
-    /// the task takes one before a chunk when its turn comes, starts a new line there, and tells
-    /// it of the lines it ends. Shared by the runtime's output buffer and the task; none for no
-    /// such requests.
+    /// The runtime's requests to end the line received so far (a command went out after it): the
+    /// task tells it, at each read and once the runtime has taken the read in, whether the server
+    /// has gone quiet; the runtime's receiving side takes the requests as each read starts. Shared
+    /// by the runtime's output buffer and the task; none for no such requests.
     std::shared_ptr<ReceivedLineEnds> line_ends{};
     /// The runtime's hold on received text: while it is exhausted the task reads nothing more,
     /// and still writes what is sent. None for no limit.

@@ -24,11 +24,17 @@ struct Echo {
 struct Connected {};
 /// The connection has ended; a "Disconnected." or "Connection lost" echo follows.
 struct Disconnected {};
+/// A read of the socket starts; what it brought follows. `after_quiet`: the server had sent
+/// nothing after the text the read before it ended with, until the runtime had taken that in or
+/// a command went out, so that text is a prompt (see `ReceivedLineEnds`).
+struct ReadStarted {
+    bool after_quiet = false;
+};
 
 /// Everything a connection task reports, in order: its own progress and what the telnet
 /// layer and the VT processor make of the received bytes.
 using ConnectionAction =
-    std::variant<Echo, Connected, Disconnected, ReceivedLine, PartialLine, EndPartialLine,
+    std::variant<Echo, Connected, Disconnected, ReadStarted, ReceivedText, LineStartsOver,
                  FlushOutput, GmcpReceived, MsdpReceived, GmcpEnabled, GmcpDisabled, MsdpEnabled,
                  MsdpDisabled, PasswordModeStarted, PasswordModeEnded>;
 

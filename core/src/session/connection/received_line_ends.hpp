@@ -18,9 +18,10 @@ inline constexpr std::size_t kPromptStartBytes = 256;
 /// Where the received text of a session's connection ends its lines besides the server's own
 /// line ends. The runtime's output owns the main pane's open row: it asks for an end whenever a
 /// command goes out, whoever sent it, and whenever its own output closes a row of received text
-/// that may go on; the connection, each time before it takes in what it read, takes one request
-/// and ends the line it holds for it (reporting that in order with its lines), so the answer to a
-/// command starts a row of its own. It ends that line only when it is a prompt, the server having
+/// that may go on; the runtime's receiving side, which joins the connection's text into lines,
+/// takes one request as each read starts and ends the line it holds for it (reporting that in
+/// order with its lines), so the answer to a command starts a row of its own. It ends that line
+/// only when it is a prompt, the server having
 /// sent nothing after it until the runtime had taken it in or a command went out: otherwise it is
 /// the start of a line the server was still sending before the command reached it, which goes on
 /// whole and is matched whole, the answer coming after its end. A prompt mark answers every
@@ -35,11 +36,11 @@ inline constexpr std::size_t kPromptStartBytes = 256;
 /// prompt has no mark, so it shows as the start of the next answer's line). No read starts at
 /// those prompts, so they are counted instead: each line of the read that begins with the prompt
 /// the read ends with takes one request. Left waiting, such a request would end a line that a
-/// later read merely split. The runtime's side hears each read's lines as the connection reports
-/// them (`heard`, `read_ended`) and does that counting; the connection only takes requests.
+/// later read merely split. The receiving side hears each read's lines as it joins them (`heard`,
+/// `read_ended`) and does that counting; the connection only says whether the server went quiet.
 ///
 /// A request counts only while the runtime is at the newest received text: when it lags behind
-/// (a flood), the line the connection holds came after the command and is no answer to it, so
+/// (a flood), the line held came after the command and is no answer to it, so
 /// cutting it would split a line the server sent whole.
 ///
 /// One per session runtime, shared with its connection tasks; used on the runtime thread only.

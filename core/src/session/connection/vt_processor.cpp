@@ -115,37 +115,16 @@ void VtProcessor::feed(std::string_view bytes) {
 
 void VtProcessor::send_partial_line() {
     pending_cr_ = false;
-    if (text_size_ == 0) return;
-    const std::size_t shown = shown_bytes();
-    drop_shown_partial();
-    sink_(PartialLine{take_line(), PartialLineEnd::PromptMark, shown});
-    start_next_line();
+    // Reported even without text of its own: the line it ends may hold text already.
+    end_piece(TextPieceEnd::PromptMark);
     shrink_buffers();
 }
 
 void VtProcessor::end_of_chunk() {
-    // A chunk that added no text (only telnet commands or escape sequences) leaves the shown
-    // partial line as it is, so prompt triggers do not run again on the same prompt.
-    const bool grew = !partial_shown_ || text_size_ != shown_partial_bytes_;
-    if (text_size_ != 0 && grew) {
-        const std::size_t shown = shown_bytes();
-        drop_shown_partial();
-        sink_(PartialLine{share_partial_line(), PartialLineEnd::ChunkEnd, shown});
-        partial_shown_ = true;
-        shown_partial_bytes_ = text_size_;
-    }
+    // Reported even without text: the line may have grown by pieces ended at runs, and what the
+    // piece holds (runs, raw bytes) goes with the line if the runtime ends it before the next read.
+    end_piece(TextPieceEnd::ChunkEnd);
     sink_(FlushOutput{});
-}
-
-void VtProcessor::drop_held_line() {
-    pending_cr_ = false;
-    if (partial_shown_) sink_(EndPartialLine{PartialLineDrop::Ended});
-    partial_shown_ = false;
-    line_->spans.clear();
-    line_->links.clear();
-    link_start_ = 0;
-    start_next_line();
-    shrink_buffers();
 }
 
 // Called for every run of text: inlined into the parser's loop.
@@ -157,7 +136,8 @@ void VtProcessor::drop_held_line() {
     if (pending_cr_) [[unlikely]]
         start_over();
     append_text(text, readable);
-    if (text_size_ >= kMaxLineBytes) end_line();
+    if (text_size_ >= room_) [[unlikely]]
+        end_piece(TextPieceEnd::RunEnd);
 }
 
 [[gnu::always_inline]] inline void VtProcessor::append_text(std::string_view text,
@@ -186,14 +166,15 @@ void VtProcessor::grow_text(std::size_t more) {
     switch (control) {
     case kLineFeed:
         pending_cr_ = false;
-        end_line();
+        end_piece(TextPieceEnd::LineFeed);
         return;
     case kCarriageReturn:
         pending_cr_ = true;
         cr_raw_pos_ = raw_bytes_.size();
+        pieces_since_return_ = 0;
         return;
     case kTab:
-        expand_tab();
+        add_tab();
         return;
     default:
         // BS, BEL and the rest add nothing to the text.
@@ -287,35 +268,54 @@ void VtProcessor::start_over() {
     link_start_ = 0;
     raw_bytes_.erase(0, std::min(cr_raw_pos_, raw_bytes_.size()));
     cr_raw_pos_ = 0;
-    column_ = 0;
-    counted_bytes_ = 0;
-    partial_shown_ = false;
-    sink_(EndPartialLine{});
+    has_tabs_ = false;
+    continues_link_ = false;
+    room_ = kMaxLineBytes;
+    sink_(LineStartsOver{.pieces_since_return = pieces_since_return_});
 }
 
-// Spaces up to the next tab stop, as a terminal moves there; the columns are the line's
-// characters so far.
-void VtProcessor::expand_tab() {
+// The TAB stays in the text: its columns count from the line's start, which the joiner knows.
+void VtProcessor::add_tab() {
     if (pending_cr_) start_over();
-    column_ += tarvex_platform::text::count_code_points(text().substr(counted_bytes_));
-    const std::size_t spaces = kTabStopColumns - column_ % kTabStopColumns;
-    if (spaces + kTextCopyBlock > text_capacity_ - text_size_) grow_text(spaces + kTextCopyBlock);
-    std::memset(text_.get() + text_size_, ' ', spaces);
-    text_size_ += spaces;
-    column_ += spaces;
-    counted_bytes_ = text_size_;
-    if (text_size_ >= kMaxLineBytes) end_line();
+    if (1 + kTextCopyBlock > text_capacity_ - text_size_) grow_text(1 + kTextCopyBlock);
+    text_.get()[text_size_++] = static_cast<char>(kTab);
+    has_tabs_ = true;
+    // Joined, it becomes up to a tab stop's worth of spaces.
+    room_ -= std::min(room_, kTabStopColumns - 1);
+    if (text_size_ >= room_) end_piece(TextPieceEnd::RunEnd);
 }
 
-void VtProcessor::end_line() {
-    const std::size_t shown = shown_bytes();
-    drop_shown_partial();
-    sink_(ReceivedLine{take_line(), shown});
-    start_next_line();
-    if (raw_bytes_.capacity() > kLargeLineCapacity || text_capacity_ > kLargeLineCapacity)
-        shrink_buffers();
+void VtProcessor::end_piece(TextPieceEnd end) {
+    const std::size_t size = text_size_;
+    // The open link's run goes on in the next piece when it reaches this one's end, or when this
+    // piece has no text and the run went on into it.
+    const bool link_goes_on =
+        current_link_ != nullptr && (link_start_ < size || (continues_link_ && size == 0));
+    const bool continues_link = continues_link_;
+    const bool has_tabs = has_tabs_;
+    // After a carriage return the raw bytes so far belong to what follows: to the line that
+    // starts over at the next text, or to this one at a line feed.
+    std::string after_cr;
+    if (pending_cr_ && cr_raw_pos_ < raw_bytes_.size()) {
+        after_cr = raw_bytes_.substr(cr_raw_pos_);
+        raw_bytes_.resize(cr_raw_pos_);
+    }
+    SharedLine piece = share_piece();
+    sink_(ReceivedText{.piece = std::move(piece),
+                       .end = end,
+                       .continues_link = continues_link,
+                       .has_tabs = has_tabs});
+    if (end == TextPieceEnd::ChunkEnd || end == TextPieceEnd::RunEnd) {
+        room_ -= std::min(room_, size);
+    } else {
+        room_ = kMaxLineBytes;
+    }
+    start_next_piece(end);
+    ++pieces_since_return_;
+    if (!after_cr.empty()) raw_bytes_.assign(after_cr);
+    continues_link_ = link_goes_on;
+    shrink_if_large();
 }
-
 [[gnu::always_inline]] inline void VtProcessor::close_style_run() {
     std::vector<StyleSpan>& spans = line_->spans;
     const std::size_t start = spans.empty() ? 0 : spans.back().end;
@@ -328,6 +328,8 @@ void VtProcessor::end_line() {
 
 void VtProcessor::close_link_run() {
     const std::size_t end = text_size_;
+    // Closed before any text of this piece, the link that went on into it has no run here.
+    if (end == 0) continues_link_ = false;
     if (current_link_ != nullptr && link_start_ < end) {
         // Made in place: the target is copied once, not moved in after.
         line_->links.emplace_back(*current_link_, link_start_, end);
@@ -348,8 +350,8 @@ void VtProcessor::append_raw(std::string_view bytes) {
 }
 
 // Closes the open style and link runs of the record at the end of its text (they stay open
-// in this processor) and shares the record; the next line's record is taken at once.
-SharedLine VtProcessor::share_line() {
+// in this processor) and shares the record; the next piece's record is taken at once.
+SharedLine VtProcessor::share_piece() {
     StyledLine& line = *line_;
     const std::size_t end = text_size_;
     // The record's text is empty here: appended, it takes a shorter way than assigned.
@@ -363,45 +365,29 @@ SharedLine VtProcessor::share_line() {
     if (current_link_ != nullptr && link_start_ < end) {
         line.links.emplace_back(*current_link_, link_start_, end);
     }
-    if (keep_raw_) line.raw = to_valid_utf8_lossy(raw_bytes_);
+    // Checked as UTF-8 once joined: a character may go on in the next piece.
+    if (keep_raw_) line.raw = raw_bytes_;
     SharedLine shared = line_pool_.share();
     line_ = &line_pool_.start();
     return shared;
 }
 
-// The line so far, to be shown while it goes on: shared as it stands, and its closed runs
-// copied into the next record to be continued there (the text stays here).
-SharedLine VtProcessor::share_partial_line() {
-    const std::size_t closed_links = line_->links.size();
-    SharedLine shared = share_line();
-    line_->spans.assign(shared->spans.begin(), shared->spans.end() - 1);
-    line_->links.assign(shared->links.begin(),
-                        shared->links.begin() + static_cast<std::ptrdiff_t>(closed_links));
-    return shared;
-}
-
-SharedLine VtProcessor::take_line() {
-    SharedLine line = share_line();
-    link_start_ = 0;
-    return line;
-}
-
-std::size_t VtProcessor::shown_bytes() const { return partial_shown_ ? shown_partial_bytes_ : 0; }
-
-void VtProcessor::drop_shown_partial() {
-    if (!partial_shown_) return;
-    partial_shown_ = false;
-    sink_(EndPartialLine{});
-}
-
-// The record is a fresh one from the pool, or is started over by the caller.
-void VtProcessor::start_next_line() {
+// The record is a fresh one from the pool, or is started over by the caller. A line's end reads
+// the raw capture flag again.
+void VtProcessor::start_next_piece(TextPieceEnd end) {
     text_size_ = 0;
+    link_start_ = 0;
     raw_bytes_.clear();
     cr_raw_pos_ = 0;
-    column_ = 0;
-    counted_bytes_ = 0;
-    keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
+    has_tabs_ = false;
+    continues_link_ = false;
+    if (end == TextPieceEnd::LineFeed || end == TextPieceEnd::PromptMark)
+        keep_raw_ = raw_capture_ && raw_capture_->load(std::memory_order_relaxed);
+}
+
+void VtProcessor::shrink_if_large() {
+    if (raw_bytes_.capacity() > kLargeLineCapacity || text_capacity_ > kLargeLineCapacity)
+        shrink_buffers();
 }
 
 // Called with the line's record empty: a record that grew for a long line held back is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/connection/limits.hpp"
 #include "session/connection/line_pool.hpp"
 #include "session/connection/protocol_event.hpp"
 #include "session/connection/vt_parser.hpp"
@@ -16,19 +17,22 @@
 
 namespace tarvex_core::session::connection {
 
-/// Turns the data bytes of one connection into styled lines: SGR colours and OSC 8 links are
-/// understood, TAB moves to the next multiple of 8 columns, every other terminal control is
-/// ignored. A line is always delivered whole, however the bytes were split into chunks: text
-/// without a line end at the end of a chunk is reported at once as the open partial line but
-/// kept, and when its line ends the whole line replaces it. A prompt mark ends the line. The
-/// style and an open link carry over from line to line.
+/// Turns the data bytes of one connection into pieces of styled text: SGR colours and OSC 8
+/// links are understood, every terminal control other than CR, LF and TAB is ignored. Each piece
+/// is the text since the one before, reported at a line feed, a prompt mark and the end of a
+/// received chunk; a carriage return followed by text starts the line over. The runtime's
+/// receiving side joins the pieces into lines: where a line starts is its to say (it may end one
+/// the server goes on with), so TABs are handed on as they are, and the line-length limit is its
+/// to apply. Once a line is long enough for the limit to cut it, every run of text ends a piece,
+/// so the cut falls after a run wherever the line started. The style and an open link carry over
+/// from piece to piece and from line to line.
 ///
 /// One per connection, used on its session's runtime thread; not movable, since its parser
 /// calls back into it.
 class VtProcessor final : private VtHandler {
 public:
-    /// `raw_capture` is the session's flag for keeping each line's raw form; it is read at
-    /// every line start.
+    /// `raw_capture` is the session's flag for keeping each line's raw form; it is read after
+    /// every line feed and prompt mark.
     VtProcessor(ProtocolEventSink sink, std::shared_ptr<const std::atomic<bool>> raw_capture);
     VtProcessor(const VtProcessor&) = delete;
     VtProcessor& operator=(const VtProcessor&) = delete;
@@ -37,13 +41,8 @@ public:
     void feed(std::string_view bytes);
     /// A prompt mark (IAC GA or IAC EOR): the text so far is a complete prompt.
     void send_partial_line();
-    /// The end of a received chunk: reports pending text as the open partial line, then
-    /// `FlushOutput`.
+    /// The end of a received chunk: reports the pending piece, then `FlushOutput`.
     void end_of_chunk();
-    /// The runtime asked for the line received so far to end (a command went out after it):
-    /// the text kept for it is dropped, an `EndPartialLine` that keeps its row reported when it
-    /// was shown, and what arrives next starts a new line. Called between chunks.
-    void drop_held_line();
 
 private:
     // The parser calls the overrides below directly.
@@ -60,31 +59,27 @@ private:
     void esc_dispatch(std::string_view intermediates, std::uint8_t final_byte) override;
 
     void start_over();
-    void expand_tab();
-    void end_line();
+    void add_tab();
+    void end_piece(TextPieceEnd end);
     void close_style_run();
     void close_link_run();
     void open_link(const LinkTarget& target);
     void append_raw(std::string_view bytes);
     void append_text(std::string_view text, std::size_t readable);
     void grow_text(std::size_t more);
-    [[nodiscard]] std::string_view text() const { return {text_.get(), text_size_}; }
-    [[nodiscard]] SharedLine share_line();
-    [[nodiscard]] SharedLine share_partial_line();
-    [[nodiscard]] SharedLine take_line();
-    [[nodiscard]] std::size_t shown_bytes() const;
-    void drop_shown_partial();
-    void start_next_line();
+    [[nodiscard]] SharedLine share_piece();
+    void start_next_piece(TextPieceEnd end);
+    void shrink_if_large();
     void shrink_buffers();
 
     ProtocolEventSink sink_;
     std::shared_ptr<const std::atomic<bool>> raw_capture_;
     VtParser parser_{*this};
     LinePool line_pool_;
-    // The pool's record of the line being received: its closed runs are written straight into
+    // The pool's record of the piece being received: its closed runs are written straight into
     // it, its text when it is shared.
     StyledLine* line_;
-    // The line's text, built here and copied into its record once, when the record is shared.
+    // The piece's text, built here and copied into its record once, when the record is shared.
     std::unique_ptr<char[]> text_;
     std::size_t text_size_ = 0;
     std::size_t text_capacity_ = 0;
@@ -105,13 +100,14 @@ private:
     Style style_;
     std::size_t link_start_ = 0;
     bool keep_raw_ = false;
-    // The current text was already reported as the open partial line at a chunk end.
-    bool partial_shown_ = false;
-    std::size_t shown_partial_bytes_ = 0;
-    // The column of the line's text up to `counted_bytes_`, kept so that each TAB counts only the
-    // text after the previous one.
-    std::size_t column_ = 0;
-    std::size_t counted_bytes_ = 0;
+    // The link open when the piece started, if any, goes on from there.
+    bool continues_link_ = false;
+    bool has_tabs_ = false;
+    // The bytes the piece's text may have when it is joined to the rest of its line before the
+    // line-length limit may cut it: the limit less what the line's earlier pieces may have, each
+    // TAB counted as its widest. Past it, every run ends the piece.
+    std::size_t room_ = kMaxLineBytes;
+    std::size_t pieces_since_return_ = 0;
 };
 
 } // namespace tarvex_core::session::connection

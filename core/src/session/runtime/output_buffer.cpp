@@ -54,8 +54,8 @@ SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
 }
 
 void OutputBuffer::tell_received_line_ended() {
-    // The connection keeps the text of a line that may go on, to deliver it whole; once its row
-    // is closed here, that text must not come back with the rest of the line.
+    // The receiving side keeps the text of a line that may go on, to deliver it whole; once its
+    // row is closed here, that text must not come back with the rest of the line.
     line_ends_->request();
     received_row_closed_ = true;
 }
@@ -93,7 +93,7 @@ void OutputBuffer::place_echo(HeldEcho echo) {
 
 void OutputBuffer::show_echo(HeldEcho echo) {
     // Only received text takes a command's echo on its row: a command typed at a prompt. The
-    // connection heard of that row's end when the command was sent.
+    // receiving side heard of that row's end when the command was sent.
     if (echo.start == EchoStart::EndsOpenLine || open_row_ == OpenRow::StartUp) {
         end_main_line();
     } else {
@@ -290,8 +290,8 @@ void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::st
 }
 
 void OutputBuffer::end_received_line_for_command() {
-    // Whatever sent it, the answer comes after the text received so far: the line the connection
-    // holds now, shown here or still in the chunk under processing, ends when it reads on.
+    // Whatever sent it, the answer comes after the text received so far: the line the receiving
+    // side holds now, shown here or still in the chunk under processing, ends when it reads on.
     line_ends_->request();
 }
 

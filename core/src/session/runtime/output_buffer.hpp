@@ -146,7 +146,7 @@ public:
     void clear_pane(PaneId pane);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
-    /// The connection ended, as asked, the received line the open row shows: the row stays,
+    /// The receiving side ended, as asked, the received line the open row shows: the row stays,
     /// ended, and received text after it starts a new one.
     void end_received_row();
     /// A received line or partial line to process: `line`, or what follows the part of it that
@@ -180,9 +180,9 @@ public:
 
     /// Releases the held partial line (the connection ended).
     void release_held_partial_line() { held_partial_line_.reset(); }
-    /// Where this buffer, the owner of the main pane's open row, asks the connection to end the
-    /// line it holds: for every command sent, and whenever it ends the open main line while that
-    /// shows received text that may go on. Shared with the session's connection tasks.
+    /// Where this buffer, the owner of the main pane's open row, asks the receiving side to end
+    /// the line it holds: for every command sent, and whenever it ends the open main line while
+    /// that shows received text that may go on. Shared with the session's connection tasks.
     [[nodiscard]] const std::shared_ptr<connection::ReceivedLineEnds>& received_line_ends() const {
         return line_ends_;
     }
@@ -255,7 +255,7 @@ private:
     std::shared_ptr<connection::ReceivedLineEnds> line_ends_ =
         std::make_shared<connection::ReceivedLineEnds>();
     // This buffer closed the row of a partial line since the last received piece: pieces the
-    // connection reported before it heard still begin with that row's text.
+    // receiving side joined before it heard still begin with that row's text.
     bool received_row_closed_ = false;
     ReceivedLineCut received_cut_;
     SharedLine held_partial_line_;

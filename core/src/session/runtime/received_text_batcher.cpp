@@ -25,16 +25,30 @@ bool ReceivedTextBatcher::report(connection::ConnectionEvent event) {
     if (!pieces_.empty() && event.generation != generation_ && !send_batch(ChunkEnd::No)) {
         return false;
     }
-    if (auto* line = std::get_if<c::ReceivedLine>(&event.action)) {
-        if (line_ends_) line_ends_->heard(*line);
-        return add(event.generation, std::move(*line));
+    // A connection spawned anew on the same handle starts with no line of its own.
+    if (event.generation != joined_generation_) {
+        joiner_ = ReceivedLineJoiner{};
+        joined_generation_ = event.generation;
     }
-    if (auto* partial = std::get_if<c::PartialLine>(&event.action)) {
-        if (line_ends_) line_ends_->heard(*partial);
-        return add(event.generation, std::move(*partial));
+    const std::size_t first = pieces_.size();
+    if (auto* text = std::get_if<c::ReceivedText>(&event.action)) {
+        joiner_.join(std::move(*text), pieces_);
+        note_joined(event.generation, first);
+        return true;
     }
-    if (auto* end = std::get_if<c::EndPartialLine>(&event.action)) {
-        return add(event.generation, *end);
+    if (const auto* start_over = std::get_if<c::LineStartsOver>(&event.action)) {
+        joiner_.start_over(*start_over, pieces_);
+        note_joined(event.generation, first);
+        return true;
+    }
+    if (const auto* started = std::get_if<c::ReadStarted>(&event.action)) {
+        // The runtime asked for the line so far to end (a command went out after it, an echo or
+        // a clear closed its row), so what follows starts a new one: when that line is a prompt.
+        if (line_ends_) {
+            joiner_.start_read(*line_ends_, started->after_quiet, pieces_);
+            note_joined(event.generation, first);
+        }
+        return true;
     }
     if (std::holds_alternative<c::FlushOutput>(event.action)) {
         // A read ends with it.
@@ -47,10 +61,21 @@ bool ReceivedTextBatcher::report(connection::ConnectionEvent event) {
     return runtime_tx_.send(runtime_action_from_connection(std::move(event))).has_value();
 }
 
-bool ReceivedTextBatcher::add(connection::ConnectionGeneration generation, ReceivedPiece piece) {
+void ReceivedTextBatcher::note_joined(connection::ConnectionGeneration generation,
+                                      std::size_t first) {
+    if (first == pieces_.size()) return;
     generation_ = generation;
-    bytes_ += received_piece_bytes(pieces_.emplace_back(std::move(piece)));
-    return true;
+    for (std::size_t at = first; at < pieces_.size(); ++at) {
+        const ReceivedPiece& piece = pieces_[at];
+        if (line_ends_) {
+            if (const auto* line = std::get_if<connection::ReceivedLine>(&piece)) {
+                line_ends_->heard(*line);
+            } else if (const auto* partial = std::get_if<connection::PartialLine>(&piece)) {
+                line_ends_->heard(*partial);
+            }
+        }
+        bytes_ += received_piece_bytes(piece);
+    }
 }
 
 bool ReceivedTextBatcher::send_batch(ChunkEnd end) {

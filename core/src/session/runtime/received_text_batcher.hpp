@@ -3,6 +3,7 @@
 #include "session/connection/connection_event.hpp"
 #include "session/connection/receive_budget.hpp"
 #include "session/connection/received_line_ends.hpp"
+#include "session/runtime/received_line_joiner.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
 #include "session/runtime/spare_storage.hpp"
@@ -14,14 +15,16 @@
 namespace tarvex_core::session::runtime {
 
 /// Turns what a connection reports into actions on the session's runtime channel. The pieces of
-/// received text of one received chunk become one `ReceivedChunk` action, sent at the chunk's end
+/// received text are joined into lines (`ReceivedLineJoiner`), and those of one received chunk
+/// become one `ReceivedChunk` action, sent at the chunk's end
 /// or before the first report of another kind, so nothing overtakes what came before it; every
 /// other report is sent as it comes. Each batch takes its share of the receive budget until it has
 /// been processed. Used on the session's runtime thread, inside the connection task's reports.
 class ReceivedTextBatcher {
 public:
     /// `budget` may be null: the batches then count against nothing. `line_ends`, when given,
-    /// numbers the batches and hears each read's lines, to count the answers they hold.
+    /// numbers the batches and hears each read's lines, to count the answers they hold; each read
+    /// takes one of its requests, and a request taken for a prompt ends the line held.
     ReceivedTextBatcher(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
                         std::shared_ptr<connection::ReceivedLineEnds> line_ends = nullptr);
 
@@ -31,7 +34,7 @@ public:
 private:
     enum class ChunkEnd { No, Yes };
 
-    bool add(connection::ConnectionGeneration generation, ReceivedPiece piece);
+    void note_joined(connection::ConnectionGeneration generation, std::size_t first);
     bool send_batch(ChunkEnd end);
 
     RuntimeSender runtime_tx_;
@@ -39,6 +42,8 @@ private:
     std::shared_ptr<connection::ReceivedLineEnds> line_ends_;
     // Room of the pieces lists of processed batches, for the next ones.
     std::shared_ptr<SpareStorage<ReceivedPiece>> spare_pieces_;
+    ReceivedLineJoiner joiner_;
+    connection::ConnectionGeneration joined_generation_{};
     std::vector<ReceivedPiece> pieces_;
     std::size_t bytes_ = 0;
     connection::ConnectionGeneration generation_{};

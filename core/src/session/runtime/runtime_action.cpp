@@ -95,15 +95,11 @@ RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) 
             },
             [&](c::Connected&) -> RuntimeAction { return action::Connected{generation}; },
             [&](c::Disconnected&) -> RuntimeAction { return action::Disconnected{generation}; },
-            [&](c::ReceivedLine& e) -> RuntimeAction {
-                return action::ReceivedLine{std::move(e.line), generation};
-            },
-            [&](c::PartialLine& e) -> RuntimeAction {
-                return action::PartialLine{std::move(e.line), generation, e.end};
-            },
-            [&](c::EndPartialLine& e) -> RuntimeAction {
-                return action::EndPartialLine{generation, e.drop};
-            },
+            // Received text is joined into lines and batched by the receiving side
+            // (`ReceivedTextBatcher`), never sent one report at a time.
+            [](c::ReadStarted&) -> RuntimeAction { return action::Nop{}; },
+            [](c::ReceivedText&) -> RuntimeAction { return action::Nop{}; },
+            [](c::LineStartsOver&) -> RuntimeAction { return action::Nop{}; },
             [](c::FlushOutput&) -> RuntimeAction { return action::FlushOutput{}; },
             [](c::GmcpReceived& e) -> RuntimeAction {
                 return action::GmcpReceived{std::move(e.name), std::move(e.data)};

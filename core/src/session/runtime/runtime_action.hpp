@@ -9,6 +9,7 @@
 #include "session/runtime/boxed.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/pane_registry.hpp"
+#include "session/runtime/received_piece.hpp"
 #include "session/styled_line.hpp"
 #include "settings/script_settings.hpp"
 #include "terminal_text/shared_text.hpp"
@@ -64,11 +65,6 @@ struct PaneTarget {
     std::variant<PaneNameId, SharedText> pane;
     bool operator==(const PaneTarget&) const = default;
 };
-
-/// One piece of what a connection received: a complete line, a partial line, or the drop of
-/// the partial line shown before.
-using ReceivedPiece =
-    std::variant<connection::ReceivedLine, connection::PartialLine, connection::EndPartialLine>;
 
 /// The pieces of text one read of a connection brought, in order, and their share of the
 /// session's receive budget, given back piece by piece as they are processed.

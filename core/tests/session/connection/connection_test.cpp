@@ -4,6 +4,7 @@
 #include "channel/unbounded.hpp"
 #include "session/connection/limits.hpp"
 #include "session/connection/protocol_numbers.hpp"
+#include "session/runtime/joined_reports.hpp"
 #include "session/styled_line_printers.hpp"
 #include "testing/log_transcript.hpp"
 #include "testing/matchers.hpp"
@@ -53,7 +54,15 @@ constexpr auto kWait = 10s;
 
 using tarvex_platform::variant::Overloaded;
 
-std::string describe(const ConnectionAction& action) {
+using runtime::JoinedConnectionAction;
+
+// A connection's report as the runtime's receiving side makes of it.
+struct JoinedEvent {
+    ConnectionGeneration generation;
+    JoinedConnectionAction action;
+};
+
+std::string describe(const JoinedConnectionAction& action) {
     return std::visit(Overloaded{
                           [](const Echo& e) { return "echo:" + e.text; },
                           [](const Connected&) { return "connected"s; },
@@ -84,12 +93,16 @@ std::string describe(const ConnectionAction& action) {
 class Session {
 public:
     Session() {
-        auto [tx, rx] = channel::make_unbounded<ConnectionEvent>();
+        auto [tx, rx] = channel::make_unbounded<JoinedEvent>();
         events_rx_.emplace(std::move(rx));
         handle_.emplace(
             [this, tx](ConnectionEvent event) {
-                hear(event.action);
-                return tx.send(std::move(event)).has_value();
+                std::vector<JoinedConnectionAction> joined;
+                hear(event, joined);
+                bool sent = true;
+                for (JoinedConnectionAction& action : joined)
+                    sent = tx.send({event.generation, std::move(action)}).has_value() && sent;
+                return sent;
             },
             raw_capture_);
     }
@@ -115,7 +128,7 @@ public:
     std::vector<std::string> log() {
         drain();
         std::vector<std::string> texts;
-        for (const ConnectionEvent& event : events_)
+        for (const JoinedEvent& event : events_)
             texts.push_back(describe(event.action));
         return texts;
     }
@@ -123,7 +136,7 @@ public:
     std::vector<std::string> log_of(ConnectionGeneration generation) {
         drain();
         std::vector<std::string> texts;
-        for (const ConnectionEvent& event : events_) {
+        for (const JoinedEvent& event : events_) {
             if (event.generation != generation) continue;
             if (std::holds_alternative<FlushOutput>(event.action)) continue;
             texts.push_back(describe(event.action));
@@ -138,7 +151,7 @@ public:
         const auto texts = log();
         return static_cast<std::size_t>(std::ranges::count(texts, text));
     }
-    const std::vector<ConnectionEvent>& events() {
+    const std::vector<JoinedEvent>& events() {
         drain();
         return events_;
     }
@@ -152,14 +165,16 @@ public:
     void stop_receiving() { events_rx_.reset(); }
 
 private:
-    // As the runtime's receiving side does: the line-end record hears each read's lines.
-    void hear(const ConnectionAction& action) {
-        if (!line_ends_) return;
-        if (const auto* line = std::get_if<ReceivedLine>(&action)) {
-            line_ends_->heard(*line);
-        } else if (const auto* partial = std::get_if<PartialLine>(&action)) {
-            line_ends_->heard(*partial);
-        } else if (std::holds_alternative<FlushOutput>(action)) {
+    // As the runtime's receiving side does: the text is joined into lines (anew for each
+    // connection), each read takes a line-end request, and the line-end record hears each read's
+    // lines.
+    void hear(ConnectionEvent& event, std::vector<JoinedConnectionAction>& joined) {
+        if (event.generation != joined_generation_) {
+            joiner_ = runtime::ReceivedLineJoiner{};
+            joined_generation_ = event.generation;
+        }
+        runtime::join_report(joiner_, line_ends_.get(), std::move(event.action), joined);
+        if (line_ends_ && !joined.empty() && std::holds_alternative<FlushOutput>(joined.back())) {
             line_ends_->read_ended();
         }
     }
@@ -176,10 +191,12 @@ private:
 
     asio::io_context io_;
     std::shared_ptr<std::atomic<bool>> raw_capture_ = std::make_shared<std::atomic<bool>>(false);
-    std::optional<channel::MpscReceiver<ConnectionEvent>> events_rx_;
+    std::optional<channel::MpscReceiver<JoinedEvent>> events_rx_;
+    runtime::ReceivedLineJoiner joiner_;
+    ConnectionGeneration joined_generation_{};
     std::shared_ptr<ReceivedLineEnds> line_ends_;
     std::optional<ConnectionHandle> handle_;
-    std::vector<ConnectionEvent> events_;
+    std::vector<JoinedEvent> events_;
 };
 
 std::string connecting_echo(std::string_view host, std::uint16_t port) {
@@ -410,7 +427,7 @@ TEST_F(ConnectionTest, ReceivesStyledLinesLinksAndPrompts) {
     ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:<100hp> "); }));
 
     std::vector<SharedLine> lines;
-    for (const ConnectionEvent& event : session_.events()) {
+    for (const JoinedEvent& event : session_.events()) {
         if (const auto* line = std::get_if<ReceivedLine>(&event.action))
             lines.push_back(line->line);
     }
@@ -436,7 +453,7 @@ TEST_F(ConnectionTest, ChunkEndsReportTheOpenLineThenFlush) {
 
     std::vector<std::string> after_connect;
     bool connected = false;
-    for (const ConnectionEvent& event : session_.events()) {
+    for (const JoinedEvent& event : session_.events()) {
         if (event.generation != generation) continue;
         if (connected) after_connect.push_back(describe(event.action));
         connected = connected || std::holds_alternative<Connected>(event.action);

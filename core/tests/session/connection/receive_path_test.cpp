@@ -1,6 +1,7 @@
 #include "session/connection/limits.hpp"
 #include "session/connection/telnet.hpp"
 #include "session/connection/vt_parser.hpp"
+#include "session/runtime/joined_reports.hpp"
 #include "session/styled_line_printers.hpp"
 #include "testing/log_transcript.hpp"
 
@@ -26,13 +27,18 @@ struct Outcome {
 
 Outcome receive(const std::vector<std::string_view>& chunks, bool raw_capture) {
     Outcome outcome;
-    const ProtocolEventSink sink = [&outcome](ProtocolEvent event) {
-        if (const auto* line = std::get_if<ReceivedLine>(&event)) {
-            outcome.lines.push_back(*line->line);
-        } else if (!std::holds_alternative<PartialLine>(event) &&
-                   !std::holds_alternative<EndPartialLine>(event) &&
-                   !std::holds_alternative<FlushOutput>(event)) {
-            outcome.messages.push_back(event.index());
+    runtime::ReceivedLineJoiner joiner;
+    const ProtocolEventSink sink = [&outcome, &joiner](ProtocolEvent report) {
+        std::vector<runtime::JoinedProtocolEvent> joined;
+        runtime::join_report(joiner, nullptr, std::move(report), joined);
+        for (const runtime::JoinedProtocolEvent& event : joined) {
+            if (const auto* line = std::get_if<ReceivedLine>(&event)) {
+                outcome.lines.push_back(*line->line);
+            } else if (!std::holds_alternative<PartialLine>(event) &&
+                       !std::holds_alternative<EndPartialLine>(event) &&
+                       !std::holds_alternative<FlushOutput>(event)) {
+                outcome.messages.push_back(event.index());
+            }
         }
     };
     TelnetState telnet(sink);

@@ -2,6 +2,7 @@
 
 #include "build/build_info.hpp"
 #include "session/connection/limits.hpp"
+#include "session/runtime/joined_reports.hpp"
 #include "terminal_text/utf8_text.hpp"
 #include "testing/log_transcript.hpp"
 #include "variant/overloaded.hpp"
@@ -56,18 +57,21 @@ WarningThrottle::Clock::time_point read_fake_now() { return fake_now; }
 // A telnet machine and VT processor as a connection uses them, with everything recorded.
 struct TelnetHarness {
     std::vector<std::string> events;
-    std::vector<ProtocolEvent> raw_events;
+    std::vector<runtime::JoinedProtocolEvent> raw_events;
     std::string replies;
+    runtime::ReceivedLineJoiner joiner;
     ProtocolEventSink sink = [this](ProtocolEvent event) {
-        events.push_back(describe(event));
-        raw_events.push_back(std::move(event));
+        const std::size_t first = raw_events.size();
+        runtime::join_report(joiner, nullptr, std::move(event), raw_events);
+        for (std::size_t at = first; at < raw_events.size(); ++at)
+            events.push_back(describe(raw_events[at]));
     };
     TelnetState telnet{sink, read_fake_now};
     VtProcessor vt{sink, std::make_shared<std::atomic<bool>>(false)};
 
     void receive(std::string_view chunk) { telnet.receive(chunk, vt, replies); }
 
-    static std::string describe(const ProtocolEvent& event) {
+    static std::string describe(const runtime::JoinedProtocolEvent& event) {
         return std::visit(Overloaded{
                               [](const ReceivedLine& e) { return "line:" + e.line->text; },
                               [](const PartialLine& e) { return "partial:" + e.line->text; },
@@ -379,7 +383,7 @@ TEST(TelnetState, RandomInputIsHandledSafely) {
         h.receive(chunk);
         if (random() % 8 == 0) h.vt.end_of_chunk();
     }
-    for (const ProtocolEvent& event : h.raw_events) {
+    for (const runtime::JoinedProtocolEvent& event : h.raw_events) {
         if (const auto* line = std::get_if<ReceivedLine>(&event)) {
             ASSERT_TRUE(is_valid_utf8(line->line->text));
         }

@@ -1,6 +1,7 @@
 #include "session/connection/vt_processor.hpp"
 
 #include "session/connection/limits.hpp"
+#include "session/runtime/joined_reports.hpp"
 #include "session/styled_line_printers.hpp"
 #include "terminal_text/utf8_text.hpp"
 #include "variant/overloaded.hpp"
@@ -23,14 +24,27 @@ using tarvex_platform::variant::Overloaded;
 
 enum class RawCapture { Off, On };
 
-// A VT processor whose events are recorded in order.
+using runtime::JoinedProtocolEvent;
+
+// A VT processor whose pieces the runtime's receiving side joins, the lines recorded in order.
 struct Harness {
     explicit Harness(RawCapture raw = RawCapture::Off)
         : raw_capture(std::make_shared<std::atomic<bool>>(raw == RawCapture::On)) {}
 
+    // The runtime asked for the line so far to end, between chunks.
+    void end_held_line() {
+        std::vector<runtime::ReceivedPiece> pieces;
+        joiner.end_held_line(pieces);
+        for (runtime::ReceivedPiece& piece : pieces)
+            std::visit([&](auto&& item) { events.emplace_back(std::move(item)); }, piece);
+    }
+
     std::shared_ptr<std::atomic<bool>> raw_capture;
-    std::vector<ProtocolEvent> events;
-    VtProcessor vt{[this](ProtocolEvent event) { events.push_back(std::move(event)); },
+    std::vector<JoinedProtocolEvent> events;
+    runtime::ReceivedLineJoiner joiner;
+    VtProcessor vt{[this](ProtocolEvent event) {
+                       runtime::join_report(joiner, nullptr, std::move(event), events);
+                   },
                    raw_capture};
 
     // Each event as a short text: "line:abc", "partial:abc" (at a chunk end), "prompt:abc" (at
@@ -41,7 +55,7 @@ struct Harness {
             return bytes == 0 ? std::string(":") : "+" + std::to_string(bytes) + ":";
         };
         std::vector<std::string> out;
-        for (const ProtocolEvent& event : events) {
+        for (const JoinedProtocolEvent& event : events) {
             out.push_back(std::visit(Overloaded{
                                          [&](const ReceivedLine& e) {
                                              return "line" + shown(e.shown_bytes) + e.line->text;
@@ -67,7 +81,7 @@ struct Harness {
 
     std::vector<SharedLine> received_lines() const {
         std::vector<SharedLine> lines;
-        for (const ProtocolEvent& event : events) {
+        for (const JoinedProtocolEvent& event : events) {
             if (const auto* line = std::get_if<ReceivedLine>(&event)) lines.push_back(line->line);
         }
         return lines;
@@ -330,7 +344,7 @@ TEST(VtProcessor, DroppingTheHeldLineStartsTheNextTextOnANewLine) {
     Harness h;
     h.vt.feed("\x1B[31m23H 100M 83V > ");
     h.vt.end_of_chunk();
-    h.vt.drop_held_line();
+    h.end_held_line();
     h.vt.feed("\tThe Temple\r\nnext\n");
     // The shown row is told to stay, ended where it stands.
     EXPECT_EQ(h.summary(),
@@ -340,7 +354,7 @@ TEST(VtProcessor, DroppingTheHeldLineStartsTheNextTextOnANewLine) {
     EXPECT_EQ(h.received_lines()[0]->spans, (std::vector<StyleSpan>{{kRed, 0, 18}}));
 
     Harness empty;
-    empty.vt.drop_held_line();
+    empty.end_held_line();
     empty.vt.feed("x\n");
     EXPECT_EQ(empty.summary(), (std::vector<std::string>{"line:x"}));
 }
@@ -453,7 +467,7 @@ TEST(VtProcessor, RandomInputGivesWellFormedLines) {
         if (random() % 64 == 0) h.vt.send_partial_line();
     }
     h.vt.feed("\n");
-    for (const ProtocolEvent& event : h.events) {
+    for (const JoinedProtocolEvent& event : h.events) {
         SharedLine line;
         if (const auto* received = std::get_if<ReceivedLine>(&event)) line = received->line;
         if (const auto* partial = std::get_if<PartialLine>(&event)) line = partial->line;

@@ -21,6 +21,17 @@ using ::testing::ElementsAreArray;
 
 using testing_support::line;
 
+// What the VT processor reports for text: a piece with the end given.
+c::ReceivedText piece(std::string text, c::TextPieceEnd end = c::TextPieceEnd::LineFeed) {
+    return {.piece = line(std::move(text)), .end = end};
+}
+c::ReceivedText partial(std::string text) {
+    return piece(std::move(text), c::TextPieceEnd::ChunkEnd);
+}
+c::ReceivedText prompt(std::string text) {
+    return piece(std::move(text), c::TextPieceEnd::PromptMark);
+}
+
 std::string describe(const ReceivedPiece& piece) {
     if (const auto* received = std::get_if<c::ReceivedLine>(&piece)) {
         return "line " + received->line->text;
@@ -74,31 +85,29 @@ TEST_F(ReceivedTextBatcherTest, TheTextOfAChunkIsOneActionThatNothingOvertakes) 
     const c::ConnectionGeneration second{2};
     const Case cases[] = {
         {"lines and the partial line of one chunk",
-         {{first, c::ReceivedLine{line("a")}},
-          {first, c::EndPartialLine{}},
-          {first, c::ReceivedLine{line("bc")}},
-          {first, c::PartialLine{line("> "), c::PartialLineEnd::PromptMark}},
+         {{first, piece("a")},
+          {first, c::LineStartsOver{}},
+          {first, piece("bc")},
+          {first, prompt("> ")},
           {first, c::FlushOutput{}}},
          {"chunk 1 [line a, end-partial, line bc, partial > ] end"}},
         {"a message between two lines",
-         {{first, c::ReceivedLine{line("a")}},
+         {{first, piece("a")},
           {first, c::GmcpReceived{SharedText("Char.Vitals"), std::nullopt}},
-          {first, c::ReceivedLine{line("b")}},
+          {first, piece("b")},
           {first, c::FlushOutput{}}},
          {"chunk 1 [line a]", "GmcpReceived", "chunk 1 [line b] end"}},
         {"a chunk without text",
          {{first, c::GmcpEnabled{}}, {first, c::FlushOutput{}}},
          {"GmcpEnabled", "FlushOutput"}},
         {"the connection's end after its last chunk",
-         {{first, c::ReceivedLine{line("a")}},
+         {{first, piece("a")},
           {first, c::FlushOutput{}},
           {first, c::Disconnected{}},
           {first, c::Echo{"Connection lost"}}},
          {"chunk 1 [line a] end", "Disconnected", "Echo"}},
         {"a replaced connection's text",
-         {{first, c::ReceivedLine{line("old")}},
-          {second, c::ReceivedLine{line("new")}},
-          {second, c::FlushOutput{}}},
+         {{first, piece("old")}, {second, piece("new")}, {second, c::FlushOutput{}}},
          {"chunk 1 [line old]", "chunk 2 [line new] end"}},
     };
     for (const Case& c : cases) {
@@ -110,8 +119,8 @@ TEST_F(ReceivedTextBatcherTest, TheTextOfAChunkIsOneActionThatNothingOvertakes) 
 }
 
 TEST_F(ReceivedTextBatcherTest, AChunkHoldsItsShareOfTheBudgetUntilItIsDropped) {
-    EXPECT_TRUE(batcher_->report({{1}, c::ReceivedLine{line("The goblin hits you.")}}));
-    EXPECT_TRUE(batcher_->report({{1}, c::PartialLine{line("HP> ")}}));
+    EXPECT_TRUE(batcher_->report({{1}, piece("The goblin hits you.")}));
+    EXPECT_TRUE(batcher_->report({{1}, partial("HP> ")}));
     EXPECT_EQ(budget_->held(), 0u);
     EXPECT_TRUE(batcher_->report({{1}, c::FlushOutput{}}));
     auto received = runtime_rx_->try_receive();
@@ -127,7 +136,7 @@ TEST_F(ReceivedTextBatcherTest, AChunkHoldsItsShareOfTheBudgetUntilItIsDropped) 
 
 TEST_F(ReceivedTextBatcherTest, AClosedRuntimeChannelFailsTheReportThatSendsTheChunk) {
     runtime_rx_.reset();
-    EXPECT_TRUE(batcher_->report({{1}, c::ReceivedLine{line("a")}}));
+    EXPECT_TRUE(batcher_->report({{1}, piece("a")}));
     EXPECT_FALSE(batcher_->report({{1}, c::FlushOutput{}}));
     EXPECT_EQ(budget_->held(), 0u);
 }
@@ -154,8 +163,7 @@ TEST(ReceivedTextBatcherLineEnds, AReadsLinesAnswerTheRequestsWaiting) {
     for (int command = 0; command < 3; ++command)
         ends->request();
     EXPECT_TRUE(ends->take());
-    read({c::ReceivedLine{line("You are in a small room.")},
-          c::ReceivedLine{line("P> You are level 1.")}, c::PartialLine{line("P> ")}});
+    read({piece("You are in a small room."), piece("P> You are level 1."), partial("P> ")});
     EXPECT_EQ(ends->pending(), 1u);
     EXPECT_TRUE(ends->take());
     EXPECT_EQ(ends->pending(), 0u);
@@ -163,16 +171,16 @@ TEST(ReceivedTextBatcherLineEnds, AReadsLinesAnswerTheRequestsWaiting) {
     ends->request();
     ends->request();
     EXPECT_TRUE(ends->take());
-    read({c::PartialLine{line("You are in a sm")}});
+    read({partial("You are in a sm")});
     EXPECT_EQ(ends->pending(), 1u);
     EXPECT_FALSE(ends->take());
-    read({c::ReceivedLine{line("You are in a small room.")}});
+    read({piece("all room.")});
     EXPECT_TRUE(ends->take());
     // A marked prompt ends its line too.
     ends->request();
     ends->request();
     EXPECT_TRUE(ends->take());
-    read({c::PartialLine{line("P> "), c::PartialLineEnd::PromptMark}});
+    read({prompt("P> ")});
     EXPECT_TRUE(ends->take());
 }
 

@@ -35,12 +35,8 @@ TEST(RuntimeAction, KindsKeepTheirWirePositions) {
 
 TEST(RuntimeAction, ConnectionEventsKeepTheirGeneration) {
     const ConnectionGeneration generation{7};
-    auto line = std::make_shared<const StyledLine>(StyledLine{.text = "hello"});
-
-    auto received = runtime_action_from_connection({generation, c::ReceivedLine{line}});
-    ASSERT_TRUE(std::holds_alternative<action::ReceivedLine>(received));
-    EXPECT_EQ(std::get<action::ReceivedLine>(received).generation, generation);
-    EXPECT_EQ(std::get<action::ReceivedLine>(received).line->text, "hello");
+    auto connected = runtime_action_from_connection({generation, c::Connected{}});
+    EXPECT_EQ(std::get<action::Connected>(connected).generation, generation);
 
     auto disconnected = runtime_action_from_connection({generation, c::Disconnected{}});
     EXPECT_EQ(std::get<action::Disconnected>(disconnected).generation, generation);

@@ -29,7 +29,7 @@ using ::testing::ElementsAre;
 using ::testing::StartsWith;
 using Clock = std::chrono::steady_clock;
 
-constexpr SessionId kSession = 11;
+constexpr SessionId kFloodSession = 11;
 // As many as the GUI's own channel holds at most: the GUI stand-in here keeps up or stalls.
 constexpr std::size_t kOutputCapacity = 64;
 constexpr std::string_view kProbe = "probe";
@@ -156,7 +156,7 @@ protected:
             .character_name = SharedText("Ayla"),
             .runtime_rx = std::move(runtime_rx),
             .runtime_tx = std::move(runtime_tx),
-            .id = kSession,
+            .id = kFloodSession,
             .home = home_.path(),
         });
         ASSERT_TRUE(drain_until([&] { return ready_; }));

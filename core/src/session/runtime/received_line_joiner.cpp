@@ -1,0 +1,229 @@
+#include "session/runtime/received_line_joiner.hpp"
+
+#include "session/connection/limits.hpp"
+#include "text/utf8.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <memory>
+#include <utility>
+
+namespace tarvex_core::session::runtime {
+
+namespace {
+
+using connection::kMaxLineBytes;
+using connection::kMaxRawLineBytes;
+using connection::TextPieceEnd;
+using tarvex_platform::text::count_code_points;
+using tarvex_platform::text::is_valid_utf8;
+using tarvex_platform::text::to_valid_utf8_lossy;
+
+constexpr char kTab = '\t';
+constexpr std::size_t kTabStopColumns = 8;
+
+// `line` as shared, with its raw form made valid UTF-8 where a piece left it otherwise.
+SharedLine with_valid_raw(SharedLine line) {
+    if (!line->raw || is_valid_utf8(*line->raw)) return line;
+    StyledLine copy = *line;
+    copy.raw = to_valid_utf8_lossy(*copy.raw);
+    return std::make_shared<const StyledLine>(std::move(copy));
+}
+
+// Offsets past a TAB at or after `from` move by the spaces it became: `tabs` holds each TAB's
+// offset before the expansion, in order, and how many bytes it grew by. The runs are in order, so
+// their offsets are met in order too.
+template <typename Run>
+void shift_runs(std::vector<Run>& runs, std::size_t from,
+                const std::vector<std::pair<std::size_t, std::size_t>>& tabs) {
+    std::size_t passed = 0;
+    std::uint64_t grown = 0;
+    const auto moved = [&](std::uint64_t offset) {
+        while (passed < tabs.size() && tabs[passed].first < offset)
+            grown += tabs[passed++].second;
+        return offset + grown;
+    };
+    for (Run& run : runs) {
+        if (run.end < from) continue;
+        if (run.start >= from) run.start = moved(run.start);
+        run.end = moved(run.end);
+    }
+}
+
+} // namespace
+
+std::size_t ReceivedLineJoiner::size() const {
+    return whole_ ? whole_->text.size() : builder_.text.size();
+}
+
+void ReceivedLineJoiner::join(connection::ReceivedText text, std::vector<ReceivedPiece>& out) {
+    if (!text.piece) return;
+    const StyledLine& piece = *text.piece;
+    if (pieces_since_ended_ != kNeverEnded) ++pieces_since_ended_;
+    // A chunk's end with nothing new and no line held shows and holds nothing.
+    const bool blank =
+        piece.text.empty() && piece.spans.size() <= 1 && piece.links.empty() && !piece.raw;
+    if (blank && !holds_line_ && text.end == TextPieceEnd::ChunkEnd) return;
+    if (!holds_line_ && !text.has_tabs) {
+        // The usual case: a line in one piece is passed on as it is.
+        whole_ = std::move(text.piece);
+    } else {
+        append(text);
+    }
+    holds_line_ = true;
+    if (size() >= kMaxLineBytes) {
+        end_line(out);
+        return;
+    }
+    switch (text.end) {
+    case TextPieceEnd::LineFeed:
+        end_line(out);
+        return;
+    case TextPieceEnd::ChunkEnd:
+        show_partial(out);
+        return;
+    case TextPieceEnd::PromptMark:
+        end_prompt(out);
+        return;
+    case TextPieceEnd::RunEnd:
+        return;
+    }
+}
+
+void ReceivedLineJoiner::start_over(connection::LineStartsOver starting,
+                                    std::vector<ReceivedPiece>& out) {
+    if (starting.pieces_since_return > pieces_since_ended_) return;
+    out.emplace_back(connection::EndPartialLine{});
+    start_next_line();
+}
+
+void ReceivedLineJoiner::end_held_line(std::vector<ReceivedPiece>& out) {
+    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Ended});
+    start_next_line();
+    pieces_since_ended_ = 0;
+}
+
+void ReceivedLineJoiner::start_read(connection::ReceivedLineEnds& ends, bool after_quiet,
+                                    std::vector<ReceivedPiece>& out) {
+    // A line the server was still sending goes on whole, and the answer follows its end.
+    if (ends.take() && after_quiet) end_held_line(out);
+}
+
+// The piece's first style run goes on the line's open one, and its first link run the line's
+// last when the link went on across the pieces' meeting.
+void ReceivedLineJoiner::append(const connection::ReceivedText& text) {
+    if (whole_) builder_ = *std::exchange(whole_, nullptr);
+    const StyledLine& piece = *text.piece;
+    const std::size_t at = builder_.text.size();
+    builder_.text += piece.text;
+    auto spans = piece.spans.begin();
+    if (!builder_.spans.empty() && spans != piece.spans.end()) {
+        assert(builder_.spans.back().style == spans->style);
+        builder_.spans.back().end = at + spans->end;
+        ++spans;
+    }
+    for (; spans != piece.spans.end(); ++spans)
+        builder_.spans.push_back({spans->style, at + spans->start, at + spans->end});
+    auto links = piece.links.begin();
+    if (text.continues_link && links != piece.links.end() && links->start == 0 &&
+        !builder_.links.empty() && builder_.links.back().end == at) {
+        builder_.links.back().end = at + links->end;
+        ++links;
+    }
+    for (; links != piece.links.end(); ++links)
+        builder_.links.push_back({links->target, at + links->start, at + links->end});
+    if (piece.raw) {
+        if (!builder_.raw) builder_.raw.emplace();
+        const std::size_t room =
+            kMaxRawLineBytes - std::min(kMaxRawLineBytes, builder_.raw->size());
+        builder_.raw->append(piece.raw->substr(0, room));
+    }
+    if (text.has_tabs) expand_tabs_from(at);
+}
+
+// Spaces up to the next tab stop, as a terminal moves there; the columns are the line's
+// characters so far.
+void ReceivedLineJoiner::expand_tabs_from(std::size_t from) {
+    std::string& text = builder_.text;
+    std::vector<std::pair<std::size_t, std::size_t>> tabs;
+    std::string expanded(text, 0, from);
+    std::size_t column = column_ + count_code_points(std::string_view(text).substr(
+                                       counted_bytes_, from - std::min(from, counted_bytes_)));
+    std::size_t counted = from;
+    for (std::size_t tab = text.find(kTab, from); tab != std::string::npos;
+         tab = text.find(kTab, counted)) {
+        const std::string_view before = std::string_view(text).substr(counted, tab - counted);
+        expanded += before;
+        column += count_code_points(before);
+        const std::size_t spaces = kTabStopColumns - column % kTabStopColumns;
+        expanded.append(spaces, ' ');
+        column += spaces;
+        tabs.emplace_back(tab, spaces - 1);
+        counted = tab + 1;
+        counted_bytes_ = expanded.size();
+        column_ = column;
+    }
+    expanded.append(text, counted);
+    shift_runs(builder_.spans, from, tabs);
+    shift_runs(builder_.links, from, tabs);
+    text = std::move(expanded);
+}
+
+void ReceivedLineJoiner::show_partial(std::vector<ReceivedPiece>& out) {
+    // A chunk that added no text leaves the shown partial line as it is, so prompt triggers do
+    // not run again on the same prompt.
+    const std::size_t bytes = size();
+    if (bytes == 0 || (shown_ && bytes == shown_bytes_)) return;
+    const std::size_t shown = shown_ ? shown_bytes_ : 0;
+    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    out.emplace_back(
+        connection::PartialLine{copy_line(), connection::PartialLineEnd::ChunkEnd, shown});
+    shown_ = true;
+    shown_bytes_ = bytes;
+}
+
+void ReceivedLineJoiner::end_line(std::vector<ReceivedPiece>& out) {
+    const std::size_t shown = shown_ ? shown_bytes_ : 0;
+    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    out.emplace_back(connection::ReceivedLine{take_line(), shown});
+}
+
+void ReceivedLineJoiner::end_prompt(std::vector<ReceivedPiece>& out) {
+    // A prompt mark without text leaves what the line holds (its runs) to the next line.
+    if (size() == 0) return;
+    const std::size_t shown = shown_ ? shown_bytes_ : 0;
+    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    out.emplace_back(
+        connection::PartialLine{take_line(), connection::PartialLineEnd::PromptMark, shown});
+}
+
+SharedLine ReceivedLineJoiner::take_line() {
+    SharedLine line;
+    if (whole_) {
+        line = with_valid_raw(std::exchange(whole_, nullptr));
+    } else {
+        if (builder_.raw) builder_.raw = to_valid_utf8_lossy(*builder_.raw);
+        line = std::make_shared<const StyledLine>(std::exchange(builder_, {}));
+    }
+    start_next_line();
+    return line;
+}
+
+SharedLine ReceivedLineJoiner::copy_line() const {
+    if (whole_) return with_valid_raw(whole_);
+    StyledLine copy = builder_;
+    if (copy.raw) copy.raw = to_valid_utf8_lossy(*copy.raw);
+    return std::make_shared<const StyledLine>(std::move(copy));
+}
+
+void ReceivedLineJoiner::start_next_line() {
+    whole_.reset();
+    builder_ = {};
+    holds_line_ = false;
+    column_ = 0;
+    counted_bytes_ = 0;
+    shown_ = false;
+    shown_bytes_ = 0;
+}
+
+} // namespace tarvex_core::session::runtime

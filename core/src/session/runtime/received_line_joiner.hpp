@@ -1,0 +1,67 @@
+#pragma once
+
+#include "session/connection/protocol_event.hpp"
+#include "session/connection/received_line_ends.hpp"
+#include "session/runtime/received_piece.hpp"
+#include "session/styled_line.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+
+/// Joins the pieces of received text a connection's VT processor reports into the lines the
+/// runtime processes, and so holds the line being received: it says where each line starts. TABs
+/// move to the next multiple of 8 columns counted from that start, a line that reaches
+/// `kMaxLineBytes` there ends after the run that reached it, and the raw form is the line's from
+/// that start. A line is delivered whole however its pieces came: the text a chunk leaves open is
+/// reported at once as the open partial line but kept, and when its line ends the whole line
+/// replaces it. A prompt mark ends the line.
+///
+/// One per connection, fed in the order the connection reports; used on the session's runtime
+/// thread.
+class ReceivedLineJoiner {
+public:
+    /// Joins `text` to the line so far; appends to `out` what that shows or ends.
+    void join(connection::ReceivedText text, std::vector<ReceivedPiece>& out);
+    /// A carriage return made the line start over: the partial line shown goes. A return that
+    /// came before the line was ended on request has nothing left to drop.
+    void start_over(connection::LineStartsOver starting, std::vector<ReceivedPiece>& out);
+    /// The runtime asked for the line so far to end where it stands (a command went out after
+    /// it): its row stays, ended, when it was shown, and what arrives next starts a new line.
+    void end_held_line(std::vector<ReceivedPiece>& out);
+    /// A read starts: it takes one of `ends`' requests, and ends the line held for it when that
+    /// line is a prompt (`after_quiet`, the server having sent nothing after it).
+    void start_read(connection::ReceivedLineEnds& ends, bool after_quiet,
+                    std::vector<ReceivedPiece>& out);
+
+private:
+    [[nodiscard]] std::size_t size() const;
+    void append(const connection::ReceivedText& text);
+    void expand_tabs_from(std::size_t from);
+    void show_partial(std::vector<ReceivedPiece>& out);
+    void end_line(std::vector<ReceivedPiece>& out);
+    void end_prompt(std::vector<ReceivedPiece>& out);
+    [[nodiscard]] SharedLine take_line();
+    [[nodiscard]] SharedLine copy_line() const;
+    void start_next_line();
+
+    // The line so far while it is a single piece, shared as the VT processor made it; otherwise
+    // `builder_` holds it.
+    SharedLine whole_;
+    StyledLine builder_;
+    // A piece came since the line started, if only with runs or raw bytes.
+    bool holds_line_ = false;
+    // The line's columns up to `counted_bytes_`, kept so that each TAB counts only the text after
+    // the one before.
+    std::size_t column_ = 0;
+    std::size_t counted_bytes_ = 0;
+    // The line was reported as the open partial line at a chunk end, with this many bytes.
+    bool shown_ = false;
+    std::size_t shown_bytes_ = 0;
+    // The pieces joined since the line was last ended on request, if it was.
+    std::size_t pieces_since_ended_ = kNeverEnded;
+    static constexpr std::size_t kNeverEnded = static_cast<std::size_t>(-1);
+};
+
+} // namespace tarvex_core::session::runtime

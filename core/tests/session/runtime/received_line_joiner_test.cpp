@@ -1,0 +1,177 @@
+#include "session/runtime/received_line_joiner.hpp"
+
+#include "session/connection/limits.hpp"
+#include "session/connection/vt_processor.hpp"
+#include "session/runtime/joined_reports.hpp"
+#include "session/styled_line_printers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarvex_core::session::runtime {
+namespace {
+
+using connection::kMaxLineBytes;
+using tarvex_records::terminal_text::SharedText;
+
+// A connection's VT processor and the joiner its pieces go to, fed chunk by chunk; between
+// chunks the runtime may end the line held, as it does for a command sent after a prompt.
+class Receiver {
+public:
+    explicit Receiver(bool raw_capture = false)
+        : raw_capture_(std::make_shared<std::atomic<bool>>(raw_capture)) {}
+
+    void chunk(std::string_view bytes) {
+        vt_.feed(bytes);
+        vt_.end_of_chunk();
+    }
+    void end_held_line() {
+        std::vector<ReceivedPiece> pieces;
+        joiner_.end_held_line(pieces);
+        for (ReceivedPiece& piece : pieces)
+            std::visit([&](auto&& item) { events_.emplace_back(std::move(item)); }, piece);
+    }
+    /// Each report as "line:text", "partial:text", "end-partial" or "end-partial:ended".
+    [[nodiscard]] std::vector<std::string> summary() const {
+        std::vector<std::string> out;
+        for (const JoinedProtocolEvent& event : events_) {
+            if (const auto* line = std::get_if<connection::ReceivedLine>(&event))
+                out.push_back("line:" + line->line->text);
+            if (const auto* partial = std::get_if<connection::PartialLine>(&event))
+                out.push_back("partial:" + partial->line->text);
+            if (const auto* end = std::get_if<connection::EndPartialLine>(&event))
+                out.push_back(end->drop == connection::PartialLineDrop::Ended ? "end-partial:ended"
+                                                                              : "end-partial");
+        }
+        return out;
+    }
+    [[nodiscard]] std::vector<StyledLine> lines() const {
+        std::vector<StyledLine> lines;
+        for (const JoinedProtocolEvent& event : events_) {
+            if (const auto* line = std::get_if<connection::ReceivedLine>(&event))
+                lines.push_back(*line->line);
+        }
+        return lines;
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> raw_capture_;
+    std::vector<JoinedProtocolEvent> events_;
+    ReceivedLineJoiner joiner_;
+    connection::VtProcessor vt_{[this](connection::ProtocolEvent event) {
+                                    join_report(joiner_, nullptr, std::move(event), events_);
+                                },
+                                raw_capture_};
+};
+
+const Style kVtReset{};
+const Style kRed{.fg = Color::Ansi{1, false}};
+
+// After the runtime ended the row a prompt showed, the next line counts from its own start: the
+// prompt's bytes take no room under the length limit, and a TAB's columns start at 0.
+TEST(ReceivedLineJoiner, ALineAfterAnEndedRowCountsFromItsOwnStart) {
+    Receiver receiver;
+    receiver.chunk("23H 100M > ");
+    receiver.end_held_line();
+    const std::size_t lead = kMaxLineBytes - 2;
+    receiver.chunk(std::string(lead, 'a'));
+    receiver.chunk("\x1B[31mbcd\x1B[0m\tef\r\n");
+    const std::vector<StyledLine> lines = receiver.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].text, std::string(lead, 'a') + "bcd");
+    EXPECT_EQ(lines[0].spans.back(), (StyleSpan{kRed, lead, lead + 3}));
+    EXPECT_EQ(lines[1].text, "        ef");
+    EXPECT_EQ(lines[1].spans.back(), (StyleSpan{kVtReset, 0, 10}));
+}
+
+// A carriage return before the row was ended leaves nothing to start over: the answer is a line
+// of its own after the ended row. One after it starts the answer's line over as usual.
+TEST(ReceivedLineJoiner, AReturnBeforeTheEndedRowStartsNothingOver) {
+    Receiver before;
+    before.chunk("50%\r");
+    before.end_held_line();
+    before.chunk("done\n");
+    EXPECT_EQ(before.summary(),
+              (std::vector<std::string>{"partial:50%", "end-partial:ended", "line:done"}));
+
+    Receiver after;
+    after.chunk("50%");
+    after.end_held_line();
+    after.chunk("60%\r");
+    after.chunk("done\n");
+    EXPECT_EQ(after.summary(),
+              (std::vector<std::string>{"partial:50%", "end-partial:ended", "partial:60%",
+                                        "end-partial", "line:done"}));
+}
+
+// The raw form is the line's from its start: without the ended prompt's bytes, and a character
+// cut between two reads is whole again.
+TEST(ReceivedLineJoiner, TheRawFormIsTheLinesOwnAcrossReads) {
+    Receiver receiver(true);
+    receiver.chunk("\x1B[32mHP> ");
+    receiver.end_held_line();
+    receiver.chunk("\x1B[0mcaf\xC3");
+    receiver.chunk("\xA9\tx\r\n");
+    const std::vector<StyledLine> lines = receiver.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "caf\xC3\xA9    x");
+    EXPECT_EQ(lines[0].raw, "\x1B[0mcaf\xC3\xA9\tx");
+}
+
+// A link run that goes on across a read's end is one run; one closed there, or replaced by
+// another (even to the same target), is not continued by what follows.
+TEST(ReceivedLineJoiner, LinkRunsJoinOnlyWhenTheLinkWentOnAcrossTheReadsEnd) {
+    const auto url = [](std::string_view text) {
+        return LinkTarget{LinkTarget::Url{SharedText(text)}};
+    };
+    struct Case {
+        std::string name;
+        std::vector<std::string> chunks;
+        std::vector<LinkSpan> links;
+    };
+    const Case kCases[] = {
+        {"open across the end",
+         {"\x1B]8;;http://a\x07"
+          "ab",
+          "cd\x1B]8;;\x07"
+          "e\n"},
+         {{url("http://a"), 0, 4}}},
+        {"open across a read without text",
+         {"\x1B]8;;http://a\x07"
+          "ab",
+          "\x1B[31m", "cd\x1B]8;;\x07\n"},
+         {{url("http://a"), 0, 4}}},
+        {"another link opened at the end",
+         {"\x1B]8;;http://a\x07"
+          "ab\x1B]8;;http://b\x07",
+          "cd\x1B]8;;\x07\n"},
+         {{url("http://a"), 0, 2}, {url("http://b"), 2, 4}}},
+        {"the same target opened again at the end",
+         {"\x1B]8;;http://a\x07"
+          "ab\x1B]8;;\x07\x1B]8;;http://a\x07",
+          "cd\x1B]8;;\x07\n"},
+         {{url("http://a"), 0, 2}, {url("http://a"), 2, 4}}},
+        {"closed at the start of the next read",
+         {"\x1B]8;;http://a\x07"
+          "ab",
+          "\x1B]8;;\x07\x1B]8;;http://a\x07"
+          "cd\n"},
+         {{url("http://a"), 0, 2}, {url("http://a"), 2, 4}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Receiver receiver;
+        for (const std::string& chunk : c.chunks)
+            receiver.chunk(chunk);
+        const std::vector<StyledLine> lines = receiver.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].links, c.links);
+    }
+}
+
+} // namespace
+} // namespace tarvex_core::session::runtime
