@@ -22,11 +22,18 @@ using tarvex_platform::text::to_valid_utf8_lossy;
 constexpr char kTab = '\t';
 constexpr std::size_t kTabStopColumns = 8;
 
-// `line` as shared, with its raw form made valid UTF-8 where a piece left it otherwise.
+bool raw_is_valid(const StyledLine& line) { return !line.raw || is_valid_utf8(*line.raw); }
+
+// The raw form made valid UTF-8 where a piece left it otherwise.
+void make_raw_valid(StyledLine& line) {
+    if (!raw_is_valid(line)) line.raw = to_valid_utf8_lossy(*line.raw);
+}
+
+// `line` as shared, with its raw form made valid.
 SharedLine with_valid_raw(SharedLine line) {
-    if (!line->raw || is_valid_utf8(*line->raw)) return line;
+    if (raw_is_valid(*line)) return line;
     StyledLine copy = *line;
-    copy.raw = to_valid_utf8_lossy(*copy.raw);
+    make_raw_valid(copy);
     return std::make_shared<const StyledLine>(std::move(copy));
 }
 
@@ -202,7 +209,7 @@ SharedLine ReceivedLineJoiner::take_line() {
     if (whole_) {
         line = with_valid_raw(std::exchange(whole_, nullptr));
     } else {
-        if (builder_.raw) builder_.raw = to_valid_utf8_lossy(*builder_.raw);
+        make_raw_valid(builder_);
         line = std::make_shared<const StyledLine>(std::exchange(builder_, {}));
     }
     start_next_line();
@@ -212,7 +219,7 @@ SharedLine ReceivedLineJoiner::take_line() {
 SharedLine ReceivedLineJoiner::copy_line() const {
     if (whole_) return with_valid_raw(whole_);
     StyledLine copy = builder_;
-    if (copy.raw) copy.raw = to_valid_utf8_lossy(*copy.raw);
+    make_raw_valid(copy);
     return std::make_shared<const StyledLine>(std::move(copy));
 }
 
