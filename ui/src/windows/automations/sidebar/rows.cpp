@@ -353,26 +353,19 @@ StatusKind package_status(const PackageMarks& marks, std::string_view key,
 }
 
 std::vector<automations::Message> failed_package_pages(const State& state) {
-    namespace index = package_index;
     std::vector<automations::Message> pages;
     if (state.packages_left_out.empty()) return pages;
-    const std::shared_ptr<const PackageMarks> marks = package_marks(state);
-    const std::optional<std::string> nickname = account_nickname(state);
-    std::set<std::string, std::less<>> local_references;
-    for (const std::string& name : state.local_packages) {
-        local_references.insert(index::package_ref_url(nickname, name));
-    }
-    for (const auto& entry : state.installed_packages) {
-        const std::string& specifier = entry.specifier;
-        if (local_references.contains(specifier)) continue;
-        if (package_status(*marks, specifier, specifier) == StatusKind::Error) {
-            pages.emplace_back(Navigate{OpenInstalledPackage{specifier}});
+    // The sidebar's own lines: their dots are the ones the rows show.
+    const std::shared_ptr<const PackageLines> lines =
+        package_lines(state, package_marks(state), account_nickname(state));
+    for (const PackageLine& installed : lines->installed) {
+        if (installed.line.status == StatusKind::Error) {
+            pages.emplace_back(Navigate{OpenInstalledPackage{installed.line.path}});
         }
     }
-    for (const std::string& name : state.local_packages) {
-        if (package_status(*marks, index::local_package_key(name),
-                           index::package_ref_url(nickname, name)) == StatusKind::Error) {
-            pages.emplace_back(Navigate{SelectPackage{name}});
+    for (const PackageLine& local : lines->local) {
+        if (local.line.status == StatusKind::Error) {
+            pages.emplace_back(Navigate{SelectPackage{local.line.name}});
         }
     }
     return pages;
