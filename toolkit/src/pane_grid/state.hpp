@@ -2,8 +2,6 @@
 
 #include "pane_grid/layout.hpp"
 
-#include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -35,6 +33,11 @@ template <typename T> struct Configuration {
         return configuration;
     }
 };
+
+/// A new split of two built sides; a ratio outside [0, 1] is clamped, one that is no number
+/// halves.
+[[nodiscard]] Layout::Node split_node(SplitId id, SplitAxis axis, float ratio, Layout::Node first,
+                                      Layout::Node second);
 
 /// A pane grid's state: the layout and each pane's data. Building one gives fresh pane and
 /// split ids.
@@ -94,14 +97,12 @@ private:
             if (configuration.pane) data_.emplace(id, std::move(*configuration.pane));
             return Layout::Node{id};
         }
-        auto split = std::make_unique<Layout::Split>();
-        split->id = Layout::fresh_split();
-        split->axis = configuration.axis;
-        split->ratio =
-            std::isfinite(configuration.ratio) ? std::clamp(configuration.ratio, 0.0f, 1.0f) : 0.5f;
-        split->first = node_of(std::move(configuration.sides[0]));
-        split->second = node_of(std::move(configuration.sides[1]));
-        return Layout::Node{std::move(split)};
+        // The split's id comes before its sides', as the ids were always handed out.
+        const SplitId id = Layout::fresh_split();
+        Layout::Node first = node_of(std::move(configuration.sides[0]));
+        Layout::Node second = node_of(std::move(configuration.sides[1]));
+        return split_node(id, configuration.axis, configuration.ratio, std::move(first),
+                          std::move(second));
     }
 
     std::map<PaneId, T> data_;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvex_ui::components::connect_dialog {
@@ -27,5 +28,13 @@ struct State {
     connect_dialog::profile::State profile;
     ConnectServices services;
 };
+
+/// The listed server named `name`, or null.
+[[nodiscard]] const ServerEntry* server_named(const State& modal, std::string_view name);
+[[nodiscard]] ServerEntry* server_named(State& modal, std::string_view name);
+/// The loaded profiles of `server`, or null when they are not loaded.
+[[nodiscard]] const std::vector<ProfileEntry>* profiles_of(const State& modal,
+                                                           const std::string& server);
+[[nodiscard]] std::vector<ProfileEntry>* profiles_of(State& modal, const std::string& server);
 
 } // namespace tarvex_ui::components::connect_dialog

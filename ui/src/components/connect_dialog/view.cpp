@@ -151,10 +151,9 @@ ConnectElement profile_row(const std::string& server, const ProfileEntry& profil
 ConnectElement profile_area(const State& modal, const std::string& server,
                             const ConnectStyles& styles) {
     if (modal.loading_profiles_for == server) return element::column<M>();
-    auto found = modal.profiles.find(server);
-    if (found == modal.profiles.end())
-        return error_text("Couldn't load profiles for this server.", styles);
-    if (found->second.empty()) {
+    const std::vector<ProfileEntry>* profiles = profiles_of(modal, server);
+    if (!profiles) return error_text("Couldn't load profiles for this server.", styles);
+    if (profiles->empty()) {
         return element::container<M>(
                    element::column<M>({element::text("Add a profile to connect").size(16),
                                        big_button("connect-new-profile", "+ New Profile",
@@ -167,7 +166,7 @@ ConnectElement profile_area(const State& modal, const std::string& server,
             .style(styles.plain);
     }
     auto rows = element::column<M>().spacing(kProfileRowSpacing);
-    for (const ProfileEntry& profile : found->second) {
+    for (const ProfileEntry& profile : *profiles) {
         rows.push(profile_row(server, profile, styles));
     }
     return rows;
@@ -175,9 +174,9 @@ ConnectElement profile_area(const State& modal, const std::string& server,
 
 ConnectElement selected_server_content(const State& modal, const std::string& server,
                                        const ConnectStyles& styles) {
-    auto entry = std::ranges::find(modal.servers, server, &ServerEntry::name);
+    const ServerEntry* entry = server_named(modal, server);
     ConnectElement address =
-        entry == modal.servers.end()
+        entry == nullptr
             ? ConnectElement(error_text("Server details not found?", styles))
             : ConnectElement(
                   muted(entry->config.host + " : " + std::to_string(entry->config.port), styles)
@@ -201,8 +200,8 @@ ConnectElement selected_server_content(const State& modal, const std::string& se
                                           .padding(element::Padding::sides(0, 14, 0, 0)),
                                       styles)})
             .spacing(kContentSpacing);
-    auto found = modal.profiles.find(server);
-    if (found != modal.profiles.end() && !found->second.empty()) {
+    if (const std::vector<ProfileEntry>* profiles = profiles_of(modal, server);
+        profiles && !profiles->empty()) {
         column.push(wide_button("connect-new-profile", element::text("+ New Profile"),
                                 styles.secondary, profile::CreateProfile{}));
     }

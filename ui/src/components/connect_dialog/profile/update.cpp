@@ -43,16 +43,16 @@ Task on_edit_profile(connect_dialog::State& modal, const EditProfile& edit) {
         return {};
     }
     const std::string& server = *modal.selected_server;
-    auto list = modal.profiles.find(server);
-    if (list == modal.profiles.end()) {
+    const std::vector<ProfileEntry>* list = profiles_of(modal, server);
+    if (!list) {
         logging::warn(kLog,
                       "Error: Profile list not available for server '{}' when trying to edit "
                       "profile '{}'",
                       server, edit.profile);
         return {};
     }
-    auto found = std::ranges::find(list->second, edit.profile, &ProfileEntry::name);
-    if (found == list->second.end()) {
+    auto found = std::ranges::find(*list, edit.profile, &ProfileEntry::name);
+    if (found == list->end()) {
         logging::warn(kLog, "Error: Requested to edit non-existent profile '{}' in server '{}'",
                       edit.profile, server);
         return {};
@@ -188,15 +188,15 @@ Task on_profile_created(connect_dialog::State& modal, ProfileCreated created) {
         logging::warn(kLog, "Error: No server selected after profile creation finished.");
         return store;
     }
-    auto list = modal.profiles.find(*modal.selected_server);
-    if (list == modal.profiles.end()) {
+    std::vector<ProfileEntry>* list = profiles_of(modal, *modal.selected_server);
+    if (!list) {
         logging::warn(kLog,
                       "Error: Server '{}' not found in profile map after creating profile '{}'",
                       *modal.selected_server, created.profile->name);
         return store;
     }
-    list->second.push_back(std::move(*created.profile));
-    sort_by_name(list->second);
+    list->push_back(std::move(*created.profile));
+    sort_by_name(*list);
     return store;
 }
 
@@ -212,21 +212,21 @@ Task on_profile_updated(connect_dialog::State& modal, ProfileUpdated updated) {
         return store;
     }
     const std::string& server = *modal.selected_server;
-    auto list = modal.profiles.find(server);
-    if (list == modal.profiles.end()) {
+    std::vector<ProfileEntry>* list = profiles_of(modal, server);
+    if (!list) {
         logging::warn(kLog,
                       "Error: Server '{}' not found in profile map after updating profile '{}'",
                       server, updated.profile->name);
         return store;
     }
-    auto found = std::ranges::find(list->second, updated.profile->name, &ProfileEntry::name);
-    if (found == list->second.end()) {
+    auto found = std::ranges::find(*list, updated.profile->name, &ProfileEntry::name);
+    if (found == list->end()) {
         logging::warn(kLog, "Error: Updated profile '{}' not found in list for server '{}'",
                       updated.profile->name, server);
         return store;
     }
     *found = std::move(*updated.profile);
-    sort_by_name(list->second);
+    sort_by_name(*list);
     return store;
 }
 
@@ -244,16 +244,15 @@ Task on_profile_deleted(connect_dialog::State& modal, ProfileDeleted deleted) {
     }
     modal.profile.action.reset();
     const ProfileRef& gone = *deleted.profile;
-    auto list = modal.profiles.find(gone.server);
-    if (list == modal.profiles.end()) {
+    std::vector<ProfileEntry>* list = profiles_of(modal, gone.server);
+    if (!list) {
         logging::warn(kLog,
                       "Warning: Server '{}' not found in profile map when handling deletion of "
                       "profile '{}'",
                       gone.server, gone.profile);
         return {};
     }
-    std::erase_if(list->second,
-                  [&](const ProfileEntry& entry) { return entry.name == gone.profile; });
+    std::erase_if(*list, [&](const ProfileEntry& entry) { return entry.name == gone.profile; });
     return {};
 }
 

@@ -53,11 +53,6 @@ std::expected<config::ServerConfig, std::string> form_config(const connect_dialo
     return base;
 }
 
-const ServerEntry* find_server(const connect_dialog::State& modal, std::string_view name) {
-    auto found = std::ranges::find(modal.servers, name, &ServerEntry::name);
-    return found == modal.servers.end() ? nullptr : &*found;
-}
-
 Task submit_server_form(connect_dialog::State& modal) {
     if (!modal.server.action) {
         logging::warn(kServerLog, "Error: SubmitServerForm called without a ServerCrudAction set.");
@@ -70,7 +65,7 @@ Task submit_server_form(connect_dialog::State& modal) {
         return {};
     }
     if (const auto* edit = std::get_if<CrudEdit>(&*modal.server.action)) {
-        const ServerEntry* existing = find_server(modal, edit->name);
+        const ServerEntry* existing = server_named(modal, edit->name);
         auto server_config =
             form_config(modal, existing ? existing->config : config::ServerConfig{});
         if (!server_config) {
@@ -93,7 +88,7 @@ Task submit_server_form(connect_dialog::State& modal) {
 }
 
 Task on_edit_server(connect_dialog::State& modal, const EditServer& edit) {
-    const ServerEntry* entry = find_server(modal, edit.server);
+    const ServerEntry* entry = server_named(modal, edit.server);
     if (!entry) {
         logging::warn(kLog, "Error: Requested to edit non-existent server '{}'", edit.server);
         return {};
@@ -132,11 +127,10 @@ Task on_server_updated(connect_dialog::State& modal, ServerUpdated updated) {
     close_server_form(modal);
     modal.server.error.reset();
     const std::string name = updated.server->name;
-    auto found = std::ranges::find(modal.servers, name, &ServerEntry::name);
-    if (found == modal.servers.end()) {
-        logging::warn(kLog, "Error: Updated server '{}' not found in list after update.", name);
-    } else {
+    if (ServerEntry* found = server_named(modal, name)) {
         *found = std::move(*updated.server);
+    } else {
+        logging::warn(kLog, "Error: Updated server '{}' not found in list after update.", name);
     }
     modal.selected_server = name;
     return {};
