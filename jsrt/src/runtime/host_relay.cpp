@@ -51,8 +51,10 @@ bool HostRelay::relays_this_thread() const {
 
 void HostRelay::call(const v8::FunctionCallbackInfo<v8::Value>& info,
                      v8::FunctionCallback callback) {
-    Request request{
-        .work = [&info, callback] { callback(info); }, .thrown = {}, .terminated = false, .done = false};
+    Request request{.work = [&info, callback] { callback(info); },
+                    .thrown = {},
+                    .terminated = false,
+                    .done = false};
     relay(info.GetIsolate(), request);
 }
 
@@ -74,7 +76,10 @@ void HostRelay::relay(v8::Isolate* isolate, Request& request) {
             if (waiting_ == &request) waiting_ = nullptr;
         }
     }
-    if (!request.done || request.terminated) {
+    // V8 keeps a pending termination with the thread that held the isolate when it was asked
+    // for: a stop that came while the owner served this call, or after, was lost on taking the
+    // isolate back, so a stopped relay asks for it again here.
+    if (!request.done || request.terminated || !relays_this_thread()) {
         isolate->TerminateExecution();
         return;
     }
