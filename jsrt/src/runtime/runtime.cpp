@@ -451,7 +451,7 @@ Runtime::evaluate_elsewhere(modules::ModuleId id) {
     v8::Locker locker(isolate_);
     // A termination asked for before this thread held the isolate is dropped as it takes it
     // (V8 starts each thread's interrupts afresh): the stop that came with it is seen here.
-    if (!context_->relay->relays_this_thread()) {
+    if (!context_->relay->admits_this_thread()) {
         return std::unexpected(event_loop::HostError{"script terminated"});
     }
     return evaluate_module(id);

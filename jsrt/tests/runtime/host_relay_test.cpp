@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -46,6 +48,9 @@ enum class StopAt {
     BeforeItStarts, // the thread has not taken the isolate yet
     DuringItsCall,  // the thread waits, out of the isolate, for its call to come back
     AfterItsCall,   // the call came back: the thread takes the isolate again or already spins
+    // The thread runs script, holding the isolate; only the relay is stopped, so what ends the
+    // script is the refusal of its next call.
+    WhileItRuns,
 };
 
 // A runtime that evaluates on another thread, whose scripts reach the owner as `ownerCall()`.
@@ -65,6 +70,17 @@ struct RelayedRuntime {
                  }},
                  .limits = {.top_level_time = kSpinLimit},
                  .evaluates_elsewhere = true});
+        if (!runtime) return;
+        // A cell both threads see: the script says through it that it runs, and waits on it.
+        testing::Entered entered(*runtime);
+        v8::Local<v8::Value> buffer =
+            testing::evaluate(entered, "globalThis.cell = new Int32Array(new SharedArrayBuffer(4));"
+                                       " cell.buffer");
+        cell_store = buffer.As<v8::SharedArrayBuffer>()->GetBackingStore();
+    }
+
+    std::atomic_ref<std::int32_t> cell() const {
+        return std::atomic_ref<std::int32_t>(*static_cast<std::int32_t*>(cell_store->Data()));
     }
 
     std::optional<modules::ModuleId> loaded(std::string code) {
@@ -117,14 +133,19 @@ struct RelayedRuntime {
         }
         changed.notify_all();
 
-        bool stopped = at != StopAt::AfterItsCall;
+        bool stopped = at != StopAt::AfterItsCall && at != StopAt::WhileItRuns;
         const auto give_up = Clock::now() + kRelayGiveUp;
         for (;;) {
             waker.take();
             runtime->serve_relayed_calls(2ms);
-            if (!stopped && owner.calls > 0) {
+            if (!stopped && at == StopAt::AfterItsCall && owner.calls > 0) {
                 stopped = true;
                 stop();
+            }
+            if (!stopped && at == StopAt::WhileItRuns && cell().load() == 1) {
+                stopped = true;
+                runtime->stop_relaying();
+                cell().store(2);
             }
             std::unique_lock lock(mutex);
             if (result) break;
@@ -146,28 +167,38 @@ struct RelayedRuntime {
     OwnerCall owner;
     boost::asio::io_context io;
     std::unique_ptr<Runtime> runtime;
+    std::shared_ptr<v8::BackingStore> cell_store;
 };
 
 // V8 keeps a termination asked for with the thread that holds the isolate then: a stop that
 // comes while the evaluating thread is out of the isolate must still end its script, long before
 // the limit would.
 TEST(HostRelay, AStopAtAnyPointOfTheEvaluatingThreadsLifeEndsItsScript) {
+    constexpr const char* kCallsThenSpins = "ownerCall();\nfor (;;) {}\n";
     struct Case {
         const char* name;
         StopAt at;
+        const char* code;
         const char* error;
         int calls;
     };
     const Case cases[] = {
-        {"before it starts", StopAt::BeforeItStarts, "script terminated", 0},
-        {"during its call", StopAt::DuringItsCall, "script execution was terminated", 1},
-        {"after its call", StopAt::AfterItsCall, "script execution was terminated", 1},
+        {"before it starts", StopAt::BeforeItStarts, kCallsThenSpins, "script terminated", 0},
+        {"during its call", StopAt::DuringItsCall, kCallsThenSpins,
+         "script execution was terminated", 1},
+        {"after its call", StopAt::AfterItsCall, kCallsThenSpins, "script execution was terminated",
+         1},
+        // Its call is refused rather than run on the evaluating thread.
+        {"while it runs", StopAt::WhileItRuns,
+         "Atomics.store(cell, 0, 1);\nwhile (Atomics.load(cell, 0) !== 2) {}\nownerCall();\n"
+         "for (;;) {}\n",
+         "script execution was terminated", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RelayedRuntime relayed;
         ASSERT_TRUE(relayed.runtime);
-        auto module = relayed.loaded("ownerCall();\nfor (;;) {}\n");
+        auto module = relayed.loaded(c.code);
         ASSERT_TRUE(module);
         const auto started = Clock::now();
         EXPECT_EQ(relayed.evaluate_stopped_at(*module, c.at), c.error);
