@@ -151,8 +151,7 @@ struct EvaluationElsewhere {
     std::mutex mutex;
     std::condition_variable started;
     bool go = false;
-    std::optional<std::expected<jsrt::modules::EvaluationId, jsrt::event_loop::ScriptError>>
-        result;
+    std::optional<std::expected<jsrt::modules::EvaluationId, jsrt::event_loop::ScriptError>> result;
     std::thread thread;
 };
 
@@ -168,8 +167,7 @@ void ModuleSetLoad::start_elsewhere(jsrt::modules::ModuleId module) {
                 elsewhere->started.wait(lock, [&] { return elsewhere->go; });
             }
             {
-                v8::Locker locker(worker.isolate());
-                auto evaluation = worker.evaluate_module(module);
+                auto evaluation = worker.evaluate_elsewhere(module);
                 const std::scoped_lock lock(elsewhere->mutex);
                 elsewhere->result = std::move(evaluation);
             }
@@ -256,8 +254,8 @@ std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::evaluate
     using Outcome = tarvex_platform::Result<ModuleSetEntries>;
     if (!evaluation) {
         if (past_deadline()) return Outcome(std::unexpected(timeout_error(limit_)));
-        return Outcome(std::unexpected(
-            Error(std::string(kEvaluateFailed), script_error(evaluation.error()))));
+        return Outcome(
+            std::unexpected(Error(std::string(kEvaluateFailed), script_error(evaluation.error()))));
     }
     evaluation_ = *evaluation;
     stage_ = Stage::Evaluating;

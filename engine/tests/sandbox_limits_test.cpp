@@ -195,13 +195,18 @@ protected:
     }
 
     // Starts `slow` beside the quick package and, once the quick one has loaded with `slow`
-    // still loading, reloads; when the reload was sent, once the quick one loaded again.
-    std::optional<Clock::time_point> reload_while_loading(ProvidedPackage slow) {
+    // still loading (and showing `started`, when given), reloads; when the reload was sent, once
+    // the quick one loaded again.
+    std::optional<Clock::time_point> reload_while_loading(ProvidedPackage slow,
+                                                          std::string_view started = {}) {
         install({std::move(slow), package("quick", std::string(kQuickTopLevel))},
                 R"({"session": ["echo"]})");
         start();
         connect();
-        if (!run_until([&] { return main_.shows("quick loaded"); })) return std::nullopt;
+        if (!run_until([&] {
+                return main_.shows("quick loaded") && (started.empty() || main_.shows(started));
+            }))
+            return std::nullopt;
         const auto reloaded = Clock::now();
         send(action::Reload{});
         if (!run_until([&] { return count_of("quick loaded") == 2; })) return std::nullopt;
@@ -444,11 +449,14 @@ TEST_F(SandboxLimitsTest, APackageWhoseTopLevelSpinsHoldsNeitherCommandsNorAnoth
 }
 
 TEST_F(SandboxLimitsTest, AReloadWhileATopLevelSpinsEndsItAtOnce) {
-    const auto reloaded = reload_while_loading(package("spinner", std::string(kSpinningTopLevel)));
+    // Past its echo, the spinner's top level is in its loop (or on its way back to it).
+    const auto reloaded =
+        reload_while_loading(package("spinner", std::string(kSpinningTopLevel)), "spinner started");
     ASSERT_TRUE(reloaded) << shown();
     // Well before the spinner's 10 s: the reload did not wait for it.
     EXPECT_LT(Clock::now() - *reloaded, std::chrono::seconds(5));
-    EXPECT_EQ(count_of("spinner started"), 2u) << shown();
+    // The new load runs it again, which may echo after the quick package has loaded.
+    EXPECT_TRUE(run_until([&] { return count_of("spinner started") == 2; })) << shown();
     EXPECT_TRUE(std::ranges::none_of(main_.lines, [](const std::string& line) {
         return line.starts_with("[package] spinner");
     })) << shown();

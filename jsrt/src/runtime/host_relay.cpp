@@ -39,8 +39,8 @@ void HostRelay::start(std::thread::id evaluating, event_loop::Waker wake) {
 void HostRelay::stop() {
     {
         const std::scoped_lock lock(mutex_);
+        // The evaluating thread stays known: what it calls from now on is refused, not run on it.
         open_ = false;
-        evaluating_.store({});
     }
     changed_.notify_all();
 }
@@ -49,10 +49,17 @@ bool HostRelay::relays_this_thread() const {
     return evaluating_.load() == std::this_thread::get_id();
 }
 
+bool HostRelay::admits_this_thread() const {
+    const std::scoped_lock lock(mutex_);
+    return open_ && relays_this_thread();
+}
+
 void HostRelay::call(const v8::FunctionCallbackInfo<v8::Value>& info,
                      v8::FunctionCallback callback) {
-    Request request{
-        .work = [&info, callback] { callback(info); }, .thrown = {}, .terminated = false, .done = false};
+    Request request{.work = [&info, callback] { callback(info); },
+                    .thrown = {},
+                    .terminated = false,
+                    .done = false};
     relay(info.GetIsolate(), request);
 }
 
@@ -74,7 +81,10 @@ void HostRelay::relay(v8::Isolate* isolate, Request& request) {
             if (waiting_ == &request) waiting_ = nullptr;
         }
     }
-    if (!request.done || request.terminated) {
+    // V8 keeps a pending termination with the thread that held the isolate when it was asked
+    // for: a stop that came while the owner served this call, or after, was lost on taking the
+    // isolate back, so a stopped relay asks for it again here.
+    if (!request.done || request.terminated || !admits_this_thread()) {
         isolate->TerminateExecution();
         return;
     }

@@ -31,16 +31,19 @@ public:
     /// From now until `stop`, native calls made on `evaluating` wait for `serve`; `wake` tells
     /// the owner one is waiting. Owning thread.
     void start(std::thread::id evaluating, event_loop::Waker wake);
-    /// Refuses the waiting call and later ones: they stop the script instead of running. Owning
-    /// thread.
+    /// Refuses the waiting call and later ones: they stop the script instead of running, as
+    /// does the return of a call already served. Owning thread.
     void stop();
 
     /// Runs the waiting calls on the calling (owning) thread for about `slice`, taking the
     /// isolate's lock for each; true when any ran.
     bool serve(v8::Isolate* isolate, std::chrono::microseconds slice);
 
-    /// Whether a native call made now belongs on the owner.
+    /// Whether a native call made now is the evaluating thread's, to go through the relay
+    /// (which refuses it from `stop` on).
     [[nodiscard]] bool relays_this_thread() const;
+    /// Evaluating thread, holding the isolate: whether its script may go on (no `stop` yet).
+    [[nodiscard]] bool admits_this_thread() const;
     /// Evaluating thread: runs `callback` with `info` on the owner and waits for it; what it
     /// throws is thrown here, and a stopped script stays stopped.
     void call(const v8::FunctionCallbackInfo<v8::Value>& info, v8::FunctionCallback callback);

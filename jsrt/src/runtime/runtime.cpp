@@ -278,10 +278,9 @@ Result<void> Runtime::install_ops(const std::vector<Extension>& extensions) {
                                                          op.name, extension.name)));
             }
             const HostCallback host = host_callback(isolate_, op.callback);
-            v8::Local<v8::FunctionTemplate> function_template =
-                v8::FunctionTemplate::New(isolate_, host.callback, host.data,
-                                          v8::Local<v8::Signature>(), op.length,
-                                          v8::ConstructorBehavior::kThrow);
+            v8::Local<v8::FunctionTemplate> function_template = v8::FunctionTemplate::New(
+                isolate_, host.callback, host.data, v8::Local<v8::Signature>(), op.length,
+                v8::ConstructorBehavior::kThrow);
             v8::Local<v8::Function> function =
                 function_template->GetFunction(context).ToLocalChecked();
             function->SetName(convert::small_string(isolate_, op.name));
@@ -444,6 +443,18 @@ void Runtime::relay_calls_from(std::thread::id evaluating, const event_loop::Wak
     assert(context_->relay && "this runtime does not evaluate elsewhere");
     context_->relay->start(evaluating, wake);
     held_.reset();
+}
+
+std::expected<modules::EvaluationId, event_loop::ScriptError>
+Runtime::evaluate_elsewhere(modules::ModuleId id) {
+    assert(context_->relay && "this runtime does not evaluate elsewhere");
+    v8::Locker locker(isolate_);
+    // A termination asked for before this thread held the isolate is dropped as it takes it
+    // (V8 starts each thread's interrupts afresh): the stop that came with it is seen here.
+    if (!context_->relay->admits_this_thread()) {
+        return std::unexpected(event_loop::HostError{"script terminated"});
+    }
+    return evaluate_module(id);
 }
 
 bool Runtime::serve_relayed_calls(std::chrono::microseconds slice) {

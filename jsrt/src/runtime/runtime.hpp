@@ -156,9 +156,14 @@ public:
     /// Another thread is about to evaluate in this runtime (`evaluates_elsewhere` only): the
     /// owner lets go of the isolate, and until `stop_relaying` the native calls made on
     /// `evaluating` wait for `serve_relayed_calls`; `wake` says one waits. The other thread
-    /// takes the isolate with a `v8::Locker` and must be done with it before `stop_relaying`
-    /// returns control to the owner's `hold_isolate`.
+    /// evaluates with `evaluate_elsewhere` and must be done before `stop_relaying` returns
+    /// control to the owner's `hold_isolate`.
     void relay_calls_from(std::thread::id evaluating, const event_loop::Waker& wake);
+    /// The evaluating thread's `evaluate_module`, taking the isolate for it; a relay already
+    /// stopped refuses it ("script terminated") before any script runs. A termination the owner
+    /// asks for once this has seen the relay open reaches the script.
+    [[nodiscard]] std::expected<modules::EvaluationId, event_loop::ScriptError>
+    evaluate_elsewhere(modules::ModuleId id);
     /// Runs the relayed calls waiting, for about `slice`; true when any ran. Owner only.
     bool serve_relayed_calls(std::chrono::microseconds slice);
     /// Refuses relayed calls from now on: one waiting, and any later, stop the script instead.

@@ -1,0 +1,213 @@
+#include "harness.hpp"
+#include "ops/op_binding.hpp"
+#include "runtime/drive.hpp"
+#include "runtime/runtime.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <gtest/gtest.h>
+#include <v8.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace tarvex_jsrt::runtime {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A stop that never reaches the script shows as this limit's error instead of the stop's own.
+constexpr std::chrono::milliseconds kSpinLimit{3'000};
+constexpr std::chrono::milliseconds kRelayGiveUp{10'000};
+
+// What the owner does when the evaluating thread's relayed call reaches it. The op state holds
+// only a pointer to it: the test reads it while the op state is the other thread's to use.
+struct OwnerCall {
+    std::function<void()> run;
+    std::atomic<int> calls = 0;
+};
+
+void op_owner_call(ops::OpCall& call) {
+    auto owner = call.state().borrow<OwnerCall*>();
+    if (!owner) return;
+    OwnerCall& called = ***owner;
+    ++called.calls;
+    if (called.run) called.run();
+}
+
+// When the owner asks the evaluating thread to stop, as a reload does.
+enum class StopAt {
+    BeforeItStarts, // the thread has not taken the isolate yet
+    DuringItsCall,  // the thread waits, out of the isolate, for its call to come back
+    AfterItsCall,   // the call came back: the thread takes the isolate again or already spins
+    // The thread runs script, holding the isolate; only the relay is stopped, so what ends the
+    // script is the refusal of its next call.
+    WhileItRuns,
+};
+
+// A runtime that evaluates on another thread, whose scripts reach the owner as `ownerCall()`.
+struct RelayedRuntime {
+    RelayedRuntime() {
+        runtime = testing::make_runtime(
+            io, {.role = RuntimeRole::SandboxedPackage,
+                 .permissions = PermissionSet{},
+                 .extensions = {Extension{
+                     .name = "owner",
+                     .ops = {ops::sync_op<op_owner_call>("op_owner_call")},
+                     .modules = {{"ext:owner/entry.js",
+                                  "import { op_owner_call } from 'ext:core/ops';\n"
+                                  "globalThis.ownerCall = op_owner_call;"}},
+                     .entry_module = "ext:owner/entry.js",
+                     .initialise_state = [this](OpState& state) { state.put(&owner); },
+                 }},
+                 .limits = {.top_level_time = kSpinLimit},
+                 .evaluates_elsewhere = true});
+        if (!runtime) return;
+        // A cell both threads see: the script says through it that it runs, and waits on it.
+        testing::Entered entered(*runtime);
+        v8::Local<v8::Value> buffer =
+            testing::evaluate(entered, "globalThis.cell = new Int32Array(new SharedArrayBuffer(4));"
+                                       " cell.buffer");
+        cell_store = buffer.As<v8::SharedArrayBuffer>()->GetBackingStore();
+    }
+
+    std::atomic_ref<std::int32_t> cell() const {
+        return std::atomic_ref<std::int32_t>(*static_cast<std::int32_t*>(cell_store->Data()));
+    }
+
+    std::optional<modules::ModuleId> loaded(std::string code) {
+        auto load = runtime->load_main_module("file:///main.js", std::move(code));
+        if (!load) return std::nullopt;
+        auto module = wait_for_load(*runtime, io, *load, kRelayGiveUp);
+        if (!module) return std::nullopt;
+        return *module;
+    }
+
+    void stop() {
+        runtime->stop_relaying();
+        runtime->isolate()->TerminateExecution();
+    }
+
+    // Evaluates `module` on a thread of its own while this thread, the owner, serves its calls,
+    // and stops it at `at` as a dropped module set load does; the evaluation's error text, or
+    // "evaluated".
+    std::string evaluate_stopped_at(modules::ModuleId module, StopAt at) {
+        if (at == StopAt::DuringItsCall) owner.run = [this] { stop(); };
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool go = false;
+        bool woken = false;
+        std::optional<std::expected<modules::EvaluationId, event_loop::ScriptError>> result;
+        event_loop::Waker waker([&] {
+            {
+                const std::scoped_lock lock(mutex);
+                woken = true;
+            }
+            changed.notify_all();
+        });
+        std::thread evaluating([&] {
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return go; });
+            }
+            auto evaluation = runtime->evaluate_elsewhere(module);
+            {
+                const std::scoped_lock lock(mutex);
+                result = std::move(evaluation);
+            }
+            waker.wake();
+        });
+        runtime->relay_calls_from(evaluating.get_id(), waker);
+        if (at == StopAt::BeforeItStarts) stop();
+        {
+            const std::scoped_lock lock(mutex);
+            go = true;
+        }
+        changed.notify_all();
+
+        bool stopped = at != StopAt::AfterItsCall && at != StopAt::WhileItRuns;
+        const auto give_up = Clock::now() + kRelayGiveUp;
+        for (;;) {
+            waker.take();
+            runtime->serve_relayed_calls(2ms);
+            if (!stopped && at == StopAt::AfterItsCall && owner.calls > 0) {
+                stopped = true;
+                stop();
+            }
+            if (!stopped && at == StopAt::WhileItRuns && cell().load() == 1) {
+                stopped = true;
+                runtime->stop_relaying();
+                cell().store(2);
+            }
+            std::unique_lock lock(mutex);
+            if (result) break;
+            if (Clock::now() >= give_up) {
+                ADD_FAILURE() << "the evaluating thread did not end";
+                // Ends it anyway, so that the join below returns.
+                runtime->isolate()->TerminateExecution();
+            }
+            changed.wait_for(lock, 10ms, [&] { return woken; });
+            woken = false;
+        }
+        evaluating.join();
+        runtime->hold_isolate();
+        runtime->stop_relaying();
+        runtime->isolate()->CancelTerminateExecution();
+        return *result ? "evaluated" : event_loop::display_text(result->error());
+    }
+
+    OwnerCall owner;
+    boost::asio::io_context io;
+    std::unique_ptr<Runtime> runtime;
+    std::shared_ptr<v8::BackingStore> cell_store;
+};
+
+// V8 keeps a termination asked for with the thread that holds the isolate then: a stop that
+// comes while the evaluating thread is out of the isolate must still end its script, long before
+// the limit would.
+TEST(HostRelay, AStopAtAnyPointOfTheEvaluatingThreadsLifeEndsItsScript) {
+    constexpr const char* kCallsThenSpins = "ownerCall();\nfor (;;) {}\n";
+    struct Case {
+        const char* name;
+        StopAt at;
+        const char* code;
+        const char* error;
+        int calls;
+    };
+    const Case cases[] = {
+        {"before it starts", StopAt::BeforeItStarts, kCallsThenSpins, "script terminated", 0},
+        {"during its call", StopAt::DuringItsCall, kCallsThenSpins,
+         "script execution was terminated", 1},
+        {"after its call", StopAt::AfterItsCall, kCallsThenSpins, "script execution was terminated",
+         1},
+        // Its call is refused rather than run on the evaluating thread.
+        {"while it runs", StopAt::WhileItRuns,
+         "Atomics.store(cell, 0, 1);\nwhile (Atomics.load(cell, 0) !== 2) {}\nownerCall();\n"
+         "for (;;) {}\n",
+         "script execution was terminated", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelayedRuntime relayed;
+        ASSERT_TRUE(relayed.runtime);
+        auto module = relayed.loaded(c.code);
+        ASSERT_TRUE(module);
+        const auto started = Clock::now();
+        EXPECT_EQ(relayed.evaluate_stopped_at(*module, c.at), c.error);
+        EXPECT_LT(Clock::now() - started, kSpinLimit);
+        EXPECT_EQ(relayed.owner.calls, c.calls);
+        // The owner has the runtime back and runs script in it.
+        EXPECT_EQ(testing::run(*relayed.runtime, "6 * 7"), "42");
+    }
+}
+
+} // namespace
+} // namespace tarvex_jsrt::runtime
