@@ -35,14 +35,21 @@ mapper_create_area(std::shared_ptr<Mapper> mapper, tarvex_cloud::map::NewArea re
     if (!created) co_return std::unexpected(std::move(created.error()));
     const map::AreaId id = created->id;
     // An id the snapshot holds already is a loaded map: an empty one must not take its place
-    // (and, at the next sync, its content's in storage).
+    // (and, at the next sync, its content's in storage). A sync that listed the new map while
+    // it was being made loads that very record: then the map is made and shows already.
     bool loaded = false;
+    bool loaded_is_new = false;
     publish_change(*mapper, [&](const model::MapperSnapshot& current) -> model::SharedSnapshot {
-        loaded = current.areas.contains(id);
-        if (loaded) return nullptr;
+        const model::AreaIndex* held = find_area(current, id);
+        loaded = held != nullptr;
+        if (loaded) {
+            loaded_is_new = held->name == created->name && held->atlas_id == created->atlas_id &&
+                            held->rev == created->rev;
+            return nullptr;
+        }
         return commit(current, id, model::area_index_build(map::AreaWithDetails{.area = *created}));
     });
-    if (loaded) {
+    if (loaded && !loaded_is_new) {
         co_return std::unexpected(
             tarvex_cloud::cloud_api::CloudError{tarvex_cloud::cloud_api::CloudError::Internal{
                 "the new map's id is a loaded map's; nothing was replaced"}});

@@ -63,6 +63,17 @@ TEST(MapperAreaWrites, CreateNeverReplacesALoadedArea) {
     EXPECT_EQ(harness.area(kArea).rooms.size(), 1U) << "the loaded content stays";
 }
 
+TEST(MapperAreaWrites, CreateAnswersWithTheNewMapASyncLoadedMeanwhile) {
+    MapperHarness harness;
+    harness.backend().on_next_create([&](const map::Area& made) {
+        harness.put(map::AreaWithDetails{.area = made, .rooms = {room(7, {}, "Loaded")}});
+    });
+    auto created = await_now(mapper_create_area(harness.shared(), {.name = "New"}));
+    ASSERT_TRUE(created.has_value()) << tarvex_cloud::cloud_api::cloud_error_text(created.error());
+    EXPECT_EQ(harness.area(*created).name, "New");
+    EXPECT_EQ(harness.area(*created).rooms.size(), 1U) << "what the sync loaded stays";
+}
+
 TEST(MapperSessionSets, ReplaceOneSetAndKeepTheOthers) {
     MapperHarness harness;
     map::AreaWithDetails filed = area_of(kArea, {room(1, {}, "Hall")});

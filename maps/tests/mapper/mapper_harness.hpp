@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -88,6 +89,11 @@ public:
     void refuse(const map::AreaId& area) { refused_ = area; }
     /// The next area created gets `area` as its id, as a tier whose ids collide would give.
     void create_next_as(const map::AreaId& area) { next_id_ = area; }
+    /// Called with the next area created before the creation answers, as a sync that lists it
+    /// meanwhile would see it.
+    void on_next_create(std::function<void(const map::Area&)> seen) {
+        next_seen_ = std::move(seen);
+    }
 
     Task<map::Area> create_area(tarvex_cloud::map::NewArea request) override {
         auto area = co_await inner_.create_area(std::move(request));
@@ -96,6 +102,7 @@ public:
             if (next_id_) area->id = *std::exchange(next_id_, std::nullopt);
             session_.insert(area->id);
         }
+        if (auto seen = std::exchange(next_seen_, nullptr); seen && area) seen(*area);
         co_return area;
     }
     std::set<map::AreaId> session_area_ids() const override {
@@ -190,6 +197,7 @@ private:
     std::vector<std::string> calls_;
     std::optional<map::AreaId> refused_;
     std::optional<map::AreaId> next_id_;
+    std::function<void(const map::Area&)> next_seen_;
 };
 
 /// A mapper over a session tier, its actor on an io_context the test runs.
