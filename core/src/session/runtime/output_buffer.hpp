@@ -1,11 +1,11 @@
 #pragma once
 
-#include "session/connection/received_line_ends.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/pane_registry.hpp"
 #include "session/runtime/received_line_cut.hpp"
+#include "session/runtime/received_line_ends.hpp"
 #include "terminal_text/color.hpp"
 
 #include <compare>
@@ -182,8 +182,8 @@ public:
     void release_held_partial_line() { held_partial_line_.reset(); }
     /// Where this buffer, the owner of the main pane's open row, asks the receiving side to end
     /// the line it holds: for every command sent, and whenever it ends the open main line while
-    /// that shows received text that may go on. Shared with the session's connection tasks.
-    [[nodiscard]] const std::shared_ptr<connection::ReceivedLineEnds>& received_line_ends() const {
+    /// that shows received text that may go on. Shared with the receiving side of each connection.
+    [[nodiscard]] const std::shared_ptr<ReceivedLineEnds>& received_line_ends() const {
         return line_ends_;
     }
     [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
@@ -252,8 +252,7 @@ private:
     // Echoes wait for the open row's line, which the server is still sending, to end.
     bool echoes_wait_for_row_ = false;
     std::vector<HeldEcho> held_echoes_;
-    std::shared_ptr<connection::ReceivedLineEnds> line_ends_ =
-        std::make_shared<connection::ReceivedLineEnds>();
+    std::shared_ptr<ReceivedLineEnds> line_ends_ = std::make_shared<ReceivedLineEnds>();
     // This buffer closed the row of a partial line since the last received piece: pieces the
     // receiving side joined before it heard still begin with that row's text.
     bool received_row_closed_ = false;

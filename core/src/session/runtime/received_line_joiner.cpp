@@ -110,7 +110,7 @@ void ReceivedLineJoiner::end_held_line(std::vector<ReceivedPiece>& out) {
     pieces_since_ended_ = 0;
 }
 
-void ReceivedLineJoiner::start_read(connection::ReceivedLineEnds& ends, bool after_quiet,
+void ReceivedLineJoiner::start_read(ReceivedLineEnds& ends, bool after_quiet,
                                     std::vector<ReceivedPiece>& out) {
     // A line the server was still sending goes on whole, and the answer follows its end.
     if (ends.take() && after_quiet) end_held_line(out);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/connection/protocol_event.hpp"
-#include "session/connection/received_line_ends.hpp"
+#include "session/runtime/received_line_ends.hpp"
 #include "session/runtime/received_piece.hpp"
 #include "session/styled_line.hpp"
 
@@ -32,8 +32,7 @@ public:
     void end_held_line(std::vector<ReceivedPiece>& out);
     /// A read starts: it takes one of `ends`' requests, and ends the line held for it when that
     /// line is a prompt (`after_quiet`, the server having sent nothing after it).
-    void start_read(connection::ReceivedLineEnds& ends, bool after_quiet,
-                    std::vector<ReceivedPiece>& out);
+    void start_read(ReceivedLineEnds& ends, bool after_quiet, std::vector<ReceivedPiece>& out);
 
 private:
     [[nodiscard]] std::size_t size() const;

@@ -14,7 +14,7 @@ constexpr std::size_t kLargestSparePieceList = 16 * 1024;
 
 ReceivedTextBatcher::ReceivedTextBatcher(RuntimeSender runtime_tx,
                                          std::shared_ptr<connection::ReceiveBudget> budget,
-                                         std::shared_ptr<connection::ReceivedLineEnds> line_ends)
+                                         std::shared_ptr<ReceivedLineEnds> line_ends)
     : runtime_tx_(std::move(runtime_tx)), budget_(std::move(budget)),
       line_ends_(std::move(line_ends)), spare_pieces_(std::make_shared<SpareStorage<ReceivedPiece>>(
                                             kSparePieceLists, kLargestSparePieceList)) {}
@@ -45,9 +45,14 @@ bool ReceivedTextBatcher::report(connection::ConnectionEvent event) {
         // The runtime asked for the line so far to end (a command went out after it, an echo or
         // a clear closed its row), so what follows starts a new one: when that line is a prompt.
         if (line_ends_) {
+            line_ends_->note_server_quiet(started->took_all);
             joiner_.start_read(*line_ends_, started->after_quiet, pieces_);
             note_joined(event.generation, first);
         }
+        return true;
+    }
+    if (const auto* checked = std::get_if<c::QuietChecked>(&event.action)) {
+        if (line_ends_) line_ends_->note_server_quiet(checked->quiet);
         return true;
     }
     if (std::holds_alternative<c::FlushOutput>(event.action)) {
@@ -96,9 +101,9 @@ bool ReceivedTextBatcher::send_batch(ChunkEnd end) {
     return runtime_tx_.send(action::ReceivedChunk{std::move(batch), generation_}).has_value();
 }
 
-connection::ConnectionEventSender
-batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
-                std::shared_ptr<connection::ReceivedLineEnds> line_ends) {
+connection::ConnectionEventSender batching_sender(RuntimeSender runtime_tx,
+                                                  std::shared_ptr<connection::ReceiveBudget> budget,
+                                                  std::shared_ptr<ReceivedLineEnds> line_ends) {
     auto batcher = std::make_shared<ReceivedTextBatcher>(std::move(runtime_tx), std::move(budget),
                                                          std::move(line_ends));
     return

@@ -2,7 +2,7 @@
 
 #include "session/connection/connection_event.hpp"
 #include "session/connection/receive_budget.hpp"
-#include "session/connection/received_line_ends.hpp"
+#include "session/runtime/received_line_ends.hpp"
 #include "session/runtime/received_line_joiner.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
@@ -23,10 +23,11 @@ namespace tarvex_core::session::runtime {
 class ReceivedTextBatcher {
 public:
     /// `budget` may be null: the batches then count against nothing. `line_ends`, when given,
-    /// numbers the batches and hears each read's lines, to count the answers they hold; each read
-    /// takes one of its requests, and a request taken for a prompt ends the line held.
+    /// numbers the batches, hears each read's lines, to count the answers they hold, and the
+    /// connection's word on whether the server went quiet; each read takes one of its requests,
+    /// and a request taken for a prompt ends the line held.
     ReceivedTextBatcher(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
-                        std::shared_ptr<connection::ReceivedLineEnds> line_ends = nullptr);
+                        std::shared_ptr<ReceivedLineEnds> line_ends = nullptr);
 
     /// Takes one report; false once the runtime channel is closed.
     bool report(connection::ConnectionEvent event);
@@ -39,7 +40,7 @@ private:
 
     RuntimeSender runtime_tx_;
     std::shared_ptr<connection::ReceiveBudget> budget_;
-    std::shared_ptr<connection::ReceivedLineEnds> line_ends_;
+    std::shared_ptr<ReceivedLineEnds> line_ends_;
     // Room of the pieces lists of processed batches, for the next ones.
     std::shared_ptr<SpareStorage<ReceivedPiece>> spare_pieces_;
     ReceivedLineJoiner joiner_;
@@ -52,6 +53,6 @@ private:
 /// A connection's report sender over a new batcher, which its copies share.
 [[nodiscard]] connection::ConnectionEventSender
 batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
-                std::shared_ptr<connection::ReceivedLineEnds> line_ends = nullptr);
+                std::shared_ptr<ReceivedLineEnds> line_ends = nullptr);
 
 } // namespace tarvex_core::session::runtime

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/connection/connection_event.hpp"
-#include "session/connection/received_line_ends.hpp"
+#include "session/runtime/received_line_ends.hpp"
 #include "session/runtime/received_line_joiner.hpp"
 
 #include <type_traits>
@@ -20,7 +20,8 @@ using JoinedProtocolEvent =
                  c::GmcpReceived, c::MsdpReceived, c::GmcpEnabled, c::GmcpDisabled, c::MsdpEnabled,
                  c::MsdpDisabled, c::PasswordModeStarted, c::PasswordModeEnded>;
 
-/// What a connection reports, with the text joined into lines; a read's start is left out.
+/// What a connection reports, with the text joined into lines; a read's start and the checks
+/// whether the server went quiet are left out.
 using JoinedConnectionAction =
     std::variant<c::Echo, c::Connected, c::Disconnected, c::ReceivedLine, c::PartialLine,
                  c::EndPartialLine, c::FlushOutput, c::GmcpReceived, c::MsdpReceived,
@@ -29,9 +30,10 @@ using JoinedConnectionAction =
 
 /// The receiving side's handling of text for a test that reads what a connection or its VT
 /// processor reports: each report is joined by `joiner` and the result appended to `out`. With
-/// `ends`, each read takes one of its requests, as the batcher has it do.
+/// `ends`, each read takes one of its requests and the connection's word on whether the server
+/// went quiet goes to it, as the batcher has it do.
 template <typename Joined, typename Report>
-void join_report(ReceivedLineJoiner& joiner, c::ReceivedLineEnds* ends, Report report,
+void join_report(ReceivedLineJoiner& joiner, ReceivedLineEnds* ends, Report report,
                  std::vector<Joined>& out) {
     std::vector<ReceivedPiece> pieces;
     std::visit(
@@ -42,7 +44,11 @@ void join_report(ReceivedLineJoiner& joiner, c::ReceivedLineEnds* ends, Report r
             } else if constexpr (std::is_same_v<Item, c::LineStartsOver>) {
                 joiner.start_over(item, pieces);
             } else if constexpr (std::is_same_v<Item, c::ReadStarted>) {
-                if (ends) joiner.start_read(*ends, item.after_quiet, pieces);
+                if (!ends) return;
+                ends->note_server_quiet(item.took_all);
+                joiner.start_read(*ends, item.after_quiet, pieces);
+            } else if constexpr (std::is_same_v<Item, c::QuietChecked>) {
+                if (ends) ends->note_server_quiet(item.quiet);
             } else {
                 out.emplace_back(std::move(item));
             }

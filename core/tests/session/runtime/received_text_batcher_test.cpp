@@ -147,7 +147,7 @@ TEST_F(ReceivedTextBatcherTest, AClosedRuntimeChannelFailsTheReportThatSendsTheC
 // arriving holds it.
 TEST(ReceivedTextBatcherLineEnds, AReadsLinesAnswerTheRequestsWaiting) {
     auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
-    const auto ends = std::make_shared<c::ReceivedLineEnds>();
+    const auto ends = std::make_shared<ReceivedLineEnds>();
     ReceivedTextBatcher batcher(std::move(tx), nullptr, ends);
     const auto read = [&](std::vector<c::ConnectionAction> reports) {
         for (c::ConnectionAction& report : reports)

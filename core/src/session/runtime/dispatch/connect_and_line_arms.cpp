@@ -175,7 +175,6 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                  {.host = connect.host.str(),
                                   .port = connect.port,
                                   .raw_log_path = raw_log_path_for(state),
-                                  .line_ends = state.output.received_line_ends(),
                                   .budget = state.receive_budget});
     // The new task is already started; replacing the old handle tells its task to stop.
     state.connection = std::move(handle);
