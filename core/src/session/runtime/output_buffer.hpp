@@ -1,11 +1,12 @@
 #pragma once
 
+#include "session/connection/connection_event.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/pane_registry.hpp"
-#include "session/runtime/received_line_cut.hpp"
 #include "session/runtime/received_line_ends.hpp"
+#include "session/runtime/received_line_joiner.hpp"
 #include "terminal_text/color.hpp"
 
 #include <compare>
@@ -149,9 +150,12 @@ public:
     /// The receiving side ended, as asked, the received line the open row shows: the row stays,
     /// ended, and received text after it starts a new one.
     void end_received_row();
-    /// A received line or partial line to process: `line`, or what follows the part of it that
-    /// a row this buffer closed already shows (see `ReceivedLineCut`).
-    [[nodiscard]] SharedLine cut_received(SharedLine line, std::size_t shown_bytes, PieceEnd end);
+    /// Joins what a read of the connection `generation` brought into the pieces to process,
+    /// appended to `out`, as the runtime takes the read up (see `ReceivedLineJoiner`): so the
+    /// line held is the one whose row this buffer shows, and text of a row it closed is not
+    /// shown again. `reports` is left empty. A connection spawned anew starts with no line.
+    void join_received(connection::ConnectionGeneration generation,
+                       std::vector<ReceivedReport>& reports, std::vector<ReceivedPiece>& out);
     /// A received line is under processing until its commit; `text` says what it is. Main-pane
     /// echoes made meanwhile (of the commands its triggers send, of what its callbacks echo) are
     /// held and shown right after the commit, so they come below the line that caused them.
@@ -253,10 +257,8 @@ private:
     bool echoes_wait_for_row_ = false;
     std::vector<HeldEcho> held_echoes_;
     std::shared_ptr<ReceivedLineEnds> line_ends_ = std::make_shared<ReceivedLineEnds>();
-    // This buffer closed the row of a partial line since the last received piece: pieces the
-    // receiving side joined before it heard still begin with that row's text.
-    bool received_row_closed_ = false;
-    ReceivedLineCut received_cut_;
+    ReceivedLineJoiner received_joiner_;
+    connection::ConnectionGeneration joined_generation_{};
     SharedLine held_partial_line_;
     std::uint64_t line_counter_ = 0;
     RecentLines recent_lines_;

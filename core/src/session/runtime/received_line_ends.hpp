@@ -76,6 +76,7 @@ public:
             asked_since_taken_ = false;
         }
         counting_ = pending_ != 0;
+        answerable_ = pending_;
         line_starts_.clear();
         held_at_end_.clear();
         return taken;
@@ -104,8 +105,11 @@ public:
     /// The current read is over: the answers after prompts within it take their requests.
     void read_ended();
     /// A read held `answers` answers after prompts within it (see `answers_after_prompt`);
-    /// each takes one request.
-    void answered_within_read(std::uint32_t answers) { pending_ -= std::min(answers, pending_); }
+    /// each takes one request made before the read was taken up.
+    void answered_within_read(std::uint32_t answers) {
+        pending_ -= std::min({answers, answerable_, pending_});
+        answerable_ = 0;
+    }
     /// A prompt mark came: the server answered what was asked before it.
     void clear() {
         pending_ = 0;
@@ -126,6 +130,9 @@ private:
     // While requests beyond the one the current read took wait: the starts of the read's lines,
     // and the text it ends with.
     bool counting_ = false;
+    // The requests left after the current read took one: those its answers may take. Requests
+    // made while the read is taken in came after its text.
+    std::uint32_t answerable_ = 0;
     std::vector<std::string> line_starts_;
     std::string held_at_end_;
 };

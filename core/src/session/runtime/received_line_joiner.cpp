@@ -110,6 +110,32 @@ void ReceivedLineJoiner::end_held_line(std::vector<ReceivedPiece>& out) {
     pieces_since_ended_ = 0;
 }
 
+void ReceivedLineJoiner::take_in(ReceivedReport report, ReceivedLineEnds* ends,
+                                 std::vector<ReceivedPiece>& out) {
+    const std::size_t first = out.size();
+    if (auto* text = std::get_if<connection::ReceivedText>(&report)) {
+        join(std::move(*text), out);
+    } else if (const auto* starting = std::get_if<connection::LineStartsOver>(&report)) {
+        start_over(*starting, out);
+    } else if (const auto* started = std::get_if<connection::ReadStarted>(&report)) {
+        if (ends) start_read(*ends, started->after_quiet, out);
+    } else if (ends) {
+        ends->read_ended();
+    }
+    if (!ends) return;
+    for (std::size_t at = first; at < out.size(); ++at) {
+        if (const auto* line = std::get_if<connection::ReceivedLine>(&out[at])) {
+            ends->heard(*line);
+        } else if (const auto* partial = std::get_if<connection::PartialLine>(&out[at])) {
+            ends->heard(*partial);
+        }
+    }
+}
+
+void ReceivedLineJoiner::close_shown_row() {
+    if (shown_) closed_bytes_ = shown_bytes_;
+}
+
 void ReceivedLineJoiner::start_read(ReceivedLineEnds& ends, bool after_quiet,
                                     std::vector<ReceivedPiece>& out) {
     // A line the server was still sending goes on whole, and the answer follows its end.
@@ -204,6 +230,14 @@ void ReceivedLineJoiner::end_prompt(std::vector<ReceivedPiece>& out) {
         connection::PartialLine{take_line(), connection::PartialLineEnd::PromptMark, shown});
 }
 
+// The text after what a closed row shows: the line's start stays where it was, for its tab
+// columns, length limit and raw form, but its text shows only once.
+SharedLine ReceivedLineJoiner::without_closed(SharedLine line) const {
+    if (closed_bytes_ == 0) return line;
+    return std::make_shared<const StyledLine>(
+        styled_line_replace_range(*line, 0, closed_bytes_, {}, {}));
+}
+
 SharedLine ReceivedLineJoiner::take_line() {
     SharedLine line;
     if (whole_) {
@@ -212,15 +246,16 @@ SharedLine ReceivedLineJoiner::take_line() {
         make_raw_valid(builder_);
         line = std::make_shared<const StyledLine>(std::exchange(builder_, {}));
     }
+    line = without_closed(std::move(line));
     start_next_line();
     return line;
 }
 
 SharedLine ReceivedLineJoiner::copy_line() const {
-    if (whole_) return with_valid_raw(whole_);
+    if (whole_) return without_closed(with_valid_raw(whole_));
     StyledLine copy = builder_;
     make_raw_valid(copy);
-    return std::make_shared<const StyledLine>(std::move(copy));
+    return without_closed(std::make_shared<const StyledLine>(std::move(copy)));
 }
 
 void ReceivedLineJoiner::start_next_line() {
@@ -231,6 +266,7 @@ void ReceivedLineJoiner::start_next_line() {
     counted_bytes_ = 0;
     shown_ = false;
     shown_bytes_ = 0;
+    closed_bytes_ = 0;
 }
 
 } // namespace tarvex_core::session::runtime

@@ -177,9 +177,6 @@ private:
             joined_generation_ = event.generation;
         }
         runtime::join_report(joiner_, line_ends_.get(), std::move(event.action), joined);
-        if (line_ends_ && !joined.empty() && std::holds_alternative<FlushOutput>(joined.back())) {
-            line_ends_->read_ended();
-        }
     }
 
     // True once the channel is closed.

@@ -39,28 +39,25 @@ void join_report(ReceivedLineJoiner& joiner, ReceivedLineEnds* ends, Report repo
     std::visit(
         [&](auto&& item) {
             using Item = std::decay_t<decltype(item)>;
-            if constexpr (std::is_same_v<Item, c::ReceivedText>) {
-                joiner.join(std::move(item), pieces);
-            } else if constexpr (std::is_same_v<Item, c::LineStartsOver>) {
-                joiner.start_over(item, pieces);
+            if constexpr (std::is_same_v<Item, c::ReceivedText> ||
+                          std::is_same_v<Item, c::LineStartsOver>) {
+                joiner.take_in(std::move(item), ends, pieces);
             } else if constexpr (std::is_same_v<Item, c::ReadStarted>) {
-                if (!ends) return;
-                ends->note_server_quiet(item.took_all);
-                joiner.start_read(*ends, item.after_quiet, pieces);
+                if (ends) ends->note_server_quiet(item.took_all);
+                joiner.take_in(item, ends, pieces);
             } else if constexpr (std::is_same_v<Item, c::QuietChecked>) {
                 if (ends) ends->note_server_quiet(item.quiet);
+            } else if constexpr (std::is_same_v<Item, c::FlushOutput>) {
+                // The read's end: it shows nothing of its own.
+                joiner.take_in(item, ends, pieces);
+                out.emplace_back(item);
             } else {
                 out.emplace_back(std::move(item));
             }
         },
         std::move(report));
-    for (ReceivedPiece& piece : pieces) {
-        if (ends) {
-            if (const auto* line = std::get_if<c::ReceivedLine>(&piece)) ends->heard(*line);
-            if (const auto* partial = std::get_if<c::PartialLine>(&piece)) ends->heard(*partial);
-        }
+    for (ReceivedPiece& piece : pieces)
         std::visit([&](auto&& item) { out.emplace_back(std::move(item)); }, std::move(piece));
-    }
 }
 
 } // namespace tarvex_core::session::runtime

@@ -233,35 +233,48 @@ TEST_F(ArmsTest, EchoesHeldForALineWithoutItsCommitAreShownAtAReloadOrADisconnec
     }
 }
 
-// The connection runs ahead of the runtime: pieces it reported before it heard that a row was
-// closed still start with that row's text. The main pane shows each received byte once, as
-// when the connection drops the text in time, and a line that started over is shown whole.
-TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByPiecesReportedBeforeItClosed) {
-    using connection::EndPartialLine;
-    using connection::PartialLine;
-    using connection::PartialLineEnd;
-    using connection::ReceivedLine;
+action::ReceivedChunk chunk_of_reports(std::vector<ReceivedReport> reports) {
+    auto text = std::make_shared<ReceivedChunkText>();
+    text->reports = std::move(reports);
+    text->ends_chunk = true;
+    return {std::move(text), {}};
+}
+
+connection::ReceivedText text_piece(std::string text, connection::TextPieceEnd end) {
+    return {.piece = line(std::move(text)), .end = end};
+}
+
+// The connection reads on while the runtime works: the second read of a line may wait in the
+// channel while an echo closes the row of the first. The text is joined as the runtime takes it
+// up, so the main pane shows each received byte once, whether the line goes on (its rest shows
+// on a row of its own) or the read ended it where the server went quiet; a line that started
+// over is shown whole.
+TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByTheReadsThatWaitedBehindTheClose) {
+    using connection::LineStartsOver;
+    using connection::ReadStarted;
+    using connection::TextPieceEnd;
     struct Case {
         const char* name;
-        std::vector<ReceivedPiece> after_close;
+        std::vector<std::vector<ReceivedReport>> reads_after_close;
         std::vector<std::string> rows;
     };
     const std::string warning = "Not connected; command not sent";
     const Case cases[] = {
-        {"reported before the close",
-         {EndPartialLine{}, PartialLine{line("The Temple Of"), PartialLineEnd::ChunkEnd, 7},
-          EndPartialLine{}, ReceivedLine{line("The Temple Of Midgaard"), 13},
-          ReceivedLine{line("next"), 0}},
+        {"the line goes on",
+         {{ReadStarted{}, text_piece("ple Of", TextPieceEnd::ChunkEnd)},
+          {ReadStarted{}, text_piece(" Midgaard", TextPieceEnd::LineFeed),
+           text_piece("next", TextPieceEnd::LineFeed)}},
          {"The Tem", warning, "ple Of Midgaard", "next"}},
-        {"dropped in time by the connection",
-         {PartialLine{line("ple Of"), PartialLineEnd::ChunkEnd, 0}, EndPartialLine{},
-          ReceivedLine{line("ple Of Midgaard"), 6}, ReceivedLine{line("next"), 0}},
+        {"ended where the server went quiet",
+         {{ReadStarted{.after_quiet = true}, text_piece("ple Of", TextPieceEnd::ChunkEnd)},
+          {ReadStarted{}, text_piece(" Midgaard", TextPieceEnd::LineFeed),
+           text_piece("next", TextPieceEnd::LineFeed)}},
          {"The Tem", warning, "ple Of Midgaard", "next"}},
         {"a prompt",
-         {EndPartialLine{}, PartialLine{line("The Temple> "), PartialLineEnd::PromptMark, 7}},
+         {{ReadStarted{}, text_piece("ple> ", TextPieceEnd::PromptMark)}},
          {"The Tem", warning, "ple> "}},
         {"started over",
-         {EndPartialLine{}, ReceivedLine{line("90%"), 0}},
+         {{ReadStarted{}, LineStartsOver{}, text_piece("90%", TextPieceEnd::LineFeed)}},
          {"The Tem", warning, "90%"}},
     };
     give_connection(state_);
@@ -270,10 +283,12 @@ TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByPiecesReportedBeforeItClose
         testing_support::MainPane pane{.lines = {}, .open = false};
         (void)received();
         (void)state_.output.take_pending();
-        (void)dispatch(chunk_of({PartialLine{line("The Tem"), PartialLineEnd::ChunkEnd, 0}}));
+        (void)dispatch(
+            chunk_of_reports({ReadStarted{}, text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
         // A warning, like a command's echo, closes the row of the partial line.
         (void)dispatch(action::SendRaw{SharedText("look")});
-        (void)dispatch(chunk_of(c.after_close));
+        for (const std::vector<ReceivedReport>& read : c.reads_after_close)
+            (void)dispatch(chunk_of_reports(read));
         for (const SessionOutput& output : received()) {
             if (const auto* batch = std::get_if<event::OutputBatch>(&output.event)) {
                 for (const BufferUpdate& update : *batch->updates)
@@ -283,7 +298,7 @@ TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByPiecesReportedBeforeItClose
         for (const BufferUpdate& update : state_.output.pending())
             pane.apply(update);
         EXPECT_EQ(pane.lines, c.rows);
-        (void)dispatch(chunk_of({ReceivedLine{line("---"), 0}}));
+        (void)dispatch(chunk_of_reports({text_piece("---", TextPieceEnd::LineFeed)}));
     }
 }
 
