@@ -145,8 +145,8 @@ void ReceivedLineJoiner::start_read(ReceivedLineEnds& ends, bool after_quiet,
 // The piece's first style run goes on the line's open one, and its first link run the line's
 // last when the link went on across the pieces' meeting.
 void ReceivedLineJoiner::append(const connection::ReceivedText& text) {
-    if (whole_) builder_ = *std::exchange(whole_, nullptr);
     const StyledLine& piece = *text.piece;
+    if (whole_) start_building_from_whole(piece);
     const std::size_t at = builder_.text.size();
     builder_.text += piece.text;
     auto spans = piece.spans.begin();
@@ -172,6 +172,20 @@ void ReceivedLineJoiner::append(const connection::ReceivedText& text) {
         builder_.raw->append(piece.raw->substr(0, room));
     }
     if (text.has_tabs) expand_tabs_from(at);
+}
+
+// The line held so far as a single piece is copied into the builder with room for `next` at
+// once: a line split over two reads takes one allocation for each list, not a copy and a growth.
+void ReceivedLineJoiner::start_building_from_whole(const StyledLine& next) {
+    const StyledLine& held = *whole_;
+    builder_.text.reserve(held.text.size() + next.text.size());
+    builder_.text.assign(held.text);
+    builder_.spans.reserve(held.spans.size() + next.spans.size());
+    builder_.spans.assign(held.spans.begin(), held.spans.end());
+    builder_.links = held.links;
+    builder_.raw = held.raw;
+    if (builder_.raw && next.raw) builder_.raw->reserve(builder_.raw->size() + next.raw->size());
+    whole_.reset();
 }
 
 // Spaces up to the next tab stop, as a terminal moves there; the columns are the line's

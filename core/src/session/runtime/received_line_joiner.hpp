@@ -45,6 +45,7 @@ public:
 private:
     [[nodiscard]] std::size_t size() const;
     void append(const connection::ReceivedText& text);
+    void start_building_from_whole(const StyledLine& next);
     void expand_tabs_from(std::size_t from);
     void show_partial(std::vector<ReceivedPiece>& out);
     void end_line(std::vector<ReceivedPiece>& out);
