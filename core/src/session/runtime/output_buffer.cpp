@@ -149,10 +149,14 @@ bool OutputBuffer::edit_recent_line(std::uint64_t number, LineOperation op) {
 }
 
 void OutputBuffer::end_partial_line() {
+    replace_partial_line();
+    show_echoes_waiting_for_row();
+}
+
+void OutputBuffer::replace_partial_line() {
     if (open_row_ != OpenRow::None) push(BufferUpdateKind::DropOpenLine);
     open_row_ = OpenRow::None;
     held_partial_line_.reset();
-    show_echoes_waiting_for_row();
 }
 
 void OutputBuffer::end_received_row() {

@@ -147,6 +147,9 @@ public:
     void clear_pane(PaneId pane);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
+    /// As `end_partial_line`, for the whole line that follows (more of it came): echoes that
+    /// wait for that line to end wait on.
+    void replace_partial_line();
     /// The receiving side ended, as asked, the received line the open row shows: the row stays,
     /// ended, and received text after it starts a new one.
     void end_received_row();

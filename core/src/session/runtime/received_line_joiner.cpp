@@ -222,7 +222,7 @@ void ReceivedLineJoiner::show_partial(std::vector<ReceivedPiece>& out) {
     const std::size_t bytes = size();
     if (bytes == 0 || (shown_ && bytes == shown_bytes_)) return;
     const std::size_t shown = shown_ ? shown_bytes_ : 0;
-    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Replaced});
     out.emplace_back(
         connection::PartialLine{copy_line(), connection::PartialLineEnd::ChunkEnd, shown});
     shown_ = true;
@@ -231,7 +231,7 @@ void ReceivedLineJoiner::show_partial(std::vector<ReceivedPiece>& out) {
 
 void ReceivedLineJoiner::end_line(std::vector<ReceivedPiece>& out) {
     const std::size_t shown = shown_ ? shown_bytes_ : 0;
-    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Replaced});
     out.emplace_back(connection::ReceivedLine{take_line(), shown});
 }
 
@@ -239,7 +239,7 @@ void ReceivedLineJoiner::end_prompt(std::vector<ReceivedPiece>& out) {
     // A prompt mark without text leaves what the line holds (its runs) to the next line.
     if (size() == 0) return;
     const std::size_t shown = shown_ ? shown_bytes_ : 0;
-    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Replaced});
     out.emplace_back(
         connection::PartialLine{take_line(), connection::PartialLineEnd::PromptMark, shown});
 }

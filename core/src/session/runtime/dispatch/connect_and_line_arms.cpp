@@ -67,6 +67,9 @@ void end_open_partial(SessionRuntimeState& state, connection::PartialLineDrop dr
     case connection::PartialLineDrop::Removed:
         state.output.end_partial_line();
         return;
+    case connection::PartialLineDrop::Replaced:
+        state.output.replace_partial_line();
+        return;
     case connection::PartialLineDrop::Ended:
         state.output.end_received_row();
         return;

@@ -244,6 +244,42 @@ connection::ReceivedText text_piece(std::string text, connection::TextPieceEnd e
     return {.piece = line(std::move(text)), .end = end};
 }
 
+// The rows the main pane shows after what the runtime sent and what it still holds.
+std::vector<std::string> main_rows(std::vector<SessionOutput> sent, const OutputBuffer& output) {
+    testing_support::MainPane pane{.lines = {}, .open = false};
+    for (const SessionOutput& item : sent) {
+        if (const auto* batch = std::get_if<event::OutputBatch>(&item.event)) {
+            for (const BufferUpdate& update : *batch->updates)
+                pane.apply(update);
+        }
+    }
+    for (const BufferUpdate& update : output.pending())
+        pane.apply(update);
+    return pane.lines;
+}
+
+// A command goes out between two reads of a line the server is still sending, the second read
+// waiting in the channel: it joins the line, which shows on one row and reaches its trigger
+// whole, and the command's echo comes below it.
+TEST_F(ArmsTest, ACommandBetweenTwoReadsOfALineStillArrivingLeavesTheLineWhole) {
+    using connection::ReadStarted;
+    using connection::TextPieceEnd;
+    add_trigger(registry(), "^The Temple Of Midgaard$", "say found");
+    give_connection(state_);
+    (void)received();
+    (void)state_.output.take_pending();
+    (void)run_with_follow_ups(
+        chunk_of_reports({ReadStarted{}, text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
+    // The server sent more right after that read.
+    state_.output.received_line_ends()->note_server_quiet(false);
+    state_.output.echo_sent_line("look", {});
+    (void)run_with_follow_ups(
+        chunk_of_reports({ReadStarted{}, text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}));
+    // Not connected: the trigger's command answers with a warning.
+    EXPECT_THAT(main_rows(received(), state_.output),
+                ElementsAre("The Temple Of Midgaard", "look", "Not connected; command not sent"));
+}
+
 // The connection reads on while the runtime works: the second read of a line may wait in the
 // channel while an echo closes the row of the first. The text is joined as the runtime takes it
 // up, so the main pane shows each received byte once, whether the line goes on (its rest shows
@@ -280,7 +316,6 @@ TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByTheReadsThatWaitedBehindThe
     give_connection(state_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing_support::MainPane pane{.lines = {}, .open = false};
         (void)received();
         (void)state_.output.take_pending();
         (void)dispatch(
@@ -289,15 +324,7 @@ TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByTheReadsThatWaitedBehindThe
         (void)dispatch(action::SendRaw{SharedText("look")});
         for (const std::vector<ReceivedReport>& read : c.reads_after_close)
             (void)dispatch(chunk_of_reports(read));
-        for (const SessionOutput& output : received()) {
-            if (const auto* batch = std::get_if<event::OutputBatch>(&output.event)) {
-                for (const BufferUpdate& update : *batch->updates)
-                    pane.apply(update);
-            }
-        }
-        for (const BufferUpdate& update : state_.output.pending())
-            pane.apply(update);
-        EXPECT_EQ(pane.lines, c.rows);
+        EXPECT_EQ(main_rows(received(), state_.output), c.rows);
         (void)dispatch(chunk_of_reports({text_piece("---", TextPieceEnd::LineFeed)}));
     }
 }
