@@ -81,5 +81,20 @@ TEST(ReceivedLineEnds, LinesBeginningWithTheReadsLastPromptAreAnswersAfterPrompt
     EXPECT_FALSE(ends.take());
 }
 
+// A read is taken in piece by piece (a protocol message between its batches runs its handlers
+// first): a request made meanwhile came after the read's text, so the read's answers after
+// prompts leave it waiting for the next read.
+TEST(ReceivedLineEnds, AnswersWithinAReadTakeOnlyTheRequestsMadeBeforeItWasTakenUp) {
+    ReceivedLineEnds ends;
+    ends.request();
+    ends.request();
+    EXPECT_TRUE(ends.take());
+    ends.line_ended();
+    ends.request(); // sent by a handler while the read is taken in
+    ends.answered_within_read(3);
+    EXPECT_EQ(ends.pending(), 1u);
+    EXPECT_TRUE(ends.take());
+}
+
 } // namespace
 } // namespace tarvex_core::session::runtime
