@@ -97,7 +97,6 @@ struct TaskStart {
     ConnectionGeneration generation;
     ConnectionEventSender runtime_tx;
     std::shared_ptr<const std::atomic<bool>> raw_capture;
-    std::shared_ptr<ReceivedLineEnds> line_ends;
     std::shared_ptr<ReceiveBudget> budget;
     TelnetState::Now clock;
     std::shared_ptr<SocketSlot> socket_slot;
@@ -303,7 +302,7 @@ void ConnectionTask::note_whether_still_quiet() {
     // player; one whose write merely came in pieces has sent the rest by now. Once a command has
     // gone out, what comes may be its answer.
     if (server_quiet_ && !wrote_since_read_) server_quiet_ = socket_is_empty();
-    if (start_.line_ends) start_.line_ends->note_server_quiet(server_quiet_);
+    report(QuietChecked{server_quiet_});
 }
 
 bool ConnectionTask::socket_is_empty() {
@@ -333,12 +332,13 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     if (error || size == 0) co_return Ending::Lost;
     const bool held_prompt = std::exchange(server_quiet_, socket_is_empty());
     wrote_since_read_ = false;
-    if (start_.line_ends) start_.line_ends->note_server_quiet(server_quiet_);
     const std::string_view chunk(read_buffer_.data(), size);
     write_raw_log(chunk);
     // The runtime's receiving side, which holds the line so far, may end it here for a command
     // that went out after it, when the server had gone quiet on it.
-    if (!report(ReadStarted{.after_quiet = held_prompt})) co_return Ending::RuntimeGone;
+    if (!report(ReadStarted{.after_quiet = held_prompt, .took_all = server_quiet_})) {
+        co_return Ending::RuntimeGone;
+    }
     replies_.clear();
     telnet_.receive(chunk, vt_, replies_);
     vt_.end_of_chunk();
@@ -452,7 +452,6 @@ void connection_spawn(ConnectionHandle& handle, const asio::any_io_executor& exe
         .generation = handle.generation_,
         .runtime_tx = handle.runtime_tx_,
         .raw_capture = handle.raw_capture_,
-        .line_ends = std::move(request.line_ends),
         .budget = std::move(request.budget),
         .clock = request.clock,
         .socket_slot = handle.socket_slot_,

@@ -2,7 +2,6 @@
 
 #include "session/connection/connection_handle.hpp"
 #include "session/connection/receive_budget.hpp"
-#include "session/connection/received_line_ends.hpp"
 #include "session/connection/telnet.hpp"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -26,11 +25,6 @@ struct ConnectRequest {
     /// Where to copy every received byte; none for no raw log. Made with `raw_log_path`.
     std::optional<std::filesystem::path> raw_log_path{};
     std::chrono::milliseconds connect_timeout = kConnectTimeout;
-    /// The runtime's requests to end the line received so far (a command went out after it): the
-    /// task tells it, at each read and once the runtime has taken the read in, whether the server
-    /// has gone quiet; the runtime's receiving side takes the requests as each read starts. Shared
-    /// by the runtime's output buffer and the task; none for no such requests.
-    std::shared_ptr<ReceivedLineEnds> line_ends{};
     /// The runtime's hold on received text: while it is exhausted the task reads nothing more,
     /// and still writes what is sent. None for no limit.
     std::shared_ptr<ReceiveBudget> budget{};
@@ -46,9 +40,10 @@ struct ConnectRequest {
 /// - "Connecting to <host>:<port>..." at once;
 /// - then "Connection failed" when the host does not resolve, the connect is refused or it
 ///   takes longer than `connect_timeout`;
-/// - or "Connected." and `Connected`, then what the server sends (lines, partial lines with a
-///   `FlushOutput` after each received chunk, GMCP and MSDP), and at the end `Disconnected`
-///   with "Disconnected." (stopped through the handle) or "Connection lost".
+/// - or "Connected." and `Connected`, then what the server sends (each read's `ReadStarted`, its
+///   text and a `FlushOutput` at its end, GMCP and MSDP), with a `QuietChecked` whenever the
+///   task looks again whether the server went quiet, and at the end `Disconnected` with
+///   "Disconnected." (stopped through the handle) or "Connection lost".
 ///
 /// A task stopped while still connecting gives up and reports nothing more: no "Connected.",
 /// no `Connected`, and its `on_connect` never runs. It never reconnects by itself.

@@ -73,9 +73,10 @@ struct PartialLine {
 };
 /// What becomes of the open partial line's row when it ends.
 enum class PartialLineDrop : std::uint8_t {
-    /// It goes: a carriage return made the line start over, or the whole line that replaces it
-    /// follows.
+    /// It goes: a carriage return made the line start over.
     Removed,
+    /// It goes for the whole line, which follows: more of the line came.
+    Replaced,
     /// It stays as shown, now ended: the runtime asked for the line to end there (a command went
     /// out after it), and text received next starts a new line.
     Ended,

@@ -57,7 +57,7 @@ void OutputBuffer::tell_received_line_ended() {
     // The receiving side keeps the text of a line that may go on, to deliver it whole; once its
     // row is closed here, that text must not come back with the rest of the line.
     line_ends_->request();
-    received_row_closed_ = true;
+    received_joiner_.close_shown_row();
 }
 
 void OutputBuffer::forget_open_row() {
@@ -149,10 +149,14 @@ bool OutputBuffer::edit_recent_line(std::uint64_t number, LineOperation op) {
 }
 
 void OutputBuffer::end_partial_line() {
+    replace_partial_line();
+    show_echoes_waiting_for_row();
+}
+
+void OutputBuffer::replace_partial_line() {
     if (open_row_ != OpenRow::None) push(BufferUpdateKind::DropOpenLine);
     open_row_ = OpenRow::None;
     held_partial_line_.reset();
-    show_echoes_waiting_for_row();
 }
 
 void OutputBuffer::end_received_row() {
@@ -173,9 +177,16 @@ void OutputBuffer::show_echoes_waiting_for_row() {
     release_held_echoes();
 }
 
-SharedLine OutputBuffer::cut_received(SharedLine line, std::size_t shown_bytes, PieceEnd end) {
-    return received_cut_.cut(std::move(line), shown_bytes,
-                             std::exchange(received_row_closed_, false), end);
+void OutputBuffer::join_received(connection::ConnectionGeneration generation,
+                                 std::vector<ReceivedReport>& reports,
+                                 std::vector<ReceivedPiece>& out) {
+    if (generation != joined_generation_) {
+        received_joiner_ = ReceivedLineJoiner{};
+        joined_generation_ = generation;
+    }
+    for (ReceivedReport& report : reports)
+        received_joiner_.take_in(std::move(report), line_ends_.get(), out);
+    reports.clear();
 }
 
 void OutputBuffer::start_processing(ReceivedText text) {
@@ -284,7 +295,7 @@ void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::st
     // itself may wait for the commit of the partial line it ends.
     const bool ends_partial =
         holding_echoes_ ? processing_ == ReceivedText::Partial : open_row_ == OpenRow::Partial;
-    if (ends_partial) received_row_closed_ = true;
+    if (ends_partial) received_joiner_.close_shown_row();
     end_received_line_for_command();
     place_echo(std::move(echo));
 }

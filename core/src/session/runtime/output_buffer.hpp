@@ -1,11 +1,12 @@
 #pragma once
 
-#include "session/connection/received_line_ends.hpp"
+#include "session/connection/connection_event.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/pane_registry.hpp"
-#include "session/runtime/received_line_cut.hpp"
+#include "session/runtime/received_line_ends.hpp"
+#include "session/runtime/received_line_joiner.hpp"
 #include "terminal_text/color.hpp"
 
 #include <compare>
@@ -146,12 +147,18 @@ public:
     void clear_pane(PaneId pane);
     /// Drops the open main line (a carriage return made it start over) and the held partial.
     void end_partial_line();
+    /// As `end_partial_line`, for the whole line that follows (more of it came): echoes that
+    /// wait for that line to end wait on.
+    void replace_partial_line();
     /// The receiving side ended, as asked, the received line the open row shows: the row stays,
     /// ended, and received text after it starts a new one.
     void end_received_row();
-    /// A received line or partial line to process: `line`, or what follows the part of it that
-    /// a row this buffer closed already shows (see `ReceivedLineCut`).
-    [[nodiscard]] SharedLine cut_received(SharedLine line, std::size_t shown_bytes, PieceEnd end);
+    /// Joins what a read of the connection `generation` brought into the pieces to process,
+    /// appended to `out`, as the runtime takes the read up (see `ReceivedLineJoiner`): so the
+    /// line held is the one whose row this buffer shows, and text of a row it closed is not
+    /// shown again. `reports` is left empty. A connection spawned anew starts with no line.
+    void join_received(connection::ConnectionGeneration generation,
+                       std::vector<ReceivedReport>& reports, std::vector<ReceivedPiece>& out);
     /// A received line is under processing until its commit; `text` says what it is. Main-pane
     /// echoes made meanwhile (of the commands its triggers send, of what its callbacks echo) are
     /// held and shown right after the commit, so they come below the line that caused them.
@@ -182,8 +189,8 @@ public:
     void release_held_partial_line() { held_partial_line_.reset(); }
     /// Where this buffer, the owner of the main pane's open row, asks the receiving side to end
     /// the line it holds: for every command sent, and whenever it ends the open main line while
-    /// that shows received text that may go on. Shared with the session's connection tasks.
-    [[nodiscard]] const std::shared_ptr<connection::ReceivedLineEnds>& received_line_ends() const {
+    /// that shows received text that may go on. Shared with the receiving side of each connection.
+    [[nodiscard]] const std::shared_ptr<ReceivedLineEnds>& received_line_ends() const {
         return line_ends_;
     }
     [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
@@ -252,12 +259,9 @@ private:
     // Echoes wait for the open row's line, which the server is still sending, to end.
     bool echoes_wait_for_row_ = false;
     std::vector<HeldEcho> held_echoes_;
-    std::shared_ptr<connection::ReceivedLineEnds> line_ends_ =
-        std::make_shared<connection::ReceivedLineEnds>();
-    // This buffer closed the row of a partial line since the last received piece: pieces the
-    // receiving side joined before it heard still begin with that row's text.
-    bool received_row_closed_ = false;
-    ReceivedLineCut received_cut_;
+    std::shared_ptr<ReceivedLineEnds> line_ends_ = std::make_shared<ReceivedLineEnds>();
+    ReceivedLineJoiner received_joiner_;
+    connection::ConnectionGeneration joined_generation_{};
     SharedLine held_partial_line_;
     std::uint64_t line_counter_ = 0;
     RecentLines recent_lines_;

@@ -110,7 +110,33 @@ void ReceivedLineJoiner::end_held_line(std::vector<ReceivedPiece>& out) {
     pieces_since_ended_ = 0;
 }
 
-void ReceivedLineJoiner::start_read(connection::ReceivedLineEnds& ends, bool after_quiet,
+void ReceivedLineJoiner::take_in(ReceivedReport report, ReceivedLineEnds* ends,
+                                 std::vector<ReceivedPiece>& out) {
+    const std::size_t first = out.size();
+    if (auto* text = std::get_if<connection::ReceivedText>(&report)) {
+        join(std::move(*text), out);
+    } else if (const auto* starting = std::get_if<connection::LineStartsOver>(&report)) {
+        start_over(*starting, out);
+    } else if (const auto* started = std::get_if<connection::ReadStarted>(&report)) {
+        if (ends) start_read(*ends, started->after_quiet, out);
+    } else if (ends) {
+        ends->read_ended();
+    }
+    if (!ends) return;
+    for (std::size_t at = first; at < out.size(); ++at) {
+        if (const auto* line = std::get_if<connection::ReceivedLine>(&out[at])) {
+            ends->heard(*line);
+        } else if (const auto* partial = std::get_if<connection::PartialLine>(&out[at])) {
+            ends->heard(*partial);
+        }
+    }
+}
+
+void ReceivedLineJoiner::close_shown_row() {
+    if (shown_) closed_bytes_ = shown_bytes_;
+}
+
+void ReceivedLineJoiner::start_read(ReceivedLineEnds& ends, bool after_quiet,
                                     std::vector<ReceivedPiece>& out) {
     // A line the server was still sending goes on whole, and the answer follows its end.
     if (ends.take() && after_quiet) end_held_line(out);
@@ -119,8 +145,8 @@ void ReceivedLineJoiner::start_read(connection::ReceivedLineEnds& ends, bool aft
 // The piece's first style run goes on the line's open one, and its first link run the line's
 // last when the link went on across the pieces' meeting.
 void ReceivedLineJoiner::append(const connection::ReceivedText& text) {
-    if (whole_) builder_ = *std::exchange(whole_, nullptr);
     const StyledLine& piece = *text.piece;
+    if (whole_) start_building_from_whole(piece);
     const std::size_t at = builder_.text.size();
     builder_.text += piece.text;
     auto spans = piece.spans.begin();
@@ -146,6 +172,20 @@ void ReceivedLineJoiner::append(const connection::ReceivedText& text) {
         builder_.raw->append(piece.raw->substr(0, room));
     }
     if (text.has_tabs) expand_tabs_from(at);
+}
+
+// The line held so far as a single piece is copied into the builder with room for `next` at
+// once: a line split over two reads takes one allocation for each list, not a copy and a growth.
+void ReceivedLineJoiner::start_building_from_whole(const StyledLine& next) {
+    const StyledLine& held = *whole_;
+    builder_.text.reserve(held.text.size() + next.text.size());
+    builder_.text.assign(held.text);
+    builder_.spans.reserve(held.spans.size() + next.spans.size());
+    builder_.spans.assign(held.spans.begin(), held.spans.end());
+    builder_.links = held.links;
+    builder_.raw = held.raw;
+    if (builder_.raw && next.raw) builder_.raw->reserve(builder_.raw->size() + next.raw->size());
+    whole_.reset();
 }
 
 // Spaces up to the next tab stop, as a terminal moves there; the columns are the line's
@@ -182,7 +222,7 @@ void ReceivedLineJoiner::show_partial(std::vector<ReceivedPiece>& out) {
     const std::size_t bytes = size();
     if (bytes == 0 || (shown_ && bytes == shown_bytes_)) return;
     const std::size_t shown = shown_ ? shown_bytes_ : 0;
-    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Replaced});
     out.emplace_back(
         connection::PartialLine{copy_line(), connection::PartialLineEnd::ChunkEnd, shown});
     shown_ = true;
@@ -191,7 +231,7 @@ void ReceivedLineJoiner::show_partial(std::vector<ReceivedPiece>& out) {
 
 void ReceivedLineJoiner::end_line(std::vector<ReceivedPiece>& out) {
     const std::size_t shown = shown_ ? shown_bytes_ : 0;
-    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Replaced});
     out.emplace_back(connection::ReceivedLine{take_line(), shown});
 }
 
@@ -199,9 +239,17 @@ void ReceivedLineJoiner::end_prompt(std::vector<ReceivedPiece>& out) {
     // A prompt mark without text leaves what the line holds (its runs) to the next line.
     if (size() == 0) return;
     const std::size_t shown = shown_ ? shown_bytes_ : 0;
-    if (shown_) out.emplace_back(connection::EndPartialLine{});
+    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Replaced});
     out.emplace_back(
         connection::PartialLine{take_line(), connection::PartialLineEnd::PromptMark, shown});
+}
+
+// The text after what a closed row shows: the line's start stays where it was, for its tab
+// columns, length limit and raw form, but its text shows only once.
+SharedLine ReceivedLineJoiner::without_closed(SharedLine line) const {
+    if (closed_bytes_ == 0) return line;
+    return std::make_shared<const StyledLine>(
+        styled_line_replace_range(*line, 0, closed_bytes_, {}, {}));
 }
 
 SharedLine ReceivedLineJoiner::take_line() {
@@ -212,15 +260,16 @@ SharedLine ReceivedLineJoiner::take_line() {
         make_raw_valid(builder_);
         line = std::make_shared<const StyledLine>(std::exchange(builder_, {}));
     }
+    line = without_closed(std::move(line));
     start_next_line();
     return line;
 }
 
 SharedLine ReceivedLineJoiner::copy_line() const {
-    if (whole_) return with_valid_raw(whole_);
+    if (whole_) return without_closed(with_valid_raw(whole_));
     StyledLine copy = builder_;
     make_raw_valid(copy);
-    return std::make_shared<const StyledLine>(std::move(copy));
+    return without_closed(std::make_shared<const StyledLine>(std::move(copy)));
 }
 
 void ReceivedLineJoiner::start_next_line() {
@@ -231,6 +280,7 @@ void ReceivedLineJoiner::start_next_line() {
     counted_bytes_ = 0;
     shown_ = false;
     shown_bytes_ = 0;
+    closed_bytes_ = 0;
 }
 
 } // namespace tarvex_core::session::runtime

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "session/connection/protocol_event.hpp"
-#include "session/connection/received_line_ends.hpp"
+#include "session/runtime/received_line_ends.hpp"
 #include "session/runtime/received_piece.hpp"
 #include "session/styled_line.hpp"
 
@@ -18,10 +18,18 @@ namespace tarvex_core::session::runtime {
 /// reported at once as the open partial line but kept, and when its line ends the whole line
 /// replaces it. A prompt mark ends the line.
 ///
-/// One per connection, fed in the order the connection reports; used on the session's runtime
-/// thread.
+/// One per connection, fed in the order the connection reports, as the runtime takes each read
+/// up: what it holds is what the runtime's output knows of, so a row the output closes is the
+/// row of the line held. Used on the session's runtime thread.
 class ReceivedLineJoiner {
 public:
+    /// Takes in one report of a read; appends to `out` what that shows or ends. With `ends`, each
+    /// read takes one of its requests (see `start_read`), and the record hears the read's lines
+    /// and its end.
+    void take_in(ReceivedReport report, ReceivedLineEnds* ends, std::vector<ReceivedPiece>& out);
+    /// The output closed the row that shows the line held (a command's echo went on it, or an
+    /// echo or a clear came after it): what follows of that line shows without the row's text.
+    void close_shown_row();
     /// Joins `text` to the line so far; appends to `out` what that shows or ends.
     void join(connection::ReceivedText text, std::vector<ReceivedPiece>& out);
     /// A carriage return made the line start over: the partial line shown goes. A return that
@@ -32,18 +40,19 @@ public:
     void end_held_line(std::vector<ReceivedPiece>& out);
     /// A read starts: it takes one of `ends`' requests, and ends the line held for it when that
     /// line is a prompt (`after_quiet`, the server having sent nothing after it).
-    void start_read(connection::ReceivedLineEnds& ends, bool after_quiet,
-                    std::vector<ReceivedPiece>& out);
+    void start_read(ReceivedLineEnds& ends, bool after_quiet, std::vector<ReceivedPiece>& out);
 
 private:
     [[nodiscard]] std::size_t size() const;
     void append(const connection::ReceivedText& text);
+    void start_building_from_whole(const StyledLine& next);
     void expand_tabs_from(std::size_t from);
     void show_partial(std::vector<ReceivedPiece>& out);
     void end_line(std::vector<ReceivedPiece>& out);
     void end_prompt(std::vector<ReceivedPiece>& out);
     [[nodiscard]] SharedLine take_line();
     [[nodiscard]] SharedLine copy_line() const;
+    [[nodiscard]] SharedLine without_closed(SharedLine line) const;
     void start_next_line();
 
     // The line so far while it is a single piece, shared as the VT processor made it; otherwise
@@ -59,6 +68,8 @@ private:
     // The line was reported as the open partial line at a chunk end, with this many bytes.
     bool shown_ = false;
     std::size_t shown_bytes_ = 0;
+    // The line's leading bytes that a row the output closed shows.
+    std::size_t closed_bytes_ = 0;
     // The pieces joined since the line was last ended on request, if it was.
     std::size_t pieces_since_ended_ = kNeverEnded;
     static constexpr std::size_t kNeverEnded = static_cast<std::size_t>(-1);

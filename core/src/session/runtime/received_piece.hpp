@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/connection/connection_event.hpp"
 #include "session/connection/protocol_event.hpp"
 
 #include <variant>
@@ -10,5 +11,11 @@ namespace tarvex_core::session::runtime {
 /// partial line, or the drop of the partial line shown before.
 using ReceivedPiece =
     std::variant<connection::ReceivedLine, connection::PartialLine, connection::EndPartialLine>;
+
+/// What a connection reported of a read's text, in order, for the runtime's receiving side to
+/// join into pieces: the read's start, the VT processor's pieces and start-overs, and the read's
+/// end (`FlushOutput`).
+using ReceivedReport = std::variant<connection::ReadStarted, connection::ReceivedText,
+                                    connection::LineStartsOver, connection::FlushOutput>;
 
 } // namespace tarvex_core::session::runtime

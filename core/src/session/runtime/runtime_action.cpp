@@ -77,6 +77,17 @@ constexpr std::array<std::string_view, 62> kActionNames = {
 };
 static_assert(kActionNames.size() == std::variant_size_v<RuntimeActionKinds>);
 
+// The shared record of `line` with what it points to, roughly; 0 for none.
+std::size_t shared_line_bytes(const SharedLine& line) {
+    // The shared record's count and the allocator's bookkeeping.
+    constexpr std::size_t kSharedRecordOverhead = 32;
+    if (!line) return 0;
+    const StyledLine& styled = *line;
+    return kSharedRecordOverhead + sizeof(StyledLine) + styled.text.capacity() +
+           styled.spans.capacity() * sizeof(StyleSpan) +
+           styled.links.capacity() * sizeof(LinkSpan) + (styled.raw ? styled.raw->capacity() : 0);
+}
+
 } // namespace
 
 RuntimeAction::RuntimeAction(const RuntimeAction& other) = default;
@@ -98,6 +109,7 @@ RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) 
             // Received text is joined into lines and batched by the receiving side
             // (`ReceivedTextBatcher`), never sent one report at a time.
             [](c::ReadStarted&) -> RuntimeAction { return action::Nop{}; },
+            [](c::QuietChecked&) -> RuntimeAction { return action::Nop{}; },
             [](c::ReceivedText&) -> RuntimeAction { return action::Nop{}; },
             [](c::LineStartsOver&) -> RuntimeAction { return action::Nop{}; },
             [](c::FlushOutput&) -> RuntimeAction { return action::FlushOutput{}; },
@@ -128,8 +140,6 @@ bool calls_into_scripts(const RuntimeAction& action) {
 }
 
 std::size_t received_piece_bytes(const ReceivedPiece& piece) {
-    // The shared record's count and the allocator's bookkeeping, roughly.
-    constexpr std::size_t kSharedRecordOverhead = 32;
     const SharedLine* line =
         std::visit(Overloaded{
                        [](const connection::ReceivedLine& received) { return &received.line; },
@@ -139,11 +149,12 @@ std::size_t received_piece_bytes(const ReceivedPiece& piece) {
                        },
                    },
                    piece);
-    if (!line || !*line) return sizeof(ReceivedPiece);
-    const StyledLine& styled = **line;
-    return sizeof(ReceivedPiece) + kSharedRecordOverhead + sizeof(StyledLine) +
-           styled.text.capacity() + styled.spans.capacity() * sizeof(StyleSpan) +
-           styled.links.capacity() * sizeof(LinkSpan) + (styled.raw ? styled.raw->capacity() : 0);
+    return sizeof(ReceivedPiece) + (line ? shared_line_bytes(*line) : 0);
+}
+
+std::size_t received_report_bytes(const ReceivedReport& report) {
+    const auto* text = std::get_if<connection::ReceivedText>(&report);
+    return sizeof(ReceivedReport) + (text ? shared_line_bytes(text->piece) : 0);
 }
 
 std::string_view runtime_action_name(const RuntimeAction& action) {

@@ -66,9 +66,11 @@ struct PaneTarget {
     bool operator==(const PaneTarget&) const = default;
 };
 
-/// The pieces of text one read of a connection brought, in order, and their share of the
-/// session's receive budget, given back piece by piece as they are processed.
+/// The text one read of a connection brought, in order, and its share of the session's receive
+/// budget, given back piece by piece as it is processed.
 struct ReceivedChunkText {
+    /// As the connection reported it; joined into `pieces` when the runtime takes it up.
+    std::vector<ReceivedReport> reports;
     std::vector<ReceivedPiece> pieces;
     /// The read ended with them, so the output is flushed after them.
     bool ends_chunk = false;
@@ -79,6 +81,8 @@ struct ReceivedChunkText {
 
 /// What a piece holds of the session's memory, as the receive budget counts it.
 [[nodiscard]] std::size_t received_piece_bytes(const ReceivedPiece& piece);
+/// As `received_piece_bytes`, for a report of received text not yet joined.
+[[nodiscard]] std::size_t received_report_bytes(const ReceivedReport& report);
 
 namespace action {
 

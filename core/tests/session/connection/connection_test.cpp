@@ -55,6 +55,7 @@ constexpr auto kWait = 10s;
 using tarvex_platform::variant::Overloaded;
 
 using runtime::JoinedConnectionAction;
+using runtime::ReceivedLineEnds;
 
 // A connection's report as the runtime's receiving side makes of it.
 struct JoinedEvent {
@@ -110,10 +111,12 @@ public:
     asio::io_context& io() { return io_; }
     ConnectionHandle& handle() { return *handle_; }
 
-    void connect(std::string host, std::uint16_t port, ConnectRequest request = {}) {
+    /// With `line_ends`, the receiving side keeps its line-end record as the runtime's does.
+    void connect(std::string host, std::uint16_t port, ConnectRequest request = {},
+                 std::shared_ptr<ReceivedLineEnds> line_ends = nullptr) {
         request.host = std::move(host);
         request.port = port;
-        line_ends_ = request.line_ends;
+        line_ends_ = std::move(line_ends);
         connection_spawn(*handle_, io_.get_executor(), std::move(request));
     }
 
@@ -174,9 +177,6 @@ private:
             joined_generation_ = event.generation;
         }
         runtime::join_report(joiner_, line_ends_.get(), std::move(event.action), joined);
-        if (line_ends_ && !joined.empty() && std::holds_alternative<FlushOutput>(joined.back())) {
-            line_ends_->read_ended();
-        }
     }
 
     // True once the channel is closed.
@@ -205,8 +205,9 @@ std::string connecting_echo(std::string_view host, std::uint16_t port) {
 
 class ConnectionTest : public ::testing::Test {
 protected:
-    void connect_to_server(ConnectRequest request = {}) {
-        session_.connect("127.0.0.1", server_.port(), std::move(request));
+    void connect_to_server(ConnectRequest request = {},
+                           std::shared_ptr<ReceivedLineEnds> line_ends = nullptr) {
+        session_.connect("127.0.0.1", server_.port(), std::move(request), std::move(line_ends));
         ASSERT_TRUE(session_.run_until([&] { return session_.saw("connected"); }));
     }
     // Sends `text` as one write and waits until the client read it, as a read of its own.
@@ -461,53 +462,12 @@ TEST_F(ConnectionTest, ChunkEndsReportTheOpenLineThenFlush) {
     EXPECT_THAT(after_connect, ElementsAre("line:abc", "flush", "partial:prompt> ", "flush"));
 }
 
-// While text read later than what the runtime is at waits for it (a flood), the line the
-// connection holds is no answer to a command sent now: ending it would split a line sent whole.
-TEST(ReceivedLineEnds, ARequestCountsOnlyWhileTheRuntimeIsAtTheNewestText) {
-    ReceivedLineEnds ends;
-    ends.request();
-    EXPECT_EQ(ends.pending(), 1u);
-    const std::uint64_t first = ends.text_sent();
-    const std::uint64_t second = ends.text_sent();
-    ends.text_seen(first);
-    ends.request();
-    EXPECT_EQ(ends.pending(), 1u);
-    ends.text_seen(second);
-    ends.text_seen(first); // a batch kept back for the next run comes again
-    ends.request();
-    EXPECT_EQ(ends.pending(), 2u);
-    EXPECT_TRUE(ends.take());
-    ends.line_ended();
-    EXPECT_TRUE(ends.take());
-    ends.line_ended();
-    EXPECT_FALSE(ends.take());
-}
-
-// Requests made together are taken one answer at a time: the next waits for a line of the
-// answer before it to end. One made after the read that took the last is taken at once.
-TEST(ReceivedLineEnds, RequestsMadeTogetherWaitForTheLineEndOfTheAnswerBefore) {
-    ReceivedLineEnds ends;
-    ends.request();
-    ends.request();
-    EXPECT_TRUE(ends.take());
-    EXPECT_FALSE(ends.take()); // the first answer's line goes on
-    ends.line_ended();
-    EXPECT_TRUE(ends.take());
-    ends.request(); // a command sent after that read's text
-    EXPECT_TRUE(ends.take());
-    EXPECT_EQ(ends.pending(), 0u);
-    ends.request();
-    ends.request();
-    ends.clear();
-    EXPECT_FALSE(ends.take());
-}
-
 // The runtime asks for the line to end when a command went out after the text shown so far:
 // the shown row is ended where it stands and the answer is a line of its own. Each request ends
 // one held line; without one, a line is still delivered whole.
 TEST_F(ConnectionTest, ARequestedLineEndStartsTheNextChunkOnANewLine) {
     const auto line_ends = std::make_shared<ReceivedLineEnds>();
-    connect_to_server({.line_ends = line_ends});
+    connect_to_server({}, line_ends);
     server_.send("23H 100M 83V > ");
     ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:23H 100M 83V > "); }));
     // Two commands went out: each answer comes with the prompt after it, in one write.
@@ -535,7 +495,7 @@ TEST_F(ConnectionTest, ARequestedLineEndStartsTheNextChunkOnANewLine) {
 // several sent at once, and each answer still starts a row of its own.
 TEST_F(ConnectionTest, AnAnswerSplitOverTwoReadsIsNotCutByTheRequestsOfCommandsSentWithIt) {
     const auto line_ends = std::make_shared<ReceivedLineEnds>();
-    connect_to_server({.line_ends = line_ends});
+    connect_to_server({}, line_ends);
     ASSERT_TRUE(read("P> "));
 
     // One command.
@@ -566,7 +526,7 @@ TEST_F(ConnectionTest, AnAnswerSplitOverTwoReadsIsNotCutByTheRequestsOfCommandsS
 // that the next two reads split comes whole.
 TEST_F(ConnectionTest, AnswersInOneReadLeaveNoRequestToCutALineALaterReadSplits) {
     const auto line_ends = std::make_shared<ReceivedLineEnds>();
-    connect_to_server({.line_ends = line_ends});
+    connect_to_server({}, line_ends);
     ASSERT_TRUE(read("24H 100M 77V > "));
     for (int command = 0; command < 3; ++command)
         line_ends->request();
@@ -590,7 +550,7 @@ TEST_F(ConnectionTest, ARequestEndsTheHeldLineOnlyWhereTheServerWentQuietOnIt) {
     const auto line_ends = std::make_shared<ReceivedLineEnds>();
     const auto budget =
         ReceiveBudget::make(session_.io().get_executor(), kMaxUnprocessedReceivedBytes);
-    connect_to_server({.line_ends = line_ends, .budget = budget});
+    connect_to_server({.budget = budget}, line_ends);
     std::string long_answer;
     std::vector<std::string> long_lines;
     while (long_answer.size() < kReadBufferBytes + kReadBufferBytes / 4) {
@@ -642,37 +602,6 @@ TEST_F(ConnectionTest, ARequestEndsTheHeldLineOnlyWhereTheServerWentQuietOnIt) {
             ElementsAreArray(c.shown));
     }
     EXPECT_EQ(line_ends->pending(), 0u);
-}
-
-// A read's answers after prompts are its lines that begin with the prompt it ends with, numbers
-// aside; each takes one waiting request, never more than wait.
-TEST(ReceivedLineEnds, LinesBeginningWithTheReadsLastPromptAreAnswersAfterPrompts) {
-    struct Case {
-        std::vector<std::string> lines;
-        std::string prompt;
-        std::uint32_t answers;
-    };
-    const std::vector<Case> cases = {
-        {{"You are in a room.", "P> You are level 1.", "P> You have 3 coins."}, "P> ", 2},
-        {{"24H 100M 76V > You are level 1.", "9H 100M 5V > Ouch."}, "24H 100M 75V > ", 2},
-        {{"24H 100M 76V > look"}, "24H 100M 75V ] ", 0},
-        {{"A rat arrives."}, "A do", 0},
-        {{"P>"}, "P> ", 0},
-        {{"P> x", ""}, "", 0},
-        {{"P> x"}, std::string(kPromptStartBytes + 1, 'P'), 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(answers_after_prompt(c.lines, c.prompt), c.answers) << c.prompt;
-    }
-    ReceivedLineEnds ends;
-    ends.request();
-    ends.request();
-    ends.request();
-    EXPECT_TRUE(ends.take());
-    ends.line_ended();
-    ends.answered_within_read(5);
-    EXPECT_EQ(ends.pending(), 0u);
-    EXPECT_FALSE(ends.take());
 }
 
 TEST_F(ConnectionTest, LinesAreWholeWhereverTheTcpWritesSplitThem) {

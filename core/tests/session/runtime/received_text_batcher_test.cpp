@@ -1,6 +1,7 @@
 #include "session/runtime/received_text_batcher.hpp"
 
 #include "channel/unbounded.hpp"
+#include "session/runtime/output_buffer.hpp"
 #include "session/runtime/test_lines.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -43,10 +44,12 @@ std::string describe(const ReceivedPiece& piece) {
 }
 
 // An action as a short text: "chunk 3 [line a, partial b] end" for received text of
-// generation 3 that ends its chunk, else the action's name.
-std::string describe(const RuntimeAction& action) {
-    const auto* chunk = std::get_if<action::ReceivedChunk>(&action);
+// generation 3 that ends its chunk, joined by `output` as the runtime takes it up, else the
+// action's name.
+std::string describe(RuntimeAction& action, OutputBuffer& output) {
+    auto* chunk = std::get_if<action::ReceivedChunk>(&action);
     if (!chunk) return std::string(runtime_action_name(action));
+    output.join_received(chunk->generation, chunk->text->reports, chunk->text->pieces);
     std::string text = "chunk " + std::to_string(chunk->generation.value) + " [";
     for (const ReceivedPiece& piece : chunk->text->pieces)
         text += (text.ends_with("[") ? "" : ", ") + describe(piece);
@@ -64,11 +67,12 @@ protected:
     std::vector<std::string> sent() {
         std::vector<std::string> texts;
         while (auto action = runtime_rx_->try_receive())
-            texts.push_back(describe(*action));
+            texts.push_back(describe(*action, output_));
         return texts;
     }
 
     boost::asio::io_context io_;
+    OutputBuffer output_;
     std::shared_ptr<c::ReceiveBudget> budget_ =
         c::ReceiveBudget::make(io_.get_executor(), 1024 * 1024);
     std::optional<tarvex_platform::channel::MpscReceiver<RuntimeAction>> runtime_rx_;
@@ -128,7 +132,7 @@ TEST_F(ReceivedTextBatcherTest, AChunkHoldsItsShareOfTheBudgetUntilItIsDropped) 
     std::optional<RuntimeAction> chunk = std::move(*received);
     const auto& text = *std::get<action::ReceivedChunk>(*chunk).text;
     EXPECT_EQ(budget_->held(),
-              received_piece_bytes(text.pieces[0]) + received_piece_bytes(text.pieces[1]));
+              received_report_bytes(text.reports[0]) + received_report_bytes(text.reports[1]));
     EXPECT_GT(budget_->held(), std::string("The goblin hits you.HP> ").size());
     chunk.reset();
     EXPECT_EQ(budget_->held(), 0u);
@@ -141,22 +145,26 @@ TEST_F(ReceivedTextBatcherTest, AClosedRuntimeChannelFailsTheReportThatSendsTheC
     EXPECT_EQ(budget_->held(), 0u);
 }
 
-// The batcher hears each read's lines for the line-end record, as the connection reports them:
-// answers after prompts within a read take the requests left after the one the read took, and a
-// line of an answer ended lets the next read take the next request; an answer's line still
-// arriving holds it.
+// The line-end record hears each read's lines as the runtime takes the read up: answers after
+// prompts within a read take the requests left after the one the read took, and a line of an
+// answer ended lets the next read take the next request; an answer's line still arriving holds
+// it.
 TEST(ReceivedTextBatcherLineEnds, AReadsLinesAnswerTheRequestsWaiting) {
     auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
-    const auto ends = std::make_shared<c::ReceivedLineEnds>();
+    OutputBuffer output;
+    const std::shared_ptr<ReceivedLineEnds>& ends = output.received_line_ends();
     ReceivedTextBatcher batcher(std::move(tx), nullptr, ends);
+    // Each read's start is the test's own `take`.
     const auto read = [&](std::vector<c::ConnectionAction> reports) {
         for (c::ConnectionAction& report : reports)
             EXPECT_TRUE(batcher.report({{1}, std::move(report)}));
         EXPECT_TRUE(batcher.report({{1}, c::FlushOutput{}}));
         // The runtime takes the read in before the next command goes out.
         while (auto action = rx.try_receive()) {
-            if (const auto* chunk = std::get_if<action::ReceivedChunk>(&*action))
+            if (auto* chunk = std::get_if<action::ReceivedChunk>(&*action)) {
                 ends->text_seen(chunk->text->number);
+                output.join_received(chunk->generation, chunk->text->reports, chunk->text->pieces);
+            }
         }
     };
 

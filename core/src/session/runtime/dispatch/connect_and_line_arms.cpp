@@ -67,6 +67,9 @@ void end_open_partial(SessionRuntimeState& state, connection::PartialLineDrop dr
     case connection::PartialLineDrop::Removed:
         state.output.end_partial_line();
         return;
+    case connection::PartialLineDrop::Replaced:
+        state.output.replace_partial_line();
+        return;
     case connection::PartialLineDrop::Ended:
         state.output.end_received_row();
         return;
@@ -114,8 +117,7 @@ bool start_piece(SessionRuntimeState& state, ReceivedPiece& piece) {
         return false;
     }
     if (auto* received = std::get_if<connection::ReceivedLine>(&piece)) {
-        SharedLine line = state.output.cut_received(std::move(received->line),
-                                                    received->shown_bytes, PieceEnd::LineEnds);
+        SharedLine line = std::move(received->line);
         // Held like the echoes of the line's work, so it comes below the line.
         if (auto failed = queue_line_work(state, line)) runtime_echo_text(state, failed->view());
         if (state.script_actions.empty()) {
@@ -126,12 +128,7 @@ bool start_piece(SessionRuntimeState& state, ReceivedPiece& piece) {
         return true;
     }
     auto& received = std::get<connection::PartialLine>(piece);
-    const connection::PartialLine partial{
-        .line = state.output.cut_received(std::move(received.line), received.shown_bytes,
-                                          received.end == connection::PartialLineEnd::ChunkEnd
-                                              ? PieceEnd::LineGoesOn
-                                              : PieceEnd::LineEnds),
-        .end = received.end};
+    const connection::PartialLine partial{.line = std::move(received.line), .end = received.end};
     if (auto failed = queue_partial_line_work(state, partial))
         runtime_echo_text(state, failed->view());
     // What the prompt triggers queue always ends with the commit.
@@ -175,7 +172,6 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                  {.host = connect.host.str(),
                                   .port = connect.port,
                                   .raw_log_path = raw_log_path_for(state),
-                                  .line_ends = state.output.received_line_ends(),
                                   .budget = state.receive_budget});
     // The new task is already started; replacing the old handle tells its task to stop.
     state.connection = std::move(handle);
@@ -223,6 +219,14 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     if (progress.chunk != chunk.text.get() || progress.generation != chunk.generation)
         progress = {.chunk = chunk.text.get(), .generation = chunk.generation};
     state.output.received_line_ends()->text_seen(text.number);
+    // Joined as it is taken up, so the line held is the one the output shows: what the work of
+    // the chunks before did to its row is known.
+    if (!text.reports.empty()) {
+        // What a replaced connection still reported is dropped unjoined.
+        if (!is_current_connection(state, chunk.generation)) co_return DispatchOutcome{};
+        text.pieces.reserve(text.pieces.size() + text.reports.size());
+        state.output.join_received(chunk.generation, text.reports, text.pieces);
+    }
     std::vector<ReceivedPiece>& pieces = text.pieces;
     // Processed pieces give their share back before each wait, when the connection, which runs
     // on this thread, could read again, and all at once at the end; not one by one. The piece

@@ -233,57 +233,99 @@ TEST_F(ArmsTest, EchoesHeldForALineWithoutItsCommitAreShownAtAReloadOrADisconnec
     }
 }
 
-// The connection runs ahead of the runtime: pieces it reported before it heard that a row was
-// closed still start with that row's text. The main pane shows each received byte once, as
-// when the connection drops the text in time, and a line that started over is shown whole.
-TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByPiecesReportedBeforeItClosed) {
-    using connection::EndPartialLine;
-    using connection::PartialLine;
-    using connection::PartialLineEnd;
-    using connection::ReceivedLine;
+action::ReceivedChunk chunk_of_reports(std::vector<ReceivedReport> reports) {
+    auto text = std::make_shared<ReceivedChunkText>();
+    text->reports = std::move(reports);
+    text->ends_chunk = true;
+    return {std::move(text), {}};
+}
+
+connection::ReceivedText text_piece(std::string text, connection::TextPieceEnd end) {
+    return {.piece = line(std::move(text)), .end = end};
+}
+
+// The rows the main pane shows after what the runtime sent and what it still holds.
+std::vector<std::string> main_rows(std::vector<SessionOutput> sent, const OutputBuffer& output) {
+    testing_support::MainPane pane{.lines = {}, .open = false};
+    for (const SessionOutput& item : sent) {
+        if (const auto* batch = std::get_if<event::OutputBatch>(&item.event)) {
+            for (const BufferUpdate& update : *batch->updates)
+                pane.apply(update);
+        }
+    }
+    for (const BufferUpdate& update : output.pending())
+        pane.apply(update);
+    return pane.lines;
+}
+
+// A command goes out between two reads of a line the server is still sending, the second read
+// waiting in the channel: it joins the line, which shows on one row and reaches its trigger
+// whole, and the command's echo comes below it.
+TEST_F(ArmsTest, ACommandBetweenTwoReadsOfALineStillArrivingLeavesTheLineWhole) {
+    using connection::ReadStarted;
+    using connection::TextPieceEnd;
+    add_trigger(registry(), "^The Temple Of Midgaard$", "say found");
+    give_connection(state_);
+    (void)received();
+    (void)state_.output.take_pending();
+    (void)run_with_follow_ups(
+        chunk_of_reports({ReadStarted{}, text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
+    // The server sent more right after that read.
+    state_.output.received_line_ends()->note_server_quiet(false);
+    state_.output.echo_sent_line("look", {});
+    (void)run_with_follow_ups(
+        chunk_of_reports({ReadStarted{}, text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}));
+    // Not connected: the trigger's command answers with a warning.
+    EXPECT_THAT(main_rows(received(), state_.output),
+                ElementsAre("The Temple Of Midgaard", "look", "Not connected; command not sent"));
+}
+
+// The connection reads on while the runtime works: the second read of a line may wait in the
+// channel while an echo closes the row of the first. The text is joined as the runtime takes it
+// up, so the main pane shows each received byte once, whether the line goes on (its rest shows
+// on a row of its own) or the read ended it where the server went quiet; a line that started
+// over is shown whole.
+TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByTheReadsThatWaitedBehindTheClose) {
+    using connection::LineStartsOver;
+    using connection::ReadStarted;
+    using connection::TextPieceEnd;
     struct Case {
         const char* name;
-        std::vector<ReceivedPiece> after_close;
+        std::vector<std::vector<ReceivedReport>> reads_after_close;
         std::vector<std::string> rows;
     };
     const std::string warning = "Not connected; command not sent";
     const Case cases[] = {
-        {"reported before the close",
-         {EndPartialLine{}, PartialLine{line("The Temple Of"), PartialLineEnd::ChunkEnd, 7},
-          EndPartialLine{}, ReceivedLine{line("The Temple Of Midgaard"), 13},
-          ReceivedLine{line("next"), 0}},
+        {"the line goes on",
+         {{ReadStarted{}, text_piece("ple Of", TextPieceEnd::ChunkEnd)},
+          {ReadStarted{}, text_piece(" Midgaard", TextPieceEnd::LineFeed),
+           text_piece("next", TextPieceEnd::LineFeed)}},
          {"The Tem", warning, "ple Of Midgaard", "next"}},
-        {"dropped in time by the connection",
-         {PartialLine{line("ple Of"), PartialLineEnd::ChunkEnd, 0}, EndPartialLine{},
-          ReceivedLine{line("ple Of Midgaard"), 6}, ReceivedLine{line("next"), 0}},
+        {"ended where the server went quiet",
+         {{ReadStarted{.after_quiet = true}, text_piece("ple Of", TextPieceEnd::ChunkEnd)},
+          {ReadStarted{}, text_piece(" Midgaard", TextPieceEnd::LineFeed),
+           text_piece("next", TextPieceEnd::LineFeed)}},
          {"The Tem", warning, "ple Of Midgaard", "next"}},
         {"a prompt",
-         {EndPartialLine{}, PartialLine{line("The Temple> "), PartialLineEnd::PromptMark, 7}},
+         {{ReadStarted{}, text_piece("ple> ", TextPieceEnd::PromptMark)}},
          {"The Tem", warning, "ple> "}},
         {"started over",
-         {EndPartialLine{}, ReceivedLine{line("90%"), 0}},
+         {{ReadStarted{}, LineStartsOver{}, text_piece("90%", TextPieceEnd::LineFeed)}},
          {"The Tem", warning, "90%"}},
     };
     give_connection(state_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        testing_support::MainPane pane{.lines = {}, .open = false};
         (void)received();
         (void)state_.output.take_pending();
-        (void)dispatch(chunk_of({PartialLine{line("The Tem"), PartialLineEnd::ChunkEnd, 0}}));
+        (void)dispatch(
+            chunk_of_reports({ReadStarted{}, text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
         // A warning, like a command's echo, closes the row of the partial line.
         (void)dispatch(action::SendRaw{SharedText("look")});
-        (void)dispatch(chunk_of(c.after_close));
-        for (const SessionOutput& output : received()) {
-            if (const auto* batch = std::get_if<event::OutputBatch>(&output.event)) {
-                for (const BufferUpdate& update : *batch->updates)
-                    pane.apply(update);
-            }
-        }
-        for (const BufferUpdate& update : state_.output.pending())
-            pane.apply(update);
-        EXPECT_EQ(pane.lines, c.rows);
-        (void)dispatch(chunk_of({ReceivedLine{line("---"), 0}}));
+        for (const std::vector<ReceivedReport>& read : c.reads_after_close)
+            (void)dispatch(chunk_of_reports(read));
+        EXPECT_EQ(main_rows(received(), state_.output), c.rows);
+        (void)dispatch(chunk_of_reports({text_piece("---", TextPieceEnd::LineFeed)}));
     }
 }
 

@@ -1,8 +1,8 @@
-#include "session/connection/received_line_ends.hpp"
+#include "session/runtime/received_line_ends.hpp"
 
 #include <utility>
 
-namespace tarvex_core::session::connection {
+namespace tarvex_core::session::runtime {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -49,4 +49,4 @@ void ReceivedLineEnds::read_ended() {
     held_at_end_.clear();
 }
 
-} // namespace tarvex_core::session::connection
+} // namespace tarvex_core::session::runtime

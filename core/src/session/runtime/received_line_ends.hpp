@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarvex_core::session::connection {
+namespace tarvex_core::session::runtime {
 
 /// The bytes of a line's start that `answers_after_prompt` looks at; longer prompts match none.
 inline constexpr std::size_t kPromptStartBytes = 256;
@@ -37,17 +37,19 @@ inline constexpr std::size_t kPromptStartBytes = 256;
 /// those prompts, so they are counted instead: each line of the read that begins with the prompt
 /// the read ends with takes one request. Left waiting, such a request would end a line that a
 /// later read merely split. The receiving side hears each read's lines as it joins them (`heard`,
-/// `read_ended`) and does that counting; the connection only says whether the server went quiet.
+/// `read_ended`) and does that counting; the connection only reports whether the server went quiet
+/// (`ReadStarted`, `QuietChecked`), which the receiving side passes on.
 ///
 /// A request counts only while the runtime is at the newest received text: when it lags behind
 /// (a flood), the line held came after the command and is no answer to it, so
 /// cutting it would split a line the server sent whole.
 ///
-/// One per session runtime, shared with its connection tasks; used on the runtime thread only.
+/// One per session runtime, kept by its output and shared with the receiving side of each
+/// connection; used on the runtime thread only.
 class ReceivedLineEnds {
 public:
-    /// The connection is to end the line it holds before it takes in its next read, unless text
-    /// it read later than what the runtime is at waits for the runtime.
+    /// The receiving side is to end the line it holds as the next read starts, unless text read
+    /// later than what the runtime is at waits for the runtime.
     void request() {
         if (seen_ < sent_) return;
         ++pending_;
@@ -57,10 +59,10 @@ public:
     [[nodiscard]] std::uint64_t text_sent() { return ++sent_; }
     /// The runtime takes up the batch numbered `number`.
     void text_seen(std::uint64_t number) { seen_ = std::max(seen_, number); }
-    /// The connection's word, at each read and again once the runtime has taken it in, on
-    /// whether the server has sent anything after the line it holds.
+    /// The connection's word, at each read and again once the runtime has taken it in or a
+    /// command goes out, on whether the server has sent anything after the line held.
     void note_server_quiet(bool quiet) { server_quiet_ = quiet; }
-    /// Whether the line the connection holds is a prompt as far as the runtime can tell: the
+    /// Whether the line the receiving side holds is a prompt as far as the runtime can tell: the
     /// server sent nothing after it, and the runtime has taken in everything read. Otherwise the
     /// line is still arriving.
     [[nodiscard]] bool held_line_is_prompt() const { return server_quiet_ && seen_ >= sent_; }
@@ -74,15 +76,16 @@ public:
             asked_since_taken_ = false;
         }
         counting_ = pending_ != 0;
+        answerable_ = pending_;
         line_starts_.clear();
         held_at_end_.clear();
         return taken;
     }
-    /// The connection ended a line (or a prompt) after the last request it took: the answer to
+    /// The receiving side ended a line (or a prompt) after the last request it took: the answer to
     /// that request is under way, and a request made with it may end the next held line.
     void line_ended() { answer_open_ = false; }
-    /// A line of the current read, as the connection reports it.
-    void heard(const ReceivedLine& line) {
+    /// A line of the current read, as the receiving side joined it.
+    void heard(const connection::ReceivedLine& line) {
         line_ended();
         if (!counting_ || !line.line) return;
         line_starts_.emplace_back(std::string_view(line.line->text).substr(0, kPromptStartBytes));
@@ -90,10 +93,10 @@ public:
     }
     /// A partial line of the current read; a marked prompt ends its line, and only the text the
     /// read leaves open can be a bare prompt.
-    void heard(const PartialLine& partial) {
-        if (partial.end == PartialLineEnd::PromptMark) line_ended();
+    void heard(const connection::PartialLine& partial) {
+        if (partial.end == connection::PartialLineEnd::PromptMark) line_ended();
         if (!counting_ || !partial.line) return;
-        if (partial.end == PartialLineEnd::ChunkEnd) {
+        if (partial.end == connection::PartialLineEnd::ChunkEnd) {
             held_at_end_ = partial.line->text;
         } else {
             held_at_end_.clear();
@@ -102,8 +105,11 @@ public:
     /// The current read is over: the answers after prompts within it take their requests.
     void read_ended();
     /// A read held `answers` answers after prompts within it (see `answers_after_prompt`);
-    /// each takes one request.
-    void answered_within_read(std::uint32_t answers) { pending_ -= std::min(answers, pending_); }
+    /// each takes one request made before the read was taken up.
+    void answered_within_read(std::uint32_t answers) {
+        pending_ -= std::min({answers, answerable_, pending_});
+        answerable_ = 0;
+    }
     /// A prompt mark came: the server answered what was asked before it.
     void clear() {
         pending_ = 0;
@@ -124,6 +130,9 @@ private:
     // While requests beyond the one the current read took wait: the starts of the read's lines,
     // and the text it ends with.
     bool counting_ = false;
+    // The requests left after the current read took one: those its answers may take. Requests
+    // made while the read is taken in came after its text.
+    std::uint32_t answerable_ = 0;
     std::vector<std::string> line_starts_;
     std::string held_at_end_;
 };
@@ -134,4 +143,4 @@ private:
 [[nodiscard]] std::uint32_t answers_after_prompt(std::span<const std::string> line_starts,
                                                  std::string_view prompt);
 
-} // namespace tarvex_core::session::connection
+} // namespace tarvex_core::session::runtime
