@@ -174,6 +174,8 @@ void ModuleSetLoad::start_elsewhere(jsrt::modules::ModuleId module) {
             wake.wake();
         });
     worker.relay_calls_from(elsewhere->thread.get_id(), wake_);
+    // A watchdog that fired before the relay opened stopped nothing: the top level is refused.
+    if (watchdog_ && watchdog_->fired()) worker.stop_relaying();
     {
         const std::scoped_lock lock(elsewhere->mutex);
         elsewhere->go = true;
@@ -269,6 +271,13 @@ std::optional<tarvex_platform::Result<ModuleSetEntries>> ModuleSetLoad::step() {
     if (stage_ == Stage::Elsewhere) {
         // The isolate is the other thread's: no poll until its top level has returned.
         wake_.take();
+        if (watchdog_ && watchdog_->fired()) {
+            // The watchdog's termination is dropped when it came while the top level was out
+            // of the isolate in a relayed call; with the relay stopped, asked again, it reaches
+            // the top level wherever it is.
+            runtime_.worker->stop_relaying();
+            runtime_.worker->isolate()->TerminateExecution();
+        }
         auto done = advance();
         if (done || stage_ == Stage::Elsewhere) return done;
     }

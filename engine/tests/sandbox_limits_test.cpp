@@ -2,7 +2,10 @@
 #include "engine_harness.hpp"
 #include "fake_provider.hpp"
 #include "logging/log.hpp"
+#include "module_set.hpp"
+#include "ops/op_binding.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
+#include "testing/temp_dir.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -16,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace tarvex_engine {
 
@@ -742,6 +746,62 @@ TEST_F(SandboxLimitsTest, APackageStoppedForMemoryLeavesNoAutomationBehind) {
     EXPECT_TRUE(main_.shows("[package] bob/greedy: a link sent nothing \u2014 tarvex: the package "
                             "is not running in this session"))
         << shown();
+}
+
+// Past the module set's deadline below, with room for a loaded machine.
+constexpr std::chrono::milliseconds kHeldCallTakes{900};
+
+void op_held_call(tarvex_jsrt::ops::OpCall&) { std::this_thread::sleep_for(kHeldCallTakes); }
+
+// The module set's deadline passes while the top level waits, out of the isolate, for a host
+// call; V8 drops the watchdog's termination then, yet the top level that spins once the call
+// is back must still end at the deadline. No script limit is set: only the deadline ends it.
+TEST(ModuleSetLoad, ATopLevelSpinningAfterAHostCallThatOutlastsTheDeadlineTimesOut) {
+    using namespace std::chrono_literals;
+    constexpr std::chrono::milliseconds kDeadline{300};
+    tarvex_testing::TempDir home;
+    auto io = std::make_shared<boost::asio::io_context>();
+    auto provider = std::make_shared<FakeProvider>();
+    provider->add(package("held", "globalThis.heldCall();\nfor (;;) {}\n"));
+    auto built = tarvex_script::script_runtime::build_script_runtime({
+        .extensions = {tarvex_jsrt::runtime::Extension{
+            .name = "held",
+            .ops = {tarvex_jsrt::ops::sync_op<op_held_call>("op_held_call")},
+            .modules = {{"ext:held/entry.js", "import { op_held_call } from 'ext:core/ops';\n"
+                                              "globalThis.heldCall = op_held_call;"}},
+            .entry_module = "ext:held/entry.js",
+        }},
+        .data_dir = home.path() / "data",
+        .async_runtime = io,
+        .package_provider = provider,
+        .permission_set = tarvex_jsrt::runtime::PermissionSet{},
+        .role = tarvex_jsrt::runtime::RuntimeRole::SandboxedPackage,
+        .evaluates_elsewhere = true,
+    });
+    ASSERT_TRUE(built) << built.error().full_text();
+
+    // Ends a top level the deadline missed, so that a failure shows instead of a hang.
+    std::atomic<bool> done = false;
+    std::thread give_up([&] {
+        const auto until = Clock::now() + 10s;
+        while (!done && Clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        while (!done) {
+            built->worker->isolate()->TerminateExecution();
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    const auto started = Clock::now();
+    auto loaded = load_package_module_set(
+        *built, *io, {.module_specifiers = {}, .package_specifiers = {"tarvex://bob/held"}},
+        kDeadline);
+    const auto took = Clock::now() - started;
+    done = true;
+    give_up.join();
+    ASSERT_FALSE(loaded);
+    EXPECT_THAT(loaded.error().full_text(), ::testing::HasSubstr("(timed out)"));
+    // The held call's return and a little more, not the give-up's.
+    EXPECT_LT(took, kHeldCallTakes + 3s);
 }
 
 } // namespace

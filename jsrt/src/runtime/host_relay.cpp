@@ -1,5 +1,6 @@
 #include "runtime/host_relay.hpp"
 
+#include "runtime/lost_interrupt.hpp"
 #include "runtime/runtime_context.hpp"
 
 #include <v8.h>
@@ -69,6 +70,13 @@ void HostRelay::run(v8::Isolate* isolate, std::function<void()> work) {
 }
 
 void HostRelay::relay(v8::Isolate* isolate, Request& request) {
+    RunWatch& watch = *RuntimeContext::of(isolate).watch;
+    // A script its limit stopped goes on until V8 next checks, which in a loop of host calls
+    // may be many calls later: none of them runs.
+    if (watch.stop_pending()) {
+        isolate->TerminateExecution();
+        return;
+    }
     {
         // The owner takes the isolate for the call; this thread's place in its script is kept.
         v8::Unlocker unlocker(isolate);
@@ -81,10 +89,11 @@ void HostRelay::relay(v8::Isolate* isolate, Request& request) {
             if (waiting_ == &request) waiting_ = nullptr;
         }
     }
-    // V8 keeps a pending termination with the thread that held the isolate when it was asked
-    // for: a stop that came while the owner served this call, or after, was lost on taking the
-    // isolate back, so a stopped relay asks for it again here.
-    if (!request.done || request.terminated || !admits_this_thread()) {
+    // V8 keeps a pending termination or interrupt with the thread that held the isolate when
+    // it was asked for: a stop or time limit that came while the owner served this call, or
+    // after, was lost on taking the isolate back, so it is asked for again here.
+    ask_again_for_lost_interrupt(isolate, watch);
+    if (!request.done || request.terminated || watch.stop_pending() || !admits_this_thread()) {
         isolate->TerminateExecution();
         return;
     }

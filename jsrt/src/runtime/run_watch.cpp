@@ -1,6 +1,7 @@
 #include "runtime/run_watch.hpp"
 
 #include "convert/strings.hpp"
+#include "runtime/lost_interrupt.hpp"
 #include "runtime/runtime.hpp"
 #include "runtime/runtime_context.hpp"
 #include "threads/thread_identity.hpp"
@@ -9,8 +10,11 @@
 #include <v8.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -72,6 +76,46 @@ private:
     bool started_ = false;
 };
 
+// The watches whose interrupt the watchdog has asked for since their script last came back
+// from a relayed call. V8 keeps an asked-for interrupt with the thread holding the isolate at
+// that moment, so one asked for while the script's thread waited out of the isolate never
+// reaches it; that thread asks again on its return. An entry stands for at most one watch and
+// goes when the watch is unwatched; one left from a run that has ended is harmless, since the
+// interrupt checks that the run it was asked for still runs.
+struct AskedInterrupts {
+    struct Asked {
+        RunWatch* watch;
+        v8::InterruptCallback interrupt;
+    };
+    std::mutex mutex;
+    std::vector<Asked> asked;
+    // Nonzero while `asked` may hold any: a relayed call comes back without the lock then.
+    std::atomic<std::size_t> count{0};
+
+    static AskedInterrupts& instance() {
+        static AskedInterrupts* const interrupts = new AskedInterrupts();
+        return *interrupts;
+    }
+
+    void add(RunWatch* watch, v8::InterruptCallback interrupt) {
+        const std::scoped_lock lock(mutex);
+        if (std::ranges::find(asked, watch, &Asked::watch) != asked.end()) return;
+        asked.push_back({watch, interrupt});
+        count.store(asked.size(), std::memory_order_release);
+    }
+
+    std::optional<v8::InterruptCallback> take(RunWatch* watch) {
+        if (count.load(std::memory_order_acquire) == 0) return std::nullopt;
+        const std::scoped_lock lock(mutex);
+        auto found = std::ranges::find(asked, watch, &Asked::watch);
+        if (found == asked.end()) return std::nullopt;
+        const v8::InterruptCallback interrupt = found->interrupt;
+        asked.erase(found);
+        count.store(asked.size(), std::memory_order_release);
+        return interrupt;
+    }
+};
+
 RunStop time_stop(v8::Isolate* isolate, std::chrono::milliseconds limit) {
     RunStop stop{.reason = StopReason::TimeLimit, .limit = limit};
     v8::HandleScope handles(isolate);
@@ -104,6 +148,7 @@ void RunWatch::unwatch() {
     if (!watched_) return;
     watched_ = false;
     Watchdog::instance().remove(this);
+    std::ignore = AskedInterrupts::instance().take(this);
 }
 
 void RunWatch::note_stop(RunStop stop) {
@@ -136,7 +181,14 @@ void RunWatch::sample(std::chrono::steady_clock::time_point now) {
         (state & kTopLevelBit) != 0 ? top_level_limit_ : callback_limit_;
     if (now - seen_since_ < limit || requested_.load(std::memory_order_relaxed) == state) return;
     requested_.store(state, std::memory_order_relaxed);
+    AskedInterrupts::instance().add(this, &RunWatch::on_interrupt);
     isolate_->RequestInterrupt(&RunWatch::on_interrupt, this);
+}
+
+void ask_again_for_lost_interrupt(v8::Isolate* isolate, RunWatch& watch) {
+    // Run at once rather than asked for: this thread holds the isolate and is inside the
+    // script, where the interrupt would have run, so it stops at the call it came back from.
+    if (auto interrupt = AskedInterrupts::instance().take(&watch)) (*interrupt)(isolate, &watch);
 }
 
 // Runs on the owning thread inside the script, so the script's place can be read; a run that

@@ -51,11 +51,12 @@ enum class StopAt {
     // The thread runs script, holding the isolate; only the relay is stopped, so what ends the
     // script is the refusal of its next call.
     WhileItRuns,
+    Never, // only the runtime's own limits end it
 };
 
 // A runtime that evaluates on another thread, whose scripts reach the owner as `ownerCall()`.
 struct RelayedRuntime {
-    RelayedRuntime() {
+    explicit RelayedRuntime(std::chrono::milliseconds top_level_limit = kSpinLimit) {
         runtime = testing::make_runtime(
             io, {.role = RuntimeRole::SandboxedPackage,
                  .permissions = PermissionSet{},
@@ -68,7 +69,7 @@ struct RelayedRuntime {
                      .entry_module = "ext:owner/entry.js",
                      .initialise_state = [this](OpState& state) { state.put(&owner); },
                  }},
-                 .limits = {.top_level_time = kSpinLimit},
+                 .limits = {.top_level_time = top_level_limit},
                  .evaluates_elsewhere = true});
         if (!runtime) return;
         // A cell both threads see: the script says through it that it runs, and waits on it.
@@ -205,6 +206,59 @@ TEST(HostRelay, AStopAtAnyPointOfTheEvaluatingThreadsLifeEndsItsScript) {
         EXPECT_LT(Clock::now() - started, kSpinLimit);
         EXPECT_EQ(relayed.owner.calls, c.calls);
         // The owner has the runtime back and runs script in it.
+        EXPECT_EQ(testing::run(*relayed.runtime, "6 * 7"), "42");
+    }
+}
+
+// The time limit's interrupt is asked for while the evaluating thread waits out of the isolate
+// for its call; V8 does not carry it over when the thread takes the isolate back, yet the script
+// that spins after the call must still end at its limit, once. A limit that ended an earlier
+// run must not end a later one that calls the host.
+TEST(HostRelay, TheTimeLimitReachedDuringARelayedCallEndsTheScriptOnItsReturn) {
+    constexpr std::chrono::milliseconds kLimit{200};
+    // Past the limit and the watchdog's sampling, with room for a loaded machine.
+    constexpr std::chrono::milliseconds kCallTakes = kLimit + 600ms;
+    struct Case {
+        const char* name;
+        const char* code;
+        bool spins_first; // an earlier run on the owner ran into the limit
+        const char* error;
+        int calls;
+    };
+    const Case cases[] = {
+        {"spins after its call", "ownerCall();\nfor (;;) {}\n", false,
+         "script terminated: it ran longer than 0.2 s", 1},
+        {"calls on after its call", "for (;;) ownerCall();\n", false,
+         "script terminated: it ran longer than 0.2 s", 1},
+        {"an earlier run was stopped", "ownerCall();\n", true, "evaluated", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RelayedRuntime relayed(kLimit);
+        ASSERT_TRUE(relayed.runtime);
+        if (c.spins_first) {
+            EXPECT_EQ(testing::run(*relayed.runtime, "for (;;) {}"),
+                      "error: script terminated: it ran longer than 0.2 s");
+            ASSERT_TRUE(relayed.runtime->take_stop());
+        }
+        auto module = relayed.loaded(c.code);
+        ASSERT_TRUE(module);
+        relayed.owner.run = [&] {
+            // Only the first call is slow: the limit falls inside it.
+            if (!c.spins_first && relayed.owner.calls == 1) std::this_thread::sleep_for(kCallTakes);
+        };
+        const auto started = Clock::now();
+        EXPECT_EQ(relayed.evaluate_stopped_at(*module, StopAt::Never), c.error);
+        EXPECT_LT(Clock::now() - started, kSpinLimit);
+        if (!c.spins_first) {
+            EXPECT_EQ(relayed.owner.calls, c.calls);
+            // Where the script was: the call it came back from.
+            std::optional<RunStop> stop = relayed.runtime->take_stop();
+            EXPECT_TRUE(stop);
+            if (stop) {
+                EXPECT_EQ(stop->line, 1);
+            }
+        }
         EXPECT_EQ(testing::run(*relayed.runtime, "6 * 7"), "42");
     }
 }
