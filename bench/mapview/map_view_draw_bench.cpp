@@ -215,12 +215,11 @@ BENCHMARK(BM_MapViewDrawPlain)->Arg(40)->Arg(2)->Unit(benchmark::kMillisecond);
 // all of them.
 void run_editor_draws(benchmark::State& state, bool all_labels) {
     auto view_state = std::make_shared<view::MapEditorViewState>();
-    view_state->mapper = shared_maps().mapper;
+    view_state->snapshot = shared_maps().mapper->snapshot();
     view::map_view_set_area(*view_state, area_id());
     view_state->zoom = 21;
     view_state->translation = middle();
-    const auto& labels =
-        maps::mapper::mapper_snapshot(*view_state->mapper)->areas.at(area_id())->labels;
+    const auto& labels = view_state->snapshot->areas.at(area_id())->labels;
     for (const map::Label& label : labels) {
         view_state->selection.insert(view::MapItem::label(label.id));
         if (!all_labels) break;
@@ -250,7 +249,7 @@ BENCHMARK(BM_MapViewDrawEditorAllLabelsSelected)->Unit(benchmark::kMillisecond);
 /// 1,000 shapes, from points over rooms, items and empty space in turn.
 void BM_MapEditorHitTestPerMove(benchmark::State& state) {
     view::MapEditorViewState view_state;
-    view_state.mapper = shared_maps().mapper;
+    view_state.snapshot = shared_maps().mapper->snapshot();
     view::map_view_set_area(view_state, area_id());
     view_state.translation = middle();
     input::MapInteraction interaction;

@@ -15,8 +15,9 @@
 #include "task/send.hpp"
 #include "testing/temp_dir.hpp"
 #include "view/editor_state.hpp"
-#include "windows/map_editor/inspector/update.hpp"
 #include "windows/map_editor/canvas/map_canvas.hpp"
+#include "windows/map_editor/inspector/update.hpp"
+#include "windows/map_editor/snapshot_stream.hpp"
 #include "windows/map_editor/tasks.hpp"
 #include "windows/map_editor/update.hpp"
 #include "windows/map_editor/view.hpp"
@@ -122,14 +123,20 @@ public:
         const std::lock_guard lock(mutex_);
         return cloud_;
     }
+    std::uint64_t store_ids_version() const override {
+        const std::lock_guard lock(mutex_);
+        return changes_;
+    }
     void set_cloud(std::set<map::AreaId> cloud) {
         const std::lock_guard lock(mutex_);
         cloud_ = std::move(cloud);
+        ++changes_;
     }
 
 private:
     mutable std::mutex mutex_;
     std::set<map::AreaId> cloud_;
+    std::uint64_t changes_ = 0;
 };
 
 // Fifty labels on a level nothing else uses, so that the frames never draw them.
@@ -213,7 +220,7 @@ std::vector<view::MapItem> rooms_of(const map::AreaId& area, std::size_t count,
 // What the mapper announced since the window last heard (the setup's own writes) reaches it
 // first, as the window's subscription brings it.
 void hear_mapper(editor::State& state) {
-    const maps::mapper::PublishedSnapshot now = state.view->mapper->published();
+    const maps::mapper::PublishedSnapshot now = state.maps->published();
     if (now.serial == state.published.serial) return;
     (void)editor::map_editor_update(state, editor::SnapshotPublished{now});
 }
@@ -394,6 +401,7 @@ void bm_map_editor_commands(benchmark::State& bench, bool big) {
         "http://127.0.0.1:9", tarvex_cloud::account::client::CredentialSlot(
                                   tarvex_cloud::account::client::CloudCredential{"token"}));
     shared_maps().storage->set_cloud({area});
+    shared_maps().mapper->announce_store_changes();
     const HalfSecret half = half_secret(area);
     std::vector<double> secret_marks;
     std::vector<double> keystrokes;
@@ -442,6 +450,7 @@ void bm_map_editor_commands(benchmark::State& bench, bool big) {
         secret_marks.push_back(secret_marking_ms(bench, state, half));
     }
     shared_maps().storage->set_cloud({});
+    shared_maps().mapper->announce_store_changes();
     bench.counters["keystroke_p99_us"] = tarvex_bench::percentile(keystrokes, 0.99);
     bench.counters["nudge_ms"] = tarvex_bench::percentile(nudges, 0.5);
     bench.counters["paste_ms"] = tarvex_bench::percentile(pastes, 0.5);
@@ -530,7 +539,10 @@ void bm_map_editor_frame(benchmark::State& bench, float zoom, bool keep_panes, D
                 (void)editor::map_editor_update(
                     state, editor::map_canvas_message(view::editor_message::Hover{under}));
             }
-            if (step % 30 == 0) (void)editor::map_editor_update(state, editor::Tick{Clock::now()});
+            if (step % 30 == 0) {
+                (void)editor::map_editor_update(
+                    state, editor::window_beat(state.maps.get(), Clock::now()));
+            }
             if (step % 60 == 0) {
                 (void)editor::map_editor_update(
                     state, editor::CurrentLocation{walked[(step / 60) % 2].room_number, big});

@@ -92,7 +92,7 @@ TEST_F(DrawPassTest, PlainViewRendersRoomsExitsAndThePlayer) {
 
 TEST_F(DrawPassTest, EditorMarksSecretsAndFramesTheSelection) {
     auto state = std::make_shared<view::MapEditorViewState>();
-    state->mapper = maps.shared();
+    state->snapshot = maps.snapshot();
     view::map_view_set_area(*state, area_id(1));
     state->translation = {-1, kHalfPixel};
     state->selection.insert(view::MapItem::room(1));
@@ -152,7 +152,7 @@ TEST_F(DrawPassTest, NothingIsDrawnWithoutAnAreaOrACanvas) {
     EXPECT_EQ(state->last_bounds_size, (element::Size{320, 240}));
 
     view::MapEditorViewState editor;
-    editor.mapper = maps.shared();
+    editor.snapshot = maps.snapshot();
     draw_map_geometry(editor, frame, {0, 0, 100, 50}, kAccent);
     EXPECT_EQ(editor.last_bounds_size, (element::Size{100, 50}));
     EXPECT_TRUE(frame.commands().empty());
@@ -170,6 +170,26 @@ TEST_F(DrawPassTest, RepeatedDrawsMatchAndAnEditShowsAtTheNextDraw) {
     const DrawCounts b = *map_view_draw(*state, third, {0, 0, 320, 240});
     EXPECT_EQ(b.rooms, a.rooms + 1);
     EXPECT_EQ(a.connections, 1U) << "a two-way pair is one line";
+}
+
+// The editor's canvas shows the maps its window holds: a write the window has not heard of yet
+// stays off it until the window hands the canvas the newer snapshot.
+TEST_F(DrawPassTest, TheEditorDrawsTheSnapshotItHoldsNotTheMappersNewerOne) {
+    view::MapEditorViewState editor;
+    editor.snapshot = maps.snapshot();
+    view::map_view_set_area(editor, area_id(1));
+    const auto commands_drawn = [&editor] {
+        ShapeFrame frame({320, 240});
+        draw_map_geometry(editor, frame, {0, 0, 320, 240}, kAccent);
+        return frame.commands().size();
+    };
+    const std::size_t held = commands_drawn();
+    map::AreaWithDetails edited = fixture_area();
+    edited.rooms.push_back(room_at(5, 1, 1));
+    maps.put(std::move(edited));
+    EXPECT_EQ(commands_drawn(), held) << "the mapper's newer snapshot is not the canvas's";
+    editor.snapshot = maps.snapshot();
+    EXPECT_GT(commands_drawn(), held) << "the room shows once the canvas is given it";
 }
 
 TEST_F(DrawPassTest, ItemsOutOfViewAreSkippedButTextRunningIntoViewIsNot) {
@@ -219,7 +239,7 @@ TEST_F(DrawPassTest, RoomsAtTheExtremeLevelsDrawWithoutGhostLevelsPastThem) {
         EXPECT_EQ(counts->rooms, 1U) << name << ": the level's own room";
 
         view::MapEditorViewState editor;
-        editor.mapper = maps.shared();
+        editor.snapshot = maps.snapshot();
         view::map_view_set_area(editor, area_id(1));
         editor.level = level;
         ShapeFrame editor_frame({320, 240});

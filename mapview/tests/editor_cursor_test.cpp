@@ -20,7 +20,7 @@ TEST(EditorCanvasCursor, ShowsTheArrowOfTheHandleUnderIt) {
     area.labels = {label_at(1, 0, 0, 2, 1)};
     maps.put(std::move(area));
     auto state = std::make_shared<view::MapEditorViewState>();
-    state->mapper = maps.shared();
+    state->snapshot = maps.snapshot();
     view::map_view_set_area(*state, area_id(1));
     state->translation = {0, 0};
     state->selection.insert(view::MapItem::label(label_at(1, 0, 0, 0, 0).id));

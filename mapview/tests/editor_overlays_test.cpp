@@ -36,7 +36,7 @@ protected:
         map::AreaWithDetails area = area_of(area_id(1), {room_at(1, 0, 0), room_at(2, 3, 0)});
         area.labels = {label_at(1, 5, 5, 2, 1), label_at(2, 0, 3, 1, 1, 1)};
         maps.put(std::move(area));
-        state.mapper = maps.shared();
+        state.snapshot = maps.snapshot();
         view::map_view_set_area(state, area_id(1));
     }
     const tarvex_maps::model::AreaIndex& area() { return maps.area(area_id(1)); }

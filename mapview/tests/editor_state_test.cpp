@@ -19,7 +19,7 @@ protected:
         area.labels = {label_at(1, 0, 0, 2, 1), label_at(2, 0, 0, 1, 1, 1)};
         area.shapes = {shape_at(1, 20, 20, 1, 1)};
         maps.put(std::move(area));
-        state.mapper = maps.shared();
+        state.snapshot = maps.snapshot();
     }
 
     MapItem label1() const { return MapItem::label(label_at(1, 0, 0, 0, 0).id); }
@@ -54,6 +54,7 @@ TEST_F(EditorStateTest, SetAreaCentresOnTheRoomsOfEveryLevelAndResetsTheView) {
 
 TEST_F(EditorStateTest, SetAreaWithTheDocumentedSpan) {
     maps.put(area_of(area_id(2), {room_at(1, -3, 2), room_at(2, 5, 4), room_at(3, 0, 3)}));
+    state.snapshot = maps.snapshot();
     map_view_set_area(state, area_id(2));
     EXPECT_EQ(state.translation, (element::Vector{-1, -3}));
 }

@@ -24,7 +24,7 @@ protected:
         area.labels = {label_at(1, 5, 5, 2, 1)};
         area.shapes = {shape_at(1, 5, 5, 4, 4)};
         maps.put(std::move(area));
-        state.mapper = maps.shared();
+        state.snapshot = maps.snapshot();
         view::map_view_set_area(state, area_id(1));
         state.translation = {0, 0};
     }

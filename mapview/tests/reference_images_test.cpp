@@ -158,7 +158,7 @@ protected:
 
     std::shared_ptr<view::MapEditorViewState> editor() {
         auto state = std::make_shared<view::MapEditorViewState>();
-        state->mapper = maps.shared();
+        state->snapshot = maps.snapshot();
         view::map_view_set_area(*state, area_id(1));
         state->translation = {-4.5F, -3};
         state->player_position = map::RoomKey{area_id(1), 14};
@@ -267,7 +267,7 @@ TEST_F(ReferenceImages, ASelectedLabelsOutlineGoesAroundItsText) {
         area.labels = {gate};
         maps.put(std::move(area));
         auto state = std::make_shared<view::MapEditorViewState>();
-        state->mapper = maps.shared();
+        state->snapshot = maps.snapshot();
         view::map_view_set_area(*state, area_id(3));
         state->translation = {-0.25F, -0.25F};
         state->selection.insert(view::MapItem::label(gate.id));

@@ -81,7 +81,8 @@ Mapper::Mapper(std::shared_ptr<storage::MapBackend> backend,
       sync_tx_(std::make_shared<const SyncSender>(std::move(sync_tx))),
       actor_done_(std::move(actor_done)), counters_(std::move(counters)),
       pending_(std::move(pending)), sync_wake_(make_sync_wake()), snapshot_(empty_snapshot()),
-      announcer_(snapshot_.load()), sync_status_(sync_status_initial(backend_->is_remote())), options_(options) {}
+      announcer_(snapshot_.load(), *backend_),
+      sync_status_(sync_status_initial(backend_->is_remote())), options_(options) {}
 
 Mapper::SyncWake Mapper::make_sync_wake() {
     auto [sender, receiver] = channel::make_bounded<std::monostate>(1);

@@ -80,9 +80,12 @@ public:
     /// `expected` becomes what the cell holds and nothing is published.
     [[nodiscard]] bool publish(model::SharedSnapshot& expected, model::SharedSnapshot desired) {
         if (!snapshot_.compare_exchange_strong(expected, std::move(desired))) return false;
-        announcer_.announce(snapshot_);
+        announcer_.announce(snapshot_, *backend_);
         return true;
     }
+    /// Announces the snapshot again when a map moved between the backend's stores since the
+    /// last announcement (a listing or a delete changes them without a publish).
+    void announce_store_changes() { announcer_.announce_if_stores_changed(snapshot_, *backend_); }
     /// The snapshot last announced, with its serial; every publish made before this call on
     /// this thread is in it.
     [[nodiscard]] PublishedSnapshot published() const { return announcer_.last(); }
@@ -98,6 +101,9 @@ public:
     /// Raised by the sync engine each time it puts a refetched area in or takes a vanished one
     /// out, so the map editor knows to rebuild its area list.
     [[nodiscard]] std::atomic<std::uint64_t>& sync_generation() { return sync_generation_; }
+    [[nodiscard]] const std::atomic<std::uint64_t>& sync_generation() const {
+        return sync_generation_;
+    }
     [[nodiscard]] const MapperOptions& options() const { return options_; }
     /// The current sync status, loaded without a lock.
     [[nodiscard]] SharedSyncStatus sync_status() const { return sync_status_.load(); }

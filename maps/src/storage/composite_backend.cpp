@@ -46,12 +46,12 @@ bool CompositeBackend::IdSet::contains(const map::AreaId& id) const {
 
 void CompositeBackend::IdSet::insert(const map::AreaId& id) {
     const std::unique_lock lock(mutex_);
-    ids_.insert(id);
+    if (ids_.insert(id).second) changes_.fetch_add(1);
 }
 
 void CompositeBackend::IdSet::erase(const map::AreaId& id) {
     const std::unique_lock lock(mutex_);
-    ids_.erase(id);
+    if (ids_.erase(id) != 0) changes_.fetch_add(1);
 }
 
 std::set<map::AreaId> CompositeBackend::IdSet::copy() const {
@@ -346,6 +346,10 @@ std::set<map::AreaId> CompositeBackend::cloud_area_ids() const { return cloud_ar
 
 std::set<map::AreaId> CompositeBackend::session_area_ids() const {
     return session_area_ids_.copy();
+}
+
+std::uint64_t CompositeBackend::store_ids_version() const {
+    return cloud_area_ids_.changes() + cloud_atlas_ids_.changes() + session_area_ids_.changes();
 }
 
 std::set<map::AtlasId> CompositeBackend::local_atlas_ids() const { return local_atlas_ids_.copy(); }

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] std::set<map::AtlasId> cloud_atlas_ids() const override;
     [[nodiscard]] std::set<map::AreaId> cloud_area_ids() const override;
     [[nodiscard]] std::set<map::AreaId> session_area_ids() const override;
+    /// Counts the changes of the cloud and session id sets.
+    [[nodiscard]] std::uint64_t store_ids_version() const override;
     [[nodiscard]] std::set<map::AtlasId> local_atlas_ids() const override;
     [[nodiscard]] std::set<map::AreaId> local_area_ids() const override;
     Task<void> set_area_property(map::AreaId area, std::string name, std::string value) override;
@@ -103,10 +105,13 @@ public:
         void insert(const map::AreaId& id);
         void erase(const map::AreaId& id);
         [[nodiscard]] std::set<map::AreaId> copy() const;
+        /// How many inserts and erases changed the set.
+        [[nodiscard]] std::uint64_t changes() const { return changes_.load(); }
 
     private:
         mutable std::shared_mutex mutex_;
         std::unordered_set<map::AreaId, IdHash> ids_;
+        std::atomic<std::uint64_t> changes_{0};
     };
 
 private:

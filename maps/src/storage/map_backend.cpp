@@ -103,6 +103,8 @@ std::set<map::AreaId> MapBackend::cloud_area_ids() const { return {}; }
 
 std::set<map::AreaId> MapBackend::session_area_ids() const { return {}; }
 
+std::uint64_t MapBackend::store_ids_version() const { return 0; }
+
 std::set<map::AtlasId> MapBackend::local_atlas_ids() const { return {}; }
 
 std::set<map::AreaId> MapBackend::local_area_ids() const { return {}; }

@@ -108,6 +108,9 @@ public:
     [[nodiscard]] virtual std::set<map::AtlasId> cloud_atlas_ids() const;
     [[nodiscard]] virtual std::set<map::AreaId> cloud_area_ids() const;
     [[nodiscard]] virtual std::set<map::AreaId> session_area_ids() const;
+    /// Raised by each change of the three sets above, so a reader copies them again only when
+    /// they changed; 0 by default, as they never change.
+    [[nodiscard]] virtual std::uint64_t store_ids_version() const;
     /// The atlases and areas known to live in the local tier; copies, empty by default.
     [[nodiscard]] virtual std::set<map::AtlasId> local_atlas_ids() const;
     [[nodiscard]] virtual std::set<map::AreaId> local_area_ids() const;

@@ -323,6 +323,9 @@ asio::awaitable<void> sync_engine_run(std::weak_ptr<mapper::Mapper> mapper,
         std::shared_ptr<mapper::Mapper> held = mapper.lock();
         if (!held || held->closed()) co_return;
         const TickOutcome outcome = co_await engine.tick(held);
+        // A listing may have moved a map between stores without a publish, as may a delete the
+        // actor performed since the last tick.
+        held->announce_store_changes();
         const bool cloud = cloud_tier_available(*held->backend());
         held.reset();
 

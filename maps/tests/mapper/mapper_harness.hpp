@@ -100,7 +100,7 @@ public:
         if (area) {
             const std::lock_guard lock(mutex_);
             if (next_id_) area->id = *std::exchange(next_id_, std::nullopt);
-            session_.insert(area->id);
+            if (session_.insert(area->id).second) ++session_changes_;
         }
         if (auto seen = std::exchange(next_seen_, nullptr); seen && area) seen(*area);
         co_return area;
@@ -108,6 +108,10 @@ public:
     std::set<map::AreaId> session_area_ids() const override {
         const std::lock_guard lock(mutex_);
         return session_;
+    }
+    std::uint64_t store_ids_version() const override {
+        const std::lock_guard lock(mutex_);
+        return session_changes_;
     }
     Task<std::vector<map::Area>> list_areas() override { return inner_.list_areas(); }
     Task<map::AreaWithDetails> get_area(map::AreaId area) override { return inner_.get_area(area); }
@@ -194,6 +198,7 @@ private:
     tarvex_maps::storage::EphemeralBackend inner_;
     mutable std::mutex mutex_;
     std::set<map::AreaId> session_;
+    std::uint64_t session_changes_ = 0;
     std::vector<std::string> calls_;
     std::optional<map::AreaId> refused_;
     std::optional<map::AreaId> next_id_;

@@ -15,6 +15,7 @@ namespace tarvex_maps::mapper {
 namespace {
 
 using testing::area_of;
+using testing::await_now;
 using testing::kArea;
 using testing::MapperHarness;
 
@@ -84,6 +85,38 @@ TEST(MapperPublished, AnnouncementsOfRacingWritersFollowTheCellsOrder) {
     EXPECT_EQ(last.snapshot, harness.snapshot());
     EXPECT_EQ(rooms_in(last), static_cast<std::size_t>(kWriters * kWritesEach));
     EXPECT_EQ(last.serial, 1U + kWriters * kWritesEach);
+}
+
+// The session tier notes each map it makes: a publish carries the stores as they are then, and
+// a change of stores alone is announced once, on the snapshot the readers have already.
+TEST(MapperPublished, AnnouncementsCarryTheStoresAndAStoreChangeAloneIsAnnouncedOnce) {
+    MapperHarness harness;
+    EXPECT_TRUE(stores_of(harness.mapper().published()).session_areas.empty());
+    auto changes = harness.mapper().published_changes();
+    harness.mapper().announce_store_changes();
+    EXPECT_FALSE(changes.try_changed().has_value()) << "nothing moved: no announcement";
+
+    const auto scratch = await_now(harness.backend().create_area({.name = "Scratch"}));
+    ASSERT_TRUE(scratch.has_value());
+    harness.put(area_of(scratch->id, {}));
+    auto published = changes.try_changed();
+    ASSERT_TRUE(published.has_value());
+    EXPECT_TRUE(stores_of(*published).session_areas.contains(scratch->id));
+    mapper_upsert_room(harness.mapper(), {scratch->id, 1}, {.title = "One"});
+    auto written = changes.try_changed();
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->stores, published->stores) << "unchanged stores are not copied again";
+
+    const auto other = await_now(harness.backend().create_area({.name = "Other"}));
+    ASSERT_TRUE(other.has_value());
+    harness.mapper().announce_store_changes();
+    auto moved = changes.try_changed();
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_EQ(moved->serial, written->serial + 1);
+    EXPECT_EQ(moved->snapshot, written->snapshot);
+    EXPECT_TRUE(stores_of(*moved).session_areas.contains(other->id));
+    harness.mapper().announce_store_changes();
+    EXPECT_FALSE(changes.try_changed().has_value()) << "announced once";
 }
 
 } // namespace

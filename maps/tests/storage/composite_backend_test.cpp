@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -245,6 +247,48 @@ TEST_F(CompositeBackendTest, AFailedDeleteKeepsItsRoutingAndOneThatFoundNothingD
     cloud_->delete_failure = CloudError{CloudError::NotFoundOrNoAccess{}};
     EXPECT_EQ(outcome(await_now(composite_.delete_area(cloud_area))), "Not found or no access");
     EXPECT_FALSE(composite_.cloud_area_ids().contains(cloud_area)) << "found nothing: gone";
+}
+
+// Readers copy the cloud and session sets again only when the version moved: it must move with
+// each change of them, and a listing that finds nothing new, or a local map, leaves it.
+TEST_F(CompositeBackendTest, TheStoreVersionMovesWithEachChangeOfTheCloudOrSessionIds) {
+    const map::AreaId cloud_area = area_in(*cloud_);
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool moves;
+    };
+    const std::vector<Step> steps{
+        {"a session map",
+         [&] {
+             ASSERT_TRUE(await_now(
+                 composite_.create_area({.name = "s", .lifetime = map::AreaLifetime::Session})));
+         },
+         true},
+        {"a listing that finds a cloud map",
+         [&] { ASSERT_TRUE(await_now(composite_.list_areas())); }, true},
+        {"the same listing again", [&] { ASSERT_TRUE(await_now(composite_.list_areas())); }, false},
+        {"a local map listed",
+         [&] {
+             (void)area_in(*local_);
+             ASSERT_TRUE(await_now(composite_.list_areas()));
+         },
+         false},
+        {"a cloud folder made",
+         [&] {
+             ASSERT_TRUE(
+                 await_now(composite_.create_atlas_cloud_first("Folder", LocalAtlasCopy::Skip)));
+         },
+         true},
+        {"the cloud map deleted",
+         [&] { ASSERT_TRUE(await_now(composite_.delete_area(cloud_area))); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t before = composite_.store_ids_version();
+        step.act();
+        EXPECT_EQ(composite_.store_ids_version() != before, step.moves);
+    }
 }
 
 TEST_F(CompositeBackendTest, FilingIntoAtlasesStaysWithinATier) {

@@ -146,7 +146,7 @@ void draw_map_geometry(view::MapEditorViewState& state, canvas::Frame& frame,
     if (too_small(bounds)) return;
     const element::Size size{bounds.width, bounds.height};
     state.last_bounds_size = size;
-    const maps::model::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
+    const maps::model::SharedSnapshot& snapshot = state.snapshot;
     const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area);
     if (area == nullptr) return;
     push_view_transform(frame, size, state.zoom, state.translation);

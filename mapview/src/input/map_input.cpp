@@ -263,8 +263,7 @@ Point map_point(Point cursor, const element::Rectangle& bounds, float zoom, Vect
 
 std::optional<std::pair<view::RoomNumber, Point>>
 map_view_room_at(const view::MapEditorViewState& state, Point p) {
-    const maps::model::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
-    const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    const maps::model::AreaIndex* area = view::loaded_area(state.snapshot, state.area);
     if (area == nullptr) return std::nullopt;
     std::optional<std::pair<view::RoomNumber, Point>> hit;
     paint::visit_rooms_in_region(
@@ -280,8 +279,7 @@ map_view_room_at(const view::MapEditorViewState& state, Point p) {
 
 std::optional<MapItem> map_view_item_at(const view::MapEditorViewState& state, Point p) {
     if (const auto room = map_view_room_at(state, p)) return MapItem::room(room->first);
-    const maps::model::SharedSnapshot snapshot = view::view_snapshot(state.mapper);
-    const maps::model::AreaIndex* area = view::loaded_area(snapshot, state.area);
+    const maps::model::AreaIndex* area = view::loaded_area(state.snapshot, state.area);
     if (area == nullptr) return std::nullopt;
     for (auto label = area->labels.rbegin(); label != area->labels.rend(); ++label) {
         if (label->level == state.level && box_holds(*label, p)) return MapItem::label(label->id);

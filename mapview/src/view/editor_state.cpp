@@ -19,10 +19,6 @@ std::size_t MapItemHash::operator()(const MapItem& item) const noexcept {
     return hash;
 }
 
-maps::model::SharedSnapshot view_snapshot(const std::shared_ptr<maps::mapper::Mapper>& mapper) {
-    return mapper ? mapper->snapshot() : nullptr;
-}
-
 const maps::model::AreaIndex* loaded_area(const maps::model::SharedSnapshot& snapshot,
                                           const std::optional<AreaId>& area) {
     if (!snapshot || !area) return nullptr;
@@ -36,8 +32,7 @@ void map_view_set_area(MapEditorViewState& state, std::optional<AreaId> area) {
     state.hovered_room.reset();
     state.level = 0;
     state.translation = {};
-    const maps::model::SharedSnapshot snapshot = view_snapshot(state.mapper);
-    const maps::model::AreaIndex* index = loaded_area(snapshot, area);
+    const maps::model::AreaIndex* index = loaded_area(state.snapshot, area);
     if (index == nullptr) return;
     constexpr float kInf = std::numeric_limits<float>::infinity();
     float min_x = kInf, max_x = -kInf, min_y = kInf, max_y = -kInf;
@@ -98,8 +93,7 @@ std::optional<std::pair<MapItem, element::Rectangle>>
 map_view_selected_box(const MapEditorViewState& state) {
     const std::optional<MapItem> item = map_view_single_selection(state);
     if (!item || item->kind == MapItem::Kind::Room) return std::nullopt;
-    const maps::model::SharedSnapshot snapshot = view_snapshot(state.mapper);
-    const maps::model::AreaIndex* area = loaded_area(snapshot, state.area);
+    const maps::model::AreaIndex* area = loaded_area(state.snapshot, state.area);
     if (area == nullptr) return std::nullopt;
     if (item->kind == MapItem::Kind::Label) {
         const auto* label = find_by_id(area->labels, item->id);
@@ -114,8 +108,7 @@ map_view_selected_box(const MapEditorViewState& state) {
 std::vector<MapItem> map_view_items_in_box(const MapEditorViewState& state,
                                            element::Rectangle box) {
     std::vector<MapItem> items;
-    const maps::model::SharedSnapshot snapshot = view_snapshot(state.mapper);
-    const maps::model::AreaIndex* area = loaded_area(snapshot, state.area);
+    const maps::model::AreaIndex* area = loaded_area(state.snapshot, state.area);
     if (area == nullptr) return items;
     const float l = box.x, t = box.y, r = box.x + box.width, b = box.y + box.height;
     constexpr float kHalf = 0.25F;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "element/geometry.hpp"
-#include "mapper/mapper.hpp"
+#include "model/mapper_snapshot.hpp"
 #include "view/map_item.hpp"
 
 #include <boost/unordered/unordered_flat_set.hpp>
@@ -24,7 +24,9 @@ using Selection = boost::unordered_flat_set<MapItem, MapItemHash>;
 struct MapEditorViewState {
     std::optional<RoomKey> player_position;
     std::optional<RoomKey> hovered_room;
-    std::shared_ptr<maps::mapper::Mapper> mapper;
+    /// The maps the canvas draws and hit-tests: what the editor last gave it, never a newer
+    /// snapshot of the live mapper, so the canvas and the editor's state agree.
+    maps::model::SharedSnapshot snapshot;
     Selection selection;
     /// The negated camera centre.
     element::Vector translation{};
@@ -138,9 +140,6 @@ template <typename Record> element::Rectangle box_of(const Record& record) {
     return {record.x, record.y, record.width, record.height};
 }
 
-/// The mapper's current snapshot, or none without a mapper.
-[[nodiscard]] maps::model::SharedSnapshot
-view_snapshot(const std::shared_ptr<maps::mapper::Mapper>& mapper);
 /// The loaded area `area` of `snapshot`, or null.
 [[nodiscard]] const maps::model::AreaIndex* loaded_area(const maps::model::SharedSnapshot& snapshot,
                                                         const std::optional<AreaId>& area);

@@ -97,7 +97,7 @@ Update started(State& state, commands::RunOrder order, canvas::FormAfterRun form
             .selection = {state.view->selection.begin(), state.view->selection.end()},
             .pending_selection_command = state.pending_selection_command};
     }
-    return {.task = run_edit(state.view->mapper, std::move(order), form), .request = {}};
+    return {.task = run_edit(state.maps, std::move(order), form), .request = {}};
 }
 
 void give_back_selection(State& state, std::uint64_t command_id) {
@@ -166,7 +166,7 @@ Update edit_ran(State& state, const commands::EditRan& ran) {
     take_published(state, ran.after);
     task::Task<Message> tasks = marks_to_store(state, outcome.run.marks);
     if (!outcome.run.creations.empty() && state.view) {
-        tasks.append(creation_tasks(state.view->mapper, outcome.run.creations));
+        tasks.append(creation_tasks(state.maps, outcome.run.creations));
     }
     return {.task = std::move(tasks), .request = {}};
 }
@@ -202,13 +202,11 @@ Update record_creation(State& state, const commands::CreationResult& result) {
 Update secret_marks_stored(State& state, const secrets::SecretMarksStored& stored) {
     if (!stored.error) return {};
     logging::warn(kEditLog, "map editor: secret marks not stored: {}", *stored.error);
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return {};
+    if (!editor_maps(state)) return {};
     mapper::SecretMarks undone = stored.marks;
     undone.secret = !stored.marks.secret;
     // The inspector shows the marks taken back.
-    return {.task = set_inspector_secret_marks(state.view->mapper, std::move(undone)),
-            .request = {}};
+    return {.task = set_inspector_secret_marks(state.maps, std::move(undone)), .request = {}};
 }
 
 } // namespace tarvex_ui::windows::map_editor

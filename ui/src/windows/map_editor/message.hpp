@@ -79,6 +79,9 @@ struct Tick {
     /// The mapper's sync queue at the beat (a write storage refused counts as failed); none
     /// for an editor without a mapper.
     std::optional<SyncCounts> sync{};
+    /// The sync engine's count of areas it put in or took out, at the beat; none for an editor
+    /// without a mapper.
+    std::optional<std::uint64_t> sync_generation{};
 };
 
 /// The mapper announced a new snapshot (a write of the session, the sync, another window).

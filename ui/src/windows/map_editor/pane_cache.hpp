@@ -2,6 +2,7 @@
 
 #include "element/element.hpp"
 #include "looks/map_editor_look.hpp"
+#include "mapper/published_snapshot.hpp"
 #include "model/mapper_snapshot.hpp"
 #include "windows/map_editor/message.hpp"
 
@@ -12,11 +13,12 @@
 namespace tarvex_ui::windows::map_editor {
 
 /// What the side panes were last built from: the window's messages, the maps (with the areas
-/// switched off), the account and the look.
+/// switched off) and their stores, the account and the look.
 struct PaneInputs {
     std::uint64_t revision = 0;
     std::uint64_t inspector_revision = 0;
     tarvex_maps::model::SharedSnapshot snapshot;
+    tarvex_maps::mapper::SharedMapStores stores;
     bool signed_in = false;
     /// Held, so that a look built later never takes its place in memory and passes for it.
     std::shared_ptr<const looks::MapEditorLook> look;

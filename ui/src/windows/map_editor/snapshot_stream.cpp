@@ -47,4 +47,11 @@ published_snapshots(WindowId window, const std::shared_ptr<mapper::Mapper>& maps
         });
 }
 
+Tick window_beat(const mapper::Mapper* maps, std::chrono::steady_clock::time_point at) {
+    if (maps == nullptr) return {.at = at, .sync = std::nullopt, .sync_generation = std::nullopt};
+    return {.at = at,
+            .sync = sync_counts_of(maps->sync_counters()),
+            .sync_generation = maps->sync_generation().load()};
+}
+
 } // namespace tarvex_ui::windows::map_editor

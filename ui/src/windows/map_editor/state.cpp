@@ -17,12 +17,15 @@ constexpr float kMapRatio = 0.72F;
 } // namespace
 
 State make_state(Opening opening) {
-    auto view = editor_view_for(opening.mapper);
+    std::shared_ptr<tarvex_maps::mapper::Mapper> maps;
+    if (opening.mapper) maps = opening.mapper->maps();
+    auto view = std::make_shared<EditorView>();
     tarvex_maps::mapper::PublishedSnapshot published;
-    if (view->mapper) {
-        published = view->mapper->published();
-        const auto shown =
-            pick_default_area(*published.snapshot, view->mapper->backend()->session_area_ids());
+    if (maps) {
+        published = maps->published();
+        view->snapshot = published.snapshot;
+        const auto shown = pick_default_area(
+            *published.snapshot, tarvex_maps::mapper::stores_of(published).session_areas);
         if (shown) tarvex_mapview::view::map_view_set_area(*view, shown);
     }
     commands::SharedClipboard clipboard = std::move(opening.clipboard);
@@ -30,6 +33,7 @@ State make_state(Opening opening) {
     auto account = opening.cloud.account.load();
     State state{.id = opening.id,
                 .mapper = std::move(opening.mapper),
+                .maps = std::move(maps),
                 .published = std::move(published),
                 .cloud = std::move(opening.cloud),
                 .account = std::move(account),
@@ -65,12 +69,6 @@ State make_state(Opening opening) {
     return state;
 }
 
-std::shared_ptr<EditorView> editor_view_for(const SharedMapperHandle& mapper) {
-    auto view = std::make_shared<EditorView>();
-    if (mapper) view->mapper = mapper->maps();
-    return view;
-}
-
 pane_grid::State<PaneKind> initial_panes() {
     using Configuration = pane_grid::Configuration<PaneKind>;
     return pane_grid::State<PaneKind>(Configuration::split(
@@ -80,13 +78,16 @@ pane_grid::State<PaneKind> initial_panes() {
                              Configuration::leaf(PaneKind::Inspector))));
 }
 
-tarvex_maps::mapper::Mapper* editor_maps(const State& state) {
-    if (!state.view) return nullptr;
-    return state.view->mapper.get();
+const std::shared_ptr<tarvex_maps::mapper::Mapper>& editor_maps(const State& state) {
+    return state.maps;
 }
 
 const tarvex_maps::model::SharedSnapshot& editor_snapshot(const State& state) {
     return state.published.snapshot;
+}
+
+const tarvex_maps::mapper::MapStores& editor_stores(const State& state) {
+    return tarvex_maps::mapper::stores_of(state.published);
 }
 
 bool editor_area_active(const State& state, const AreaId& area) {
@@ -98,6 +99,7 @@ void take_published(State& state, tarvex_maps::mapper::PublishedSnapshot publish
     if (!published.snapshot) return;
     if (state.published.snapshot && published.serial <= state.published.serial) return;
     state.published = std::move(published);
+    if (state.view) state.view->snapshot = state.published.snapshot;
 }
 
 std::optional<tarvex_cloud::map::AreaAccess> active_area_access(const State& state) {

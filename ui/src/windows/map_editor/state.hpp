@@ -8,14 +8,14 @@
 #include "server_config/server_config.hpp"
 #include "view/map_item.hpp"
 #include "window/window_id.hpp"
+#include "windows/map_editor/area_list/copy_links.hpp"
+#include "windows/map_editor/area_list/received_shares.hpp"
 #include "windows/map_editor/area_list/state.hpp"
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
-#include "windows/map_editor/area_list/copy_links.hpp"
 #include "windows/map_editor/dialogs/state.hpp"
 #include "windows/map_editor/inspector/state.hpp"
 #include "windows/map_editor/mapper_handle.hpp"
-#include "windows/map_editor/area_list/received_shares.hpp"
 #include "windows/map_editor/sync_counts.hpp"
 
 #include <chrono>
@@ -68,8 +68,12 @@ struct AwaitedSelection {
 struct State {
     WindowId id{};
     SharedMapperHandle mapper;
+    /// The mapper the window's tasks run on; none for an editor without one. The update only
+    /// hands it to tasks and the subscription: what it shows comes from `published`.
+    std::shared_ptr<tarvex_maps::mapper::Mapper> maps;
     /// The maps as the window last heard of them (from its own runs and the mapper's
-    /// announcements): what the update and the views read, never the live mapper.
+    /// announcements), with the stores that hold them: what the update and the views read,
+    /// never the live mapper. The canvas's `view` holds the same snapshot.
     tarvex_maps::mapper::PublishedSnapshot published;
     tarvex_cloud::account::client::CloudAccountHandle cloud;
     /// The account as the application last told the window of it: the update and the views
@@ -143,21 +147,20 @@ struct Opening {
 /// area (an own map first, never a session map), no notice or dialog.
 [[nodiscard]] State make_state(Opening opening);
 
-/// The canvas's state for an editor on `mapper`'s maps, showing no area yet.
-[[nodiscard]] std::shared_ptr<EditorView> editor_view_for(const SharedMapperHandle& mapper);
-
 /// The pane grid a new editor starts with: area list, map and inspector side by side.
 [[nodiscard]] tarvex_toolkit::pane_grid::State<PaneKind> initial_panes();
 
-/// The mapper the editor edits; null without one.
-[[nodiscard]] tarvex_maps::mapper::Mapper* editor_maps(const State& state);
+/// The mapper the editor's tasks run on; null without one.
+[[nodiscard]] const std::shared_ptr<tarvex_maps::mapper::Mapper>& editor_maps(const State& state);
 
 /// The maps the editor shows; null before any were heard of (an editor without a mapper).
 [[nodiscard]] const tarvex_maps::model::SharedSnapshot& editor_snapshot(const State& state);
+/// Which store holds the maps the editor shows, as last heard with them.
+[[nodiscard]] const tarvex_maps::mapper::MapStores& editor_stores(const State& state);
 /// The user has not switched `area` off, as the shown maps have it.
 [[nodiscard]] bool editor_area_active(const State& state, const AreaId& area);
-/// The editor shows `published` from now on, unless what it shows is as new already (an
-/// announcement that arrives after a run's answer holding a later publish).
+/// The editor and its canvas show `published` from now on, unless what they show is as new
+/// already (an announcement that arrives after a run's answer holding a later publish).
 void take_published(State& state, tarvex_maps::mapper::PublishedSnapshot published);
 
 /// The access of the shown area: none when no area is shown or the snapshot lacks it; every

@@ -116,7 +116,8 @@ task::Task<Message> set_inspector_secret_marks(std::shared_ptr<mapper::Mapper> m
     return task::send_with_reply(
         std::string(kSetInspectorSecretMarksTask), SecretMarksWriter{std::move(maps)},
         std::move(marks), [](mapper::PublishedSnapshot after) {
-            return Message(Inspector{inspector::inspector_message::SecretMarksSet{std::move(after)}});
+            return Message(
+                Inspector{inspector::inspector_message::SecretMarksSet{std::move(after)}});
         });
 }
 
@@ -242,6 +243,7 @@ task::Task<Message> list_atlases(std::shared_ptr<mapper::Mapper> maps, std::uint
         [maps = std::move(maps), generation] {
             const auto backend = maps->backend();
             auto listed = wait_for(backend->list_atlases());
+            maps->announce_store_changes();
             area_list::AtlasListLoaded loaded{.folders = std::nullopt,
                                               .cloud_atlas_ids = backend->cloud_atlas_ids(),
                                               .error = {},
@@ -271,8 +273,8 @@ task::Task<Message> fetch_area_list(tarvex_cloud::cloud_api::CloudApiClient clie
             auto shares = tarvex_cloud::account::client::run_cloud_call(
                 tarvex_cloud::shares::client::shares_list(
                     client, tarvex_cloud::shares::records::ShareDirection::Received));
-            const auto backend = maps->backend();
-            auto areas = wait_for(backend->list_areas());
+            auto areas = wait_for(maps->backend()->list_areas());
+            maps->announce_store_changes();
             return area_list::AreaListLoaded{std::move(shares), std::move(areas), generation};
         },
         [](area_list::AreaListLoaded loaded) { return Message(std::move(loaded)); },
@@ -303,6 +305,7 @@ task::Task<Message> create_atlas_task(std::shared_ptr<mapper::Mapper> maps, std:
             using tarvex_maps::storage::LocalAtlasCopy;
             auto created = wait_for(maps->backend()->create_atlas_cloud_first(
                 name, local ? LocalAtlasCopy::Create : LocalAtlasCopy::Skip));
+            maps->announce_store_changes();
             if (!created)
                 return area_list::AtlasCreated{std::unexpected(cloud_error_text(created.error()))};
             return area_list::AtlasCreated{created->id};
@@ -338,8 +341,9 @@ task::Task<Message> delete_atlas_task(std::shared_ptr<mapper::Mapper> maps, Atla
     return task::perform(
         "map editor: delete folder",
         [maps = std::move(maps), atlas] {
-            return area_list::AtlasDeleted{
-                failure_of(wait_for(maps->backend()->delete_atlas(atlas)))};
+            auto deleted = wait_for(maps->backend()->delete_atlas(atlas));
+            maps->announce_store_changes();
+            return area_list::AtlasDeleted{failure_of(deleted)};
         },
         [](area_list::AtlasDeleted deleted) { return Message(std::move(deleted)); },
         task::Pool::Blocking);

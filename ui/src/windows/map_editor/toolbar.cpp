@@ -165,11 +165,9 @@ Element<Message> map_editor_toolbar_view(const State& state, const looks::MapEdi
     auto action_row =
         element::row<Message>().spacing(kToolbarPadding).align_y(element::Alignment::Center);
     bool any_action = false;
-    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
     const auto access = active_area_access(state);
     const MapActions actions =
-        map_actions(access, maps != nullptr && access &&
-                                maps->backend()->cloud_area_ids().contains(*state.view->area));
+        map_actions(access, access && editor_stores(state).cloud_areas.contains(*state.view->area));
     if (actions.own) {
         any_action = true;
         action_row.push(plain_button(icons::kLockFill, "map-editor-toolbar-secrets",
@@ -209,11 +207,12 @@ Element<Message> map_editor_toolbar_view(const State& state, const looks::MapEdi
     if (any_action) left.push(action_row);
     auto right =
         element::row<Message>().spacing(kToolbarPadding).align_y(element::Alignment::Center);
-    if (maps != nullptr && state.view->area && !editor_area_active(state, *state.view->area)) {
+    const bool has_maps = editor_maps(state) != nullptr;
+    if (has_maps && state.view->area && !editor_area_active(state, *state.view->area)) {
         right.push(inactive_badge(look));
         right.push(element::space(element::Length::fixed(kBadgeGap), element::shrink));
     }
-    if (maps != nullptr) right.push(sync_chip_view(state.sync, look));
+    if (has_maps) right.push(sync_chip_view(state.sync, look));
     right.push(element::space(element::Length::fixed(kGroupGap), element::shrink));
     const auto ready = [&](bool can) -> std::optional<Message> {
         if (!editable || !can) return std::nullopt;

@@ -4,11 +4,11 @@
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/update.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/canvas/update.hpp"
 #include "windows/map_editor/dialogs/copy_map/update.hpp"
 #include "windows/map_editor/dialogs/update.hpp"
 #include "windows/map_editor/inspector/update.hpp"
-#include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/secrets/update.hpp"
 #include "windows/map_editor/servers/update.hpp"
 #include "windows/map_editor/tasks.hpp"
@@ -17,7 +17,6 @@ namespace tarvex_ui::windows::map_editor {
 namespace {
 
 namespace view = tarvex_mapview::view;
-namespace mapper = tarvex_maps::mapper;
 
 // How long the "copying not allowed" and the refused edit's notices stay.
 constexpr std::chrono::seconds kNoticeTime{5};
@@ -37,8 +36,7 @@ Update tick(State& state, const Tick& beat) {
     forget_old_notice(state.copy_refused, beat.at);
     forget_old_notice(state.write_refused, beat.at);
     if (beat.sync) state.sync = *beat.sync;
-    mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr) return {};
+    if (!editor_maps(state)) return {};
     if (!state.history.undo.empty() || !state.history.redo.empty()) {
         if (!shown_area_editable(state)) commands::edit_history_clear(state.history);
     }
@@ -50,16 +48,16 @@ Update tick(State& state, const Tick& beat) {
     }
     // A copy the cloud made shows once the sync has brought it.
     Update shown = dialogs::show_pending_area(state);
-    const std::uint64_t generation = maps->sync_generation().load();
-    if (state.sync_generation_seen == generation) return shown;
+    if (!beat.sync_generation || state.sync_generation_seen == beat.sync_generation) return shown;
+    const std::uint64_t generation = *beat.sync_generation;
     state.sync_generation_seen = generation;
     state.catalogue = {};
     // The folders and the server listing follow what the sync engine stored.
     std::vector<tarvex_toolkit::task::Task<Message>> fetches;
-    if (state.view && state.view->mapper) {
-        fetches.push_back(list_atlases(state.view->mapper, generation));
+    if (state.maps) {
+        fetches.push_back(list_atlases(state.maps, generation));
         if (state.account->signed_in) {
-            fetches.push_back(fetch_area_list(*state.cloud.client, state.view->mapper, generation));
+            fetches.push_back(fetch_area_list(*state.cloud.client, state.maps, generation));
         }
     }
     if (state.home) fetches.push_back(list_servers(*state.home));

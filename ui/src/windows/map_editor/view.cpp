@@ -4,9 +4,9 @@
 #include "pane_grid/view.hpp"
 #include "view/editor_state.hpp"
 #include "windows/map_editor/area_list/view.hpp"
+#include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/dialogs/view.hpp"
 #include "windows/map_editor/inspector/view.hpp"
-#include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/pane_cache.hpp"
 #include "windows/map_editor/toolbar.hpp"
 
@@ -62,6 +62,7 @@ PaneInputs pane_inputs(const State& state, std::shared_ptr<const looks::MapEdito
     PaneInputs inputs{.revision = state.panes_revision,
                       .inspector_revision = state.inspector_revision,
                       .snapshot = {},
+                      .stores = state.published.stores,
                       .signed_in = state.account->signed_in,
                       .look = std::move(look)};
     if (state.view) inputs.snapshot = editor_snapshot(state);

@@ -49,16 +49,13 @@ subscription::Subscription<Box<Envelope>> Window::subscription(const State& stat
         if (!action) return std::nullopt;
         return Message(Shortcut{window, std::move(*action)});
     });
-    // The beat carries the sync queue: the update may not read the mapper's counters.
-    std::weak_ptr<tarvex_maps::mapper::Mapper> maps;
-    if (state.view) maps = state.view->mapper;
-    keys.append(subscription::every(kTickPeriod).map([maps](subscription::Tick beat) {
-        std::optional<SyncCounts> sync;
-        if (const auto held = maps.lock()) sync = sync_counts_of(held->sync_counters());
-        return Message(Tick{beat.at, sync});
-    }));
-    if (state.view && state.view->mapper) {
-        keys.append(published_snapshots(state.id, state.view->mapper));
+    // The beat carries the sync queue and generation: the update may not read the mapper.
+    keys.append(subscription::every(kTickPeriod)
+                    .map([maps = std::weak_ptr(state.maps)](subscription::Tick beat) {
+                        return Message(window_beat(maps.lock().get(), beat.at));
+                    }));
+    if (state.maps) {
+        keys.append(published_snapshots(state.id, state.maps));
     }
     return std::move(keys).map(boxing<Envelope>());
 }

@@ -189,6 +189,10 @@ public:
     /// subscription brings it before the user's next input.
     Update send(Message message) {
         catch_up();
+        // A beat carries the sync generation, as the window's subscription reads it.
+        if (auto* beat = std::get_if<Tick>(&message); beat != nullptr && !beat->sync_generation) {
+            beat->sync_generation = maps_->sync_generation().load();
+        }
         return testing::settled(state, std::move(message));
     }
     /// The window hears of the mapper's newest snapshot, when it has not yet.

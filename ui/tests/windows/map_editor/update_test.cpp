@@ -6,7 +6,9 @@
 #include "support/cloud_handle.hpp"
 #include "support/looks.hpp"
 #include "task/send.hpp"
+#include "windows/map_editor/area_list/rows.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
+#include "windows/map_editor/toolbar.hpp"
 #include "windows/map_editor/view.hpp"
 #include "windows/map_editor/window.hpp"
 
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,7 +122,8 @@ TEST(MapEditorEdits, ARefusedRunIsTakenBackAndShownInTheEditor) {
     const std::string said = "Room 3 was made meanwhile by another writer; nothing changed.";
     ASSERT_TRUE(f.state.write_refused.has_value());
     EXPECT_EQ(f.state.write_refused->text, said);
-    EXPECT_THAT(tarvex_toolkit::element::texts(map_editor_view(f.state, tarvex_ui::testing::default_looks())),
+    EXPECT_THAT(tarvex_toolkit::element::texts(
+                    map_editor_view(f.state, tarvex_ui::testing::default_looks())),
                 ::testing::Contains(said));
     const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
     (void)f.send(Tick{start});
@@ -154,7 +159,8 @@ tarvex_maps::mapper::PublishedSnapshot town_published(std::uint64_t serial, std:
         {}, model::empty_area_set(), model::empty_area_set(), model::empty_area_set());
     return {.snapshot = std::make_shared<const model::MapperSnapshot>(
                 model::mapper_commit(empty, kTown, std::move(index))),
-            .serial = serial};
+            .serial = serial,
+            .stores = nullptr};
 }
 
 // An editor with no mapper at all, on a snapshot of "Town" with room 1 selected: the update
@@ -196,7 +202,8 @@ TEST(MapEditorSnapshot, AnAnnouncementShowsUnlessTheEditorHoldsANewerOne) {
 
     // A run's answer holds the maps after it, newer than any announcement before it.
     state.view->tool = view::MapTool::AddRoom;
-    const Update placed = map_editor_update(state, map_canvas_message(vm::PlaceRoom{{5, 5}, false}));
+    const Update placed =
+        map_editor_update(state, map_canvas_message(vm::PlaceRoom{{5, 5}, false}));
     const std::vector<commands::RunOrder> orders = TownFixture::orders(placed);
     ASSERT_EQ(orders.size(), 1U);
     commands::EditRan ran{.outcome = {.start = orders.front().start,
@@ -215,7 +222,8 @@ TEST(MapEditorSnapshot, AnAnnouncementShowsUnlessTheEditorHoldsANewerOne) {
 TEST(MapEditorSnapshot, ARefusedRunsAnswerShowsItsNoticeInTheEditor) {
     State state = town_without_mapper();
     state.view->tool = view::MapTool::AddRoom;
-    const Update placed = map_editor_update(state, map_canvas_message(vm::PlaceRoom{{5, 5}, false}));
+    const Update placed =
+        map_editor_update(state, map_canvas_message(vm::PlaceRoom{{5, 5}, false}));
     const std::vector<commands::RunOrder> orders = TownFixture::orders(placed);
     ASSERT_EQ(orders.size(), 1U);
     tarvex_maps::mapper::CreatedRooms refused{
@@ -228,9 +236,67 @@ TEST(MapEditorSnapshot, ARefusedRunsAnswerShowsItsNoticeInTheEditor) {
     (void)map_editor_update(state, Canvas{canvas::RunAnswered{.ran = std::move(ran)}});
     EXPECT_TRUE(state.history.undo.empty());
     EXPECT_EQ(state.view->selection, (view::Selection{MapItem::room(1)}));
-    EXPECT_THAT(tarvex_toolkit::element::texts(
-                    map_editor_view(state, tarvex_ui::testing::default_looks())),
-                ::testing::Contains("Room 3 was made meanwhile by another writer; nothing changed."));
+    EXPECT_THAT(
+        tarvex_toolkit::element::texts(map_editor_view(state, tarvex_ui::testing::default_looks())),
+        ::testing::Contains("Room 3 was made meanwhile by another writer; nothing changed."));
+}
+
+// The title or folder header the row of `area` is listed under (empty under none); none when
+// it is not listed.
+std::optional<std::string> group_of(const State& state, const AreaId& area) {
+    using Kind = area_list::AreaListRow::Kind;
+    std::string title;
+    const auto listed = area_list::area_list_rows(state);
+    for (const area_list::AreaListRow& row : listed->rows) {
+        if (row.kind == Kind::Title || row.kind == Kind::Folder) title = row.text;
+        const bool map_row = row.kind == Kind::Area || row.kind == Kind::OpenArea;
+        if (map_row && row.entry.id == area) return title;
+    }
+    return std::nullopt;
+}
+
+// A session map the sync moved into the cloud, with no mapper to ask: the list and the
+// toolbar follow the stores each announcement brings.
+TEST(MapEditorSnapshot, AMapMovedFromTheSessionToTheCloudStoreShowsAsACloudMap) {
+    State state = town_without_mapper();
+    const auto snapshot = town_published(1, "Town").snapshot;
+    const auto stores = [](std::set<AreaId> session, std::set<AreaId> cloud) {
+        return std::make_shared<const tarvex_maps::mapper::MapStores>(
+            tarvex_maps::mapper::MapStores{.cloud_areas = std::move(cloud),
+                                           .cloud_atlases = {},
+                                           .session_areas = std::move(session)});
+    };
+    const auto share_shown = [&state] {
+        return static_cast<bool>(tarvex_toolkit::element::find_by_id(
+            map_editor_toolbar_view(state, tarvex_ui::testing::editor_look()),
+            "map-editor-toolbar-share"));
+    };
+    (void)map_editor_update(
+        state,
+        SnapshotPublished{{.snapshot = snapshot, .serial = 2, .stores = stores({kTown}, {})}});
+    EXPECT_EQ(group_of(state, kTown), "Session maps");
+    EXPECT_FALSE(share_shown());
+
+    // The same snapshot: only the store changed.
+    (void)map_editor_update(
+        state,
+        SnapshotPublished{{.snapshot = snapshot, .serial = 3, .stores = stores({}, {kTown})}});
+    const std::optional<std::string> moved = group_of(state, kTown);
+    ASSERT_TRUE(moved.has_value()) << "listed among the user's own maps";
+    EXPECT_NE(*moved, "Session maps");
+    EXPECT_TRUE(share_shown()) << "a cloud map of the user's may be shared";
+}
+
+// The secrets list's marks come back with the maps after them, which the editor and its canvas
+// show from then on.
+TEST(MapEditorSnapshot, TheSecretsListsAnswerBringsTheMapsAfterItsMarks) {
+    State state = town_without_mapper();
+    tarvex_maps::mapper::PublishedSnapshot after = town_published(2, "Marked Town");
+    const auto marked = after.snapshot;
+    (void)map_editor_update(state, Secrets{secrets::SecretMarksWritten{std::move(after)}});
+    EXPECT_EQ(Window::title(state), "tarvex map editor - Marked Town");
+    EXPECT_EQ(state.published.snapshot, marked);
+    EXPECT_EQ(state.view->snapshot, marked) << "the canvas draws what the editor holds";
 }
 
 } // namespace

@@ -12,24 +12,17 @@
 namespace tarvex_ui::windows::map_editor::area_list {
 namespace {
 
-namespace mapper = tarvex_maps::mapper;
-
 const tarvex_platform::logging::Target kFolderLog{"tarvex_ui::windows::map_editor::area_list"};
 
 std::string trimmed(std::string_view text) {
     return std::string(tarvex_platform::text::trim_white_space(text));
 }
 
-std::shared_ptr<mapper::Mapper> shared_maps(const State& state) {
-    return state.view ? state.view->mapper : nullptr;
-}
-
 } // namespace
 
 Update relist_folders(const State& state) {
-    auto maps = shared_maps(state);
-    if (!maps) return {};
-    return {.task = list_atlases(std::move(maps), state.sync_generation_seen.value_or(0)),
+    if (!state.maps) return {};
+    return {.task = list_atlases(state.maps, state.sync_generation_seen.value_or(0)),
             .request = {}};
 }
 
@@ -48,13 +41,11 @@ Update commit_rename_atlas(State& state) {
     std::optional<AtlasRename> rename = std::exchange(state.area_list.folder_rename, std::nullopt);
     if (!rename) return {};
     std::string name = trimmed(rename->text);
-    auto maps = shared_maps(state);
-    if (name.empty() || !maps) return {};
+    if (name.empty() || !state.maps) return {};
     for (auto& folder : state.area_list.folders) {
         if (folder.id == rename->atlas) folder.name = name;
     }
-    return {.task = rename_atlas_task(std::move(maps), rename->atlas, std::move(name)),
-            .request = {}};
+    return {.task = rename_atlas_task(state.maps, rename->atlas, std::move(name)), .request = {}};
 }
 
 Update atlas_change_failed(State& state, std::string_view what, std::optional<std::string> error) {

@@ -44,8 +44,7 @@ map_keys::ScopeTarget scope_target(const ScopeTarget& target) {
 }
 
 bool in_cloud(const State& state, const AreaId& area) {
-    const tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    return maps != nullptr && maps->backend()->cloud_area_ids().contains(area);
+    return editor_stores(state).cloud_areas.contains(area);
 }
 
 // ---- The lines -------------------------------------------------------------------------------
@@ -56,11 +55,10 @@ struct Lists {
     std::vector<AreaListEntry> session;
 };
 
-Lists collect(const State& state, const tarvex_maps::mapper::Mapper& maps) {
+Lists collect(const State& state) {
     const auto& snapshot = editor_snapshot(state);
-    const auto backend = maps.backend();
-    const std::set<AreaId> session_ids = backend->session_area_ids();
-    const std::set<AreaId> cloud_ids = backend->cloud_area_ids();
+    const std::set<AreaId>& session_ids = editor_stores(state).session_areas;
+    const std::set<AreaId>& cloud_ids = editor_stores(state).cloud_areas;
     const model::AreaSet* disabled = snapshot->disabled_areas.get();
     const CopyLinks links =
         area_copy_links(snapshot_copy_sources(*snapshot), state.area_family_tokens);
@@ -404,9 +402,8 @@ void this_server(Lines& lines, const State& state, const Lists& lists) {
 }
 
 std::vector<AreaListRow> list_rows(const State& state) {
-    const tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    if (maps == nullptr || !editor_snapshot(state)) return {};
-    const Lists lists = collect(state, *maps);
+    if (!editor_snapshot(state)) return {};
+    const Lists lists = collect(state);
     Lines lines(state, state.view ? state.view->area : std::nullopt);
     if (state.server_name.empty()) {
         without_server(lines, lists);

@@ -64,8 +64,8 @@ AreasWritten AreaWriter::call(AreaWrite write) const {
     if (!written.refused) make(*mapper, written.write);
     written.after = mapper->published();
     if (std::holds_alternative<area_write::Delete>(written.write)) {
-        written.shown_next =
-            pick_default_area(*written.after.snapshot, mapper->backend()->session_area_ids());
+        written.shown_next = pick_default_area(*written.after.snapshot,
+                                               mapper::stores_of(written.after).session_areas);
     }
     return written;
 }

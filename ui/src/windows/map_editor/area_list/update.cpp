@@ -5,13 +5,13 @@
 #include "text/utf8.hpp"
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_list/copy_links.hpp"
 #include "windows/map_editor/area_list/folders.hpp"
 #include "windows/map_editor/area_list/managed_areas.hpp"
 #include "windows/map_editor/area_list/rows.hpp"
 #include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/area_list/view.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
-#include "windows/map_editor/area_list/copy_links.hpp"
 #include "windows/map_editor/dialogs/delete_area/update.hpp"
 #include "windows/map_editor/dialogs/delete_folder/update.hpp"
 #include "windows/map_editor/dialogs/move_to_folder/update.hpp"
@@ -48,8 +48,8 @@ Update select_area(State& state, const AreaId& area) {
 }
 
 Update written(const State& state, AreaWrite write) {
-    if (!state.view || !state.view->mapper) return {};
-    return {.task = write_areas(state.view->mapper, std::move(write)), .request = {}};
+    if (!state.maps) return {};
+    return {.task = write_areas(state.maps, std::move(write)), .request = {}};
 }
 
 // The switch shows what the player saw: on turns off, off turns on.
@@ -73,12 +73,17 @@ std::string refusal_text(AreaWriteRefusal refused, const AreaWrite& write,
     const auto [area, verb] = std::visit(
         Overloaded{
             [](const area_write::SetActive& set) {
-                return std::pair{set.areas.empty() ? AreaId{} : set.areas.front().first,
-                                 "switch"};
+                return std::pair{set.areas.empty() ? AreaId{} : set.areas.front().first, "switch"};
             },
-            [](const area_write::Rename& rename) { return std::pair{rename.area, "rename"}; },
-            [](const area_write::Delete& deleted) { return std::pair{deleted.area, "delete"}; },
-            [](const area_write::Move& moved) { return std::pair{moved.area, "move"}; },
+            [](const area_write::Rename& rename) {
+                return std::pair{rename.area, "rename"};
+            },
+            [](const area_write::Delete& deleted) {
+                return std::pair{deleted.area, "delete"};
+            },
+            [](const area_write::Move& moved) {
+                return std::pair{moved.area, "move"};
+            },
         },
         write);
     const auto* found = shown ? shown->areas.get(area) : nullptr;
@@ -120,11 +125,11 @@ Update share_list_loaded(State& state, AreaListLoaded loaded) {
 void list_scrolled(State& state, const tarvex_toolkit::lists::ListEvent& event) {
     AreaListState& list = state.area_list;
     if (const auto* resized = std::get_if<tarvex_toolkit::lists::list_event::Resized>(&event)) {
-        list.width = std::isfinite(resized->size.width) && resized->size.width > 0
-                         ? resized->size.width
-                         : 0;
+        list.width =
+            std::isfinite(resized->size.width) && resized->size.width > 0 ? resized->size.width : 0;
     }
-    list.scroll = tarvex_toolkit::lists::scrolled(list.scroll, event, *area_list_rows(state)->layout);
+    list.scroll =
+        tarvex_toolkit::lists::scrolled(list.scroll, event, *area_list_rows(state)->layout);
 }
 
 // The renamed row in view, so that its input can take the focus.
@@ -179,24 +184,23 @@ Update areas_written(State& state, AreasWritten done) {
     }
     const auto disabled = done.after.snapshot ? done.after.snapshot->disabled_areas : nullptr;
     take_published(state, std::move(done.after));
-    return std::visit(
-        Overloaded{
-            [&](const area_write::SetActive&) {
-                if (!disabled) return Update{};
-                return with_request(
-                    request::SetDisabledAreas{{disabled->begin(), disabled->end()}});
-            },
-            [&](const area_write::Delete&) {
-                show_after_delete(state, done.shown_next);
-                return Update{};
-            },
-            // The tick is to load the inspector again for changes made elsewhere.
-            [&](const auto&) {
-                state.inspector_area_rev = shown_area_revision(state);
-                return Update{};
-            },
-        },
-        done.write);
+    return std::visit(Overloaded{
+                          [&](const area_write::SetActive&) {
+                              if (!disabled) return Update{};
+                              return with_request(
+                                  request::SetDisabledAreas{{disabled->begin(), disabled->end()}});
+                          },
+                          [&](const area_write::Delete&) {
+                              show_after_delete(state, done.shown_next);
+                              return Update{};
+                          },
+                          // The tick is to load the inspector again for changes made elsewhere.
+                          [&](const auto&) {
+                              state.inspector_area_rev = shown_area_revision(state);
+                              return Update{};
+                          },
+                      },
+                      done.write);
 }
 
 Update atlas_list_loaded(State& state, AtlasListLoaded loaded) {
@@ -293,9 +297,7 @@ Update area_list_update(State& state, AreaListMessage message) {
                 return Update{};
             },
             [&](CreateArea) { return dialogs::create_area(state); },
-            [&](AreaCreated& created) {
-                return dialogs::area_created(state, std::move(created));
-            },
+            [&](AreaCreated& created) { return dialogs::area_created(state, std::move(created)); },
             [&](OpenNewAtlas) {
                 dialogs::open_new_atlas(state);
                 return Update{};

@@ -62,10 +62,10 @@ mapper::SecretMarks marks_for(const map::AreaId& area, bool secret) {
 } // namespace
 
 bool can_change_secrets(const State& state) {
-    if (!state.cloud.client || !state.view || !state.view->mapper) return false;
+    if (!state.cloud.client || !state.maps) return false;
     const model::AreaIndex* area = shown_area(state);
     if (area == nullptr) return false;
-    if (!state.view->mapper->backend()->cloud_area_ids().contains(area->id)) return false;
+    if (!editor_stores(state).cloud_areas.contains(area->id)) return false;
     return commands::secret_flags_for(*area).kept;
 }
 
@@ -143,7 +143,7 @@ Update inspector_set_secret_marks(State& state, mapper::SecretMarks marks, bool 
         if (report) form.secret_status = "Nothing changed";
         return {};
     }
-    tarvex_toolkit::task::Task<Message> tasks = set_inspector_secret_marks(state.view->mapper, marks);
+    tarvex_toolkit::task::Task<Message> tasks = set_inspector_secret_marks(state.maps, marks);
     tasks.append(task_inspector_save_secret_marks(cloud_secret_marks_client(*state.cloud.client),
                                                   std::move(marks), report));
     return {.task = std::move(tasks), .request = {}};
@@ -222,16 +222,16 @@ Update inspector_secret_entry(State& state, const InspectorMessage& entry) {
 }
 
 Update inspector_secret_marks_saved(State& state, im::SecretMarksSaved saved) {
-    if (!state.view || !state.view->mapper) return {};
+    if (!state.maps) return {};
     InspectorState& form = state.inspector;
     if (saved.result) {
         if (saved.report)
             form.secret_status = secret_marks_summary(*saved.result, saved.marks.secret);
-        return {.task = wake_sync(state.view->mapper), .request = {}};
+        return {.task = wake_sync(state.maps), .request = {}};
     }
     mapper::SecretMarks undone = std::move(saved.marks);
     undone.secret = !undone.secret;
-    Update taken_back{.task = set_inspector_secret_marks(state.view->mapper, std::move(undone)),
+    Update taken_back{.task = set_inspector_secret_marks(state.maps, std::move(undone)),
                       .request = {}};
     form.secret_error =
         std::holds_alternative<cloud_api::CloudError::NotFoundOrNoAccess>(saved.result.error().kind)

@@ -698,9 +698,7 @@ void inspector_sync(State& state) {
     const auto* area = view::loaded_area(snapshot, state.view->area);
     AreaCatalogue& catalogue = state.catalogue;
     if (area != nullptr && catalogue.area != state.view->area) {
-        const std::set<AreaId> session_areas =
-            state.view->mapper ? state.view->mapper->backend()->session_area_ids()
-                               : std::set<AreaId>{};
+        const std::set<AreaId>& session_areas = editor_stores(state).session_areas;
         catalogue = {.area = state.view->area,
                      .known_tags = area_known_tags(*area),
                      .exit_targets = std::make_shared<const std::vector<AreaChoice>>(

@@ -31,8 +31,10 @@ struct RevealSecret {
 struct UnmarkSecret {
     SecretEntity entity;
 };
-/// The list's marks were set in memory.
-struct SecretMarksWritten {};
+/// The list's marks were set in memory: the maps after them.
+struct SecretMarksWritten {
+    tarvex_maps::mapper::PublishedSnapshot after;
+};
 /// The cloud's answer to an unmark made at once in memory: the failure's text, if any.
 struct SecretUnmarked {
     tarvex_maps::mapper::SecretMarks marks;

@@ -22,8 +22,8 @@ Update secrets_update(State& state, SecretsMessage message) {
             [&](const UnmarkSecret& unmark) {
                 return dialogs::unmark_secret(state, unmark.entity);
             },
-            [&](SecretMarksWritten) {
-                dialogs::secret_marks_written(state);
+            [&](SecretMarksWritten& written) {
+                dialogs::secret_marks_written(state, std::move(written));
                 return Update{};
             },
             [&](SecretUnmarked& unmarked) {

@@ -30,16 +30,17 @@ map_keys::MapScopeChange server_scope_change(const ScopeTarget& target, std::str
 }
 
 std::optional<map_keys::MapScopeChange> associate_selected_area(State& state, const AreaId& area) {
-    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    if (state.server_name.empty() || maps == nullptr) return std::nullopt;
-    if (tarvex_maps::mapper::mapper_is_area_ephemeral(*maps, area)) return std::nullopt;
-    if (maps->backend()->cloud_area_ids().contains(area)) return std::nullopt;
+    if (state.server_name.empty() || !editor_maps(state)) return std::nullopt;
+    const tarvex_maps::mapper::MapStores& stores = editor_stores(state);
+    if (stores.session_areas.contains(area) || stores.cloud_areas.contains(area)) {
+        return std::nullopt;
+    }
     tarvex_maps::model::SharedSnapshot holder;
     const auto* index = scoped_area(state, area, holder);
     std::optional<map_keys::MapScopeChange> change;
     if (index != nullptr && index->atlas_id) {
         const ScopeTarget folder{ScopeTarget::Kind::Atlas, *index->atlas_id};
-        if (maps->backend()->cloud_atlas_ids().contains(folder.id)) return std::nullopt;
+        if (stores.cloud_atlases.contains(folder.id)) return std::nullopt;
         if (map_keys::scope_status(state.map_scopes, folder, state.server_name) !=
             map_keys::ScopeStatus::Unscoped) {
             return std::nullopt;
@@ -58,14 +59,15 @@ std::optional<map_keys::MapScopeChange> associate_selected_area(State& state, co
 }
 
 std::optional<map_keys::MapScopeChange> associate_created_area(State& state, const AreaId& area) {
-    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    if (state.server_name.empty() || maps == nullptr) return std::nullopt;
+    if (state.server_name.empty() || !editor_maps(state)) return std::nullopt;
     tarvex_maps::model::SharedSnapshot holder;
     const auto* index = scoped_area(state, area, holder);
     // A filed map follows its folder's ties.
     if (index != nullptr && index->atlas_id) return std::nullopt;
-    if (tarvex_maps::mapper::mapper_is_area_ephemeral(*maps, area)) return std::nullopt;
-    if (maps->backend()->cloud_area_ids().contains(area)) return std::nullopt;
+    const tarvex_maps::mapper::MapStores& stores = editor_stores(state);
+    if (stores.session_areas.contains(area) || stores.cloud_areas.contains(area)) {
+        return std::nullopt;
+    }
     map_keys::MapScopeChange change =
         server_scope_change({ScopeTarget::Kind::Area, area}, state.server_name, true);
     map_keys::map_scopes_apply_change(state.map_scopes, change);
@@ -74,9 +76,8 @@ std::optional<map_keys::MapScopeChange> associate_created_area(State& state, con
 
 std::optional<map_keys::MapScopeChange> associate_created_atlas(State& state,
                                                                 const AtlasId& atlas) {
-    tarvex_maps::mapper::Mapper* maps = editor_maps(state);
-    if (state.server_name.empty() || maps == nullptr) return std::nullopt;
-    if (maps->backend()->cloud_atlas_ids().contains(atlas)) return std::nullopt;
+    if (state.server_name.empty() || !editor_maps(state)) return std::nullopt;
+    if (editor_stores(state).cloud_atlases.contains(atlas)) return std::nullopt;
     map_keys::MapScopeChange change =
         server_scope_change({ScopeTarget::Kind::Atlas, atlas}, state.server_name, true);
     map_keys::map_scopes_apply_change(state.map_scopes, change);

@@ -10,8 +10,8 @@ namespace tarvex_ui::windows::map_editor::servers {
 namespace {
 
 Update sync_now(const State& state) {
-    if (!state.view || !state.view->mapper) return {};
-    return {.task = wake_sync(state.view->mapper), .request = {}};
+    if (!state.maps) return {};
+    return {.task = wake_sync(state.maps), .request = {}};
 }
 
 } // namespace

@@ -25,7 +25,7 @@ CopyMapDialog* open_copy(State& state) { return open_dialog<CopyMapDialog>(state
 
 std::vector<task::Task<Message>> wake(const State& state) {
     std::vector<task::Task<Message>> tasks;
-    if (state.view && state.view->mapper) tasks.push_back(wake_sync(state.view->mapper));
+    if (state.maps) tasks.push_back(wake_sync(state.maps));
     return tasks;
 }
 
@@ -91,11 +91,11 @@ Update copy_finished(State& state, CopyFinished finished) {
     if (open_copy(state) != nullptr) state.dialog.reset();
     state.pending_area = *finished.result;
     std::vector<task::Task<Message>> tasks;
-    if (finished.duplicate && state.view && state.view->mapper) {
+    if (finished.duplicate && state.maps) {
         // A duplicate would otherwise compete with its source for the player's location; the
         // write's answer tells the application.
         tasks.push_back(area_list::write_areas(
-            state.view->mapper, area_list::area_write::SetActive{{{*finished.result, false}}}));
+            state.maps, area_list::area_write::SetActive{{{*finished.result, false}}}));
     }
     std::ranges::move(wake(state), std::back_inserter(tasks));
     return started(task::batch(std::move(tasks)));

@@ -21,10 +21,10 @@ Update confirm_delete_area(State& state) {
     auto dialog = std::exchange(state.dialog, std::nullopt);
     const auto* asked = dialog ? std::get_if<DeleteAreaDialog>(&*dialog) : nullptr;
     const auto& snapshot = editor_snapshot(state);
-    if (asked == nullptr || !snapshot || !state.view || !state.view->mapper) return {};
+    if (asked == nullptr || !snapshot || !state.maps) return {};
     if (area_list::managed_area(*snapshot, asked->area_id) == nullptr) return {};
-    return {.task = area_list::write_areas(state.view->mapper,
-                                           area_list::area_write::Delete{asked->area_id}),
+    return {.task =
+                area_list::write_areas(state.maps, area_list::area_write::Delete{asked->area_id}),
             .request = {}};
 }
 

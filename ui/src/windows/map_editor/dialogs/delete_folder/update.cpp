@@ -22,11 +22,11 @@ void request_delete_atlas(State& state, const AtlasId& atlas) {
 Update confirm_delete_atlas(State& state) {
     auto dialog = std::exchange(state.dialog, std::nullopt);
     const auto* asked = dialog ? std::get_if<DeleteFolderDialog>(&*dialog) : nullptr;
-    if (asked == nullptr || !state.view || !state.view->mapper) return {};
+    if (asked == nullptr || !state.maps) return {};
     std::erase_if(state.area_list.folders,
                   [&](const auto& folder) { return folder.id == asked->folder_id; });
     state.area_list.collapsed.erase(area_list::AreaListSectionKey::folder(asked->folder_id));
-    return {.task = delete_atlas_task(state.view->mapper, asked->folder_id), .request = {}};
+    return {.task = delete_atlas_task(state.maps, asked->folder_id), .request = {}};
 }
 
 } // namespace tarvex_ui::windows::map_editor::dialogs

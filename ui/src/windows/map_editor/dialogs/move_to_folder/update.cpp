@@ -13,13 +13,12 @@
 namespace tarvex_ui::windows::map_editor::dialogs {
 
 void open_move_area(State& state, const AreaId& area) {
-    const tarvex_maps::mapper::Mapper* maps = editor_maps(state);
     const auto& snapshot = editor_snapshot(state);
-    if (maps == nullptr || !snapshot) return;
+    if (!editor_maps(state) || !snapshot) return;
     const auto* owned = area_list::own_area(*snapshot, area);
     if (owned == nullptr) return;
     using area_list::Membership;
-    const bool cloud = maps->backend()->cloud_area_ids().contains(area);
+    const bool cloud = editor_stores(state).cloud_areas.contains(area);
     auto folders = area_list::collect_folders_by_membership(
         state.area_list.folders, state.area_list.cloud_atlas_ids,
         cloud ? Membership::Inside : Membership::Outside);
@@ -36,13 +35,11 @@ void open_move_area(State& state, const AreaId& area) {
 Update move_area(State& state, const area_list::MoveArea& moved) {
     state.dialog.reset();
     const auto& snapshot = editor_snapshot(state);
-    if (!state.view || !state.view->mapper || !snapshot ||
-        area_list::own_area(*snapshot, moved.area) == nullptr) {
+    if (!state.maps || !snapshot || area_list::own_area(*snapshot, moved.area) == nullptr) {
         return {};
     }
     return {.task = area_list::write_areas(
-                state.view->mapper,
-                area_list::area_write::Move{.area = moved.area, .atlas = moved.atlas}),
+                state.maps, area_list::area_write::Move{.area = moved.area, .atlas = moved.atlas}),
             .request = {}};
 }
 

@@ -25,10 +25,10 @@ void new_area_name_changed(State& state, std::string text) {
 
 Update create_area(State& state) {
     const auto* dialog = open_dialog<NewAreaDialog>(state);
-    if (dialog == nullptr || !state.view || !state.view->mapper) return {};
+    if (dialog == nullptr || !state.maps) return {};
     std::string name(tarvex_platform::text::trim_white_space(dialog->name));
     if (name.empty()) return {};
-    return started(create_area_task(state.view->mapper, std::move(name), dialog->folder));
+    return started(create_area_task(state.maps, std::move(name), dialog->folder));
 }
 
 Update area_created(State& state, area_list::AreaCreated created) {

@@ -29,10 +29,10 @@ void set_new_atlas_local(State& state, bool local) {
 
 Update create_atlas(State& state) {
     const auto* dialog = open_dialog<NewFolderDialog>(state);
-    if (dialog == nullptr || !state.view || !state.view->mapper) return {};
+    if (dialog == nullptr || !state.maps) return {};
     std::string name(tarvex_platform::text::trim_white_space(dialog->name));
     if (name.empty()) return {};
-    return started(create_atlas_task(state.view->mapper, std::move(name), dialog->save_local));
+    return started(create_atlas_task(state.maps, std::move(name), dialog->save_local));
 }
 
 Update atlas_created(State& state, area_list::AtlasCreated created) {

@@ -18,23 +18,15 @@ namespace mapper = tarvex_maps::mapper;
 using tarvex_cloud::account::client::CloudAccountHandle;
 using tarvex_cloud::shares::records::SecretEntity;
 
-// Where the list's marks go: the mapper, on the GUI thread.
-struct SecretMarksSetter {
-    std::shared_ptr<mapper::Mapper> mapper;
-    // The mapper takes every set.
-    bool call(mapper::SecretMarks marks) const {
-        mapper::mapper_set_secret_marks(*mapper, marks);
-        return true;
-    }
-};
-
 } // namespace
 
 task::Task<Message> write_secret_marks(std::shared_ptr<mapper::Mapper> maps,
                                        mapper::SecretMarks marks) {
     return task::send_with_reply(std::string(kWriteSecretMarksTask),
-                                 SecretMarksSetter{std::move(maps)}, std::move(marks),
-                                 [](bool) { return Message(secrets::SecretMarksWritten{}); });
+                                 SecretMarksWriter{std::move(maps)}, std::move(marks),
+                                 [](mapper::PublishedSnapshot after) {
+                                     return Message(secrets::SecretMarksWritten{std::move(after)});
+                                 });
 }
 
 task::Task<Message> load_secrets(const CloudAccountHandle& cloud, const AreaId& area) {

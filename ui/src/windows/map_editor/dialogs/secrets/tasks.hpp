@@ -18,7 +18,7 @@ load_secrets(const tarvex_cloud::account::client::CloudAccountHandle& cloud, con
 inline constexpr std::string_view kWriteSecretMarksTask = "map editor: write secret marks";
 
 /// Sets `marks` in `mapper`'s memory before the window's next message, answering
-/// `SecretMarksWritten` before any message queued meanwhile.
+/// `SecretMarksWritten` with the maps after them before any message queued meanwhile.
 [[nodiscard]] tarvex_toolkit::task::Task<Message>
 write_secret_marks(std::shared_ptr<tarvex_maps::mapper::Mapper> mapper,
                    tarvex_maps::mapper::SecretMarks marks);

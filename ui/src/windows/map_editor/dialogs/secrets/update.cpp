@@ -220,12 +220,15 @@ Update unmark_secret(State& state, const SecretEntity& entity) {
     // The write is made before the window's next message, so the map shows it at once; the
     // cloud's answer comes after.
     std::vector<task::Task<Message>> work;
-    work.push_back(write_secret_marks(state.view->mapper, marks));
+    work.push_back(write_secret_marks(state.maps, marks));
     work.push_back(store_unmark(state.cloud, std::move(marks)));
     return started(task::batch(std::move(work)));
 }
 
-void secret_marks_written(State& state) { inspector::inspector_sync(state); }
+void secret_marks_written(State& state, secrets::SecretMarksWritten written) {
+    take_published(state, std::move(written.after));
+    inspector::inspector_sync(state);
+}
 
 Update secret_unmarked(State& state, secrets::SecretUnmarked unmarked) {
     SecretsDialog* dialog = open_list(state);
@@ -235,10 +238,10 @@ Update secret_unmarked(State& state, secrets::SecretUnmarked unmarked) {
         if (editor_maps(state) == nullptr) return {};
         mapper::SecretMarks again = std::move(unmarked.marks);
         again.secret = true;
-        return started(write_secret_marks(state.view->mapper, std::move(again)));
+        return started(write_secret_marks(state.maps, std::move(again)));
     }
     std::vector<task::Task<Message>> next;
-    if (state.view && state.view->mapper) next.push_back(wake_sync(state.view->mapper));
+    if (state.maps) next.push_back(wake_sync(state.maps));
     if (current) next.push_back(load_secrets(state.cloud, dialog->area_id));
     return {.task = task::batch(std::move(next)), .request = {}};
 }

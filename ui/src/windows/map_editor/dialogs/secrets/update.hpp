@@ -32,8 +32,8 @@ void reveal_secret(State& state, const SecretEntity& entity);
 /// Unmarks the part in memory before the next message and in the cloud after; the list stays
 /// open.
 [[nodiscard]] Update unmark_secret(State& state, const SecretEntity& entity);
-/// The inspector shows the marks a write left.
-void secret_marks_written(State& state);
+/// The editor takes the maps a write left, and the inspector shows its marks.
+void secret_marks_written(State& state, secrets::SecretMarksWritten written);
 /// A refusal marks the part again (shown in the list when it is still open for that area);
 /// a success loads the open list again.
 [[nodiscard]] Update secret_unmarked(State& state, secrets::SecretUnmarked unmarked);
