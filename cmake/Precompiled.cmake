@@ -35,11 +35,14 @@ if(TARVEX_PRECOMPILED_HEADERS AND TARVEX_CCACHE)
     # are newer than the compiles that follow it. GCC's -fpch-preprocess keeps the header's
     # use visible in the preprocessed text ccache hashes. Set here rather than in the caller's
     # environment, so every build of the tree stays cached.
-    set(tarvex_ccache_launcher "${CMAKE_COMMAND}" -E env
+    # A header made again is made from nothing, so the cache serves it, and the compiles that use
+    # it, to a rebuild and to a fresh clone alike (fresh_pch_launcher.sh).
+    set(tarvex_ccache_launcher "${CMAKE_CURRENT_LIST_DIR}/fresh_pch_launcher.sh"
+        "${CMAKE_COMMAND}" -E env
         "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
         "${TARVEX_CCACHE}")
-    set(CMAKE_C_COMPILER_LAUNCHER "${tarvex_ccache_launcher}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${tarvex_ccache_launcher}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${TARVEX_COMPILE_COST_LAUNCHER} "${tarvex_ccache_launcher}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TARVEX_COMPILE_COST_LAUNCHER} "${tarvex_ccache_launcher}")
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(tarvex_options INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
     endif()

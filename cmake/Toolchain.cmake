@@ -1,9 +1,20 @@
 # Compiler flags, sanitizers and the compiler cache.
 
 find_program(TARVEX_CCACHE ccache)
+# With a file named here, every compile appends its time and peak memory to it
+# (scripts/compile-cost reads it).
+set(TARVEX_COMPILE_COST_LOG "" CACHE FILEPATH "Where each compile records what it cost")
+set(TARVEX_COMPILE_COST_LAUNCHER)
+if(TARVEX_COMPILE_COST_LOG)
+    set(TARVEX_COMPILE_COST_LAUNCHER
+        "${CMAKE_CURRENT_SOURCE_DIR}/scripts/lib/compile-cost-launcher" "${TARVEX_COMPILE_COST_LOG}")
+endif()
 if(TARVEX_CCACHE)
-    set(CMAKE_C_COMPILER_LAUNCHER "${TARVEX_CCACHE}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${TARVEX_CCACHE}")
+    set(CMAKE_C_COMPILER_LAUNCHER ${TARVEX_COMPILE_COST_LAUNCHER} "${TARVEX_CCACHE}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TARVEX_COMPILE_COST_LAUNCHER} "${TARVEX_CCACHE}")
+elseif(TARVEX_COMPILE_COST_LAUNCHER)
+    set(CMAKE_C_COMPILER_LAUNCHER ${TARVEX_COMPILE_COST_LAUNCHER})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${TARVEX_COMPILE_COST_LAUNCHER})
 endif()
 
 add_library(tarvex_options INTERFACE)
@@ -40,6 +51,16 @@ option(TARVEX_USE_LLD "Link with lld when it is installed" ON)
 find_program(TARVEX_LLD ld.lld)
 if(TARVEX_USE_LLD AND TARVEX_LLD)
     add_link_options(-fuse-ld=lld)
+endif()
+
+# Programs keep their debug information compressed: a sanitizer test program was 0.5-1.4 GB, a
+# third of it debug sections, and a build tree held some thirty of them.
+add_link_options(-Wl,--compress-debug-sections=zlib)
+# Under the sanitizers a position-independent program carries a relocation for every check's
+# source location (a quarter of its size) and links slower; those programs only run here, so
+# they are linked at a fixed address. The release build's programs stay position-independent.
+if(TARVEX_SANITIZE)
+    add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
 # Static libraries as thin archives: they name their objects instead of copying them, so a build
