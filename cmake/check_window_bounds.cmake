@@ -1,0 +1,17 @@
+# Run by tarvex_window_bounds (WindowBounds.cmake): LIST names the files, FORBIDDEN the include
+# paths they may not name, TARGET the library whose bound it is.
+file(STRINGS "${LIST}" files)
+set(crossings "")
+foreach(file IN LISTS files)
+    if(NOT file)
+        continue()
+    endif()
+    file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"(${FORBIDDEN})")
+    foreach(include IN LISTS includes)
+        string(STRIP "${include}" include)
+        string(APPEND crossings "\n  ${file}: ${include}")
+    endforeach()
+endforeach()
+if(crossings)
+    message(FATAL_ERROR "${TARGET} includes what lies outside its bound:${crossings}")
+endif()
