@@ -21,6 +21,7 @@
 #include "windows/automations/uninstall/message.hpp"
 #include "windows/automations/updates/message.hpp"
 #include "windows/box.hpp"
+#include "windows/wrapped.hpp"
 
 #include <string>
 #include <utility>
@@ -33,59 +34,59 @@ namespace tarvex_ui::windows::automations {
 
 using components::status_message::StatusExpired;
 
-struct Loading {
-    loading::Message message;
+struct Loading : Wrapped<loading::Message> {
+    using Wrapped::Wrapped;
 };
-struct Navigate {
-    navigation::Message message;
+struct Navigate : Wrapped<navigation::Message> {
+    using Wrapped::Wrapped;
 };
-struct Sidebar {
-    sidebar::Message message;
+struct Sidebar : Wrapped<sidebar::Message> {
+    using Wrapped::Wrapped;
 };
-struct ItemEditor {
-    item_editor::Message message;
+struct ItemEditor : Wrapped<item_editor::Message> {
+    using Wrapped::Wrapped;
 };
-struct Folders {
-    folder_page::Message message;
+struct Folders : Wrapped<folder_page::Message> {
+    using Wrapped::Wrapped;
 };
-struct Modules {
-    module_page::Message message;
+struct Modules : Wrapped<module_page::Message> {
+    using Wrapped::Wrapped;
 };
-struct Palette {
-    palette::Message message;
+struct Palette : Wrapped<palette::Message> {
+    using Wrapped::Wrapped;
 };
-struct Session {
-    session::Message message;
+struct Session : Wrapped<session::Message> {
+    using Wrapped::Wrapped;
 };
-struct Editing {
-    editing::Message message;
+struct Editing : Wrapped<editing::Message> {
+    using Wrapped::Wrapped;
 };
-struct Discover {
-    discover::Message message;
+struct Discover : Wrapped<discover::Message> {
+    using Wrapped::Wrapped;
 };
-struct Install {
-    install::Message message;
+struct Install : Wrapped<install::Message> {
+    using Wrapped::Wrapped;
 };
-struct PackageSettings {
-    package_settings::Message message;
+struct PackageSettings : Wrapped<package_settings::Message> {
+    using Wrapped::Wrapped;
 };
-struct PackageEditor {
-    package_editor::Message message;
+struct PackageEditor : Wrapped<package_editor::Message> {
+    using Wrapped::Wrapped;
 };
-struct Uninstall {
-    uninstall::Message message;
+struct Uninstall : Wrapped<uninstall::Message> {
+    using Wrapped::Wrapped;
 };
-struct PackagePage {
-    package_page::Message message;
+struct PackagePage : Wrapped<package_page::Message> {
+    using Wrapped::Wrapped;
 };
-struct Updates {
-    updates::Message message;
+struct Updates : Wrapped<updates::Message> {
+    using Wrapped::Wrapped;
 };
-struct EditCopies {
-    edit_copy::Message message;
+struct EditCopies : Wrapped<edit_copy::Message> {
+    using Wrapped::Wrapped;
 };
-struct PrivateSharedPackages {
-    private_shared::Message message;
+struct PrivateSharedPackages : Wrapped<private_shared::Message> {
+    using Wrapped::Wrapped;
 };
 
 /// A link of a rendered document; only web links are opened.
@@ -118,3 +119,22 @@ struct Envelope {
 [[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::automations
+
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::loading::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::navigation::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::sidebar::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::item_editor::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::folder_page::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::module_page::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::palette::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::session::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::editing::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::discover::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::install::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::package_settings::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::package_editor::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::uninstall::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::package_page::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::updates::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::edit_copy::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::private_shared::Message);

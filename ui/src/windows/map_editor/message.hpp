@@ -14,6 +14,7 @@
 #include "windows/map_editor/secrets/message.hpp"
 #include "windows/map_editor/servers/message.hpp"
 #include "windows/map_editor/sync_counts.hpp"
+#include "windows/wrapped.hpp"
 
 #include <chrono>
 #include <concepts>
@@ -89,14 +90,6 @@ struct SnapshotPublished {
     tarvex_maps::mapper::PublishedSnapshot published;
 };
 
-/// A section's message as the window's. Any message of the section converts to it, so
-/// `Message(area_list::SelectArea{...})` finds its section by the message's type.
-template <typename SectionMessage> struct Wrapped {
-    template <typename M>
-    requires std::constructible_from<SectionMessage, M> Wrapped(M section_message)
-        : message(std::move(section_message)) {}
-    SectionMessage message;
-};
 struct Canvas : Wrapped<canvas::CanvasMessage> {
     using Wrapped::Wrapped;
 };
@@ -131,3 +124,10 @@ struct Envelope {
 [[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::map_editor
+
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::map_editor::canvas::CanvasMessage);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::map_editor::inspector::InspectorMessage);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::map_editor::area_list::AreaListMessage);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::map_editor::dialogs::DialogMessage);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::map_editor::secrets::SecretsMessage);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::map_editor::servers::ServersMessage);

@@ -8,6 +8,7 @@
 #include "windows/settings/security/message.hpp"
 #include "windows/settings/social/message.hpp"
 #include "windows/settings/state.hpp"
+#include "windows/wrapped.hpp"
 
 #include <utility>
 #include <variant>
@@ -17,20 +18,20 @@ namespace tarvex_ui::windows::settings {
 struct SelectSection {
     Section section = Section::Account;
 };
-struct Account {
-    account::Message message;
+struct Account : Wrapped<account::Message> {
+    using Wrapped::Wrapped;
 };
-struct Preferences {
-    preferences::Message message;
+struct Preferences : Wrapped<preferences::Message> {
+    using Wrapped::Wrapped;
 };
-struct Security {
-    security::Message message;
+struct Security : Wrapped<security::Message> {
+    using Wrapped::Wrapped;
 };
-struct Social {
-    social::Message message;
+struct Social : Wrapped<social::Message> {
+    using Wrapped::Wrapped;
 };
-struct Licenses {
-    licenses::Message message;
+struct Licenses : Wrapped<licenses::Message> {
+    using Wrapped::Wrapped;
 };
 
 using Message = std::variant<SelectSection, Account, Preferences, Security, Social, Licenses>;
@@ -51,3 +52,9 @@ struct Envelope {
 [[nodiscard]] Box<Envelope> boxed(Message message);
 
 } // namespace tarvex_ui::windows::settings
+
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::settings::account::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::settings::preferences::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::settings::security::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::settings::social::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::settings::licenses::Message);
