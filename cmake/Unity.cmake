@@ -18,11 +18,12 @@ set(TARVEX_UNITY_GROUP_SIZE 6 CACHE STRING "Sources per group compile")
 # Sources that reach Qt parse far more headers and instantiate more: their groups are smaller,
 # which keeps a GUI group compile's memory near that of the other groups.
 set(TARVEX_UNITY_GUI_GROUP_SIZE 4 CACHE STRING "Sources per group compile of targets that reach Qt")
-# The compiles of the targets that include the application root take the most memory (up to
-# 4.7 GB with the sanitizers, where the median compile takes 0.7 GB and the other GUI ones at
-# most 2.5): such targets set TARVEX_LARGE_COMPILES, and with a number here no more of their
-# compiles run at once, however many jobs the build runs (scripts/test sets it from the free
-# memory).
+# The large compiles are those of the user interface's libraries and of everything that links
+# them (its tests, the program's tests, the benchmarks): with the sanitizers they peak at 2-3.4 GB
+# where the median compile of the rest takes 0.5 GB (scripts/compile-cost measures them). Such
+# targets set TARVEX_LARGE_COMPILES or reach `tarvex_ui_base`, and with a number here no more of
+# their compiles run at once, however many jobs the build runs; the rest run at up to the job
+# count (scripts/lib/build.sh chooses both from the free memory).
 set(TARVEX_LARGE_COMPILE_JOBS "" CACHE STRING "Most compiles of targets with large compiles at once")
 if(TARVEX_LARGE_COMPILE_JOBS)
     set_property(GLOBAL APPEND PROPERTY JOB_POOLS tarvex_large_compile=${TARVEX_LARGE_COMPILE_JOBS})
@@ -53,6 +54,9 @@ endmacro()
 function(tarvex_unity_groups target size)
     tarvex_reaches(qt Qt6::Widgets ${target})
     get_target_property(large ${target} TARVEX_LARGE_COMPILES)
+    if(TARGET tarvex_ui_base AND NOT large)
+        tarvex_reaches(large tarvex_ui_base ${target})
+    endif()
     if(large AND TARVEX_LARGE_COMPILE_JOBS)
         set_property(TARGET ${target} PROPERTY JOB_POOL_COMPILE tarvex_large_compile)
     endif()

@@ -31,26 +31,29 @@ tarvex_available_kb() {
     echo "$available_kb"
 }
 
-# Sets `jobs` and `large_jobs` for PRESET: as many compiles as memory allows at the preset's
-# largest ordinary compile, and of the largest ones (the targets marked TARVEX_LARGE_COMPILES)
-# only as many as memory allows at their own peak once 2 GB are kept for the rest. The peaks (MB)
-# are those of each preset's largest compiles, read with /usr/bin/time -v.
+# Sets `jobs` and `large_jobs` for PRESET. Every compile may run at once up to the core count;
+# of the large ones (the user interface's and what links it, cmake/Unity.cmake) only as many as
+# memory allows beside the others at their median. The figures (MB) are each preset's measured
+# peaks, in scripts/lib/compile-memory (scripts/compile-cost peaks PRESET prints them anew).
 tarvex_choose_jobs() {
-    local preset="$1" compile_mb large_mb available_kb cores
-    case "$preset" in
-    dev) compile_mb=3000 large_mb=4500 ;;
-    release) compile_mb=2500 large_mb=4500 ;;
-    *) echo "tarvex_choose_jobs: unknown preset $preset" >&2; return 1 ;;
-    esac
+    local preset="$1" large_mb ordinary_mb available_kb cores
+    read -r large_mb ordinary_mb < <(awk -v p="$preset" '$1 == p {print $2, $3}' \
+        "$root/scripts/lib/compile-memory")
+    if [[ -z "$large_mb" ]]; then
+        echo "tarvex_choose_jobs: no figures for preset $preset" >&2
+        return 1
+    fi
     available_kb=$(tarvex_available_kb)
-    local available_mb=$((available_kb / 1024))
+    # A tenth is kept for the linker, the test programs' discovery and the page cache.
+    local available_mb=$((available_kb / 1024 * 9 / 10))
     cores=$(nproc)
-    jobs=$((available_mb / compile_mb))
+    jobs=$((available_mb / ordinary_mb))
     if ((jobs > cores)); then jobs=$cores; fi
     if ((jobs < 1)); then jobs=1; fi
-    large_jobs=$(((available_mb - 2048) / large_mb))
-    if ((large_jobs > jobs)); then large_jobs=$jobs; fi
-    if ((large_jobs < 1)); then large_jobs=1; fi
+    large_jobs=$jobs
+    while ((large_jobs > 1 && large_jobs * large_mb + (jobs - large_jobs) * ordinary_mb > available_mb)); do
+        large_jobs=$((large_jobs - 1))
+    done
     echo "building $preset with $jobs jobs, $large_jobs of them large compiles ($available_mb MB available)"
 }
 
@@ -79,4 +82,19 @@ tarvex_build_cost() {
     printf 'build (%s): %d min %02d s wall, %s processor-minutes (%d jobs)\n' "$preset" \
         $((build_wall_s / 60)) $((build_wall_s % 60)) \
         "$(awk -v s="$build_cpu_s" 'BEGIN {printf "%.1f", s / 60}')" "$jobs"
+}
+
+# Runs a command where no route leaves the machine: in a network namespace of its own with only
+# loopback up, so a test that reaches outward fails instead of passing by luck. Where the machine
+# allows no such namespace the command runs as it is, and says so.
+tarvex_offline() {
+    local setup='ip link set lo up && exec "$@"'
+    if unshare --net sh -c 'ip link set lo up' >/dev/null 2>&1; then
+        unshare --net sh -c "$setup" offline "$@"
+    elif unshare --user --map-current-user --net sh -c 'ip link set lo up' >/dev/null 2>&1; then
+        unshare --user --map-current-user --net sh -c "$setup" offline "$@"
+    else
+        echo "note: no private network namespace here; the tests run with this machine's network"
+        "$@"
+    fi
 }
