@@ -132,6 +132,7 @@ private:
     bool announce_connected();
     asio::awaitable<Ending> serve();
     void note_received(const ProtocolEvent& event);
+    void watch_for_quiet(std::chrono::steady_clock::time_point read_at);
     void report_if_quiet();
     [[nodiscard]] bool socket_is_empty();
     asio::awaitable<boost::system::error_code> wait_readable();
@@ -159,12 +160,12 @@ private:
     // The last read found text: the server is likely sending more at once.
     bool socket_had_text_ = false;
     // The text received so far ends without a line end or prompt mark; the runtime hears once
-    // the server has sent no text after it for the quiet gap, counted from `quiet_from_`.
+    // the server has sent no text after it for the quiet gap, counted from the read that last
+    // brought text.
     // Protocol messages are no text: a server may send them on a timer while it waits.
     bool left_open_ = false;
     bool chunk_had_text_ = false;
-    bool quiet_due_ = false;
-    std::chrono::steady_clock::time_point quiet_from_{};
+    // Runs while the runtime is to hear of the server's silence.
     std::optional<asio::steady_timer> quiet_timer_;
     std::optional<RawLog> raw_log_;
 };
@@ -285,12 +286,7 @@ asio::awaitable<Ending> ConnectionTask::serve() {
             if (ending) co_return *ending;
             continue;
         }
-        if (!quiet_timer_) quiet_timer_.emplace(co_await asio::this_coro::executor);
-        // Without open text to settle the timer never fires.
-        quiet_timer_->expires_at(quiet_due_ ? quiet_from_ + start_.prompt_quiet_gap
-                                            : asio::steady_timer::time_point::max());
-        auto waiting = wait_readable() || outbound_rx_.receive() || start_.shutdown.receive() ||
-                       quiet_timer_->async_wait(kAsTuple);
+        auto waiting = wait_readable() || outbound_rx_.receive() || start_.shutdown.receive();
         auto ready = co_await std::move(waiting);
         std::optional<Ending> ending;
         switch (ready.index()) {
@@ -303,14 +299,10 @@ asio::awaitable<Ending> ConnectionTask::serve() {
             ending = item ? co_await write_with_queued(std::move(item->bytes)) : Ending::Lost;
             break;
         }
-        case 2:
-            co_return Ending::Closed;
         default:
-            report_if_quiet();
-            break;
+            co_return Ending::Closed;
         }
         if (ending) co_return *ending;
-        if (runtime_gone_) co_return Ending::RuntimeGone;
     }
 }
 
@@ -333,10 +325,25 @@ void ConnectionTask::note_received(const ProtocolEvent& event) {
     }
 }
 
+void ConnectionTask::watch_for_quiet(std::chrono::steady_clock::time_point read_at) {
+    // A chunk of protocol messages alone leaves the count running, unless the last check found
+    // bytes waiting: the silence is then counted anew from here.
+    if (!chunk_had_text_ && (!left_open_ || quiet_timer_.has_value())) return;
+    quiet_timer_.reset();
+    if (!left_open_) return;
+    // A timer of its own rather than one more branch of the wait: under a flood nearly every
+    // chunk ends inside a line, and the race would cost its set-up at every wait.
+    quiet_timer_.emplace(socket_->get_executor(), read_at + start_.prompt_quiet_gap);
+    quiet_timer_->async_wait([this](boost::system::error_code error) {
+        // A cancelled wait may run after the task is gone: `this` is touched only otherwise.
+        if (!error) report_if_quiet();
+    });
+}
+
 void ConnectionTask::report_if_quiet() {
-    quiet_due_ = false;
-    // Text waiting in the socket came before the gap was over: it may continue the line. This
-    // is also the case while the runtime is behind and the socket is not being read.
+    quiet_timer_.reset();
+    // Bytes waiting in the socket may go on with the line: they came before the gap was over, or
+    // the runtime is behind and the socket is not being read.
     if (!left_open_ || !socket_is_empty()) return;
     // What comes next starts a new line, so nothing is open any more.
     left_open_ = false;
@@ -375,12 +382,7 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
     replies_.clear();
     telnet_.receive(chunk, vt_, replies_);
     vt_.end_of_chunk();
-    // A chunk of protocol messages alone leaves the count running, unless a check found it
-    // waiting: the silence is then counted anew from here.
-    if (chunk_had_text_ || (left_open_ && !quiet_due_)) {
-        quiet_due_ = left_open_;
-        quiet_from_ = read_at;
-    }
+    watch_for_quiet(read_at);
     if (runtime_gone_) co_return Ending::RuntimeGone;
     if (replies_.empty()) co_return std::nullopt;
     auto replies = std::make_shared<const std::string>(std::move(replies_));
