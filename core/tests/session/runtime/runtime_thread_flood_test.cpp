@@ -458,16 +458,18 @@ TEST_P(RuntimeThreadPacedTest, ALineIsOneRowHoweverTheNetworkSplitsIt) {
         return checker_->open_row() == PacedServer::kPrompt || !checker_->faults().empty();
     })) << "the stream stopped at line "
         << checker_->next();
-    EXPECT_THAT(checker_->faults(), ElementsAre());
-    EXPECT_TRUE(checker_->all_arrived());
-    EXPECT_EQ(checker_->split_lines(), 0u);
+    // What follows needs the rows whole.
+    ASSERT_THAT(checker_->faults(), ElementsAre());
+    ASSERT_TRUE(checker_->all_arrived());
+    ASSERT_EQ(checker_->split_lines(), 0u);
 
     // The player reads the prompt for longer than the server's silence takes to make it one.
     const Clock::time_point read_it = Clock::now() + 2 * connection::kPromptQuietGap;
     ASSERT_TRUE(drain_until([&] { return Clock::now() >= read_it; }));
     send(action::CommandInput{SharedText(std::string(PacedServer::kCommand))});
     const std::string answer(PacedServer::kAnswer);
-    ASSERT_TRUE(drain_until([&] { return checker_->other_rows().back() == answer; }));
+    ASSERT_TRUE(
+        drain_until([&] { return checker_->other_rows().back() == answer; }, kCommandsDeadline));
 
     const auto& rows = checker_->other_rows();
     ASSERT_GE(rows.size(), kNotices);
