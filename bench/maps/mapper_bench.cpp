@@ -3,6 +3,7 @@
 #include "map/map_json.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "mapper/path_search.hpp"
+#include "model/area_trees.hpp"
 #include "model/node_arena.hpp"
 #include "model/route_index.hpp"
 #include "storage/area_file.hpp"

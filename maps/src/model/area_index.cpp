@@ -2,6 +2,7 @@
 
 #include "map/tag.hpp"
 #include "model/area_index_batch.hpp"
+#include "model/area_trees.hpp"
 #include "threads/blocking_pool.hpp"
 #include "uuid/uuid_hash.hpp"
 #include "variant/overloaded.hpp"

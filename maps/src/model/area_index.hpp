@@ -3,7 +3,6 @@
 #include "map/area_with_details.hpp"
 #include "map/color.hpp"
 #include "map/map_changes.hpp"
-#include "model/blocked_rtree.hpp"
 #include "model/chunked_vector.hpp"
 #include "model/indexed_exit.hpp"
 #include "model/persistent_map.hpp"
@@ -11,10 +10,6 @@
 #include "model/rare_fields.hpp"
 #include "model/room_texts.hpp"
 
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point.hpp>
-#include <boost/geometry/index/rtree.hpp>
-#include <boost/geometry/strategies/cartesian.hpp>
 #include <boost/unordered/unordered_flat_map.hpp>
 
 #include <cstddef>
@@ -152,17 +147,13 @@ struct ExitEntry {
     Destination destination;
 };
 
-namespace geometry = boost::geometry;
-using MapPoint = geometry::model::point<float, 2, geometry::cs::cartesian>;
-using MapBox = geometry::model::box<MapPoint>;
 /// An area's lines, shared in chunks between its versions.
 using ExitEntries = ChunkedVector<ExitEntry, 128>;
 
-/// Rooms by position, each a point carrying its room (held by the area version holding the
-/// tree); shared in blocks between versions.
-using RoomTree = BlockedRTree<std::pair<MapPoint, const IndexedRoom*>, MapBox>;
-/// Exit entries by the box of their line, each carrying its place in `exit_entries`.
-using ExitTree = BlockedRTree<std::pair<MapBox, std::uint32_t>, MapBox>;
+// The area's trees by position (`area_trees.hpp`): only the few sources that build or search
+// them include their geometry, which is a large part of every compile that reads this header.
+struct RoomTree;
+struct ExitTree;
 /// An area's rooms in order, shared in chunks between versions.
 using AreaRooms = PlacedSequence<SharedRoom>;
 

@@ -2,6 +2,7 @@
 
 #include "mapper/mapper_harness.hpp"
 #include "model/area_index_batch.hpp"
+#include "model/area_trees.hpp"
 #include "variant/overloaded.hpp"
 
 #include <boost/geometry/algorithms/covered_by.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "element/geometry.hpp"
-#include "model/area_index.hpp"
+#include "model/area_trees.hpp"
 
 #include <boost/function_output_iterator.hpp>
 
