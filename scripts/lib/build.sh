@@ -64,7 +64,9 @@ tarvex_build() {
     local preset="$1"
     shift
     tarvex_choose_jobs "$preset"
-    cmake --preset "$preset" -DTARVEX_LARGE_COMPILE_JOBS="$large_jobs" >/dev/null
+    # Every compile records its cost (scripts/compile-cost table PRESET reads it).
+    cmake --preset "$preset" -DTARVEX_LARGE_COMPILE_JOBS="$large_jobs" \
+        -DTARVEX_COMPILE_COST_LOG="$root/build/$preset/compile-cost.log" >/dev/null
     local times_file
     times_file=$(mktemp)
     # The shell's own `time` counts the processor time of every process the build waited for.
