@@ -20,9 +20,9 @@ set(TARVEX_UNITY_GROUP_SIZE 6 CACHE STRING "Sources per group compile")
 set(TARVEX_UNITY_GUI_GROUP_SIZE 4 CACHE STRING "Sources per group compile of targets that reach Qt")
 # The large compiles are those of the user interface's libraries and of everything that links
 # them (its tests, the program's tests, the benchmarks): with the sanitizers they peak at 2-3.4 GB
-# where the median compile of the rest takes 0.5 GB (scripts/compile-cost measures them). Such
-# targets set TARVEX_LARGE_COMPILES or reach `tarvex_ui_base`, and with a number here no more of
-# their compiles run at once, however many jobs the build runs; the rest run at up to the job
+# where the median compile of the rest takes 0.5 GB (scripts/compile-cost measures them). They
+# are the targets that reach `tarvex_ui_base`, and with a number here no more of their compiles
+# run at once, however many jobs the build runs; the rest run at up to the job
 # count (scripts/lib/build.sh chooses both from the free memory).
 set(TARVEX_LARGE_COMPILE_JOBS "" CACHE STRING "Most compiles of targets with large compiles at once")
 if(TARVEX_LARGE_COMPILE_JOBS)
@@ -53,8 +53,8 @@ endmacro()
 # folder. Sources are taken in path order, so a group holds neighbours of one folder.
 function(tarvex_unity_groups target size)
     tarvex_reaches(qt Qt6::Widgets ${target})
-    get_target_property(large ${target} TARVEX_LARGE_COMPILES)
-    if(TARGET tarvex_ui_base AND NOT large)
+    set(large FALSE)
+    if(TARGET tarvex_ui_base)
         tarvex_reaches(large tarvex_ui_base ${target})
     endif()
     if(large AND TARVEX_LARGE_COMPILE_JOBS)
