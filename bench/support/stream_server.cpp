@@ -14,14 +14,19 @@ namespace tarvex_bench {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-StreamServer::StreamServer(std::shared_ptr<const std::string> stream)
-    : stream_(std::move(stream)),
+StreamServer::StreamServer(std::shared_ptr<const std::string> stream,
+                           std::optional<StreamPacing> pacing)
+    : stream_(std::move(stream)), pacing_(std::move(pacing)),
       acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)),
       port_(acceptor_.local_endpoint().port()) {
     acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
         if (error) return;
         client_.emplace(std::move(socket));
         read();
+        if (pacing_ && !pacing_->gaps.empty()) {
+            write_next_piece();
+            return;
+        }
         asio::async_write(*client_, asio::buffer(*stream_),
                           [](boost::system::error_code, std::size_t) {});
     });
@@ -32,6 +37,7 @@ StreamServer::~StreamServer() {
     asio::post(io_, [this] {
         boost::system::error_code ignored;
         acceptor_.close(ignored);
+        gap_.cancel();
         if (client_) client_->close(ignored);
     });
     thread_.join();
@@ -45,6 +51,20 @@ bool StreamServer::heard_within(std::size_t lines, std::chrono::seconds timeout,
         std::this_thread::sleep_for(poll);
     }
     return true;
+}
+
+void StreamServer::write_next_piece() {
+    if (written_ == stream_->size()) return;
+    const std::size_t size = std::min(pacing_->piece_bytes, stream_->size() - written_);
+    asio::async_write(*client_, asio::buffer(stream_->data() + written_, size),
+                      [this](boost::system::error_code error, std::size_t written) {
+                          if (error) return;
+                          written_ += written;
+                          gap_.expires_after(pacing_->gaps[pieces_++ % pacing_->gaps.size()]);
+                          gap_.async_wait([this](boost::system::error_code waited) {
+                              if (!waited) write_next_piece();
+                          });
+                      });
 }
 
 void StreamServer::read() {

@@ -22,8 +22,10 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -99,6 +101,7 @@ struct TaskStart {
     std::shared_ptr<const std::atomic<bool>> raw_capture;
     std::shared_ptr<ReceiveBudget> budget;
     TelnetState::Now clock;
+    std::chrono::milliseconds prompt_quiet_gap;
     std::shared_ptr<SocketSlot> socket_slot;
     OnConnect on_connect;
     channel::OneshotReceiver<ShutdownSignal> shutdown;
@@ -128,7 +131,9 @@ private:
     asio::awaitable<std::optional<tcp::socket>> connect();
     bool announce_connected();
     asio::awaitable<Ending> serve();
-    void note_whether_still_quiet();
+    void note_received(const ProtocolEvent& event);
+    void watch_for_quiet(std::chrono::steady_clock::time_point read_at);
+    void report_if_quiet();
     [[nodiscard]] bool socket_is_empty();
     asio::awaitable<boost::system::error_code> wait_readable();
     asio::awaitable<std::optional<Ending>> receive_chunk();
@@ -154,11 +159,14 @@ private:
     std::optional<tcp::socket> socket_;
     // The last read found text: the server is likely sending more at once.
     bool socket_had_text_ = false;
-    // The last read took everything the server had sent, and nothing followed until the runtime
-    // had taken it in or sent a command: the server waits, so the text that read left open is a
-    // prompt. Otherwise it is the start of a line still arriving.
-    bool server_quiet_ = false;
-    bool wrote_since_read_ = false;
+    // The text received so far ends without a line end or prompt mark; the runtime hears once
+    // the server has sent no text after it for the quiet gap, counted from the read that last
+    // brought text.
+    // Protocol messages are no text: a server may send them on a timer while it waits.
+    bool left_open_ = false;
+    bool chunk_had_text_ = false;
+    // Runs while the runtime is to hear of the server's silence.
+    std::optional<asio::steady_timer> quiet_timer_;
     std::optional<RawLog> raw_log_;
 };
 
@@ -169,7 +177,11 @@ ConnectionTask::ConnectionTask(
       outbound_tx_(std::move(outbound.first)), outbound_rx_(std::move(outbound.second)),
       telnet_([this](ProtocolEvent event) { report_protocol_event(std::move(event)); },
               start_.clock),
-      vt_([this](ProtocolEvent event) { report_protocol_event(std::move(event)); },
+      vt_(
+          [this](ProtocolEvent event) {
+              note_received(event);
+              report_protocol_event(std::move(event));
+          },
           start_.raw_capture),
       read_buffer_(kReadBufferBytes) {}
 
@@ -258,10 +270,7 @@ asio::awaitable<Ending> ConnectionTask::serve() {
         // from the socket: its lines are still in the cache when the runtime gets to them, and
         // the three-way wait below, with what it sets up and cancels, is only needed once the
         // server pauses. Without a budget there is no telling when the runtime is done.
-        if (socket_had_text_ && start_.budget) {
-            co_await start_.budget->wait_until_processed();
-            note_whether_still_quiet();
-        }
+        if (socket_had_text_ && start_.budget) co_await start_.budget->wait_until_processed();
         // Under a flood the socket is readable at every turn and could win every race: what is
         // queued to send goes out first, so a typed command never waits for the server to pause.
         while (auto queued = outbound_rx_.try_receive()) {
@@ -297,12 +306,48 @@ asio::awaitable<Ending> ConnectionTask::serve() {
     }
 }
 
-void ConnectionTask::note_whether_still_quiet() {
-    // A server that sent nothing more while the runtime took in the last read waits for the
-    // player; one whose write merely came in pieces has sent the rest by now. Once a command has
-    // gone out, what comes may be its answer.
-    if (server_quiet_ && !wrote_since_read_) server_quiet_ = socket_is_empty();
-    report(QuietChecked{server_quiet_});
+void ConnectionTask::note_received(const ProtocolEvent& event) {
+    if (std::holds_alternative<LineStartsOver>(event)) chunk_had_text_ = true;
+    const auto* text = std::get_if<ReceivedText>(&event);
+    if (!text) return;
+    const bool has_text = text->piece && !text->piece->text.empty();
+    switch (text->end) {
+    case TextPieceEnd::LineFeed:
+    case TextPieceEnd::PromptMark:
+        chunk_had_text_ = true;
+        left_open_ = false;
+        return;
+    case TextPieceEnd::ChunkEnd:
+    case TextPieceEnd::RunEnd:
+        chunk_had_text_ = chunk_had_text_ || has_text;
+        left_open_ = left_open_ || has_text;
+        return;
+    }
+}
+
+void ConnectionTask::watch_for_quiet(std::chrono::steady_clock::time_point read_at) {
+    // A chunk of protocol messages alone leaves the count running, unless the last check found
+    // bytes waiting: the silence is then counted anew from here.
+    if (!chunk_had_text_ && (!left_open_ || quiet_timer_.has_value())) return;
+    quiet_timer_.reset();
+    if (!left_open_) return;
+    // A timer of its own rather than one more branch of the wait: under a flood nearly every
+    // chunk ends inside a line, and the race would cost its set-up at every wait.
+    quiet_timer_.emplace(socket_->get_executor(), read_at + start_.prompt_quiet_gap);
+    quiet_timer_->async_wait([this](boost::system::error_code error) {
+        // A cancelled wait may run after the task is gone: `this` is touched only otherwise.
+        if (!error) report_if_quiet();
+    });
+}
+
+void ConnectionTask::report_if_quiet() {
+    quiet_timer_.reset();
+    // Bytes waiting in the socket may go on with the line: they came before the gap was over, or
+    // the runtime is behind and the socket is not being read.
+    if (!left_open_ || !socket_is_empty()) return;
+    // What comes next starts a new line, so nothing is open any more.
+    left_open_ = false;
+    report(ServerWentQuiet{});
 }
 
 bool ConnectionTask::socket_is_empty() {
@@ -330,18 +375,14 @@ asio::awaitable<std::optional<Ending>> ConnectionTask::receive_chunk() {
         co_return std::nullopt;
     }
     if (error || size == 0) co_return Ending::Lost;
-    const bool held_prompt = std::exchange(server_quiet_, socket_is_empty());
-    wrote_since_read_ = false;
+    const auto read_at = std::chrono::steady_clock::now();
+    chunk_had_text_ = false;
     const std::string_view chunk(read_buffer_.data(), size);
     write_raw_log(chunk);
-    // The runtime's receiving side, which holds the line so far, may end it here for a command
-    // that went out after it, when the server had gone quiet on it.
-    if (!report(ReadStarted{.after_quiet = held_prompt, .took_all = server_quiet_})) {
-        co_return Ending::RuntimeGone;
-    }
     replies_.clear();
     telnet_.receive(chunk, vt_, replies_);
     vt_.end_of_chunk();
+    watch_for_quiet(read_at);
     if (runtime_gone_) co_return Ending::RuntimeGone;
     if (replies_.empty()) co_return std::nullopt;
     auto replies = std::make_shared<const std::string>(std::move(replies_));
@@ -366,8 +407,6 @@ ConnectionTask::write(std::shared_ptr<const std::string> bytes) {
 // buffer's worth: a turn whose triggers send many commands costs one system call, not one each.
 asio::awaitable<std::optional<Ending>>
 ConnectionTask::write_with_queued(std::shared_ptr<const std::string> first) {
-    note_whether_still_quiet();
-    wrote_since_read_ = true;
     auto next = outbound_rx_.try_receive();
     if (!next) co_return co_await write(std::move(first));
     std::string joined = first ? *first : std::string();
@@ -454,6 +493,7 @@ void connection_spawn(ConnectionHandle& handle, const asio::any_io_executor& exe
         .raw_capture = handle.raw_capture_,
         .budget = std::move(request.budget),
         .clock = request.clock,
+        .prompt_quiet_gap = request.prompt_quiet_gap,
         .socket_slot = handle.socket_slot_,
         .on_connect = std::exchange(handle.on_connect_, nullptr),
         .shutdown = std::move(shutdown_rx),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/connection/connection_handle.hpp"
+#include "session/connection/limits.hpp"
 #include "session/connection/receive_budget.hpp"
 #include "session/connection/telnet.hpp"
 
@@ -30,6 +31,8 @@ struct ConnectRequest {
     std::shared_ptr<ReceiveBudget> budget{};
     /// The time the telnet side reads for its ping answers and log throttles.
     TelnetState::Now clock = WarningThrottle::Clock::now;
+    /// The server's silence after text left open that makes that text a prompt.
+    std::chrono::milliseconds prompt_quiet_gap = kPromptQuietGap;
 };
 
 /// Starts a new connection task on `executor` (the session's runtime thread) and points
@@ -40,10 +43,10 @@ struct ConnectRequest {
 /// - "Connecting to <host>:<port>..." at once;
 /// - then "Connection failed" when the host does not resolve, the connect is refused or it
 ///   takes longer than `connect_timeout`;
-/// - or "Connected." and `Connected`, then what the server sends (each read's `ReadStarted`, its
-///   text and a `FlushOutput` at its end, GMCP and MSDP), with a `QuietChecked` whenever the
-///   task looks again whether the server went quiet, and at the end `Disconnected` with
-///   "Disconnected." (stopped through the handle) or "Connection lost".
+/// - or "Connected." and `Connected`, then what the server sends (each read's text and a
+///   `FlushOutput` at its end, GMCP and MSDP), with a `ServerWentQuiet` once the server has been
+///   silent for `prompt_quiet_gap` after text it left without a line end, and at the end
+///   `Disconnected` with "Disconnected." (stopped through the handle) or "Connection lost".
 ///
 /// A task stopped while still connecting gives up and reports nothing more: no "Connected.",
 /// no `Connected`, and its `on_connect` never runs. It never reconnects by itself.

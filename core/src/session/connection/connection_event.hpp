@@ -24,26 +24,16 @@ struct Echo {
 struct Connected {};
 /// The connection has ended; a "Disconnected." or "Connection lost" echo follows.
 struct Disconnected {};
-/// A read of the socket starts; what it brought follows. `after_quiet`: the server had sent
-/// nothing after the text the read before it ended with, until the runtime had taken that in or
-/// a command went out, so that text is a prompt. `took_all`: this read took everything the server
-/// had sent, so far as the socket tells.
-struct ReadStarted {
-    bool after_quiet = false;
-    bool took_all = false;
-};
-/// The connection looked again, once the runtime had taken in the last read or as a command goes
-/// out, whether the server has sent nothing after that read: `quiet` while it still has not.
-struct QuietChecked {
-    bool quiet = false;
-};
+/// The server has sent nothing for `kPromptQuietGap` since the last read, and nothing waits in
+/// the socket: a line that read left open is a prompt, and what comes next starts a new line.
+struct ServerWentQuiet {};
 
 /// Everything a connection task reports, in order: its own progress and what the telnet
 /// layer and the VT processor make of the received bytes.
 using ConnectionAction =
-    std::variant<Echo, Connected, Disconnected, ReadStarted, QuietChecked, ReceivedText,
-                 LineStartsOver, FlushOutput, GmcpReceived, MsdpReceived, GmcpEnabled, GmcpDisabled,
-                 MsdpEnabled, MsdpDisabled, PasswordModeStarted, PasswordModeEnded>;
+    std::variant<Echo, Connected, Disconnected, ServerWentQuiet, ReceivedText, LineStartsOver,
+                 FlushOutput, GmcpReceived, MsdpReceived, GmcpEnabled, GmcpDisabled, MsdpEnabled,
+                 MsdpDisabled, PasswordModeStarted, PasswordModeEnded>;
 
 struct ConnectionEvent {
     ConnectionGeneration generation;

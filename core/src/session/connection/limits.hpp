@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 // Bounds on everything a game server can make this client hold.
@@ -46,6 +47,14 @@ constexpr std::size_t kMaxUnprocessedReceivedBytes = 8 * 1024 * 1024;
 /// the runtime takes the first: at 64 KiB they no longer fit the cache, and the line pool runs
 /// dry while the GUI still holds the last chunk.
 constexpr std::size_t kReadBufferBytes = 32768;
+
+/// How long the server must stay silent after text it left without a line end before that text
+/// counts as a prompt (a server that marks none with GA or EOR waits for the player there). The
+/// network splits one write into pieces with gaps too: a segment held back by the sender's
+/// Nagle until our delayed acknowledgement (up to 200 ms for some peers), or one resent after
+/// a loss (the retransmission time-out is at least 200 ms, plus the round trip). A player takes
+/// longer than that to read a prompt and type. Shorter gaps join the pieces into one line.
+constexpr std::chrono::milliseconds kPromptQuietGap{500};
 
 /// Deepest nesting of MSDP tables and arrays read; deeper ones are skipped.
 constexpr std::size_t kMaxMsdpNestingDepth = 64;

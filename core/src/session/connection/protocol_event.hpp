@@ -77,9 +77,9 @@ enum class PartialLineDrop : std::uint8_t {
     Removed,
     /// It goes for the whole line, which follows: more of the line came.
     Replaced,
-    /// It stays as shown, now ended: the runtime asked for the line to end there (a command went
-    /// out after it), and text received next starts a new line.
-    Ended,
+    /// It stays as shown, now a complete prompt: the server went quiet after it, and text
+    /// received next starts a new line.
+    KeptAsPrompt,
 };
 /// The open partial line ends here.
 struct EndPartialLine {

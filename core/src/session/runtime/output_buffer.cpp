@@ -53,20 +53,15 @@ SharedLine OutputBuffer::joined_with_held(const SharedLine& line) const {
     return std::make_shared<const StyledLine>(styled_line_concat(*held_partial_line_, *line));
 }
 
-void OutputBuffer::tell_received_line_ended() {
-    // The receiving side keeps the text of a line that may go on, to deliver it whole; once its
-    // row is closed here, that text must not come back with the rest of the line.
-    line_ends_->request();
-    received_joiner_.close_shown_row();
-}
-
 void OutputBuffer::forget_open_row() {
     open_row_ = OpenRow::None;
     held_partial_line_.reset();
 }
 
 void OutputBuffer::close_open_row() {
-    if (open_row_ == OpenRow::Partial) tell_received_line_ended();
+    // The receiving side keeps the text of a line that may go on, to deliver it whole; once its
+    // row is closed here, that text must not come back with the rest of the line.
+    if (open_row_ == OpenRow::Partial) received_joiner_.close_shown_row();
     forget_open_row();
 }
 
@@ -84,6 +79,8 @@ void OutputBuffer::end_row_before_received(const StyledLine& line) {
 }
 
 void OutputBuffer::place_echo(HeldEcho echo) {
+    // A line the server may still be sending stays one row: the echo waits below it.
+    if (!holding_echoes_ && open_row_ == OpenRow::Partial) echoes_wait_for_row_ = true;
     if (holding_echoes_ || echoes_wait_for_row_) {
         held_echoes_.push_back(std::move(echo));
         return;
@@ -92,12 +89,12 @@ void OutputBuffer::place_echo(HeldEcho echo) {
 }
 
 void OutputBuffer::show_echo(HeldEcho echo) {
-    // Only received text takes a command's echo on its row: a command typed at a prompt. The
-    // receiving side heard of that row's end when the command was sent.
-    if (echo.start == EchoStart::EndsOpenLine || open_row_ == OpenRow::StartUp) {
-        end_main_line();
-    } else {
+    // Only a prompt takes a command's echo on its row: a command typed at it. Text still
+    // arriving gets here only when nothing more of it will show on that row.
+    if (echo.start == EchoStart::ContinuesOpenLine && open_row_ == OpenRow::Prompt) {
         forget_open_row();
+    } else {
+        end_main_line();
     }
     complete_main_line(std::move(echo.line), echo.log);
 }
@@ -159,12 +156,14 @@ void OutputBuffer::replace_partial_line() {
     held_partial_line_.reset();
 }
 
-void OutputBuffer::end_received_row() {
-    if (open_row_ != OpenRow::Partial) return;
-    push(BufferUpdateKind::EndLine);
-    ++line_counter_;
-    forget_open_row();
+void OutputBuffer::keep_row_as_prompt() {
+    if (open_row_ == OpenRow::Partial) open_row_ = OpenRow::Prompt;
     show_echoes_waiting_for_row();
+}
+
+void OutputBuffer::end_received_text() {
+    if (echoes_wait_for_row_) release_held_echoes();
+    if (open_row_ == OpenRow::Partial) open_row_ = OpenRow::Prompt;
 }
 
 void OutputBuffer::show_echoes_waiting_for_row() {
@@ -185,7 +184,7 @@ void OutputBuffer::join_received(connection::ConnectionGeneration generation,
         joined_generation_ = generation;
     }
     for (ReceivedReport& report : reports)
-        received_joiner_.take_in(std::move(report), line_ends_.get(), out);
+        received_joiner_.take_in(std::move(report), out);
     reports.clear();
 }
 
@@ -199,11 +198,7 @@ void OutputBuffer::start_processing(ReceivedText text) {
 
 void OutputBuffer::release_held_echoes() {
     holding_echoes_ = false;
-    // Echoes that waited for a row still open take it for a prompt after all: they go on its
-    // row, and what the connection reads after it starts a new one.
-    if (std::exchange(echoes_wait_for_row_, false) && open_row_ == OpenRow::Partial) {
-        tell_received_line_ended();
-    }
+    echoes_wait_for_row_ = false;
     if (held_echoes_.empty()) return;
     for (HeldEcho& echo : std::exchange(held_echoes_, {}))
         show_echo(std::move(echo));
@@ -218,10 +213,10 @@ void OutputBuffer::commit_line(SharedLine line, const LineRouting& routing,
 void OutputBuffer::commit_partial_line(SharedLine line, const LineRouting& routing,
                                        const PaneRegistry& panes) {
     show_partial_line(std::move(line), routing, panes);
-    // The row goes on: what waits for its end waits on, unless the server has gone quiet on it.
-    if (echoes_wait_for_row_ && open_row_ == OpenRow::Partial &&
-        !line_ends_->held_line_is_prompt()) {
+    // The row may go on: what its prompt triggers echoed, and what waits for its end, waits on.
+    if (open_row_ == OpenRow::Partial && !held_echoes_.empty()) {
         holding_echoes_ = false;
+        echoes_wait_for_row_ = true;
         return;
     }
     release_held_echoes();
@@ -254,9 +249,6 @@ void OutputBuffer::show_partial_line(SharedLine line, const LineRouting& routing
                                      const PaneRegistry& panes) {
     const OpenRow shown = processing_ == ReceivedText::Prompt ? OpenRow::Prompt : OpenRow::Partial;
     processing_ = ReceivedText::Line;
-    // A prompt mark ended the line already: what was asked before it is answered, and no line
-    // end asked for then may cut one that comes later.
-    if (shown == OpenRow::Prompt) line_ends_->clear();
     end_row_before_received(*line);
     if (routing.is_empty()) {
         // With only the main pane nobody needs the whole line later.
@@ -280,30 +272,7 @@ void OutputBuffer::show_partial_line(SharedLine line, const LineRouting& routing
 }
 
 void OutputBuffer::echo_sent_line(std::string_view text, std::span<const std::string> masks) {
-    HeldEcho echo{make_line(mask_text(text, masks), Color::Output{}), EchoStart::ContinuesOpenLine};
-    // A line the server is still sending stays one row and is matched whole: the echo shows
-    // below it once it ends.
-    if (!holding_echoes_ && open_row_ == OpenRow::Partial && !line_ends_->held_line_is_prompt()) {
-        echoes_wait_for_row_ = true;
-    }
-    if (echoes_wait_for_row_) {
-        end_received_line_for_command();
-        place_echo(std::move(echo));
-        return;
-    }
-    // Told before the command goes out, so the connection cannot read the answer first; the echo
-    // itself may wait for the commit of the partial line it ends.
-    const bool ends_partial =
-        holding_echoes_ ? processing_ == ReceivedText::Partial : open_row_ == OpenRow::Partial;
-    if (ends_partial) received_joiner_.close_shown_row();
-    end_received_line_for_command();
-    place_echo(std::move(echo));
-}
-
-void OutputBuffer::end_received_line_for_command() {
-    // Whatever sent it, the answer comes after the text received so far: the line the receiving
-    // side holds now, shown here or still in the chunk under processing, ends when it reads on.
-    line_ends_->request();
+    place_echo({make_line(mask_text(text, masks), Color::Output{}), EchoStart::ContinuesOpenLine});
 }
 
 SharedBufferUpdates OutputBuffer::take_pending() {

@@ -5,7 +5,6 @@
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"
 #include "session/runtime/pane_registry.hpp"
-#include "session/runtime/received_line_ends.hpp"
 #include "session/runtime/received_line_joiner.hpp"
 #include "terminal_text/color.hpp"
 
@@ -125,8 +124,9 @@ enum class ReceivedText {
 };
 
 /// The output a session's runtime has not yet handed to the GUI, and the main pane's line state:
-/// the open (partial) line, line numbers and the most recent lines. Lives on the session's
-/// runtime thread.
+/// the open (partial) line, line numbers and the most recent lines. Main-pane echoes never end a
+/// row of received text that may still go on: they wait below it until its line ends, or until
+/// the server goes quiet on it and it is a prompt. Lives on the session's runtime thread.
 class OutputBuffer {
 public:
     /// Ends an open main line, then appends `text` as complete lines in `role`, one per line
@@ -150,9 +150,12 @@ public:
     /// As `end_partial_line`, for the whole line that follows (more of it came): echoes that
     /// wait for that line to end wait on.
     void replace_partial_line();
-    /// The receiving side ended, as asked, the received line the open row shows: the row stays,
-    /// ended, and received text after it starts a new one.
-    void end_received_row();
+    /// The server went quiet after the received text the open row shows: the row is a complete
+    /// prompt, so a command's echo goes on it and received text after it starts a new one.
+    void keep_row_as_prompt();
+    /// The connection that sent the open row's text is gone: echoes waiting for the row come
+    /// below it, and the row is left as its last text.
+    void end_received_text();
     /// Joins what a read of the connection `generation` brought into the pieces to process,
     /// appended to `out`, as the runtime takes the read up (see `ReceivedLineJoiner`): so the
     /// line held is the one whose row this buffer shows, and text of a row it closed is not
@@ -177,22 +180,13 @@ public:
     /// The local echo of a sent command, masked, in the output colour. It continues an open
     /// prompt line rather than ending it first, so the command shows after the prompt; after an
     /// open line the server is still sending it waits for that line to end and shows below it.
-    /// Called before the command is written, as it asks at once for the received line to end.
     void echo_sent_line(std::string_view text, std::span<const std::string> masks);
-    /// A command goes out unshown (the server echoes it): its answer still starts a new row.
-    void end_received_line_for_command();
 
     /// Applies `op` to the recent line numbered `number`; false when it is no longer kept.
     bool edit_recent_line(std::uint64_t number, LineOperation op);
 
     /// Releases the held partial line (the connection ended).
     void release_held_partial_line() { held_partial_line_.reset(); }
-    /// Where this buffer, the owner of the main pane's open row, asks the receiving side to end
-    /// the line it holds: for every command sent, and whenever it ends the open main line while
-    /// that shows received text that may go on. Shared with the receiving side of each connection.
-    [[nodiscard]] const std::shared_ptr<ReceivedLineEnds>& received_line_ends() const {
-        return line_ends_;
-    }
     [[nodiscard]] bool should_flush() const { return pending_.size() >= kFlushThreshold; }
     [[nodiscard]] const std::vector<BufferUpdate>& pending() const { return pending_; }
     /// The pending updates the session log has not seen yet, oldest first.
@@ -220,7 +214,7 @@ private:
         StartUp,
         /// Received text of a line that may go on.
         Partial,
-        /// A complete prompt.
+        /// A complete prompt: marked, or the server went quiet after it.
         Prompt,
     };
 
@@ -245,7 +239,6 @@ private:
     void show_partial_line(SharedLine line, const LineRouting& routing, const PaneRegistry& panes);
     void complete_main_line(SharedLine line, SessionLogEntry log = SessionLogEntry::Written);
     void end_main_line();
-    void tell_received_line_ended();
     void forget_open_row();
     void close_open_row();
     void end_row_before_received(const StyledLine& line);
@@ -256,10 +249,9 @@ private:
     OpenRow open_row_ = OpenRow::StartUp;
     ReceivedText processing_ = ReceivedText::Line;
     bool holding_echoes_ = false;
-    // Echoes wait for the open row's line, which the server is still sending, to end.
+    // Echoes wait for the open row's line, which the server may still be sending, to end.
     bool echoes_wait_for_row_ = false;
     std::vector<HeldEcho> held_echoes_;
-    std::shared_ptr<ReceivedLineEnds> line_ends_ = std::make_shared<ReceivedLineEnds>();
     ReceivedLineJoiner received_joiner_;
     connection::ConnectionGeneration joined_generation_{};
     SharedLine held_partial_line_;

@@ -104,42 +104,26 @@ void ReceivedLineJoiner::start_over(connection::LineStartsOver starting,
     start_next_line();
 }
 
-void ReceivedLineJoiner::end_held_line(std::vector<ReceivedPiece>& out) {
-    if (shown_) out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::Ended});
+void ReceivedLineJoiner::keep_as_prompt(std::vector<ReceivedPiece>& out) {
+    // Only shown text is a prompt: runs without text go on to the next line.
+    if (!shown_) return;
+    out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::KeptAsPrompt});
     start_next_line();
     pieces_since_ended_ = 0;
 }
 
-void ReceivedLineJoiner::take_in(ReceivedReport report, ReceivedLineEnds* ends,
-                                 std::vector<ReceivedPiece>& out) {
-    const std::size_t first = out.size();
+void ReceivedLineJoiner::take_in(ReceivedReport report, std::vector<ReceivedPiece>& out) {
     if (auto* text = std::get_if<connection::ReceivedText>(&report)) {
         join(std::move(*text), out);
     } else if (const auto* starting = std::get_if<connection::LineStartsOver>(&report)) {
         start_over(*starting, out);
-    } else if (const auto* started = std::get_if<connection::ReadStarted>(&report)) {
-        if (ends) start_read(*ends, started->after_quiet, out);
-    } else if (ends) {
-        ends->read_ended();
-    }
-    if (!ends) return;
-    for (std::size_t at = first; at < out.size(); ++at) {
-        if (const auto* line = std::get_if<connection::ReceivedLine>(&out[at])) {
-            ends->heard(*line);
-        } else if (const auto* partial = std::get_if<connection::PartialLine>(&out[at])) {
-            ends->heard(*partial);
-        }
+    } else {
+        keep_as_prompt(out);
     }
 }
 
 void ReceivedLineJoiner::close_shown_row() {
     if (shown_) closed_bytes_ = shown_bytes_;
-}
-
-void ReceivedLineJoiner::start_read(ReceivedLineEnds& ends, bool after_quiet,
-                                    std::vector<ReceivedPiece>& out) {
-    // A line the server was still sending goes on whole, and the answer follows its end.
-    if (ends.take() && after_quiet) end_held_line(out);
 }
 
 // The piece's first style run goes on the line's open one, and its first link run the line's

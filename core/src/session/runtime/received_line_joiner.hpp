@@ -1,7 +1,6 @@
 #pragma once
 
 #include "session/connection/protocol_event.hpp"
-#include "session/runtime/received_line_ends.hpp"
 #include "session/runtime/received_piece.hpp"
 #include "session/styled_line.hpp"
 
@@ -16,31 +15,28 @@ namespace tarvex_core::session::runtime {
 /// `kMaxLineBytes` there ends after the run that reached it, and the raw form is the line's from
 /// that start. A line is delivered whole however its pieces came: the text a chunk leaves open is
 /// reported at once as the open partial line but kept, and when its line ends the whole line
-/// replaces it. A prompt mark ends the line.
+/// replaces it. A prompt mark ends the line, and so does the server's silence after text it left
+/// open (a prompt without a mark); nothing else does, so the lines never depend on when commands
+/// go out.
 ///
 /// One per connection, fed in the order the connection reports, as the runtime takes each read
 /// up: what it holds is what the runtime's output knows of, so a row the output closes is the
 /// row of the line held. Used on the session's runtime thread.
 class ReceivedLineJoiner {
 public:
-    /// Takes in one report of a read; appends to `out` what that shows or ends. With `ends`, each
-    /// read takes one of its requests (see `start_read`), and the record hears the read's lines
-    /// and its end.
-    void take_in(ReceivedReport report, ReceivedLineEnds* ends, std::vector<ReceivedPiece>& out);
-    /// The output closed the row that shows the line held (a command's echo went on it, or an
-    /// echo or a clear came after it): what follows of that line shows without the row's text.
+    /// Takes in one report; appends to `out` what that shows or ends.
+    void take_in(ReceivedReport report, std::vector<ReceivedPiece>& out);
+    /// The output closed the row that shows the line held (the pane was cleared, or the scripts
+    /// reloaded): what follows of that line shows without the row's text.
     void close_shown_row();
     /// Joins `text` to the line so far; appends to `out` what that shows or ends.
     void join(connection::ReceivedText text, std::vector<ReceivedPiece>& out);
     /// A carriage return made the line start over: the partial line shown goes. A return that
-    /// came before the line was ended on request has nothing left to drop.
+    /// came before the server went quiet on the line has nothing left to drop.
     void start_over(connection::LineStartsOver starting, std::vector<ReceivedPiece>& out);
-    /// The runtime asked for the line so far to end where it stands (a command went out after
-    /// it): its row stays, ended, when it was shown, and what arrives next starts a new line.
-    void end_held_line(std::vector<ReceivedPiece>& out);
-    /// A read starts: it takes one of `ends`' requests, and ends the line held for it when that
-    /// line is a prompt (`after_quiet`, the server having sent nothing after it).
-    void start_read(ReceivedLineEnds& ends, bool after_quiet, std::vector<ReceivedPiece>& out);
+    /// The server went quiet after the line so far: when it was shown, its row stays as a
+    /// complete prompt, and what arrives next starts a new line.
+    void keep_as_prompt(std::vector<ReceivedPiece>& out);
 
 private:
     [[nodiscard]] std::size_t size() const;
@@ -70,7 +66,7 @@ private:
     std::size_t shown_bytes_ = 0;
     // The line's leading bytes that a row the output closed shows.
     std::size_t closed_bytes_ = 0;
-    // The pieces joined since the line was last ended on request, if it was.
+    // The pieces joined since the server last went quiet on a line, if it did.
     std::size_t pieces_since_ended_ = kNeverEnded;
     static constexpr std::size_t kNeverEnded = static_cast<std::size_t>(-1);
 };

@@ -12,10 +12,10 @@ namespace tarvex_core::session::runtime {
 using ReceivedPiece =
     std::variant<connection::ReceivedLine, connection::PartialLine, connection::EndPartialLine>;
 
-/// What a connection reported of a read's text, in order, for the runtime's receiving side to
-/// join into pieces: the read's start, the VT processor's pieces and start-overs, and the read's
-/// end (`FlushOutput`).
-using ReceivedReport = std::variant<connection::ReadStarted, connection::ReceivedText,
-                                    connection::LineStartsOver, connection::FlushOutput>;
+/// What a connection reported of received text, in order, for the runtime's receiving side to
+/// join into pieces: the VT processor's pieces and start-overs, and the server's silence after
+/// text it left open.
+using ReceivedReport =
+    std::variant<connection::ReceivedText, connection::LineStartsOver, connection::ServerWentQuiet>;
 
 } // namespace tarvex_core::session::runtime

@@ -2,7 +2,6 @@
 
 #include "session/connection/connection_event.hpp"
 #include "session/connection/receive_budget.hpp"
-#include "session/runtime/received_line_ends.hpp"
 #include "session/runtime/received_piece.hpp"
 #include "session/runtime/runtime_action.hpp"
 #include "session/runtime/session_event.hpp"
@@ -17,19 +16,17 @@ namespace tarvex_core::session::runtime {
 /// Turns what a connection reports into actions on the session's runtime channel. The reports of
 /// received text of one received chunk become one `ReceivedChunk` action, sent at the chunk's end
 /// or before the first report of another kind, so nothing overtakes what came before it; every
-/// other report is sent as it comes. The text is joined into lines once the runtime takes the
-/// chunk up (`OutputBuffer::join_received`), not here: the connection may read on meanwhile, and
-/// the line held must be the one whose row the output shows. Each batch takes its share of the
+/// other report is sent as it comes. The server's silence after open text goes in order with the
+/// text, as a batch of its own. The text is joined into lines once the runtime takes the chunk
+/// up (`OutputBuffer::join_received`), not here: the connection may read on meanwhile, and the
+/// line held must be the one whose row the output shows. Each batch takes its share of the
 /// receive budget until it has been processed. Used on the session's runtime thread, inside the
 /// connection task's reports.
 class ReceivedTextBatcher {
 public:
-    /// `budget` may be null: the batches then count against nothing. `line_ends`, when given,
-    /// numbers the batches and hears the connection's word on whether the server went quiet;
-    /// each read's start and end then go with its text, for the joining to take one of its
-    /// requests and count the answers the read holds.
-    ReceivedTextBatcher(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
-                        std::shared_ptr<ReceivedLineEnds> line_ends = nullptr);
+    /// `budget` may be null: the batches then count against nothing.
+    ReceivedTextBatcher(RuntimeSender runtime_tx,
+                        std::shared_ptr<connection::ReceiveBudget> budget);
 
     /// Takes one report; false once the runtime channel is closed.
     bool report(connection::ConnectionEvent event);
@@ -42,20 +39,16 @@ private:
 
     RuntimeSender runtime_tx_;
     std::shared_ptr<connection::ReceiveBudget> budget_;
-    std::shared_ptr<ReceivedLineEnds> line_ends_;
     // Room of the lists of processed batches, for the next ones.
     std::shared_ptr<SpareStorage<ReceivedReport>> spare_reports_;
     std::shared_ptr<SpareStorage<ReceivedPiece>> spare_pieces_;
     std::vector<ReceivedReport> reports_;
     std::size_t bytes_ = 0;
-    // A report of text is among `reports_`, not only a read's start or end.
-    bool holds_text_ = false;
     connection::ConnectionGeneration generation_{};
 };
 
 /// A connection's report sender over a new batcher, which its copies share.
 [[nodiscard]] connection::ConnectionEventSender
-batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget,
-                std::shared_ptr<ReceivedLineEnds> line_ends = nullptr);
+batching_sender(RuntimeSender runtime_tx, std::shared_ptr<connection::ReceiveBudget> budget);
 
 } // namespace tarvex_core::session::runtime

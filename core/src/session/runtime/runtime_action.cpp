@@ -108,8 +108,7 @@ RuntimeAction runtime_action_from_connection(connection::ConnectionEvent event) 
             [&](c::Disconnected&) -> RuntimeAction { return action::Disconnected{generation}; },
             // Received text is joined into lines and batched by the receiving side
             // (`ReceivedTextBatcher`), never sent one report at a time.
-            [](c::ReadStarted&) -> RuntimeAction { return action::Nop{}; },
-            [](c::QuietChecked&) -> RuntimeAction { return action::Nop{}; },
+            [](c::ServerWentQuiet&) -> RuntimeAction { return action::Nop{}; },
             [](c::ReceivedText&) -> RuntimeAction { return action::Nop{}; },
             [](c::LineStartsOver&) -> RuntimeAction { return action::Nop{}; },
             [](c::FlushOutput&) -> RuntimeAction { return action::FlushOutput{}; },

@@ -75,8 +75,6 @@ struct ReceivedChunkText {
     /// The read ended with them, so the output is flushed after them.
     bool ends_chunk = false;
     connection::ReceiveBudget::Hold hold;
-    /// Its place among the batches of received text (`ReceivedLineEnds::text_sent`); 0 for none.
-    std::uint64_t number = 0;
 };
 
 /// What a piece holds of the session's memory, as the receive budget counts it.

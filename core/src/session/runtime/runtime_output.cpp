@@ -88,11 +88,7 @@ void runtime_send_line(SessionRuntimeState& state, std::string_view text,
         runtime_echo_warning(state, kNotConnected);
         return;
     }
-    if (state.password_mode) {
-        state.output.end_received_line_for_command();
-    } else {
-        state.output.echo_sent_line(text, masks);
-    }
+    if (!state.password_mode) state.output.echo_sent_line(text, masks);
     auto sent = connection::connection_socket_send(*state.connection,
                                                    connection::OutboundData::command(text));
     if (sent) {

@@ -55,7 +55,7 @@ constexpr auto kWait = 10s;
 using tarvex_platform::variant::Overloaded;
 
 using runtime::JoinedConnectionAction;
-using runtime::ReceivedLineEnds;
+using Clock = std::chrono::steady_clock;
 
 // A connection's report as the runtime's receiving side makes of it.
 struct JoinedEvent {
@@ -71,8 +71,8 @@ std::string describe(const JoinedConnectionAction& action) {
                           [](const ReceivedLine& e) { return "line:" + e.line->text; },
                           [](const PartialLine& e) { return "partial:" + e.line->text; },
                           [](const EndPartialLine& e) {
-                              return e.drop == PartialLineDrop::Ended ? "end-partial:ended"s
-                                                                      : "end-partial"s;
+                              return e.drop == PartialLineDrop::KeptAsPrompt ? "end-partial:prompt"s
+                                                                             : "end-partial"s;
                           },
                           [](const FlushOutput&) { return "flush"s; },
                           [](const GmcpReceived& e) {
@@ -111,12 +111,9 @@ public:
     asio::io_context& io() { return io_; }
     ConnectionHandle& handle() { return *handle_; }
 
-    /// With `line_ends`, the receiving side keeps its line-end record as the runtime's does.
-    void connect(std::string host, std::uint16_t port, ConnectRequest request = {},
-                 std::shared_ptr<ReceivedLineEnds> line_ends = nullptr) {
+    void connect(std::string host, std::uint16_t port, ConnectRequest request = {}) {
         request.host = std::move(host);
         request.port = port;
-        line_ends_ = std::move(line_ends);
         connection_spawn(*handle_, io_.get_executor(), std::move(request));
     }
 
@@ -168,15 +165,14 @@ public:
     void stop_receiving() { events_rx_.reset(); }
 
 private:
-    // As the runtime's receiving side does: the text is joined into lines (anew for each
-    // connection), each read takes a line-end request, and the line-end record hears each read's
-    // lines.
+    // As the runtime's receiving side does: the text is joined into lines, anew for each
+    // connection.
     void hear(ConnectionEvent& event, std::vector<JoinedConnectionAction>& joined) {
         if (event.generation != joined_generation_) {
             joiner_ = runtime::ReceivedLineJoiner{};
             joined_generation_ = event.generation;
         }
-        runtime::join_report(joiner_, line_ends_.get(), std::move(event.action), joined);
+        runtime::join_report(joiner_, std::move(event.action), joined);
     }
 
     // True once the channel is closed.
@@ -194,7 +190,6 @@ private:
     std::optional<channel::MpscReceiver<JoinedEvent>> events_rx_;
     runtime::ReceivedLineJoiner joiner_;
     ConnectionGeneration joined_generation_{};
-    std::shared_ptr<ReceivedLineEnds> line_ends_;
     std::optional<ConnectionHandle> handle_;
     std::vector<JoinedEvent> events_;
 };
@@ -205,9 +200,8 @@ std::string connecting_echo(std::string_view host, std::uint16_t port) {
 
 class ConnectionTest : public ::testing::Test {
 protected:
-    void connect_to_server(ConnectRequest request = {},
-                           std::shared_ptr<ReceivedLineEnds> line_ends = nullptr) {
-        session_.connect("127.0.0.1", server_.port(), std::move(request), std::move(line_ends));
+    void connect_to_server(ConnectRequest request = {}) {
+        session_.connect("127.0.0.1", server_.port(), std::move(request));
         ASSERT_TRUE(session_.run_until([&] { return session_.saw("connected"); }));
     }
     // Sends `text` as one write and waits until the client read it, as a read of its own.
@@ -216,11 +210,13 @@ protected:
         server_.send(text);
         return session_.run_until([&] { return session_.count("flush") > flushes; });
     }
-    // The lines, and the held lines ended where they stood.
-    std::vector<std::string> lines_and_ends() {
+    // The gap between two of the server's writes: the connection runs meanwhile.
+    void pause(std::chrono::milliseconds gap) { session_.io().run_for(gap); }
+    // The lines, and the open text the server's silence made prompts.
+    std::vector<std::string> lines_and_prompts() {
         std::vector<std::string> out;
         for (const std::string& event : session_.log())
-            if (event.starts_with("line:") || event == "end-partial:ended") out.push_back(event);
+            if (event.starts_with("line:") || event == "end-partial:prompt") out.push_back(event);
         return out;
     }
 
@@ -462,146 +458,47 @@ TEST_F(ConnectionTest, ChunkEndsReportTheOpenLineThenFlush) {
     EXPECT_THAT(after_connect, ElementsAre("line:abc", "flush", "partial:prompt> ", "flush"));
 }
 
-// The runtime asks for the line to end when a command went out after the text shown so far:
-// the shown row is ended where it stands and the answer is a line of its own. Each request ends
-// one held line; without one, a line is still delivered whole.
-TEST_F(ConnectionTest, ARequestedLineEndStartsTheNextChunkOnANewLine) {
-    const auto line_ends = std::make_shared<ReceivedLineEnds>();
-    connect_to_server({}, line_ends);
-    server_.send("23H 100M 83V > ");
-    ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:23H 100M 83V > "); }));
-    // Two commands went out: each answer comes with the prompt after it, in one write.
-    line_ends->request();
-    line_ends->request();
-    server_.send("The Temple Of Midgaard\r\n24H 100M 83V > ");
-    ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:24H 100M 83V > "); }));
-    EXPECT_TRUE(session_.saw("line:The Temple Of Midgaard"));
-    EXPECT_EQ(session_.count("end-partial:ended"), 1u);
-    EXPECT_EQ(session_.count("end-partial"), 0u);
-    server_.send_line("You are level 1.");
-    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:You are level 1."); }));
-    EXPECT_EQ(session_.count("end-partial:ended"), 2u);
-    EXPECT_EQ(line_ends->pending(), 0u);
-
-    server_.send("What is your ");
-    ASSERT_TRUE(session_.run_until([&] { return session_.saw("partial:What is your "); }));
-    server_.send_line("sex?");
-    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:What is your sex?"); }));
-    EXPECT_EQ(session_.count("end-partial"), 1u);
-}
-
-// The server answers each command with its lines and a bare prompt; its writes may split an
-// answer anywhere. An answer's line split over two reads comes whole, after one command as after
-// several sent at once, and each answer still starts a row of its own.
-TEST_F(ConnectionTest, AnAnswerSplitOverTwoReadsIsNotCutByTheRequestsOfCommandsSentWithIt) {
-    const auto line_ends = std::make_shared<ReceivedLineEnds>();
-    connect_to_server({}, line_ends);
-    ASSERT_TRUE(read("P> "));
-
-    // One command.
-    line_ends->request();
+// Text the server leaves without a line end is a prompt once it has been silent for the quiet
+// gap after it, and only then; a shorter gap joins the pieces into one line, whatever went out
+// meanwhile. The server's protocol messages are no text: they do not put the prompt off.
+TEST_F(ConnectionTest, OpenTextIsAPromptOnlyOnceTheServerWasQuietForTheGap) {
+    connect_to_server();
     ASSERT_TRUE(read("The Temple Of Mid"));
-    ASSERT_TRUE(read("gaard\r\nP> "));
-    // Nothing asked: the server's next line joins its prompt.
-    ASSERT_TRUE(read("A bird sings.\r\nP> "));
+    ASSERT_THAT(connection_socket_send(session_.handle(), OutboundData::command("look")), IsOk());
+    pause(kPromptQuietGap / 2);
+    ASSERT_TRUE(read("gaard\r\n"));
+    EXPECT_THAT(lines_and_prompts(), ElementsAre("line:The Temple Of Midgaard"));
 
-    // An alias's three commands at once.
-    for (int command = 0; command < 3; ++command)
-        line_ends->request();
-    ASSERT_TRUE(read("You are in a small"));
-    ASSERT_TRUE(read(" room.\r\nP> "));
-    ASSERT_TRUE(read("You are level 1.\r\nP> "));
-    ASSERT_TRUE(read("You have 3 coins.\r\nP> "));
-
-    EXPECT_THAT(lines_and_ends(), ElementsAre("end-partial:ended", "line:The Temple Of Midgaard",
-                                              "line:P> A bird sings.", "end-partial:ended",
-                                              "line:You are in a small room.", "end-partial:ended",
-                                              "line:You are level 1.", "end-partial:ended",
-                                              "line:You have 3 coins."));
-    EXPECT_EQ(line_ends->pending(), 0u);
+    const Clock::time_point prompt_sent = Clock::now();
+    server_.send("24H 100M > ");
+    constexpr std::chrono::milliseconds kTick{50};
+    const auto ticks = 2 * kPromptQuietGap / kTick;
+    for (auto tick = 0 * ticks; tick < ticks && !session_.saw("end-partial:prompt"); ++tick) {
+        server_.send_gmcp("Char.Vitals", R"({"hp":24})");
+        pause(kTick);
+    }
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("end-partial:prompt"); }));
+    EXPECT_GE(Clock::now() - prompt_sent, kPromptQuietGap);
+    EXPECT_LT(Clock::now() - prompt_sent, 2 * kPromptQuietGap);
+    ASSERT_TRUE(read("You go north.\r\n"));
+    EXPECT_THAT(lines_and_prompts(), ElementsAre("line:The Temple Of Midgaard",
+                                                 "end-partial:prompt", "line:You go north."));
 }
 
-// The server answers an alias's three commands in one read, each answer after the prompt that
-// ended the one before, its numbers changed: no request is left over for a later read, so a line
-// that the next two reads split comes whole.
-TEST_F(ConnectionTest, AnswersInOneReadLeaveNoRequestToCutALineALaterReadSplits) {
-    const auto line_ends = std::make_shared<ReceivedLineEnds>();
-    connect_to_server({}, line_ends);
-    ASSERT_TRUE(read("24H 100M 77V > "));
-    for (int command = 0; command < 3; ++command)
-        line_ends->request();
-    ASSERT_TRUE(read("You are in a small room.\r\n24H 100M 76V > You are level 1.\r\n"
-                     "24H 100M 75V > You have 3 coins.\r\n24H 100M 75V > "));
-    EXPECT_EQ(line_ends->pending(), 0u);
-    ASSERT_TRUE(read("A rat arrives.\r\nA do"));
-    ASSERT_TRUE(read("g barks.\r\n24H 100M 75V > "));
-
-    EXPECT_THAT(lines_and_ends(),
-                ElementsAre("end-partial:ended", "line:You are in a small room.",
-                            "line:24H 100M 76V > You are level 1.",
-                            "line:24H 100M 75V > You have 3 coins.",
-                            "line:24H 100M 75V > A rat arrives.", "line:A dog barks."));
-}
-
-// A command goes out while the runtime takes in a read that ends inside a line. The held text
-// is cut only where the server went quiet on it, a prompt: a line whose rest came with the read,
-// or came before the command went out, goes on whole.
-TEST_F(ConnectionTest, ARequestEndsTheHeldLineOnlyWhereTheServerWentQuietOnIt) {
-    const auto line_ends = std::make_shared<ReceivedLineEnds>();
+// While the runtime holds the connection back, the rest of a line waits in the socket: the
+// server was not quiet, however long the wait, so the line comes whole once the runtime catches
+// up.
+TEST_F(ConnectionTest, TextWaitingInTheSocketIsNoQuietAfterTheLineItContinues) {
     const auto budget =
         ReceiveBudget::make(session_.io().get_executor(), kMaxUnprocessedReceivedBytes);
-    connect_to_server({.budget = budget}, line_ends);
-    std::string long_answer;
-    std::vector<std::string> long_lines;
-    while (long_answer.size() < kReadBufferBytes + kReadBufferBytes / 4) {
-        long_lines.push_back(fmt::format("line:Line {:05} of a long answer.", long_lines.size()));
-        long_answer += long_lines.back().substr(5) + "\r\n";
-    }
-    struct Case {
-        std::string read;
-        // Sent while the runtime still takes in `read`, before the command goes out.
-        std::string while_busy;
-        std::string answer;
-        std::vector<std::string> shown;
-    };
-    const std::vector<Case> cases = {
-        {"P> ",
-         "",
-         "The Temple Of Midgaard\r\n",
-         {"end-partial:ended", "line:The Temple Of Midgaard"}},
-        // The answer's text is laid out from its own row's start, not after the prompt's text.
-        {"P> ", "", "\tThe Temple\r\n", {"end-partial:ended", "line:        The Temple"}},
-        {"A bird si", "ngs.\r\n", "", {"line:A bird sings."}},
-        {long_answer, "", "", long_lines},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.read.substr(0, 16));
-        const std::size_t shown_before = lines_and_ends().size();
-        const std::size_t commands_before = server_.lines().size();
-        std::optional<ReceiveBudget::Hold> busy = budget->take(1);
-        ASSERT_TRUE(read(c.read));
-        if (!c.while_busy.empty()) {
-            server_.send(c.while_busy);
-            ASSERT_TRUE(session_.run_until([&] { return server_.script_done(); }));
-        }
-        server_.await_line("look");
-        if (!c.answer.empty()) server_.send(c.answer);
-        // As the runtime sends a command.
-        line_ends->request();
-        ASSERT_THAT(connection_socket_send(session_.handle(), OutboundData::command("look")),
-                    IsOk());
-        budget->nudge();
-        ASSERT_TRUE(
-            session_.run_until([&] { return server_.lines().size() == commands_before + 1; }));
-        busy.reset();
-        ASSERT_TRUE(session_.run_until(
-            [&] { return lines_and_ends().size() >= shown_before + c.shown.size(); }));
-        const std::vector<std::string> shown = lines_and_ends();
-        EXPECT_THAT(
-            std::vector(shown.begin() + static_cast<std::ptrdiff_t>(shown_before), shown.end()),
-            ElementsAreArray(c.shown));
-    }
-    EXPECT_EQ(line_ends->pending(), 0u);
+    connect_to_server({.budget = budget});
+    ASSERT_TRUE(read("A bird si"));
+    std::optional<ReceiveBudget::Hold> busy = budget->take(kMaxUnprocessedReceivedBytes);
+    server_.send("ngs.\r\n");
+    pause(kPromptQuietGap * 3 / 2);
+    busy.reset();
+    ASSERT_TRUE(session_.run_until([&] { return session_.saw("line:A bird sings."); }));
+    EXPECT_THAT(lines_and_prompts(), ElementsAre("line:A bird sings."));
 }
 
 TEST_F(ConnectionTest, LinesAreWholeWhereverTheTcpWritesSplitThem) {

@@ -30,7 +30,7 @@ Outcome receive(const std::vector<std::string_view>& chunks, bool raw_capture) {
     runtime::ReceivedLineJoiner joiner;
     const ProtocolEventSink sink = [&outcome, &joiner](ProtocolEvent report) {
         std::vector<runtime::JoinedProtocolEvent> joined;
-        runtime::join_report(joiner, nullptr, std::move(report), joined);
+        runtime::join_report(joiner, std::move(report), joined);
         for (const runtime::JoinedProtocolEvent& event : joined) {
             if (const auto* line = std::get_if<ReceivedLine>(&event)) {
                 outcome.lines.push_back(*line->line);

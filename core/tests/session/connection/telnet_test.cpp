@@ -62,7 +62,7 @@ struct TelnetHarness {
     runtime::ReceivedLineJoiner joiner;
     ProtocolEventSink sink = [this](ProtocolEvent event) {
         const std::size_t first = raw_events.size();
-        runtime::join_report(joiner, nullptr, std::move(event), raw_events);
+        runtime::join_report(joiner, std::move(event), raw_events);
         for (std::size_t at = first; at < raw_events.size(); ++at)
             events.push_back(describe(raw_events[at]));
     };

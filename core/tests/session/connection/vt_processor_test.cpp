@@ -31,10 +31,10 @@ struct Harness {
     explicit Harness(RawCapture raw = RawCapture::Off)
         : raw_capture(std::make_shared<std::atomic<bool>>(raw == RawCapture::On)) {}
 
-    // The runtime asked for the line so far to end, between chunks.
-    void end_held_line() {
+    // The server went quiet after the line so far, between chunks.
+    void server_went_quiet() {
         std::vector<runtime::ReceivedPiece> pieces;
-        joiner.end_held_line(pieces);
+        joiner.keep_as_prompt(pieces);
         for (runtime::ReceivedPiece& piece : pieces)
             std::visit([&](auto&& item) { events.emplace_back(std::move(item)); }, piece);
     }
@@ -42,10 +42,9 @@ struct Harness {
     std::shared_ptr<std::atomic<bool>> raw_capture;
     std::vector<JoinedProtocolEvent> events;
     runtime::ReceivedLineJoiner joiner;
-    VtProcessor vt{[this](ProtocolEvent event) {
-                       runtime::join_report(joiner, nullptr, std::move(event), events);
-                   },
-                   raw_capture};
+    VtProcessor vt{
+        [this](ProtocolEvent event) { runtime::join_report(joiner, std::move(event), events); },
+        raw_capture};
 
     // Each event as a short text: "line:abc", "partial:abc" (at a chunk end), "prompt:abc" (at
     // a prompt mark), "end-partial", "flush". A line whose start was shown before says how much
@@ -56,25 +55,25 @@ struct Harness {
         };
         std::vector<std::string> out;
         for (const JoinedProtocolEvent& event : events) {
-            out.push_back(std::visit(Overloaded{
-                                         [&](const ReceivedLine& e) {
-                                             return "line" + shown(e.shown_bytes) + e.line->text;
-                                         },
-                                         [&](const PartialLine& e) {
-                                             const bool prompt =
-                                                 e.end == PartialLineEnd::PromptMark;
-                                             return (prompt ? "prompt" : "partial") +
-                                                    shown(e.shown_bytes) + e.line->text;
-                                         },
-                                         [](const EndPartialLine& e) {
-                                             return std::string(e.drop == PartialLineDrop::Ended
-                                                                    ? "end-partial:ended"
-                                                                    : "end-partial");
-                                         },
-                                         [](const FlushOutput&) { return std::string("flush"); },
-                                         [](const auto&) { return std::string("other"); },
-                                     },
-                                     event));
+            out.push_back(
+                std::visit(Overloaded{
+                               [&](const ReceivedLine& e) {
+                                   return "line" + shown(e.shown_bytes) + e.line->text;
+                               },
+                               [&](const PartialLine& e) {
+                                   const bool prompt = e.end == PartialLineEnd::PromptMark;
+                                   return (prompt ? "prompt" : "partial") + shown(e.shown_bytes) +
+                                          e.line->text;
+                               },
+                               [](const EndPartialLine& e) {
+                                   return std::string(e.drop == PartialLineDrop::KeptAsPrompt
+                                                          ? "end-partial:prompt"
+                                                          : "end-partial");
+                               },
+                               [](const FlushOutput&) { return std::string("flush"); },
+                               [](const auto&) { return std::string("other"); },
+                           },
+                           event));
         }
         return out;
     }
@@ -338,23 +337,23 @@ TEST(VtProcessor, PromptMarkEndsThePromptAtOnce) {
                                                      "prompt+3:HP:10> ", "line:look"}));
 }
 
-// The runtime ended the shown row (a command echo continued it): the rest of the server's
-// answer is a line of its own, counted from column 0, and the old text never comes back.
-TEST(VtProcessor, DroppingTheHeldLineStartsTheNextTextOnANewLine) {
+// The server went quiet on the shown row, a prompt without a mark: what it sends next is a line
+// of its own, counted from column 0, and the prompt's text never comes back.
+TEST(VtProcessor, AQuietPromptStartsTheNextTextOnANewLine) {
     Harness h;
     h.vt.feed("\x1B[31m23H 100M 83V > ");
     h.vt.end_of_chunk();
-    h.end_held_line();
+    h.server_went_quiet();
     h.vt.feed("\tThe Temple\r\nnext\n");
-    // The shown row is told to stay, ended where it stands.
+    // The shown row is told to stay, as a complete prompt.
     EXPECT_EQ(h.summary(),
-              (std::vector<std::string>{"partial:23H 100M 83V > ", "flush", "end-partial:ended",
+              (std::vector<std::string>{"partial:23H 100M 83V > ", "flush", "end-partial:prompt",
                                         "line:        The Temple", "line:next"}));
     // The style goes on.
     EXPECT_EQ(h.received_lines()[0]->spans, (std::vector<StyleSpan>{{kRed, 0, 18}}));
 
     Harness empty;
-    empty.end_held_line();
+    empty.server_went_quiet();
     empty.vt.feed("x\n");
     EXPECT_EQ(empty.summary(), (std::vector<std::string>{"line:x"}));
 }

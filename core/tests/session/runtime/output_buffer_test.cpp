@@ -96,6 +96,7 @@ TEST(OutputBuffer, SentEchoContinuesThePromptLineMasked) {
     OutputBuffer out;
     out.end_partial_line();
     out.commit_partial_line(line("Password: "), {}, panes);
+    out.keep_row_as_prompt();
     const std::vector<std::string> masks = {"pw", ""};
     out.echo_sent_line("pw and pw", masks);
     EXPECT_EQ(
@@ -105,9 +106,10 @@ TEST(OutputBuffer, SentEchoContinuesThePromptLineMasked) {
 }
 
 // Received text continues an open partial line, never a complete prompt: a prompt's row ends
-// before the next text, and only a bare line end right after it joins it. Ending the row of a
-// partial line from this side (an echo, a clear) tells the connection to start a new line.
-TEST(OutputBuffer, ReceivedTextStartsANewRowAfterACompletePrompt) {
+// before the next text, and only a bare line end right after it joins it. An echo never ends the
+// row of a line that may go on: it waits below it until the line ends, or until the server goes
+// quiet on it and it is a prompt, whose row takes a command.
+TEST(OutputBuffer, EchoesWaitBelowAnOpenLineAndContinueOnlyAPrompt) {
     using Step = std::function<void(OutputBuffer&, const PaneRegistry&)>;
     const auto partial = [](std::string text, ReceivedText kind) {
         return [text, kind](OutputBuffer& out, const PaneRegistry& panes) {
@@ -127,69 +129,71 @@ TEST(OutputBuffer, ReceivedTextStartsANewRowAfterACompletePrompt) {
     const Step echo = [](OutputBuffer& out, const PaneRegistry&) { out.echo("e", Color::Echo{}); };
     const Step clear = [](OutputBuffer& out, const PaneRegistry&) { out.clear_pane(kMainPaneId); };
     const Step drop = [](OutputBuffer& out, const PaneRegistry&) { out.end_partial_line(); };
-    const Step ended = [](OutputBuffer& out, const PaneRegistry&) { out.end_received_row(); };
+    const Step replaced = [](OutputBuffer& out, const PaneRegistry&) {
+        out.replace_partial_line();
+    };
+    const Step quiet = [](OutputBuffer& out, const PaneRegistry&) { out.keep_row_as_prompt(); };
     struct Case {
         std::string label;
         std::vector<Step> steps;
         Lines expected;
-        /// Ends asked of the line the connection holds.
-        std::uint32_t line_ends;
     };
     const Case cases[] = {
         {"prompt, then a line",
          {partial("I20> ", ReceivedText::Prompt), complete("I21 after")},
-         {"Append:I20> ", "EndLine", "Append:I21 after", "EndLine"},
-         0},
+         {"Append:I20> ", "EndLine", "Append:I21 after", "EndLine"}},
         {"prompt, then a bare line end",
          {partial("HP> ", ReceivedText::Prompt), complete("")},
-         {"Append:HP> ", "Append:", "EndLine"},
-         0},
+         {"Append:HP> ", "Append:", "EndLine"}},
         {"prompt, then a prompt",
          {partial("a> ", ReceivedText::Prompt), partial("b> ", ReceivedText::Prompt)},
-         {"Append:a> ", "EndLine", "Append:b> "},
-         0},
+         {"Append:a> ", "EndLine", "Append:b> "}},
         {"prompt, then a command",
          {partial("a> ", ReceivedText::Prompt), sent("look"), complete("room")},
-         {"Append:a> ", "Append:look", "EndLine", "Append:room", "EndLine"},
-         1},
-        {"partial, then a command",
-         {partial("23H > ", ReceivedText::Partial), sent("look")},
-         {"Append:23H > ", "Append:look", "EndLine"},
-         1},
-        {"partial, then an echo",
-         {partial("23H > ", ReceivedText::Partial), echo},
-         {"Append:23H > ", "EndLine", "Append:e", "EndLine"},
-         1},
+         {"Append:a> ", "Append:look", "EndLine", "Append:room", "EndLine"}},
+        {"partial, then a command, then the rest of its line",
+         {partial("You see a lo", ReceivedText::Partial), sent("look"), replaced,
+          complete("You see a long sword.")},
+         {"Append:You see a lo", "DropOpenLine", "Append:You see a long sword.", "EndLine",
+          "Append:look", "EndLine"}},
+        {"partial, then a command, then more of its line and its end",
+         {partial("You see a lo", ReceivedText::Partial), sent("look"), echo, replaced,
+          partial("You see a long sw", ReceivedText::Partial), replaced,
+          complete("You see a long sword.")},
+         {"Append:You see a lo", "DropOpenLine", "Append:You see a long sw", "DropOpenLine",
+          "Append:You see a long sword.", "EndLine", "Append:look", "EndLine", "Append:e",
+          "EndLine"}},
+        {"partial, then a command, then the server goes quiet",
+         {partial("23H > ", ReceivedText::Partial), sent("look"), quiet},
+         {"Append:23H > ", "Append:look", "EndLine"}},
+        {"partial the server went quiet on, then a command",
+         {partial("23H > ", ReceivedText::Partial), quiet, sent("look"), complete("room")},
+         {"Append:23H > ", "Append:look", "EndLine", "Append:room", "EndLine"}},
+        {"partial the server went quiet on, then a line",
+         {partial("23H > ", ReceivedText::Partial), quiet, complete("You say, 'pong'")},
+         {"Append:23H > ", "EndLine", "Append:You say, 'pong'", "EndLine"}},
+        {"partial, then a command, then a prompt mark ends its line",
+         {partial("HP", ReceivedText::Partial), sent("look"), replaced,
+          partial("HP> ", ReceivedText::Prompt)},
+         {"Append:HP", "DropOpenLine", "Append:HP> ", "Append:look", "EndLine"}},
+        {"partial, then an echo, then the server goes quiet",
+         {partial("23H > ", ReceivedText::Partial), echo, quiet},
+         {"Append:23H > ", "EndLine", "Append:e", "EndLine"}},
+        {"partial, then a command, then a carriage return drops it",
+         {partial("50%", ReceivedText::Partial), sent("look"), drop},
+         {"Append:50%", "DropOpenLine", "Append:look", "EndLine"}},
         {"partial, then a clear",
          {partial("23H > ", ReceivedText::Partial), clear},
-         {"Append:23H > ", "Clear"},
-         1},
+         {"Append:23H > ", "Clear"}},
         {"partial, replaced by its whole line",
          {partial("23H", ReceivedText::Partial), drop, complete("23H > x")},
-         {"Append:23H", "DropOpenLine", "Append:23H > x", "EndLine"},
-         0},
-        {"a command with nothing open",
-         {complete("x"), sent("look")},
-         {"Append:x", "EndLine", "Append:look", "EndLine"},
-         1},
-        {"each command asks for an end of its own",
+         {"Append:23H", "DropOpenLine", "Append:23H > x", "EndLine"}},
+        {"commands with nothing open",
          {complete("x"), sent("look"), sent("score")},
-         {"Append:x", "EndLine", "Append:look", "EndLine", "Append:score", "EndLine"},
-         2},
-        {"a prompt mark answers what was asked before it",
-         {complete("x"), sent("look"), partial("a> ", ReceivedText::Prompt)},
-         {"Append:x", "EndLine", "Append:look", "EndLine", "Append:a> "},
-         0},
-        // The connection ended the line it held, as asked: the row stays and the next line has
-        // one of its own.
-        {"a partial line the connection ended",
-         {partial("23H > ", ReceivedText::Partial), ended, complete("You say, 'pong'")},
-         {"Append:23H > ", "EndLine", "Append:You say, 'pong'", "EndLine"},
-         0},
-        {"a prompt's row is not ended again",
-         {partial("a> ", ReceivedText::Prompt), ended, complete("room")},
-         {"Append:a> ", "EndLine", "Append:room", "EndLine"},
-         0},
+         {"Append:x", "EndLine", "Append:look", "EndLine", "Append:score", "EndLine"}},
+        {"a prompt's row is not ended by the server's quiet",
+         {partial("a> ", ReceivedText::Prompt), quiet, complete("room")},
+         {"Append:a> ", "EndLine", "Append:room", "EndLine"}},
     };
     const PaneRegistry panes;
     for (const Case& c : cases) {
@@ -200,7 +204,6 @@ TEST(OutputBuffer, ReceivedTextStartsANewRowAfterACompletePrompt) {
         for (const Step& step : c.steps)
             step(out, panes);
         EXPECT_EQ(describe(out), c.expected);
-        EXPECT_EQ(out.received_line_ends()->pending(), c.line_ends);
     }
 }
 
@@ -241,49 +244,22 @@ TEST(OutputBuffer, EchoesMadeWhileALineIsProcessedFollowItsCommit) {
     EXPECT_EQ(describe(out), (Lines{"Append:after", "EndLine"}));
 }
 
-// A prompt trigger's command ends the line the connection keeps as soon as it is sent, before
-// the server can answer, though its echo waits for the prompt's row.
-TEST(OutputBuffer, ACommandSentForAPartialLineEndsTheReceivedLineAtOnce) {
+// A prompt trigger's command for text that may go on waits with the row: below the line once it
+// ends, or on the row once the server went quiet on it.
+TEST(OutputBuffer, APromptTriggersCommandForAnOpenLineWaitsForItsRow) {
     const PaneRegistry panes;
     OutputBuffer out;
     out.end_partial_line();
     (void)out.take_pending();
     out.start_processing(ReceivedText::Partial);
     out.echo_sent_line("stand", {});
-    EXPECT_TRUE(out.received_line_ends()->take());
-    out.commit_partial_line(line("You are resting "), {}, panes);
-    EXPECT_EQ(describe(out), (Lines{"Append:You are resting ", "Append:stand", "EndLine"}));
-    EXPECT_FALSE(out.received_line_ends()->take()); // asked once
-}
-
-// A command typed while the server is still sending the open row's line waits below that line;
-// a row the server then goes quiet on is a prompt after all and takes the command on its row.
-TEST(OutputBuffer, ACommandTypedWhileTheOpenLineIsStillArrivingShowsBelowIt) {
-    const PaneRegistry panes;
-    OutputBuffer out;
-    out.end_partial_line();
-    out.commit_partial_line(line("You see a lo"), {}, panes);
-    (void)out.take_pending();
-    out.received_line_ends()->note_server_quiet(false);
-    out.echo_sent_line("look", {});
-    out.echo("noted", Color::Echo{});
-    EXPECT_TRUE(out.pending().empty());
-    EXPECT_EQ(out.received_line_ends()->pending(), 1u);
+    out.commit_partial_line(line("You are resting"), {}, panes);
+    EXPECT_EQ(describe(out), (Lines{"Append:You are resting"}));
     out.start_processing(ReceivedText::Partial);
-    out.commit_partial_line(line("ng sw"), {}, panes);
-    out.start_processing(ReceivedText::Line);
-    out.commit_line(line("ord."), {}, panes);
-    EXPECT_EQ(describe(out), (Lines{"Append:ng sw", "Append:ord.", "EndLine", "Append:look",
-                                    "EndLine", "Append:noted", "EndLine"}));
-    (void)out.take_pending();
-
-    out.commit_partial_line(line("Your choice"), {}, panes);
-    out.echo_sent_line("1", {});
-    out.received_line_ends()->note_server_quiet(true);
-    out.start_processing(ReceivedText::Partial);
-    out.commit_partial_line(line(": "), {}, panes);
-    EXPECT_EQ(describe(out), (Lines{"Append:Your choice", "Append:: ", "Append:1", "EndLine"}));
-    EXPECT_EQ(out.received_line_ends()->pending(), 3u);
+    out.commit_partial_line(line(" > "), {}, panes);
+    out.keep_row_as_prompt();
+    EXPECT_EQ(describe(out),
+              (Lines{"Append:You are resting", "Append: > ", "Append:stand", "EndLine"}));
 }
 
 // A line whose commit never comes (its actions were dropped) holds nothing for good.

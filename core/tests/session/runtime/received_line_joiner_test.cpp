@@ -19,7 +19,7 @@ using connection::kMaxLineBytes;
 using tarvex_records::terminal_text::SharedText;
 
 // A connection's VT processor and the joiner its pieces go to, fed chunk by chunk; between
-// chunks the runtime may end the line held, as it does for a command sent after a prompt.
+// chunks the server may go quiet on the line held, which makes it a prompt.
 class Receiver {
 public:
     explicit Receiver(bool raw_capture = false)
@@ -29,13 +29,13 @@ public:
         vt_.feed(bytes);
         vt_.end_of_chunk();
     }
-    void end_held_line() {
+    void server_went_quiet() {
         std::vector<ReceivedPiece> pieces;
-        joiner_.end_held_line(pieces);
+        joiner_.keep_as_prompt(pieces);
         for (ReceivedPiece& piece : pieces)
             std::visit([&](auto&& item) { events_.emplace_back(std::move(item)); }, piece);
     }
-    /// Each report as "line:text", "partial:text", "end-partial" or "end-partial:ended".
+    /// Each report as "line:text", "partial:text", "end-partial" or "end-partial:prompt".
     [[nodiscard]] std::vector<std::string> summary() const {
         std::vector<std::string> out;
         for (const JoinedProtocolEvent& event : events_) {
@@ -44,8 +44,9 @@ public:
             if (const auto* partial = std::get_if<connection::PartialLine>(&event))
                 out.push_back("partial:" + partial->line->text);
             if (const auto* end = std::get_if<connection::EndPartialLine>(&event))
-                out.push_back(end->drop == connection::PartialLineDrop::Ended ? "end-partial:ended"
-                                                                              : "end-partial");
+                out.push_back(end->drop == connection::PartialLineDrop::KeptAsPrompt
+                                  ? "end-partial:prompt"
+                                  : "end-partial");
         }
         return out;
     }
@@ -63,7 +64,7 @@ private:
     std::vector<JoinedProtocolEvent> events_;
     ReceivedLineJoiner joiner_;
     connection::VtProcessor vt_{[this](connection::ProtocolEvent event) {
-                                    join_report(joiner_, nullptr, std::move(event), events_);
+                                    join_report(joiner_, std::move(event), events_);
                                 },
                                 raw_capture_};
 };
@@ -71,12 +72,12 @@ private:
 const Style kVtReset{};
 const Style kRed{.fg = Color::Ansi{1, false}};
 
-// After the runtime ended the row a prompt showed, the next line counts from its own start: the
-// prompt's bytes take no room under the length limit, and a TAB's columns start at 0.
-TEST(ReceivedLineJoiner, ALineAfterAnEndedRowCountsFromItsOwnStart) {
+// After the server went quiet on a prompt, the next line counts from its own start: the prompt's
+// bytes take no room under the length limit, and a TAB's columns start at 0.
+TEST(ReceivedLineJoiner, ALineAfterAQuietPromptCountsFromItsOwnStart) {
     Receiver receiver;
     receiver.chunk("23H 100M > ");
-    receiver.end_held_line();
+    receiver.server_went_quiet();
     const std::size_t lead = kMaxLineBytes - 2;
     receiver.chunk(std::string(lead, 'a'));
     receiver.chunk("\x1B[31mbcd\x1B[0m\tef\r\n");
@@ -88,32 +89,32 @@ TEST(ReceivedLineJoiner, ALineAfterAnEndedRowCountsFromItsOwnStart) {
     EXPECT_EQ(lines[1].spans.back(), (StyleSpan{kVtReset, 0, 10}));
 }
 
-// A carriage return before the row was ended leaves nothing to start over: the answer is a line
-// of its own after the ended row. One after it starts the answer's line over as usual.
-TEST(ReceivedLineJoiner, AReturnBeforeTheEndedRowStartsNothingOver) {
+// A carriage return before the server went quiet leaves nothing to start over: what follows is a
+// line of its own after the prompt. One after it starts the next line over as usual.
+TEST(ReceivedLineJoiner, AReturnBeforeAQuietPromptStartsNothingOver) {
     Receiver before;
     before.chunk("50%\r");
-    before.end_held_line();
+    before.server_went_quiet();
     before.chunk("done\n");
     EXPECT_EQ(before.summary(),
-              (std::vector<std::string>{"partial:50%", "end-partial:ended", "line:done"}));
+              (std::vector<std::string>{"partial:50%", "end-partial:prompt", "line:done"}));
 
     Receiver after;
     after.chunk("50%");
-    after.end_held_line();
+    after.server_went_quiet();
     after.chunk("60%\r");
     after.chunk("done\n");
     EXPECT_EQ(after.summary(),
-              (std::vector<std::string>{"partial:50%", "end-partial:ended", "partial:60%",
+              (std::vector<std::string>{"partial:50%", "end-partial:prompt", "partial:60%",
                                         "end-partial", "line:done"}));
 }
 
-// The raw form is the line's from its start: without the ended prompt's bytes, and a character
+// The raw form is the line's from its start: without the quiet prompt's bytes, and a character
 // cut between two reads is whole again.
 TEST(ReceivedLineJoiner, TheRawFormIsTheLinesOwnAcrossReads) {
     Receiver receiver(true);
     receiver.chunk("\x1B[32mHP> ");
-    receiver.end_held_line();
+    receiver.server_went_quiet();
     receiver.chunk("\x1B[0mcaf\xC3");
     receiver.chunk("\xA9\tx\r\n");
     const std::vector<StyledLine> lines = receiver.lines();

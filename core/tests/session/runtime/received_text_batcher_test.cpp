@@ -40,7 +40,15 @@ std::string describe(const ReceivedPiece& piece) {
     if (const auto* partial = std::get_if<c::PartialLine>(&piece)) {
         return "partial " + partial->line->text;
     }
-    return "end-partial";
+    switch (std::get<c::EndPartialLine>(piece).drop) {
+    case c::PartialLineDrop::Removed:
+        return "end-partial";
+    case c::PartialLineDrop::Replaced:
+        return "end-partial:replaced";
+    case c::PartialLineDrop::KeptAsPrompt:
+        return "end-partial:prompt";
+    }
+    return "";
 }
 
 // An action as a short text: "chunk 3 [line a, partial b] end" for received text of
@@ -110,6 +118,21 @@ TEST_F(ReceivedTextBatcherTest, TheTextOfAChunkIsOneActionThatNothingOvertakes) 
           {first, c::Disconnected{}},
           {first, c::Echo{"Connection lost"}}},
          {"chunk 1 [line a] end", "Disconnected", "Echo"}},
+        {"a line over two reads",
+         {{first, partial("You go")},
+          {first, c::FlushOutput{}},
+          {first, piece(" north.")},
+          {first, c::FlushOutput{}}},
+         {"chunk 1 [partial You go] end",
+          "chunk 1 [end-partial:replaced, line You go north.] end"}},
+        {"the server's silence after a prompt without a mark",
+         {{first, partial("HP> ")},
+          {first, c::FlushOutput{}},
+          {first, c::ServerWentQuiet{}},
+          {first, piece("You go north.")},
+          {first, c::FlushOutput{}}},
+         {"chunk 1 [partial HP> ] end", "chunk 1 [end-partial:prompt] end",
+          "chunk 1 [line You go north.] end"}},
         {"a replaced connection's text",
          {{first, piece("old")}, {second, piece("new")}, {second, c::FlushOutput{}}},
          {"chunk 1 [line old]", "chunk 2 [line new] end"}},
@@ -143,53 +166,6 @@ TEST_F(ReceivedTextBatcherTest, AClosedRuntimeChannelFailsTheReportThatSendsTheC
     EXPECT_TRUE(batcher_->report({{1}, piece("a")}));
     EXPECT_FALSE(batcher_->report({{1}, c::FlushOutput{}}));
     EXPECT_EQ(budget_->held(), 0u);
-}
-
-// The line-end record hears each read's lines as the runtime takes the read up: answers after
-// prompts within a read take the requests left after the one the read took, and a line of an
-// answer ended lets the next read take the next request; an answer's line still arriving holds
-// it.
-TEST(ReceivedTextBatcherLineEnds, AReadsLinesAnswerTheRequestsWaiting) {
-    auto [tx, rx] = tarvex_platform::channel::make_unbounded<RuntimeAction>();
-    OutputBuffer output;
-    const std::shared_ptr<ReceivedLineEnds>& ends = output.received_line_ends();
-    ReceivedTextBatcher batcher(std::move(tx), nullptr, ends);
-    // Each read's start is the test's own `take`.
-    const auto read = [&](std::vector<c::ConnectionAction> reports) {
-        for (c::ConnectionAction& report : reports)
-            EXPECT_TRUE(batcher.report({{1}, std::move(report)}));
-        EXPECT_TRUE(batcher.report({{1}, c::FlushOutput{}}));
-        // The runtime takes the read in before the next command goes out.
-        while (auto action = rx.try_receive()) {
-            if (auto* chunk = std::get_if<action::ReceivedChunk>(&*action)) {
-                ends->text_seen(chunk->text->number);
-                output.join_received(chunk->generation, chunk->text->reports, chunk->text->pieces);
-            }
-        }
-    };
-
-    for (int command = 0; command < 3; ++command)
-        ends->request();
-    EXPECT_TRUE(ends->take());
-    read({piece("You are in a small room."), piece("P> You are level 1."), partial("P> ")});
-    EXPECT_EQ(ends->pending(), 1u);
-    EXPECT_TRUE(ends->take());
-    EXPECT_EQ(ends->pending(), 0u);
-
-    ends->request();
-    ends->request();
-    EXPECT_TRUE(ends->take());
-    read({partial("You are in a sm")});
-    EXPECT_EQ(ends->pending(), 1u);
-    EXPECT_FALSE(ends->take());
-    read({piece("all room.")});
-    EXPECT_TRUE(ends->take());
-    // A marked prompt ends its line too.
-    ends->request();
-    ends->request();
-    EXPECT_TRUE(ends->take());
-    read({prompt("P> ")});
-    EXPECT_TRUE(ends->take());
 }
 
 } // namespace

@@ -40,8 +40,12 @@ struct MainPane {
             if (open) lines.pop_back();
             open = false;
             break;
-        case BufferUpdateKind::AppendTo:
         case BufferUpdateKind::Clear:
+            if (update.pane_id != kMainPaneId) break;
+            lines.clear();
+            open = false;
+            break;
+        case BufferUpdateKind::AppendTo:
             break;
         }
     }

@@ -1,20 +1,30 @@
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
 #include "session/connection/limits.hpp"
+#include "session/runtime/flood_checker.hpp"
 #include "session/runtime/runtime_thread.hpp"
 #include "testing/flood_server.hpp"
 #include "testing/process_memory.hpp"
 #include "testing/temp_dir.hpp"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +37,8 @@ namespace {
 using tarvex_testing::FloodServer;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
+using testing_support::flood_triggers;
+using testing_support::FloodChecker;
 using Clock = std::chrono::steady_clock;
 
 constexpr SessionId kFloodSession = 11;
@@ -56,85 +68,113 @@ std::size_t flood_lines() {
     return std::max(lines, kFewest);
 }
 
-// The GUI's end of the session, keeping no scrollback: it rebuilds each main-pane row from the
-// batches and checks that the flood's rows come whole, once and in order. Rows that are not
-// flood lines (the connection's notices, the command's echo) are kept aside.
-class FloodChecker {
+// A game server on 127.0.0.1 that sends the flood lines as a real link delivers a server's
+// writes: in pieces of `piece_bytes` that end anywhere in a line (escape sequences included),
+// each after a gap, the gaps going round `kGaps`. After the last line it sends a prompt without
+// a mark, and answers the player's command there. It notes every line the client sends. It hangs
+// up when it is destroyed, which joins its thread.
+class PacedServer {
 public:
-    explicit FloodChecker(std::size_t lines) : lines_(lines) {}
+    static constexpr std::array<std::chrono::milliseconds, 5> kGaps = {
+        std::chrono::milliseconds(1), std::chrono::milliseconds(2), std::chrono::milliseconds(10),
+        std::chrono::milliseconds(30), std::chrono::milliseconds(100)};
+    static constexpr std::string_view kPrompt = "Ready> ";
+    static constexpr std::string_view kCommand = "rest";
+    static constexpr std::string_view kAnswer = "You rest.";
 
-    void apply(const BufferUpdate& update) {
-        if (update.pane_id != kMainPaneId) return;
-        switch (update.kind) {
-        case BufferUpdateKind::Append:
-            if (!open_) row_.clear();
-            row_ += update.line->text;
-            open_ = true;
-            break;
-        case BufferUpdateKind::EndLine:
-            end_row();
-            break;
-        case BufferUpdateKind::DropOpenLine:
-            open_ = false;
-            break;
-        case BufferUpdateKind::AppendTo:
-        case BufferUpdateKind::Clear:
-            break;
+    PacedServer(std::size_t lines, std::size_t piece_bytes)
+        : piece_bytes_(piece_bytes),
+          acceptor_(io_, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)),
+          port_(acceptor_.local_endpoint().port()) {
+        constexpr std::array<std::string_view, 3> kColours = {"32", "1;34", "38;5;208"};
+        for (std::size_t line = 0; line < lines; ++line) {
+            fmt::format_to(std::back_inserter(stream_), "\x1b[{}m{}\x1b[0m\r\n",
+                           kColours[line % kColours.size()], FloodServer::line_text(line));
         }
+        stream_ += kPrompt;
+        acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
+            if (error) return;
+            client_.emplace(std::move(socket));
+            read();
+            send_next_piece();
+        });
+        thread_ = std::thread([this] { io_.run(); });
     }
+    ~PacedServer() {
+        boost::asio::post(io_, [this] {
+            boost::system::error_code ignored;
+            acceptor_.close(ignored);
+            gap_.cancel();
+            if (client_) client_->close(ignored);
+        });
+        thread_.join();
+    }
+    PacedServer(const PacedServer&) = delete;
+    PacedServer& operator=(const PacedServer&) = delete;
 
-    [[nodiscard]] std::size_t next() const { return next_; }
-    [[nodiscard]] bool all_arrived() const { return next_ == lines_; }
-    [[nodiscard]] const std::vector<std::string>& other_rows() const { return other_rows_; }
-    /// For each of `other_rows`, how many flood lines came before it.
-    [[nodiscard]] const std::vector<std::size_t>& other_rows_after() const {
-        return other_rows_after_;
+    [[nodiscard]] std::uint16_t port() const { return port_; }
+    /// Every line the client sent so far, in order; any thread.
+    [[nodiscard]] std::vector<std::string> received() const {
+        std::lock_guard lock(mutex_);
+        return received_;
     }
-    /// Flood lines shown over more than one row.
-    [[nodiscard]] std::size_t split_lines() const { return split_lines_; }
-    [[nodiscard]] const std::vector<std::string>& faults() const { return faults_; }
 
 private:
-    void end_row() {
-        if (!open_) row_.clear();
-        open_ = false;
-        const bool continues = !carried_.empty();
-        std::string row = std::exchange(carried_, {}) + row_;
-        if (next_ < lines_) {
-            const std::string expected = FloodServer::line_text(next_);
-            if (row == expected) {
-                ++next_;
-                return;
+    using tcp = boost::asio::ip::tcp;
+
+    void send_next_piece() {
+        if (sent_ == stream_.size()) return;
+        const std::size_t size = std::min(piece_bytes_, stream_.size() - sent_);
+        boost::asio::async_write(*client_, boost::asio::buffer(stream_.data() + sent_, size),
+                                 [this](boost::system::error_code error, std::size_t written) {
+                                     if (error) return;
+                                     sent_ += written;
+                                     gap_.expires_after(kGaps[pieces_++ % kGaps.size()]);
+                                     gap_.async_wait([this](boost::system::error_code waited) {
+                                         if (!waited) send_next_piece();
+                                     });
+                                 });
+    }
+    void read() {
+        client_->async_read_some(boost::asio::buffer(read_buffer_),
+                                 [this](boost::system::error_code error, std::size_t size) {
+                                     if (error) return;
+                                     take_in({read_buffer_.data(), size});
+                                     read();
+                                 });
+    }
+    void take_in(std::string_view bytes) {
+        for (const char byte : bytes) {
+            if (byte == '\r') continue;
+            if (byte != '\n') {
+                partial_ += byte;
+                continue;
             }
-            // The line's start ended as a row of its own: counted, and the rest joined to it.
-            if (!row.empty() && row.size() < expected.size() && expected.starts_with(row)) {
-                if (!continues) ++split_lines_;
-                carried_ = std::move(row);
-                return;
+            if (partial_ == kCommand) {
+                boost::asio::async_write(*client_, boost::asio::buffer(kAnswerLine),
+                                         [](boost::system::error_code, std::size_t) {});
             }
+            std::lock_guard lock(mutex_);
+            received_.push_back(std::exchange(partial_, {}));
         }
-        if (row.starts_with(kFloodPrefix) && faults_.size() < kMaxFaults) {
-            faults_.push_back("expected \"" + FloodServer::line_text(next_) + "\", got \"" + row +
-                              "\"");
-            return;
-        }
-        other_rows_.push_back(std::move(row));
-        other_rows_after_.push_back(next_);
     }
 
-    static constexpr std::string_view kFloodPrefix = "Flood line";
-    static constexpr std::size_t kMaxFaults = 5;
+    static constexpr std::string_view kAnswerLine = "You rest.\r\n";
 
-    std::size_t lines_;
-    std::size_t next_ = 0;
-    // The GUI shows this row until the session's first output ends it.
-    std::string row_ = "Loading session...";
-    std::string carried_;
-    bool open_ = true;
-    std::size_t split_lines_ = 0;
-    std::vector<std::string> other_rows_;
-    std::vector<std::size_t> other_rows_after_;
-    std::vector<std::string> faults_;
+    std::string stream_;
+    std::size_t sent_ = 0;
+    std::size_t pieces_ = 0;
+    const std::size_t piece_bytes_;
+    boost::asio::io_context io_{1};
+    tcp::acceptor acceptor_;
+    std::optional<tcp::socket> client_;
+    boost::asio::steady_timer gap_{io_};
+    std::array<char, 4096> read_buffer_{};
+    std::string partial_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> received_;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
 };
 
 // A session runtime thread as the GUI starts it, connected to a flood server; the test's own
@@ -144,6 +184,10 @@ protected:
     /// `first` goes to the runtime before it connects.
     void start(std::size_t lines, std::vector<RuntimeAction> first = {}) {
         server_.emplace(lines);
+        start_with(server_->port(), lines, std::move(first));
+    }
+    /// As `start`, for a server of the test's own at `port` that sends `lines` flood lines.
+    void start_with(std::uint16_t port, std::size_t lines, std::vector<RuntimeAction> first = {}) {
         checker_.emplace(lines);
         auto [output_tx, output_rx] =
             tarvex_platform::channel::make_bounded<SessionOutput>(kOutputCapacity);
@@ -163,19 +207,21 @@ protected:
         for (RuntimeAction& action : first)
             send(std::move(action));
         heap_at_start_ = tarvex_testing::heap_bytes_in_use();
-        send(action::Connect{.host = SharedText("127.0.0.1"),
-                             .masks = {},
-                             .on_connect = {},
-                             .port = server_->port()});
+        send(action::Connect{
+            .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = port});
     }
 
-    void TearDown() override {
+    void TearDown() override { close_session(); }
+
+    /// Closes the session and joins its thread; its log is complete afterwards.
+    void close_session() {
         if (!thread_) return;
         (void)runtime_tx_->send(action::Close{});
         // The runtime may be waiting for room in a full output channel.
         while (output_rx_->try_receive()) {
         }
         thread_->thread.join();
+        thread_.reset();
     }
 
     void send(RuntimeAction action) { ASSERT_TRUE(runtime_tx_->send(std::move(action))); }
@@ -317,27 +363,6 @@ TEST_F(RuntimeThreadFloodTest, CommandsTypedWhileALineIsStillArrivingSplitNoLine
         drain_until([&] { return server_->lines_received() >= kCommands; }, kCommandsDeadline));
 }
 
-// One flood line in a hundred fires one of `triggers` triggers (a power of ten up to 10,000),
-// whose template sends the line's number back: trigger j takes the lines numbered
-// (m * triggers + j) * 100.
-std::vector<RuntimeAction> flood_triggers(std::size_t triggers) {
-    const std::size_t digits = std::to_string(triggers).size() - 1;
-    std::vector<RuntimeAction> actions;
-    actions.reserve(triggers);
-    for (std::size_t j = 0; j < triggers; ++j) {
-        // The trigger's own digits lead the literal part, which the matcher looks for first.
-        const std::string own = fmt::format("{:0{}}00", j, digits);
-        const std::string pattern = fmt::format("line (\\d{{{}}}){} of the storm", 5 - digits, own);
-        actions.emplace_back(
-            action::CreateTrigger{.definition = {.patterns = std::vector<std::string>{pattern},
-                                                 .script = "fired $1" + own},
-                                  .creator = {},
-                                  .name = SharedText(fmt::format("flood{}", j)),
-                                  .isolate = std::nullopt});
-    }
-    return actions;
-}
-
 class RuntimeThreadFloodTriggerTest : public RuntimeThreadFloodTest,
                                       public ::testing::WithParamInterface<std::size_t> {};
 
@@ -383,6 +408,115 @@ TEST_P(RuntimeThreadFloodTriggerTest, EveryLineIsOneRowAndEveryFiringFires) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Triggers, RuntimeThreadFloodTriggerTest,
+                         ::testing::Values(std::size_t{100}, std::size_t{10'000}));
+
+// The session log, line by line, checked as the main pane is.
+FloodChecker check_session_log(const std::filesystem::path& logs, std::size_t lines) {
+    FloodChecker checker(lines, FloodChecker::FirstRow::None);
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        for (std::string text; std::getline(in, text);) {
+            checker.apply({BufferUpdateKind::Append, kMainPaneId,
+                           std::make_shared<const StyledLine>(StyledLine{.text = text})});
+            checker.apply({BufferUpdateKind::EndLine, kMainPaneId, nullptr});
+        }
+    }
+    return checker;
+}
+
+class RuntimeThreadPacedTest : public RuntimeThreadFloodTest,
+                               public ::testing::WithParamInterface<std::size_t> {};
+
+// The server's writes reach the client in pieces with gaps of 1 to 100 ms between them, each
+// piece ending inside a line, while triggers send a command for one line in a hundred and the
+// player types now and then. Every line is one row, on the screen and in the session log, and
+// fires its trigger; every echo is a row of its own, a trigger's right below its line; and the
+// prompt the server leaves without a mark takes the command typed once the player has read it.
+// (A benchmark runs the same at 200,000 lines; this size keeps a sanitizer build's run short
+// and still puts some 300 line ends between pieces, each with commands going out around it.)
+TEST_P(RuntimeThreadPacedTest, ALineIsOneRowHoweverTheNetworkSplitsIt) {
+    constexpr std::size_t kLines = 40'000;
+    constexpr std::size_t kPieceBytes = 8 * 1024;
+    constexpr std::size_t kTypedEvery = 1'999;
+    constexpr std::size_t kFiringEvery = 100;
+    constexpr std::size_t kNotices = 3;
+    const std::filesystem::path logs = home_.path() / "ice" / "logs";
+    std::filesystem::create_directories(logs);
+    const PacedServer server(kLines, kPieceBytes);
+    start_with(server.port(), kLines, flood_triggers(GetParam()));
+    std::vector<std::string> typed;
+    // Typed well before the last piece, which brings the prompt: a command typed at the prompt
+    // would go on its row.
+    for (std::size_t at = kTypedEvery; at + kTypedEvery < kLines && checker_->faults().empty();
+         at += kTypedEvery) {
+        ASSERT_TRUE(
+            drain_until([&] { return checker_->next() >= at || !checker_->faults().empty(); }));
+        typed.push_back(fmt::format("{} {:05}", kProbe, at));
+        send(action::CommandInput{SharedText(typed.back())});
+    }
+    ASSERT_TRUE(drain_until([&] {
+        return checker_->open_row() == PacedServer::kPrompt || !checker_->faults().empty();
+    })) << "the stream stopped at line "
+        << checker_->next();
+    // What follows needs the rows whole.
+    ASSERT_THAT(checker_->faults(), ElementsAre());
+    ASSERT_TRUE(checker_->all_arrived());
+    ASSERT_EQ(checker_->split_lines(), 0u);
+
+    // The player reads the prompt for longer than the server's silence takes to make it one.
+    const Clock::time_point read_it = Clock::now() + 2 * connection::kPromptQuietGap;
+    ASSERT_TRUE(drain_until([&] { return Clock::now() >= read_it; }));
+    send(action::CommandInput{SharedText(std::string(PacedServer::kCommand))});
+    const std::string answer(PacedServer::kAnswer);
+    ASSERT_TRUE(
+        drain_until([&] { return checker_->other_rows().back() == answer; }, kCommandsDeadline));
+
+    const auto& rows = checker_->other_rows();
+    ASSERT_GE(rows.size(), kNotices);
+    std::vector<std::string> typed_rows;
+    std::size_t fired_below_its_line = 0;
+    for (std::size_t row = kNotices; row < rows.size(); ++row) {
+        if (rows[row].starts_with("fired ")) {
+            const std::size_t line = std::stoul(rows[row].substr(6));
+            fired_below_its_line += checker_->other_rows_after()[row] == line + 1 ? 1 : 0;
+        } else {
+            typed_rows.push_back(rows[row]);
+        }
+    }
+    const std::size_t firings = kLines / kFiringEvery;
+    EXPECT_EQ(fired_below_its_line, firings);
+    std::vector<std::string> typed_shown = typed;
+    typed_shown.push_back(std::string(PacedServer::kPrompt) + std::string(PacedServer::kCommand));
+    typed_shown.push_back(answer);
+    EXPECT_EQ(typed_rows, typed_shown);
+
+    // The last trigger's command may still be on its way.
+    const std::size_t commands = firings + typed.size() + 1;
+    EXPECT_TRUE(
+        drain_until([&] { return server.received().size() >= commands; }, kCommandsDeadline));
+    std::size_t heard_fired = 0;
+    std::vector<std::string> heard_typed;
+    for (const std::string& command : server.received()) {
+        if (command.starts_with("fired ")) {
+            ++heard_fired;
+        } else {
+            heard_typed.push_back(command);
+        }
+    }
+    EXPECT_EQ(heard_fired, firings);
+    typed.push_back(std::string(PacedServer::kCommand));
+    EXPECT_EQ(heard_typed, typed);
+
+    close_session();
+    const FloodChecker logged = check_session_log(logs, kLines);
+    EXPECT_THAT(logged.faults(), ElementsAre());
+    EXPECT_TRUE(logged.all_arrived());
+    EXPECT_EQ(logged.split_lines(), 0u);
+    EXPECT_EQ(logged.other_rows(), rows);
+    EXPECT_EQ(logged.other_rows_after(), checker_->other_rows_after());
+}
+
+INSTANTIATE_TEST_SUITE_P(Triggers, RuntimeThreadPacedTest,
                          ::testing::Values(std::size_t{100}, std::size_t{10'000}));
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "session/runtime/runtime_thread.hpp"
 
+#include "session/connection/limits.hpp"
 #include "session/connection/protocol_numbers.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
 #include "testing/thread_names.hpp"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -158,12 +160,17 @@ TEST_F(RuntimeThreadTest, WhatAQuietSessionShowedIsInTheLogFileWithinASecond) {
 }
 
 // One step of a scripted exchange: bytes the server writes in one go, or a command the user
-// types once the open last row reads `after`, which the server waits for before going on.
+// types once the open last row reads `after` and they have read it for `reading`, which the
+// server waits for before going on.
 struct ExchangeStep {
     std::string send{};
     std::string type{};
     std::string after{};
+    std::chrono::milliseconds reading{0};
 };
+
+// Longer than the server's silence takes to make a prompt of text left without a line end.
+constexpr auto kReadingAPrompt = 2 * connection::kPromptQuietGap;
 
 struct LineScenario {
     std::string name;
@@ -179,13 +186,22 @@ void PrintTo(const LineScenario& scenario, std::ostream* out) { *out << scenario
 const LineScenario kLineScenarios[] = {
     {"PromptWithoutMarkThenCommandAndAnswer",
      {{.send = "23H 100M 83V > "},
-      {.type = "look", .after = "23H 100M 83V > "},
+      {.type = "look", .after = "23H 100M 83V > ", .reading = kReadingAPrompt},
       {.send = "The Temple Of Midgaard\r\n"}},
      {"23H 100M 83V > look", "The Temple Of Midgaard", "seen The Temple Of Midgaard"},
      {"look", "seen The Temple Of Midgaard"}},
+    // Answered before the server was quiet for long enough, the text is no prompt but the start
+    // of the answer's line: one line, with the command's echo below it.
+    {"PromptWithoutMarkAnsweredWithinTheQuietGap",
+     {{.send = "23H 100M 83V > "},
+      {.type = "look", .after = "23H 100M 83V > "},
+      {.send = "The Temple Of Midgaard\r\n"}},
+     {"23H 100M 83V > The Temple Of Midgaard", "look",
+      "seen 23H 100M 83V > The Temple Of Midgaard"},
+     {"look", "seen 23H 100M 83V > The Temple Of Midgaard"}},
     {"PromptAnsweredThenAnAnswerStartingWithALineEnd",
      {{.send = "What is your sex (M/F)? "},
-      {.type = "m", .after = "What is your sex (M/F)? "},
+      {.type = "m", .after = "What is your sex (M/F)? ", .reading = kReadingAPrompt},
       {.send = "\r\nYou are male.\r\n"}},
      {"What is your sex (M/F)? m", "", "You are male.", "seen You are male."},
      {"m", "seen You are male."}},
@@ -235,6 +251,8 @@ TEST_P(LineScenarioTest, EveryLineShowsOnceInOrderInThePaneTheLogAndTheTriggers)
         if (step.type.empty()) continue;
         ASSERT_TRUE(run_until([&] { return main_.open && main_.lines.back() == step.after; }))
             << ::testing::PrintToString(main_.lines);
+        const auto read_it = std::chrono::steady_clock::now() + step.reading;
+        ASSERT_TRUE(run_until([&] { return std::chrono::steady_clock::now() >= read_it; }));
         send(action::CommandInput{SharedText(step.type)});
     }
     std::vector<std::string> rows = {

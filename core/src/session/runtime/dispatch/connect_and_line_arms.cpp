@@ -70,8 +70,8 @@ void end_open_partial(SessionRuntimeState& state, connection::PartialLineDrop dr
     case connection::PartialLineDrop::Replaced:
         state.output.replace_partial_line();
         return;
-    case connection::PartialLineDrop::Ended:
-        state.output.end_received_row();
+    case connection::PartialLineDrop::KeptAsPrompt:
+        state.output.keep_row_as_prompt();
         return;
     }
 }
@@ -161,9 +161,8 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
         state.receive_budget = connection::ReceiveBudget::make(
             state.executor, connection::kMaxUnprocessedReceivedBytes);
     }
-    connection::ConnectionHandle handle(
-        batching_sender(state.runtime_tx, state.receive_budget, state.output.received_line_ends()),
-        state.raw_capture);
+    connection::ConnectionHandle handle(batching_sender(state.runtime_tx, state.receive_budget),
+                                        state.raw_capture);
     if (connect.on_connect) {
         handle.set_on_connect(
             on_connect_sender(state.runtime_tx, *connect.on_connect, connect.masks));
@@ -173,8 +172,10 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                   .port = connect.port,
                                   .raw_log_path = raw_log_path_for(state),
                                   .budget = state.receive_budget});
-    // The new task is already started; replacing the old handle tells its task to stop.
+    // The new task is already started; replacing the old handle tells its task to stop, and
+    // nothing more of the old one's open line will come.
     state.connection = std::move(handle);
+    state.output.end_received_text();
     runtime_wake_connection(state);
     state.connected = false;
     state.password_mode = false;
@@ -218,7 +219,6 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
     ReceivedChunkProgress& progress = state.received_progress;
     if (progress.chunk != chunk.text.get() || progress.generation != chunk.generation)
         progress = {.chunk = chunk.text.get(), .generation = chunk.generation};
-    state.output.received_line_ends()->text_seen(text.number);
     // Joined as it is taken up, so the line held is the one the output shows: what the work of
     // the chunks before did to its row is known.
     if (!text.reports.empty()) {

@@ -22,6 +22,7 @@ boost::asio::awaitable<DispatchOutcome> dispatch_action(SessionRuntimeState& sta
                                                         action::Disconnected /*disconnected*/) {
     state.connected = false;
     state.password_mode = false;
+    state.output.end_received_text();
     state.output.release_held_echoes();
     session_log_write_open_line(state);
     state.output.release_held_partial_line();

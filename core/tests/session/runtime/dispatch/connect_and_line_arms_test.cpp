@@ -1,5 +1,6 @@
 #include "session/runtime/dispatch/connect_and_line_arms.hpp"
 
+#include "session/connection/limits.hpp"
 #include "session/runtime/automation/automation_registry.hpp"
 #include "session/runtime/dispatch/arms_fixture.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -144,6 +146,9 @@ TEST_F(LineCommitTest, RecentLinesHoldEveryLineOnceInOrder) {
         server_.send(piece);
     ASSERT_TRUE(connect_to(server_.port()));
     ASSERT_TRUE(run_session_until([&] { return state_.output.is_main_line_open(); }));
+    // The player reads the prompt for longer than the server's silence takes to make it one.
+    const auto read_it = std::chrono::steady_clock::now() + 2 * connection::kPromptQuietGap;
+    ASSERT_TRUE(run_session_until([&] { return std::chrono::steady_clock::now() >= read_it; }));
     (void)dispatch(action::SendRaw{SharedText("look")});
     const auto texts = [&] {
         std::vector<std::string> lines;
@@ -258,71 +263,73 @@ std::vector<std::string> main_rows(std::vector<SessionOutput> sent, const Output
     return pane.lines;
 }
 
-// A command goes out between two reads of a line the server is still sending, the second read
-// waiting in the channel: it joins the line, which shows on one row and reaches its trigger
-// whole, and the command's echo comes below it.
+// A command goes out between two reads of a line the server is still sending: the line shows on
+// one row and reaches its trigger whole, and the command's echo comes below it.
 TEST_F(ArmsTest, ACommandBetweenTwoReadsOfALineStillArrivingLeavesTheLineWhole) {
-    using connection::ReadStarted;
     using connection::TextPieceEnd;
     add_trigger(registry(), "^The Temple Of Midgaard$", "say found");
     give_connection(state_);
     (void)received();
     (void)state_.output.take_pending();
-    (void)run_with_follow_ups(
-        chunk_of_reports({ReadStarted{}, text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
-    // The server sent more right after that read.
-    state_.output.received_line_ends()->note_server_quiet(false);
+    (void)run_with_follow_ups(chunk_of_reports({text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
     state_.output.echo_sent_line("look", {});
     (void)run_with_follow_ups(
-        chunk_of_reports({ReadStarted{}, text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}));
+        chunk_of_reports({text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}));
     // Not connected: the trigger's command answers with a warning.
     EXPECT_THAT(main_rows(received(), state_.output),
                 ElementsAre("The Temple Of Midgaard", "look", "Not connected; command not sent"));
 }
 
-// The connection reads on while the runtime works: the second read of a line may wait in the
-// channel while an echo closes the row of the first. The text is joined as the runtime takes it
-// up, so the main pane shows each received byte once, whether the line goes on (its rest shows
-// on a row of its own) or the read ended it where the server went quiet; a line that started
-// over is shown whole.
-TEST_F(ArmsTest, TextAClosedRowShowsIsNotShownAgainByTheReadsThatWaitedBehindTheClose) {
+// An echo made while the open row shows a line the server may still be sending waits below that
+// line, so the main pane shows each received byte once and each line on one row: after its end,
+// after a prompt mark, after the server went quiet on it (a prompt without a mark), or after a
+// carriage return dropped it. A clear of the pane is the one thing that closes such a row early:
+// the rest of its line then shows without the text cleared.
+TEST_F(ArmsTest, AnEchoWaitsBelowTheRowOfALineStillArriving) {
     using connection::LineStartsOver;
-    using connection::ReadStarted;
+    using connection::ServerWentQuiet;
     using connection::TextPieceEnd;
     struct Case {
         const char* name;
-        std::vector<std::vector<ReceivedReport>> reads_after_close;
+        RuntimeAction before_rest;
+        std::vector<std::vector<ReceivedReport>> rest;
         std::vector<std::string> rows;
     };
     const std::string warning = "Not connected; command not sent";
+    const RuntimeAction send = action::SendRaw{SharedText("look")};
+    const RuntimeAction clear = action::PaneClear{.target = {}, .isolate = {}};
     const Case cases[] = {
         {"the line goes on",
-         {{ReadStarted{}, text_piece("ple Of", TextPieceEnd::ChunkEnd)},
-          {ReadStarted{}, text_piece(" Midgaard", TextPieceEnd::LineFeed),
+         send,
+         {{text_piece("ple Of", TextPieceEnd::ChunkEnd)},
+          {text_piece(" Midgaard", TextPieceEnd::LineFeed),
            text_piece("next", TextPieceEnd::LineFeed)}},
-         {"The Tem", warning, "ple Of Midgaard", "next"}},
-        {"ended where the server went quiet",
-         {{ReadStarted{.after_quiet = true}, text_piece("ple Of", TextPieceEnd::ChunkEnd)},
-          {ReadStarted{}, text_piece(" Midgaard", TextPieceEnd::LineFeed),
-           text_piece("next", TextPieceEnd::LineFeed)}},
-         {"The Tem", warning, "ple Of Midgaard", "next"}},
-        {"a prompt",
-         {{ReadStarted{}, text_piece("ple> ", TextPieceEnd::PromptMark)}},
-         {"The Tem", warning, "ple> "}},
+         {"The Temple Of Midgaard", warning, "next"}},
+        {"a prompt mark",
+         send,
+         {{text_piece("ple> ", TextPieceEnd::PromptMark)}},
+         {"The Temple> ", warning}},
+        {"the server went quiet",
+         send,
+         {{ServerWentQuiet{}}, {text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}},
+         {"The Tem", warning, "ple Of Midgaard"}},
         {"started over",
-         {{ReadStarted{}, LineStartsOver{}, text_piece("90%", TextPieceEnd::LineFeed)}},
-         {"The Tem", warning, "90%"}},
+         send,
+         {{LineStartsOver{}, text_piece("90%", TextPieceEnd::LineFeed)}},
+         {warning, "90%"}},
+        {"cleared",
+         clear,
+         {{text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}},
+         {"ple Of Midgaard"}},
     };
     give_connection(state_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         (void)received();
         (void)state_.output.take_pending();
-        (void)dispatch(
-            chunk_of_reports({ReadStarted{}, text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
-        // A warning, like a command's echo, closes the row of the partial line.
-        (void)dispatch(action::SendRaw{SharedText("look")});
-        for (const std::vector<ReceivedReport>& read : c.reads_after_close)
+        (void)dispatch(chunk_of_reports({text_piece("The Tem", TextPieceEnd::ChunkEnd)}));
+        (void)dispatch(RuntimeAction(c.before_rest));
+        for (const std::vector<ReceivedReport>& read : c.rest)
             (void)dispatch(chunk_of_reports(read));
         EXPECT_EQ(main_rows(received(), state_.output), c.rows);
         (void)dispatch(chunk_of_reports({text_piece("---", TextPieceEnd::LineFeed)}));
