@@ -8,6 +8,7 @@
 #include "e2e/gui_driver.hpp"
 #include "entry/gui.hpp"
 #include "entry/run.hpp"
+#include "session/connection/limits.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 #include "testing/run_until.hpp"
@@ -205,6 +206,11 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         ASSERT_TRUE(gui.wait_until([&] {
             return shown_rows().find("What is your sex (M/F)? ") != std::string::npos;
         })) << "the question is not shown";
+        // Read for a while, as a player does: without a prompt mark, the game's silence makes
+        // the question a prompt that takes the answer on its row.
+        const auto read = std::chrono::steady_clock::now() +
+                          2 * tarvex_core::session::connection::kPromptQuietGap;
+        gui.wait_until([&] { return std::chrono::steady_clock::now() >= read; });
         gui.press(*input, Qt::Key_A, Qt::ControlModifier);
         gui.type(*input, "m");
         gui.press(*input, Qt::Key_Return);

@@ -2,6 +2,7 @@
 
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
+#include "session/connection/limits.hpp"
 #include "session/registry/runtime_thread_list.hpp"
 #include "sessions/open_session.hpp"
 #include "sessions/session_records.hpp"
@@ -107,6 +108,14 @@ protected:
             session_message::Input{input::input_message::TextChanged{std::move(text)}}});
         apply(sessions::record_message::Session{
             session_message::Input{input::input_message::Submit{}}});
+    }
+
+    // As a player reads a prompt before typing: a prompt without GA/EOR is one once the game
+    // has been quiet after it for a while.
+    void read_prompt() {
+        const auto read = std::chrono::steady_clock::now() +
+                          2 * tarvex_core::session::connection::kPromptQuietGap;
+        ASSERT_TRUE(run_until([&] { return std::chrono::steady_clock::now() >= read; }));
     }
 
     bool run_until(const std::function<bool()>& done) {

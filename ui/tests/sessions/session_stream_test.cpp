@@ -118,6 +118,7 @@ TEST_F(SessionStreamTest, ThePaneAndTheLogShowEachLineOnceInOrder) {
             const std::vector<std::string> shown = main_rows();
             return !shown.empty() && shown.back() == prompt;
         })) << ::testing::PrintToString(main_rows());
+        read_prompt();
         type(std::string(command));
     }
     const std::vector<std::string> shown = {
@@ -275,7 +276,8 @@ TEST_F(SessionReloadTest, ABarePromptWhosePromptTriggerReloadsIsShownAndLoggedAb
 
 // A game with bare prompts answers commands typed, sent by a trigger and sent by an alias, each
 // answer with its prompt in one write: every answer starts a row of its own, and each prompt
-// shows once, on its own row or with the command typed at it.
+// shows once, on its own row or with the command typed at it. Only the first prompt is read
+// for a while; the answers come at once, sooner than the game's silence would show a prompt.
 TEST_F(SessionStreamTest, EveryAnswerStartsARowWhateverSentTheCommand) {
     using namespace tarvex_records::automations;
     const std::string prompt = "25H 100M 77V (news) (motd) > ";
@@ -310,6 +312,7 @@ TEST_F(SessionStreamTest, EveryAnswerStartsARowWhateverSentTheCommand) {
         });
     };
     ASSERT_TRUE(last_row_is(prompt)) << ::testing::PrintToString(main_rows());
+    read_prompt();
     type("say ping");
     ASSERT_TRUE(shows("You say, 'pong'")) << ::testing::PrintToString(main_rows());
     ASSERT_TRUE(last_row_is(prompt)) << ::testing::PrintToString(main_rows());

@@ -39,6 +39,9 @@ struct ReceivedText {
     bool continues_link = false;
     /// The piece holds a TAB.
     bool has_tabs = false;
+    /// A carriage return came after the piece's text with no text after it yet: the line may
+    /// start over, as a progress count does.
+    bool returned = false;
 };
 /// A carriage return followed by text: the line so far is dropped and starts over.
 struct LineStartsOver {

@@ -304,7 +304,8 @@ void VtProcessor::end_piece(TextPieceEnd end) {
     sink_(ReceivedText{.piece = std::move(piece),
                        .end = end,
                        .continues_link = continues_link,
-                       .has_tabs = has_tabs});
+                       .has_tabs = has_tabs,
+                       .returned = pending_cr_});
     if (end == TextPieceEnd::ChunkEnd || end == TextPieceEnd::RunEnd) {
         room_ -= std::min(room_, size);
     } else {

@@ -161,6 +161,11 @@ void OutputBuffer::keep_row_as_prompt() {
     show_echoes_waiting_for_row();
 }
 
+void OutputBuffer::end_open_row() {
+    end_main_line();
+    if (echoes_wait_for_row_) release_held_echoes();
+}
+
 void OutputBuffer::end_received_text() {
     if (echoes_wait_for_row_) release_held_echoes();
     if (open_row_ == OpenRow::Partial) open_row_ = OpenRow::Prompt;

@@ -153,6 +153,9 @@ public:
     /// The server went quiet after the received text the open row shows: the row is a complete
     /// prompt, so a command's echo goes on it and received text after it starts a new one.
     void keep_row_as_prompt();
+    /// The session breaks off here (the scripts reload): the open row ends, whatever it shows,
+    /// and echoes waiting for it come below it; more of a line still arriving starts a new row.
+    void end_open_row();
     /// The connection that sent the open row's text is gone: echoes waiting for the row come
     /// below it, and the row is left as its last text.
     void end_received_text();
@@ -179,7 +182,7 @@ public:
                              const PaneRegistry& panes);
     /// The local echo of a sent command, masked, in the output colour. It continues an open
     /// prompt line rather than ending it first, so the command shows after the prompt; after an
-    /// open line the server is still sending it waits for that line to end and shows below it.
+    /// open line the server may still be sending it waits for that line to end and shows below it.
     void echo_sent_line(std::string_view text, std::span<const std::string> masks);
 
     /// Applies `op` to the recent line numbered `number`; false when it is no longer kept.

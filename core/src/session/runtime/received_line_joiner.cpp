@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cassert>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace tarvex_core::session::runtime {
@@ -20,6 +23,8 @@ using tarvex_platform::text::is_valid_utf8;
 using tarvex_platform::text::to_valid_utf8_lossy;
 
 constexpr char kTab = '\t';
+// Longer open text is taken for a line in transit, never for a prompt seen before.
+constexpr std::size_t kMaxPromptShapeBytes = 256;
 constexpr std::size_t kTabStopColumns = 8;
 
 bool raw_is_valid(const StyledLine& line) { return !line.raw || is_valid_utf8(*line.raw); }
@@ -57,6 +62,24 @@ void shift_runs(std::vector<Run>& runs, std::size_t from,
     }
 }
 
+// The text with each run of digits as one '0': a status prompt keeps its shape while its numbers
+// change. Text made of digits and blanks alone has none, as it could begin any line.
+std::optional<std::string> prompt_shape(std::string_view text) {
+    if (text.size() > kMaxPromptShapeBytes) return std::nullopt;
+    std::string shape;
+    shape.reserve(text.size());
+    bool marked = false;
+    bool in_digits = false;
+    for (const char c : text) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit || !in_digits) shape.push_back(digit ? '0' : c);
+        in_digits = digit;
+        marked = marked || (!digit && c != ' ' && c != '\t');
+    }
+    if (!marked) return std::nullopt;
+    return shape;
+}
+
 } // namespace
 
 std::size_t ReceivedLineJoiner::size() const {
@@ -88,6 +111,8 @@ void ReceivedLineJoiner::join(connection::ReceivedText text, std::vector<Receive
         return;
     case TextPieceEnd::ChunkEnd:
         show_partial(out);
+        // Text about to start over is no prompt, whatever its shape.
+        if (!text.returned && holds_known_prompt()) keep_as_prompt(out);
         return;
     case TextPieceEnd::PromptMark:
         end_prompt(out);
@@ -107,6 +132,7 @@ void ReceivedLineJoiner::start_over(connection::LineStartsOver starting,
 void ReceivedLineJoiner::keep_as_prompt(std::vector<ReceivedPiece>& out) {
     // Only shown text is a prompt: runs without text go on to the next line.
     if (!shown_) return;
+    remember_prompt();
     out.emplace_back(connection::EndPartialLine{connection::PartialLineDrop::KeptAsPrompt});
     start_next_line();
     pieces_since_ended_ = 0;
@@ -211,6 +237,29 @@ void ReceivedLineJoiner::show_partial(std::vector<ReceivedPiece>& out) {
         connection::PartialLine{copy_line(), connection::PartialLineEnd::ChunkEnd, shown});
     shown_ = true;
     shown_bytes_ = bytes;
+}
+
+const std::string& ReceivedLineJoiner::text() const {
+    return whole_ ? whole_->text : builder_.text;
+}
+
+void ReceivedLineJoiner::remember_prompt() {
+    std::optional<std::string> shape = prompt_shape(text());
+    if (!shape) return;
+    const auto known = std::find(known_prompts_.begin(), known_prompts_.end(), *shape);
+    if (known != known_prompts_.end()) {
+        std::rotate(known_prompts_.begin(), known, known + 1);
+        return;
+    }
+    if (known_prompts_.size() == kKnownPrompts) known_prompts_.pop_back();
+    known_prompts_.insert(known_prompts_.begin(), std::move(*shape));
+}
+
+bool ReceivedLineJoiner::holds_known_prompt() const {
+    if (known_prompts_.empty()) return false;
+    const std::optional<std::string> shape = prompt_shape(text());
+    return shape && std::find(known_prompts_.begin(), known_prompts_.end(), *shape) !=
+                        known_prompts_.end();
 }
 
 void ReceivedLineJoiner::end_line(std::vector<ReceivedPiece>& out) {

@@ -5,6 +5,7 @@
 #include "session/styled_line.hpp"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace tarvex_core::session::runtime {
@@ -17,13 +18,18 @@ namespace tarvex_core::session::runtime {
 /// reported at once as the open partial line but kept, and when its line ends the whole line
 /// replaces it. A prompt mark ends the line, and so does the server's silence after text it left
 /// open (a prompt without a mark); nothing else does, so the lines never depend on when commands
-/// go out.
+/// go out. A prompt the server went quiet on is remembered by its shape (runs of digits alike, as
+/// a status prompt's numbers change): text a later read leaves open that has the shape of one of
+/// the last `kKnownPrompts` is that prompt again and ends at once, so an answer that follows it
+/// sooner than the silence would starts a row of its own.
 ///
 /// One per connection, fed in the order the connection reports, as the runtime takes each read
 /// up: what it holds is what the runtime's output knows of, so a row the output closes is the
 /// row of the line held. Used on the session's runtime thread.
 class ReceivedLineJoiner {
 public:
+    static constexpr std::size_t kKnownPrompts = 8;
+
     /// Takes in one report; appends to `out` what that shows or ends.
     void take_in(ReceivedReport report, std::vector<ReceivedPiece>& out);
     /// The output closed the row that shows the line held (the pane was cleared, or the scripts
@@ -50,6 +56,9 @@ private:
     [[nodiscard]] SharedLine copy_line() const;
     [[nodiscard]] SharedLine without_closed(SharedLine line) const;
     void start_next_line();
+    [[nodiscard]] const std::string& text() const;
+    void remember_prompt();
+    [[nodiscard]] bool holds_known_prompt() const;
 
     // The line so far while it is a single piece, shared as the VT processor made it; otherwise
     // `builder_` holds it.
@@ -69,6 +78,8 @@ private:
     // The pieces joined since the server last went quiet on a line, if it did.
     std::size_t pieces_since_ended_ = kNeverEnded;
     static constexpr std::size_t kNeverEnded = static_cast<std::size_t>(-1);
+    // The shapes of the prompts the server went quiet on, the newest first.
+    std::vector<std::string> known_prompts_;
 };
 
 } // namespace tarvex_core::session::runtime

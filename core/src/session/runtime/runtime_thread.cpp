@@ -94,6 +94,7 @@ void requeue_waiting_actions(asio::io_context& io, SessionRuntimeState& state) {
 
 void reload(asio::io_context& io, SessionRuntimeState& state, const RuntimeThreadStart& start) {
     logging::info(kLog, "Reloading session runtime...");
+    state.output.end_open_row();
     runtime_echo_text(state, "Reloading scripts...");
     // Nobody to tell when this fails: the GUI is gone or the log is broken.
     (void)block_on(io, flush_and_deliver(state));

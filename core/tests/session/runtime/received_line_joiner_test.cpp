@@ -109,6 +109,43 @@ TEST(ReceivedLineJoiner, AReturnBeforeAQuietPromptStartsNothingOver) {
                                         "end-partial", "line:done"}));
 }
 
+// A prompt the server went quiet on is known by its shape: when a read leaves it open again,
+// whatever its numbers, it ends at once and the answer after it is a line of its own. Text that
+// only begins like it, a count about to start over, and a shape of digits alone stay open.
+TEST(ReceivedLineJoiner, APromptSeenQuietEndsAtOnceWhenAReadLeavesItOpenAgain) {
+    struct Case {
+        const char* name;
+        const char* learned;
+        std::vector<const char*> chunks;
+        std::vector<std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"same shape, new numbers",
+         "23H 100M > ",
+         {"You say hi\r\n24H 99M > ", "You smile.\r\n"},
+         {"line:You say hi", "partial:24H 99M > ", "end-partial:prompt", "line:You smile."}},
+        {"only its start",
+         "23H 100M > ",
+         {"24H 99M > and more", " of it\r\n"},
+         {"partial:24H 99M > and more", "end-partial", "line:24H 99M > and more of it"}},
+        {"about to start over", "50% ", {"60% \r", "done\r\n"},
+         {"partial:60% ", "end-partial", "line:done"}},
+        {"digits alone", "100 ", {"100 ", "gold coins\r\n"},
+         {"partial:100 ", "end-partial", "line:100 gold coins"}},
+    };
+    for (const Case& c : cases) {
+        Receiver receiver;
+        receiver.chunk(c.learned);
+        receiver.server_went_quiet();
+        const std::size_t before = receiver.summary().size();
+        for (const char* chunk : c.chunks)
+            receiver.chunk(chunk);
+        const std::vector<std::string> summary = receiver.summary();
+        EXPECT_EQ(std::vector<std::string>(summary.begin() + before, summary.end()), c.after)
+            << c.name;
+    }
+}
+
 // The raw form is the line's from its start: without the quiet prompt's bytes, and a character
 // cut between two reads is whole again.
 TEST(ReceivedLineJoiner, TheRawFormIsTheLinesOwnAcrossReads) {

@@ -309,10 +309,6 @@ TEST_F(ArmsTest, AnEchoWaitsBelowTheRowOfALineStillArriving) {
          send,
          {{text_piece("ple> ", TextPieceEnd::PromptMark)}},
          {"The Temple> ", warning}},
-        {"the server went quiet",
-         send,
-         {{ServerWentQuiet{}}, {text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}},
-         {"The Tem", warning, "ple Of Midgaard"}},
         {"started over",
          send,
          {{LineStartsOver{}, text_piece("90%", TextPieceEnd::LineFeed)}},
@@ -321,6 +317,12 @@ TEST_F(ArmsTest, AnEchoWaitsBelowTheRowOfALineStillArriving) {
          clear,
          {{text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}},
          {"ple Of Midgaard"}},
+        // Last: the silence makes "The Tem" a prompt known by its shape, which would end at once
+        // in the cases after it.
+        {"the server went quiet",
+         send,
+         {{ServerWentQuiet{}}, {text_piece("ple Of Midgaard", TextPieceEnd::LineFeed)}},
+         {"The Tem", warning, "ple Of Midgaard"}},
     };
     give_connection(state_);
     for (const Case& c : cases) {
