@@ -65,6 +65,10 @@ admit_declared_handles(catalogue::RuntimeCatalogue& catalogue,
 
 /// An engine notice in the session's main pane, as echo-coloured lines, one per line feed.
 void engine_echo_text(const ScriptSession& session, std::string_view text);
+/// Why a package or the session's modules are not running: shown as `engine_echo_text` shows
+/// its notices, and kept in the program's log and the session log, where a player who missed it
+/// on screen looks.
+void engine_report_not_running(const ScriptSession& session, std::string_view text);
 
 /// The factory that makes each isolate's package provider for this build; empty without a
 /// package backend.
@@ -153,6 +157,7 @@ public:
 
 private:
     struct Package;
+    // Why a package is not running (see `engine_report_not_running`).
     void echo(const std::string& text);
     void begin(std::size_t order);
     void start_fetching(Package& package);

@@ -873,9 +873,8 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
     } else if (auto stop = main->runtime.worker->take_stop()) {
         std::ignore = report_script_stop(session, IsolateId{}, *stop, limits);
     } else {
-        logging::warn(kLog, "Failed to load main modules: {}", loaded.error().full_text());
-        engine_echo_text(session,
-                         "[packages] failed to load modules \u2014 " + loaded.error().full_text());
+        engine_report_not_running(
+            session, "[packages] failed to load modules \u2014 " + loaded.error().full_text());
     }
     if (main_packages.provider) {
         warn_package_code_import(session, *main_packages.provider, *tables.home_isolates,

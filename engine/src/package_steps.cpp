@@ -71,8 +71,8 @@ held_back_packages(const ScriptSession& session, const PackageLists& lists,
         tarvex_platform::semver::note_min_client_version(check, parsed->name, minimum);
         auto refusal = tarvex_platform::semver::validate_min_version(check, *program);
         if (!refusal) continue;
-        engine_echo_text(session,
-                         fmt::format("[package] {} not loaded \u2014 {}.", parsed->name, *refusal));
+        engine_report_not_running(
+            session, fmt::format("[package] {} not loaded \u2014 {}.", parsed->name, *refusal));
         held.insert(package_key(parsed->owner, parsed->name));
     }
     return held;
@@ -138,6 +138,11 @@ void engine_echo_text(const ScriptSession& session, std::string_view text) {
     session.output.echo_notice(text, Color::Echo{});
 }
 
+void engine_report_not_running(const ScriptSession& session, std::string_view text) {
+    logging::warn(kLog, "session {}: {}", session.id, text);
+    session.output.echo(text, Color::Echo{});
+}
+
 std::set<PackageKey> report_missing_package_params(
     const ScriptSession& session, const PackageLists& lists,
     const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
@@ -150,7 +155,8 @@ std::set<PackageKey> report_missing_package_params(
                 session.home, session.server_name.view(), specifier, params, lookup);
         auto parsed = parse_specifier(specifier);
         if (missing.empty() || !parsed) continue;
-        engine_echo_text(session, fmt::format("[package] {} not loaded: required param(s) {} are "
+        engine_report_not_running(session,
+                                  fmt::format("[package] {} not loaded: required param(s) {} are "
                                               "unset \u2014 configure them in settings",
                                               parsed->name, fmt::join(missing, ", ")));
         reported.insert(package_key(parsed->owner, parsed->name));

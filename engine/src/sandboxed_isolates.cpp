@@ -261,7 +261,9 @@ SandboxedLoads::SandboxedLoads(const BuildContext& build, std::vector<std::strin
 
 SandboxedLoads::~SandboxedLoads() = default;
 
-void SandboxedLoads::echo(const std::string& text) { engine_echo_text(build_.session, text); }
+void SandboxedLoads::echo(const std::string& text) {
+    engine_report_not_running(build_.session, text);
+}
 
 bool SandboxedLoads::take_wake() { return woken_->exchange(false); }
 
@@ -547,9 +549,9 @@ void echo_no_package_backend(const ScriptSession& session,
                              const std::vector<std::string>& specifiers) {
     for (const std::string& specifier : specifiers) {
         auto parsed = parse_specifier(specifier);
-        engine_echo_text(session, fmt::format("[package] {} not loaded: no package backend for "
-                                              "this session",
-                                              parsed ? parsed->name : specifier));
+        engine_report_not_running(session, fmt::format("[package] {} not loaded: no package "
+                                                       "backend for this session",
+                                                       parsed ? parsed->name : specifier));
     }
 }
 

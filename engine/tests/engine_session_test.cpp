@@ -30,6 +30,8 @@ using tarvex_script::package_provider::ProvidedPackage;
 using tarvex_script::testing::FakeProvider;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
 using testing_support::write_file;
 
 constexpr SessionId kEngineSession = 52;
@@ -316,11 +318,16 @@ TEST_F(ScriptSessionTest, WorkAChainAtItsDepthLimitLeavesBehindStartsAtDepthZero
                                         tarvex_core::session::runtime::store::kMaxDeliveryDepth)));
 }
 
-// The session log keeps what the game and the player said; the engine's notices about what
-// loaded show in the pane only.
-TEST_F(ScriptSessionTest, TheSessionLogHoldsNoEngineNotice) {
+// The session log keeps what the game and the player said, and why a package is not running,
+// which the program's log keeps too; the engine's other notices show in the pane only.
+TEST_F(ScriptSessionTest, TheLogsKeepWhyAPackageIsNotRunningAndNoOtherEngineNotice) {
+    const tarvex_testing::LogRecorder& program_log = testing_support::log_recorder();
     std::filesystem::create_directories(server() / "logs");
     write_file(server() / "modules" / "a.js", "globalThis.a = 1;");
+    write_file(server() / "tarvex.lock.json",
+               R"({"packages": [
+                 {"specifier": "tarvex://carol/needs", "mode": {"mode": "auto"}, "trusted": true}
+               ]})");
     use_engine({});
     start();
     connect();
@@ -335,9 +342,11 @@ TEST_F(ScriptSessionTest, TheSessionLogHoldsNoEngineNotice) {
         std::ifstream in(entry.path(), std::ios::binary);
         logged.append(std::istreambuf_iterator<char>(in), {});
     }
+    const std::string not_running = "[package] needs not loaded: required param(s) host are unset";
     EXPECT_NE(logged.find("the gate opens"), std::string::npos) << logged;
+    EXPECT_NE(logged.find(not_running), std::string::npos) << logged;
     EXPECT_EQ(logged.find("Loaded 1 script module."), std::string::npos) << logged;
-    EXPECT_EQ(logged.find("[package]"), std::string::npos) << logged;
+    EXPECT_THAT(program_log.matching(not_running), Not(IsEmpty()));
 }
 
 } // namespace
