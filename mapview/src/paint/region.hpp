@@ -3,7 +3,7 @@
 #include "element/geometry.hpp"
 #include "model/area_trees.hpp"
 
-#include <boost/function_output_iterator.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
 
 #include <cstddef>
 #include <utility>
