@@ -1,10 +1,13 @@
+#include "session/runtime/automation/registry_runner.hpp"
 #include "support/script_session.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -55,6 +58,26 @@ tarvex_records::script_packages::TarvexCapabilities listener_grants() {
     return grants;
 }
 
+constexpr std::chrono::seconds kLoadDeadline{30};
+
+bool wait_for_packages(ScriptSession& scripts) {
+    const auto loaded = [&] {
+        const auto* registry =
+            tarvex_core::session::runtime::automation::find_registry(scripts.session().state());
+        return registry && !registry->triggers.empty() &&
+               scripts.evaluate("source", "typeof globalThis.heard") == "number" &&
+               scripts.evaluate("ear", "typeof globalThis.heard") == "number";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kLoadDeadline;
+    do {
+        scripts.session().queue_lines({}, kLinesPerChunk);
+        scripts.session().run();
+        if (loaded()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 // Received lines through the run loop into a package's script-function trigger that reads the
 // current line, highlights, gags and replaces part of it and emits an event to 10 subscribers
 // in 3 isolates (4 in the package, 4 in a user module, 2 in another package), every line
@@ -81,9 +104,12 @@ void bm_trigger_ops(benchmark::State& state) {
                 state.SkipWithError("scripts not built");
                 break;
             }
-            // The trigger and the subscriptions are made by a first run of the loop.
-            scripts.session().queue_lines({}, kLinesPerChunk);
-            scripts.session().run();
+            // The packages load beside the session, as they do for a player's: the loop runs
+            // until both have run their top level and the trigger they made is in place.
+            if (!wait_for_packages(scripts)) {
+                state.SkipWithError("the packages did not load");
+                break;
+            }
             scripts.session().queue_lines(lines, kLinesPerChunk);
             state.ResumeTiming();
             scripts.session().run();
