@@ -51,7 +51,8 @@ Update tick(State& state, const Tick& beat) {
     if (!beat.sync_generation || state.sync_generation_seen == beat.sync_generation) return shown;
     const std::uint64_t generation = *beat.sync_generation;
     state.sync_generation_seen = generation;
-    state.catalogue = {};
+    // What the sync stored may add or rename maps: the lists follow, and are never left empty.
+    inspector::inspector_rebuild_catalogue(state);
     // The folders and the server listing follow what the sync engine stored.
     std::vector<tarvex_toolkit::task::Task<Message>> fetches;
     if (state.maps) {

@@ -692,18 +692,32 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
         message);
 }
 
+namespace {
+
+void build_catalogue(State& state, const tarvex_maps::model::SharedSnapshot& snapshot) {
+    const auto* area = view::loaded_area(snapshot, state.view->area);
+    AreaCatalogue& catalogue = state.catalogue;
+    if (area == nullptr || catalogue.area == state.view->area) return;
+    const std::set<AreaId>& session_areas = editor_stores(state).session_areas;
+    catalogue = {.area = state.view->area,
+                 .known_tags = area_known_tags(*area),
+                 .exit_targets = std::make_shared<const std::vector<AreaChoice>>(
+                     exit_targets_of(*snapshot, session_areas))};
+}
+
+} // namespace
+
+void inspector_rebuild_catalogue(State& state) {
+    state.catalogue = {};
+    if (state.view) build_catalogue(state, snapshot_of(state));
+}
+
 void inspector_sync(State& state) {
     if (!state.view) return;
     const auto snapshot = snapshot_of(state);
     const auto* area = view::loaded_area(snapshot, state.view->area);
+    build_catalogue(state, snapshot);
     AreaCatalogue& catalogue = state.catalogue;
-    if (area != nullptr && catalogue.area != state.view->area) {
-        const std::set<AreaId>& session_areas = editor_stores(state).session_areas;
-        catalogue = {.area = state.view->area,
-                     .known_tags = area_known_tags(*area),
-                     .exit_targets = std::make_shared<const std::vector<AreaChoice>>(
-                         exit_targets_of(*snapshot, session_areas))};
-    }
     load_inspector_form(state.inspector, {.snapshot = snapshot.get(),
                                           .area = state.view->area,
                                           .selection = &state.view->selection,

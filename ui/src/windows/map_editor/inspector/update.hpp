@@ -13,4 +13,7 @@ namespace tarvex_ui::windows::map_editor::inspector {
 /// Rebuilds the form from the map for the shown area and the selection.
 void inspector_sync(State& state);
 
+/// Lists the shown area's tags and the exits' target maps again, keeping the form as typed.
+void inspector_rebuild_catalogue(State& state);
+
 } // namespace tarvex_ui::windows::map_editor::inspector

@@ -140,9 +140,14 @@ TEST(MapEditorTransferDialogView, AFriendIsChosenAndTheOfferSentOnce) {
     EXPECT_FALSE(sending.message());
 
     folder.sent = true;
-    EXPECT_THAT(element::texts(transfer_body(folder, editor_look())),
+    const auto sent = transfer_body(folder, editor_look());
+    EXPECT_THAT(element::texts(sent),
                 ::testing::ElementsAre("Offer sent. \u201cCaves\u201d transfers when they accept "
-                                       "it from their Friends panel."));
+                                       "it from their Friends panel.",
+                                       "Done"));
+    const auto done = element::find_by_id(sent, "map-editor-transfer-done").message();
+    ASSERT_TRUE(done) << "the confirmation is left by a button, not only by a press beside it";
+    EXPECT_NE(testing::message_if<CloseDialog>(*done), nullptr);
     EXPECT_EQ(
         element::find_by_id(map_editor_dialog_view(folder, editor_look()), "map-editor-dialog")
             .node()

@@ -312,6 +312,33 @@ TEST(InspectorSecretMarks, TheServiceKeepsTheMarksAndTheSyncBringsThemBack) {
         << "the note outlives the reload the sync brings";
 }
 
+// A mark wakes the sync, and what it stores comes back as a new generation of the maps: the
+// exits' lists of target maps are built again from it, not left empty.
+TEST(InspectorSecretMarks, AMarkLeavesTheExitsTargetMapShownAfterTheSyncItWakes) {
+    const std::vector<std::pair<const char*, InspectorMessage>> marks{
+        {"room", im::SetRoomSecret{true}}, {"exit", im::SetExitSecret{0, true}}};
+    for (const auto& [what, mark] : marks) {
+        SCOPED_TRACE(what);
+        SecretsFixture f;
+        f.state.cloud = signed_in_at(f.http.url(""), "maps-token");
+        f.pick(kTown, {MapItem::room(1)});
+        const auto target = [&] {
+            const auto tree = area_inspector_view(f.state, editor_look());
+            const auto list = element::find_by_id(tree, "map-editor-inspector-exit-0-target");
+            const auto* props = list.props<element::PickListProps>();
+            return props != nullptr ? props->selected : std::optional<std::string>();
+        };
+        ASSERT_EQ(target(), "Town");
+        const std::uint64_t before = f.mapper().sync_generation().load();
+        f.finish(f.inspect(mark));
+        ASSERT_TRUE(tarvex_testing::wait_until(std::chrono::seconds(30), [&] {
+            (void)f.send(Tick{});
+            return f.state.sync_generation_seen > before;
+        })) << "the sync never stored the marked revision";
+        EXPECT_EQ(target(), "Town");
+    }
+}
+
 TEST(InspectorSecretMarks, OnlyCloudMapsWhoseSecretsTheUserKeepsOfferTheControls) {
     const map::AreaAccess editing{.can_edit = true};
     const map::AreaAccess with_secrets{.can_edit = true, .include_secrets = true};

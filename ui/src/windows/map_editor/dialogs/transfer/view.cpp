@@ -20,10 +20,13 @@ Message transfer_pressed(TransferMessage message) { return Transfer{std::move(me
 Element<Message> transfer_body(const TransferDialog& dialog, const looks::MapEditorLook& look) {
     const std::string quoted = "\u201c" + dialog.target.name + "\u201d";
     if (dialog.sent) {
+        // The offer is out: what is left is to leave, which a backdrop press alone hides.
         return element::column<Message>(
                    {dialog_text("Offer sent. " + quoted +
                                     " transfers when they accept it from their Friends panel.",
-                                kShareText)})
+                                kShareText),
+                    footer_row({dialog_button(look, "Done", "map-editor-transfer-done",
+                                              ButtonKind::Primary, CloseDialog{})})})
             .spacing(10);
     }
     auto body = element::column<Message>(
