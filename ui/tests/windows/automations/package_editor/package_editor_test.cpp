@@ -290,6 +290,45 @@ TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth)
     EXPECT_EQ(state.local_packages, (std::vector<std::string>{"other"}));
 }
 
+TEST_F(PackageEditorTest, ARenameOrDeleteAnsweredAfterTheUserMovedOnLeavesTheFormOnShow) {
+    struct Case {
+        const char* name;
+        std::vector<package_editor::Message> start;
+        const char* folder_after;
+    };
+    const Case cases[] = {
+        {"rename",
+         {PackageRenamePressed{}, PackageRenameEdited{"kit"}, PackageRenameSubmitted{}},
+         "packages/kit"},
+        {"delete", {PackageDeletePressed{}, PackageDeleteConfirmed{}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home_.file("packages"));
+        home_.write("packages/tools/tarvex.package.json", kManifest);
+        State state = opened();
+        for (std::size_t step = 0; step + 1 < c.start.size(); ++step)
+            (void)drive(state, editor(c.start[step]));
+        // The folder change runs while the user opens an alias form and types into it.
+        Update change = automations_window_update(state, editor(c.start.back()));
+        (void)drive(state, Navigate{NewAlias{}});
+        (void)drive(state, ItemEditor{EditName{"kill"}});
+        std::vector<Message> answers;
+        change.task.run_now([&](Message answer) { answers.push_back(std::move(answer)); });
+        ASSERT_EQ(answers.size(), 1U);
+        (void)drive(state, std::move(answers.front()));
+
+        EXPECT_FALSE(std::filesystem::exists(home_.file("packages/tools")));
+        if (c.folder_after) {
+            EXPECT_TRUE(std::filesystem::exists(home_.file(c.folder_after)));
+        }
+        ASSERT_TRUE(std::holds_alternative<ItemEditorPage>(state.page));
+        EXPECT_EQ(std::get<ItemEditorPage>(state.page).name, "kill");
+        EXPECT_TRUE(state.unsaved_changes);
+        EXPECT_FALSE(state.pending_navigation);
+    }
+}
+
 // The settings section reads what is stored under the package's reference: after a rename the
 // values, the secret and the install entry's flags are found under the new one, none under the
 // old.
