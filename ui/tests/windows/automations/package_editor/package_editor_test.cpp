@@ -248,6 +248,31 @@ TEST_F(PackageEditorTest, ANewPackageStartsFromTheTemplateAndOpensAndANameInUseI
     EXPECT_EQ(state.local_packages, (std::vector<std::string>{"spells", "tools"}));
 }
 
+TEST(NewPackageView, TheHeaderLeadsThePageAndAnErrorStandsBetweenItAndTheNameRow) {
+    namespace element = tarvex_toolkit::element;
+    struct Case {
+        std::optional<std::string> error;
+        std::vector<std::string> first_texts;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"New package", "Author a shareable tarvex:// package", "Name"}},
+        {"Failed to create package: disk full",
+         {"New package", "Author a shareable tarvex:// package",
+          "Failed to create package: disk full", "Name"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.value_or("no error"));
+        const State state = make_state({.id = {}, .server_name = "ice"});
+        const auto view = package_editor::new_package_view(state, {.name = "", .error = c.error});
+        std::vector<std::string> texts = element::texts(view);
+        ASSERT_GE(texts.size(), c.first_texts.size());
+        texts.resize(c.first_texts.size());
+        EXPECT_EQ(texts, c.first_texts);
+        EXPECT_TRUE(element::find_by_id(view, "automations-new-package-create").message())
+            << "an empty name can still be submitted";
+    }
+}
+
 TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth) {
     namespace script_packages = tarvex_records::script_packages;
     ASSERT_TRUE(script_packages::package_lock_upsert(home_.home(), "ice", "tarvex://local/tools",
