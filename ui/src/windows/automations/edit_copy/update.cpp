@@ -3,7 +3,6 @@
 #include "account/records/account_snapshot.hpp"
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/edit_copy/tasks.hpp"
-#include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_settings/update.hpp"
 
@@ -95,7 +94,8 @@ Update handle(State& state, EditCopyFinished finished) {
     std::vector<Task> tasks;
     tasks.push_back(package_settings::reload_local_packages(state).task);
     tasks.push_back(package_settings::reload_installed_packages(state).task);
-    tasks.push_back(package_editor::package_editor_open(state, name).task);
+    // Asked, not opened: the unsaved-edits guard holds it back while a form has typed text.
+    tasks.push_back(task::done(automations::Message(Navigate{SelectPackage{name}})));
     tasks.push_back(show_status(state, std::move(toast)));
     Task all = task::batch(std::move(tasks));
     if (*finished.outcome == CopyOutcome::LeftDisabled) {

@@ -653,7 +653,10 @@ Update handle(State& state, PackageRenamed renamed) {
     std::vector<Task> tasks;
     tasks.push_back(package_settings::reload_local_packages(state).task);
     tasks.push_back(package_settings::reload_installed_packages(state).task);
-    if (shown) tasks.push_back(package_editor_open(state, renamed.to).task);
+    // The renamed package's page follows it only while on show, and waits behind unsaved edits.
+    if (is_open(state, renamed.from)) {
+        tasks.push_back(task::done(automations::Message(Navigate{SelectPackage{renamed.to}})));
+    }
     tasks.push_back(show_status(state, "Renamed to " + renamed.to + "."));
     Update update{.task = task::batch(std::move(tasks)), .request = std::nullopt};
     if (*renamed.installs_moved)
@@ -696,8 +699,10 @@ Update handle(State& state, PackageDeleted deleted) {
         if (shown) page.package_status_text = "Delete failed: " + *deleted.failure;
         return {};
     }
-    if (shown) {
-        reset_page(page);
+    if (shown) reset_page(page);
+    // Only the deleted package's own page gives way to the home page; its edits went with it.
+    if (is_open(state, deleted.name)) {
+        state.unsaved_changes = false;
         static_cast<void>(show_page(state, selection::Overview{}, OverviewPage{}));
     }
     std::vector<Task> tasks;

@@ -458,13 +458,12 @@ Element files_area(const State& state) {
 Element new_package_view(const State& state, const NewPackagePage& page) {
     const BlockLook& look = state.look->blocks;
     auto column = element::column<WindowMessage>().spacing(16);
-    auto top = element::column<WindowMessage>().spacing(16);
-    top.push(blocks::page_heading<WindowMessage>(look,
-                                                 {.status = std::nullopt,
-                                                  .title = "New package",
-                                                  .caption = "Author a shareable tarvex:// package",
-                                                  .trailing = std::nullopt,
-                                                  .action = std::nullopt}));
+    column.push(blocks::page_heading<WindowMessage>(
+        look, {.status = std::nullopt,
+               .title = "New package",
+               .caption = "Author a shareable tarvex:// package",
+               .trailing = std::nullopt,
+               .action = std::nullopt}));
     if (page.error) {
         column.push(body_text(*page.error, look.theme.danger).id("automations-new-package-error"));
     }

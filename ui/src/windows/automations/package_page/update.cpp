@@ -128,6 +128,16 @@ Update handle(State& state, InstalledPackageRated rated) {
     return {};
 }
 
+// A package without its sandbox asks no consent: what waited for one is no longer held. A
+// version that needs a newer program stays held whatever the sandbox.
+void drop_consent_hold(updates::UpdatesState& updates, const std::string& specifier) {
+    updates.consent_blocked.erase(specifier);
+    const auto& held = updates.held_back;
+    if (held && held->specifier == specifier && !held->min_version_message) {
+        updates.held_back.reset();
+    }
+}
+
 Update handle(State& state, RequestRemoveSandbox) {
     if (state.advanced_scripting) state.package_page.sandbox_confirmation = true;
     return {};
@@ -164,6 +174,7 @@ Update handle(State& state, PackageSandboxSet set) {
     const auto entry = std::ranges::find(state.installed_packages, set.specifier,
                                          &script_packages::LockedPackage::specifier);
     if (entry != state.installed_packages.end()) entry->trusted = set.removed;
+    if (set.removed) drop_consent_hold(state.updates, set.specifier);
     const std::string_view name = package_index::last_path_segment(set.specifier);
     return reloading_sessions(
         state,

@@ -7,7 +7,6 @@
 #include "blocks/small_text.hpp"
 #include "markdown/view.hpp"
 #include "windows/automations/discover/view.hpp"
-#include "windows/automations/edit_copy/view.hpp"
 #include "windows/automations/install/permission_lines.hpp"
 #include "windows/automations/install/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
@@ -549,7 +548,6 @@ Element package_detail_view(const State& state, std::string_view specifier) {
         column.push(std::move(*dependencies));
     }
     column.push(readme_and_source(state));
-    if (auto copy = edit_copy::edit_copy_view(state, specifier)) column.push(std::move(*copy));
     column.push(uninstall::package_actions_view(state, specifier));
     return blocks::page_container(column);
 }

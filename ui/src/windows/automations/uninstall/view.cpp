@@ -1,6 +1,7 @@
 #include "windows/automations/uninstall/view.hpp"
 
 #include "blocks/small_text.hpp"
+#include "windows/automations/edit_copy/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
 
 #include <fmt/format.h>
@@ -114,7 +115,9 @@ Element package_actions_view(const State& state, std::string_view specifier) {
     const std::string title(package_index::last_path_segment(specifier));
     const std::vector<std::string> needing =
         package_index::package_needed_dependents(index, specifier);
-    auto column = element::column<M>({blocks::small_text(look, "Actions")}).spacing(10);
+    auto column = element::column<M>({blocks::small_text(look, "Actions"),
+                                      edit_copy::edit_copy_view(state, specifier)})
+                      .spacing(10);
     if (!needing.empty()) {
         column.push(element::column<M>(
                         {body_text("Remove standalone install", look.text, 13),

@@ -184,6 +184,11 @@ Update areas_written(State& state, AreasWritten done) {
     }
     const auto disabled = done.after.snapshot ? done.after.snapshot->disabled_areas : nullptr;
     take_published(state, std::move(done.after));
+    // The tick is to load the inspector again for changes made elsewhere.
+    const auto reload_inspector = [&] {
+        state.inspector_area_rev = shown_area_revision(state);
+        return Update{};
+    };
     return std::visit(Overloaded{
                           [&](const area_write::SetActive&) {
                               if (!disabled) return Update{};
@@ -194,11 +199,8 @@ Update areas_written(State& state, AreasWritten done) {
                               show_after_delete(state, done.shown_next);
                               return Update{};
                           },
-                          // The tick is to load the inspector again for changes made elsewhere.
-                          [&](const auto&) {
-                              state.inspector_area_rev = shown_area_revision(state);
-                              return Update{};
-                          },
+                          [&](const area_write::Rename&) { return reload_inspector(); },
+                          [&](const area_write::Move&) { return reload_inspector(); },
                       },
                       done.write);
 }

@@ -149,7 +149,7 @@ Update inspector_set_secret_marks(State& state, mapper::SecretMarks marks, bool 
     return {.task = std::move(tasks), .request = {}};
 }
 
-Update inspector_secret_entry(State& state, const InspectorMessage& entry) {
+Update inspector_secret_entry(State& state, const SecretEntry& entry) {
     using tarvex_platform::variant::Overloaded;
     // The controls show only where marking is allowed: a message from elsewhere changes
     // nothing, not even the form's flag.
@@ -216,7 +216,6 @@ Update inspector_secret_entry(State& state, const InspectorMessage& entry) {
                 }
                 return inspector_set_secret_marks(state, std::move(marks), true);
             },
-            [](const auto&) { return Update{}; },
         },
         entry);
 }

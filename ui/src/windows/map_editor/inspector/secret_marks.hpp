@@ -6,6 +6,7 @@
 #include "windows/map_editor/update.hpp"
 
 #include <string>
+#include <variant>
 
 // Marking rooms, exits, labels, shapes and properties secret from the inspector: applied to
 // the map in memory at once, then stored by the cloud; a refusal takes exactly its own items
@@ -26,13 +27,20 @@ void drop_unchanged_marks(tarvex_maps::mapper::SecretMarks& marks,
                           const tarvex_maps::model::AreaIndex& area);
 
 /// Marks (or unmarks) what `marks` names when the rules allow: the note cleared, the map changed
-/// before the next message (the form once it answers), the cloud's call started. With `report`, nothing left to change reads
-/// "Nothing changed".
+/// before the next message (the form once it answers), the cloud's call started. With `report`,
+/// nothing left to change reads "Nothing changed".
 [[nodiscard]] Update
 inspector_set_secret_marks(State& state, tarvex_maps::mapper::SecretMarks marks, bool report);
 
+/// The inspector's secret controls.
+using SecretEntry =
+    std::variant<inspector_message::SetRoomSecret, inspector_message::SetExitSecret,
+                 inspector_message::SetLabelSecret, inspector_message::SetShapeSecret,
+                 inspector_message::SetPropertySecret, inspector_message::SetAreaPropertySecret,
+                 inspector_message::SetSelectionSecret>;
+
 /// One of the inspector's secret controls: the marks it names, sent as above.
-[[nodiscard]] Update inspector_secret_entry(State& state, const InspectorMessage& entry);
+[[nodiscard]] Update inspector_secret_entry(State& state, const SecretEntry& entry);
 
 /// The cloud's answer: the sync woken and, with `report`, what changed; or the refusal shown
 /// and the marks taken back as above.

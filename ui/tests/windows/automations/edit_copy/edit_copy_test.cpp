@@ -3,7 +3,9 @@
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/edit_copy/tasks.hpp"
 #include "windows/automations/edit_copy/view.hpp"
+#include "windows/automations/package_page/view.hpp"
 #include "windows/automations/updates/account_fixture.hpp"
+#include "windows/automations/view.hpp"
 #include "windows/automations/window_driver.hpp"
 
 #include <gmock/gmock.h>
@@ -77,11 +79,9 @@ protected:
         (void)drive(state, Loading{ReloadLocalPackages{}});
         (void)drive(state, Loading{ReloadInstalledPackages{}});
         (void)drive(state, Navigate{OpenInstalledPackage{specifier}});
-        const auto view = edit_copy::edit_copy_view(state, specifier);
-        EXPECT_TRUE(view);
-        const auto press =
-            view ? element::find_by_id(*view, "automations-package-edit-copy").message()
-                 : std::nullopt;
+        const auto press = element::find_by_id(edit_copy::edit_copy_view(state, specifier),
+                                               "automations-package-edit-copy")
+                               .message();
         EXPECT_TRUE(press);
         if (press) (void)drive(state, *press);
         return state;
@@ -125,6 +125,83 @@ TEST_F(EditCopyTest, WritesTheRunningVersionAsALocalPackageThatTakesTheOriginals
     EXPECT_EQ(specifiers, (std::vector<std::string>{"tarvex://bo/other", "tarvex://local/tool"}));
     EXPECT_TRUE(locked()[1].enabled);
     EXPECT_EQ(server_folder(), (std::vector<std::string>{"packages", "tarvex.lock.json"}));
+}
+
+TEST_F(EditCopyTest, ACopyFinishedWhileAnAliasFormHoldsTypedTextWaitsBehindTheGuard) {
+    lock({{.specifier = "tarvex://bo/tool",
+           .consented_permissions =
+               script_packages::PackagePermissions{.net = std::vector<std::string>{"b.example"}}}});
+    State state = open_window();
+    (void)drive(state, Loading{ReloadLocalPackages{}});
+    (void)drive(state, Loading{ReloadInstalledPackages{}});
+    (void)drive(state, Navigate{OpenInstalledPackage{"tarvex://bo/tool"}});
+    const auto press = element::find_by_id(edit_copy::edit_copy_view(state, "tarvex://bo/tool"),
+                                           "automations-package-edit-copy")
+                           .message();
+    ASSERT_TRUE(press);
+    // The copy's task is held while the user moves on and types.
+    Update copying = automations_window_update(state, *press);
+    (void)drive(state, Navigate{NewAlias{}});
+    (void)drive(state, ItemEditor{EditName{"kill"}});
+    std::vector<Message> answers;
+    copying.task.run_now([&](Message answer) { answers.push_back(std::move(answer)); });
+    ASSERT_FALSE(answers.empty());
+    for (Message& answer : answers)
+        (void)drive(state, std::move(answer));
+
+    ASSERT_TRUE(std::holds_alternative<ItemEditorPage>(state.page));
+    EXPECT_EQ(std::get<ItemEditorPage>(state.page).name, "kill");
+    EXPECT_TRUE(state.unsaved_changes);
+    ASSERT_TRUE(state.pending_navigation);
+    ASSERT_TRUE(std::holds_alternative<SelectPackage>(*state.pending_navigation));
+    EXPECT_EQ(std::get<SelectPackage>(*state.pending_navigation).name, "tool");
+    EXPECT_TRUE(element::find_by_id(automations_window_view(state, {}), "automations-bar-discard"))
+        << "the guard is on show";
+    EXPECT_EQ(state.status.text, "Now editing tool (installed copy removed).");
+
+    (void)drive(state, Editing{DiscardAndContinue{}});
+    ASSERT_TRUE(std::holds_alternative<PackageEditorPage>(state.page));
+    EXPECT_EQ(std::get<PackageEditorPage>(state.page).name, "tool");
+}
+
+TEST_F(EditCopyTest, TheBlockLeadsTheActionsAndWaitsForTheVersionRecordAndForARunningCopy) {
+    lock({{.specifier = "tarvex://bo/tool", .trusted = true}});
+    State opened = open_window();
+    (void)drive(opened, Loading{ReloadLocalPackages{}});
+    (void)drive(opened, Loading{ReloadInstalledPackages{}});
+    (void)drive(opened, Navigate{OpenInstalledPackage{"tarvex://bo/tool"}});
+    struct Case {
+        const char* name;
+        std::function<void(State&)> arrange;
+        bool pressable;
+    };
+    const Case cases[] = {
+        {"loaded", [](State&) {}, true},
+        {"version record not loaded", [](State& state) { state.updates.info.reset(); }, false},
+        {"copy running", [](State& state) { state.edit_copy.copying = "tool"; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State state = opened;
+        c.arrange(state);
+        const auto page = package_page::package_detail_view(state, "tarvex://bo/tool");
+        const std::vector<std::string> texts = element::texts(page);
+        const auto actions = std::ranges::find(texts, "ACTIONS");
+        ASSERT_GE(std::distance(actions, texts.end()), 4);
+        EXPECT_EQ(
+            std::vector<std::string>(actions + 1, actions + 4),
+            (std::vector<std::string>{"Edit a copy", "Make an editable local copy of this package.",
+                                      "Edit a copy"}));
+        EXPECT_EQ(element::find_all(page,
+                                    [](const element::Node& node) {
+                                        return node.id == "automations-package-edit-copy";
+                                    })
+                      .size(),
+                  1U);
+        EXPECT_EQ(
+            static_cast<bool>(element::find_by_id(page, "automations-package-edit-copy").message()),
+            c.pressable);
+    }
 }
 
 TEST_F(EditCopyTest, ADisabledOriginalLeavesTheLockAlone) {

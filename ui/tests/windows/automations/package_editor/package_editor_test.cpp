@@ -248,6 +248,31 @@ TEST_F(PackageEditorTest, ANewPackageStartsFromTheTemplateAndOpensAndANameInUseI
     EXPECT_EQ(state.local_packages, (std::vector<std::string>{"spells", "tools"}));
 }
 
+TEST(NewPackageView, TheHeaderLeadsThePageAndAnErrorStandsBetweenItAndTheNameRow) {
+    namespace element = tarvex_toolkit::element;
+    struct Case {
+        std::optional<std::string> error;
+        std::vector<std::string> first_texts;
+    };
+    const Case cases[] = {
+        {std::nullopt, {"New package", "Author a shareable tarvex:// package", "Name"}},
+        {"Failed to create package: disk full",
+         {"New package", "Author a shareable tarvex:// package",
+          "Failed to create package: disk full", "Name"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.value_or("no error"));
+        const State state = make_state({.id = {}, .server_name = "ice"});
+        const auto view = package_editor::new_package_view(state, {.name = "", .error = c.error});
+        std::vector<std::string> texts = element::texts(view);
+        ASSERT_GE(texts.size(), c.first_texts.size());
+        texts.resize(c.first_texts.size());
+        EXPECT_EQ(texts, c.first_texts);
+        EXPECT_TRUE(element::find_by_id(view, "automations-new-package-create").message())
+            << "an empty name can still be submitted";
+    }
+}
+
 TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth) {
     namespace script_packages = tarvex_records::script_packages;
     ASSERT_TRUE(script_packages::package_lock_upsert(home_.home(), "ice", "tarvex://local/tools",
@@ -288,6 +313,45 @@ TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth)
     EXPECT_FALSE(page.editing_package);
     EXPECT_EQ(state.status.text, "Deleted package kit.");
     EXPECT_EQ(state.local_packages, (std::vector<std::string>{"other"}));
+}
+
+TEST_F(PackageEditorTest, ARenameOrDeleteAnsweredAfterTheUserMovedOnLeavesTheFormOnShow) {
+    struct Case {
+        const char* name;
+        std::vector<package_editor::Message> start;
+        const char* folder_after;
+    };
+    const Case cases[] = {
+        {"rename",
+         {PackageRenamePressed{}, PackageRenameEdited{"kit"}, PackageRenameSubmitted{}},
+         "packages/kit"},
+        {"delete", {PackageDeletePressed{}, PackageDeleteConfirmed{}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home_.file("packages"));
+        home_.write("packages/tools/tarvex.package.json", kManifest);
+        State state = opened();
+        for (std::size_t step = 0; step + 1 < c.start.size(); ++step)
+            (void)drive(state, editor(c.start[step]));
+        // The folder change runs while the user opens an alias form and types into it.
+        Update change = automations_window_update(state, editor(c.start.back()));
+        (void)drive(state, Navigate{NewAlias{}});
+        (void)drive(state, ItemEditor{EditName{"kill"}});
+        std::vector<Message> answers;
+        change.task.run_now([&](Message answer) { answers.push_back(std::move(answer)); });
+        ASSERT_EQ(answers.size(), 1U);
+        (void)drive(state, std::move(answers.front()));
+
+        EXPECT_FALSE(std::filesystem::exists(home_.file("packages/tools")));
+        if (c.folder_after) {
+            EXPECT_TRUE(std::filesystem::exists(home_.file(c.folder_after)));
+        }
+        ASSERT_TRUE(std::holds_alternative<ItemEditorPage>(state.page));
+        EXPECT_EQ(std::get<ItemEditorPage>(state.page).name, "kill");
+        EXPECT_TRUE(state.unsaved_changes);
+        EXPECT_FALSE(state.pending_navigation);
+    }
 }
 
 // The settings section reads what is stored under the package's reference: after a rename the

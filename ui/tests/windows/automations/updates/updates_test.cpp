@@ -303,6 +303,35 @@ TEST_F(UpdatesTest, GrantAndUpdateRecordsTheMergedConsentInOneLockChangeAndReloa
     EXPECT_FALSE(state.updates.held_back);
 }
 
+TEST_F(UpdatesTest, RemovingTheSandboxLetsGoOfAnUpdateHeldForConsentAndRestoringItKeepsItGone) {
+    install_app_with_a_blocked_update();
+    State state = opened("tarvex://ann/app");
+    ASSERT_TRUE(state.updates.held_back);
+    ASSERT_TRUE(state.updates.consent_blocked.contains("tarvex://ann/app"));
+    state.advanced_scripting = true;
+    (void)drive(state, PackagePage{RequestRemoveSandbox{}});
+    (void)drive(state, PackagePage{SetPackageSandboxRemoved{true}});
+    ASSERT_TRUE(locked().front().trusted);
+
+    const auto shows_the_hold = [&] {
+        const auto page =
+            element::texts(package_page::package_detail_view(state, "tarvex://ann/app"));
+        return std::ranges::find(page, "LATEST (BLOCKED)") != page.end() ||
+               std::ranges::find(page, "Update blocked \u2014 app needs more permissions") !=
+                   page.end();
+    };
+    EXPECT_FALSE(shows_the_hold());
+    EXPECT_FALSE(state.updates.consent_blocked.contains("tarvex://ann/app"))
+        << "the sidebar's mark goes with it";
+    const auto before = locked();
+    EXPECT_FALSE(reloads(drive(state, Updates{updates::GrantAndUpdate{}})));
+    EXPECT_EQ(locked(), before) << "no consent is written for an unsandboxed package";
+
+    (void)drive(state, PackagePage{SetPackageSandboxRemoved{false}});
+    EXPECT_FALSE(locked().front().trusted);
+    EXPECT_FALSE(shows_the_hold());
+}
+
 // The whole window in real widgets: the card's own button is clicked. TARVEX_PICTURES_DIR, when
 // set, receives a picture before and after.
 TEST_F(UpdatesTest, InTheWindowTheBlockedCardsButtonGrantsTheUpdate) {
