@@ -595,7 +595,8 @@ TEST_F(CachedBackendTest, ImportAndTheIdSetsAnswerTheDefaults) {
     EXPECT_EQ(tier_->cloud_client()->base_url(), server_.url(""));
 }
 
-// Each edit with the area it concerns; all of them name rooms the service holds.
+// Each edit with the area it concerns; all of them name rooms, labels and shapes the service
+// holds.
 struct Edit {
     std::string_view name;
     std::function<cloud_api::CloudResult<void>(CachedBackend&)> run;
@@ -654,7 +655,10 @@ std::vector<Edit> every_edit() {
 }
 
 TEST_F(CachedBackendTest, AnAcceptedEditForgetsItsAreaAndTheNextReadFetches) {
-    service_.put(cloud_area(1));
+    map::AreaWithDetails edited = cloud_area(1);
+    edited.labels.push_back({.id = area_id(7)});
+    edited.shapes.push_back({.id = area_id(7)});
+    service_.put(std::move(edited));
     service_.put(cloud_area(2));
     ASSERT_TRUE(await_now(tier_->list_areas()));
     ASSERT_TRUE(get(2));

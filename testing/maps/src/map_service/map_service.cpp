@@ -89,6 +89,61 @@ std::string secret_entities(const map::AreaWithDetails& area) {
     return "[" + fmt::format("{}", fmt::join(entities, ",")) + "]";
 }
 
+namespace json = tarvex_platform::json;
+
+// `held` with each member of `body` that is not null written over it: an update leaves a field
+// whose member is null or absent as it is. The id stays the service's.
+template <typename T> std::optional<T> overlaid(const T& held, const json::Object& body) {
+    auto record = json::parse(map::map_to_text(held, map::MapTextForm::Compact));
+    if (!record || record->as_object() == nullptr) return std::nullopt;
+    for (const json::Member& member : body) {
+        if (member.value.is_null() || member.name == "id") continue;
+        // A shape's update names its corner radius apart from the record's member.
+        const std::string name = member.name == "radius" ? "border_radius" : member.name;
+        record->as_object()->insert_or_assign(name, member.value);
+    }
+    auto read = map::map_from_value<T>(*record);
+    if (!read) return std::nullopt;
+    return std::move(*read);
+}
+
+// A label's or shape's creation (`after` empty), change or removal (`after` "/{id}"), kept in
+// `items`; `create` gives a new id and raises the revision.
+template <typename T, typename Create>
+HttpReply answer_drawn(std::vector<T>& items, const RecordedRequest& request,
+                       std::string_view after, const Create& create, std::int64_t& rev) {
+    const auto body_of = [&]() -> std::optional<json::Object> {
+        auto parsed = json::parse(request.body);
+        if (!parsed || parsed->as_object() == nullptr) return std::nullopt;
+        return std::move(*parsed->as_object());
+    };
+    if (after.empty()) {
+        if (request.method != "POST") return json_reply(404, R"({"error":"no route"})");
+        const auto body = body_of();
+        const auto made = body ? overlaid(T{}, *body) : std::nullopt;
+        if (!made) return json_reply(400, R"({"error":"bad body"})");
+        items.push_back(*made);
+        items.back().id = create();
+        return json_reply(200, envelope(map::map_to_text(items.back(), map::MapTextForm::Compact)));
+    }
+    const auto id = tarvex_platform::uuid::parse_uuid(after.substr(1));
+    const auto held = std::ranges::find_if(items, [&](const T& item) { return item.id == id; });
+    if (!after.starts_with('/') || !id || held == items.end())
+        return json_reply(404, R"({"error":"not found"})");
+    if (request.method == "DELETE") {
+        items.erase(held);
+    } else if (request.method == "PUT") {
+        const auto body = body_of();
+        const auto changed = body ? overlaid(*held, *body) : std::nullopt;
+        if (!changed) return json_reply(400, R"({"error":"bad body"})");
+        *held = *changed;
+    } else {
+        return json_reply(404, R"({"error":"no route"})");
+    }
+    ++rev;
+    return kAccepted;
+}
+
 } // namespace
 
 MapService::MapService(HttpServer& server, std::string token)
@@ -418,14 +473,11 @@ HttpReply MapService::answer_edit(map::AreaWithDetails& area, const RecordedRequ
             return json_reply(200, envelope(map::map_to_text(exit, map::MapTextForm::Compact)));
         }
     }
-    if (request.method == "POST" && (below == "/labels" || below == "/shapes")) {
-        const map::Uuid made = created();
-        if (below == "/labels") {
-            return json_reply(
-                200, envelope(map::map_to_text(map::Label{.id = made}, map::MapTextForm::Compact)));
-        }
-        return json_reply(
-            200, envelope(map::map_to_text(map::Shape{.id = made}, map::MapTextForm::Compact)));
+    if (below.starts_with("/labels")) {
+        return answer_drawn(area.labels, request, below.substr(7), created, area.area.rev);
+    }
+    if (below.starts_with("/shapes")) {
+        return answer_drawn(area.shapes, request, below.substr(7), created, area.area.rev);
     }
     const auto upserted =
         request.method == "PUT" && below.size() > 1 ? number_at(below.substr(1)) : std::nullopt;

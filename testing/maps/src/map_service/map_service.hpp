@@ -20,8 +20,10 @@ namespace map = tarvex_cloud::map;
 /// The cloud service's map API over areas held in memory, served by `server` for every path:
 /// the viewer, the sync listing, the area list and documents, the folders areas are filed in,
 /// an area's new name, and the edits of an area (each
-/// accepted one raising its revision; an edit naming a room the area lacks is refused with
-/// 404), its secret marks among them (answering how many items changed). Beside them an area's
+/// accepted one raising its revision; an edit naming a room, label or shape the area lacks is
+/// refused with 404), its secret marks among them (answering how many items changed). Labels
+/// and shapes are kept as posted, under a new id, answered whole, changed by the members an
+/// update names and removed. Beside them an area's
 /// secrets, its copy (a new area of the user's, without the secrets the user may not see), its
 /// preview for a grant or a user, and share grants of areas and folders (created, listed given
 /// and received, changed, revoked with those made under them; an area's grant tree). Answers

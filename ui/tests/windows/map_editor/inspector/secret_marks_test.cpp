@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -310,6 +311,43 @@ TEST(InspectorSecretMarks, TheServiceKeepsTheMarksAndTheSyncBringsThemBack) {
     EXPECT_FALSE(f.exit_of_hall().is_secret);
     EXPECT_EQ(f.state.inspector.secret_error, "You can't change secrets here.")
         << "the note outlives the reload the sync brings";
+}
+
+// A label drawn, typed and marked secret is the service's whole: the form keeps its defaults,
+// its place, its text and its mark over the sync that fetches the map again.
+TEST(InspectorSecretMarks, ADrawnLabelTypedAndMarkedSecretKeepsItsFormOverTheSync) {
+    SecretsFixture f;
+    f.state.cloud = signed_in_at(f.http.url(""), "maps-token");
+    f.finish(f.show(kTown));
+    f.finish(f.canvas(tarvex_mapview::view::editor_message::DrawItem{
+        {0, 4, 2, 1}, tarvex_mapview::view::DrawnItemKind::Label, false}));
+    const tarvex_platform::uuid::Uuid made = f.service.last_created_id();
+    ASSERT_EQ(f.state.view->selection, (tarvex_mapview::view::Selection{MapItem::label(made)}));
+    inspector_sync(f.state);
+    const GeometryTexts drawn = f.state.inspector.label_geometry;
+    f.finish(f.inspect(im::LabelTextChanged{"Old well"}));
+    f.finish(f.inspect(im::SetLabelSecret{true}));
+
+    const std::int64_t rev = f.service.area(kTown).area.rev;
+    f.mapper().wake_sync();
+    ASSERT_TRUE(tarvex_testing::wait_until(std::chrono::seconds(30), [&] {
+        (void)f.send(Tick{});
+        return f.area(kTown).rev == rev;
+    })) << "the sync never fetched revision " << rev;
+    const InspectorState& form = f.state.inspector;
+    EXPECT_EQ(form.label_text, "Old well");
+    EXPECT_EQ(form.label_color_text, "#c8c8c8");
+    EXPECT_EQ(form.font_size_text, "16");
+    EXPECT_EQ(form.font_weight_text, "400");
+    EXPECT_EQ(form.label_geometry, drawn);
+    EXPECT_NE(form.label_geometry, (GeometryTexts{"0", "0", "0", "0"}));
+    EXPECT_TRUE(form.secret);
+
+    const map::AreaWithDetails stored = f.service.area(kTown);
+    const auto kept = std::ranges::find(stored.labels, made, &map::Label::id);
+    ASSERT_NE(kept, stored.labels.end());
+    EXPECT_EQ(kept->text, "Old well");
+    EXPECT_TRUE(kept->is_secret);
 }
 
 // A mark wakes the sync, and what it stores comes back as a new generation of the maps: the
