@@ -53,6 +53,7 @@ Update handle(State& state, ViewCloudPackage view) {
     state.discover.opened = OpenedPackage{.package_id = view.package_id,
                                           .owner = std::move(view.owner),
                                           .detail = std::nullopt,
+                                          .detail_error = std::nullopt,
                                           .readme = nullptr,
                                           .comments = {},
                                           .posting = false};
@@ -74,9 +75,10 @@ Update handle(State& state, PackageDetailLoaded loaded) {
     OpenedPackage* opened = opened_as(state, loaded.package_id);
     if (opened == nullptr) return {};
     if (!loaded.result) {
-        state.discover.error = cloud_error_text(loaded.result.error());
+        opened->detail_error = cloud_error_text(loaded.result.error());
         return {};
     }
+    opened->detail_error.reset();
     opened->detail = std::move(loaded.result->detail);
     opened->readme = std::move(loaded.result->readme);
     return {};
@@ -84,11 +86,8 @@ Update handle(State& state, PackageDetailLoaded loaded) {
 
 Update handle(State& state, CommentsLoaded loaded) {
     OpenedPackage* opened = opened_as(state, loaded.package_id);
-    if (opened == nullptr) return {};
-    if (!loaded.result) {
-        state.discover.error = cloud_error_text(loaded.result.error());
-        return {};
-    }
+    // A package whose comments fail to load is still worth reading: the failure is dropped.
+    if (opened == nullptr || !loaded.result) return {};
     opened->comments = std::move(*loaded.result);
     return {};
 }

@@ -180,6 +180,30 @@ TEST_F(DiscoverTest, APackageOpensWithItsReadmeAndIsRatedAndCommentedOn) {
     EXPECT_THAT(element::texts(view), ::testing::Contains("Works well"));
 }
 
+TEST_F(DiscoverTest, ADetailThatFailsToLoadShowsItsErrorWhereTheDetailWouldBe) {
+    State state = open_window();
+    // An id the registry does not know: the detail and the comments both fail.
+    (void)drive(state, Discover{ViewCloudPackage{"bo", "00000000-0000-4000-8000-000000000099"}});
+    ASSERT_TRUE(state.discover.opened);
+    EXPECT_FALSE(state.discover.opened->detail);
+
+    const auto texts = element::texts(discover::discover_view(state));
+    EXPECT_THAT(texts, ::testing::Not(::testing::Contains("Loading\u2026")));
+    EXPECT_EQ(std::ranges::count(texts, "Not found or no access"), 1)
+        << "the error once, in the detail's place";
+    EXPECT_EQ(
+        element::find_by_id(discover::discover_view(state), "automations-discover-detail-error")
+            .text(),
+        "Not found or no access");
+
+    // Back, then a package that loads: no error is left over.
+    (void)drive(state, Discover{CloseDiscoverDetail{}});
+    (void)drive(state, Discover{ViewCloudPackage{"bo", registry_.id_of("bo", "mapper")}});
+    ASSERT_TRUE(state.discover.opened && state.discover.opened->detail);
+    EXPECT_FALSE(
+        element::find_by_id(discover::discover_view(state), "automations-discover-detail-error"));
+}
+
 TEST_F(DiscoverTest, WhilePostingThereIsNoSecondPostAndAFailureKeepsTheText) {
     State state = open_window();
     const std::string mapper = registry_.id_of("bo", "mapper");
