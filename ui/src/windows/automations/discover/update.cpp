@@ -46,6 +46,14 @@ Update handle(State& state, SearchResultsLoaded loaded) {
     return {};
 }
 
+Update handle(State& state, SuggestionsLoaded loaded) {
+    // A failed suggestion search leaves the last results; a search of the page's own that
+    // started since has the last word.
+    if (loaded.search != state.discover.search || !loaded.result) return {};
+    state.discover.results = std::move(*loaded.result);
+    return {};
+}
+
 Update handle(State& state, ViewCloudPackage view) {
     if (!std::holds_alternative<DiscoverPage>(state.page)) {
         (void)show_page(state, selection::Discover{}, DiscoverPage{});
@@ -174,6 +182,15 @@ Task start_search(State& state) {
     SearchScope scope = search_scope(page.scope, state.server_host);
     return search_packages(*state.cloud.client, page.search, std::move(scope.host), std::move(text),
                            scope.category);
+}
+
+Task start_suggestions(State& state) {
+    DiscoverState& page = state.discover;
+    // A search of the page's own is running and fills the results itself; taking a turn from
+    // it would leave its answer unread and the page busy.
+    if (!state.cloud.client || page.busy) return {};
+    ++page.search;
+    return suggest_packages(*state.cloud.client, page.search, state.server_host);
 }
 
 Update open_discover(State& state) {
