@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -47,9 +48,8 @@ PickListWidget::PickListWidget(QWidget* parent) : QComboBox(parent) {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     connect(this, &QComboBox::activated, this, [this](int index) {
-        const QString option = itemText(index);
         show_selected();
-        emit picked(option);
+        emit picked(index);
     });
 }
 
@@ -59,7 +59,7 @@ void PickListWidget::set_props(const element::PickListProps& props) {
                          props.font != props_.font || props.padding != props_.padding ||
                          props.placeholder != props_.placeholder;
     props_ = props;
-    setEnabled(static_cast<bool>(props.on_select));
+    setEnabled(props.on_select || props.on_select_index);
     if (options_changed) {
         const QSignalBlocker quiet(this);
         clear();
@@ -80,8 +80,11 @@ void PickListWidget::set_props(const element::PickListProps& props) {
 void PickListWidget::show_selected() {
     const QSignalBlocker quiet(this);
     int index = -1;
-    for (std::size_t i = 0; props_.selected && i < props_.options.size(); ++i) {
-        if (props_.options[i] == *props_.selected) index = static_cast<int>(i);
+    if (props_.selected_index && *props_.selected_index < props_.options.size()) {
+        index = static_cast<int>(*props_.selected_index);
+    } else if (props_.selected) {
+        const auto at = std::ranges::find(props_.options, *props_.selected);
+        if (at != props_.options.end()) index = static_cast<int>(at - props_.options.begin());
     }
     setCurrentIndex(index);
 }

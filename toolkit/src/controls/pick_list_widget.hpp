@@ -8,7 +8,7 @@
 
 namespace tarvex_toolkit::controls {
 
-/// A drop-down of text options, drawn by its style; picking sends the option's text. The
+/// A drop-down of text options, drawn by its style; picking sends the option's position. The
 /// shown choice is the model's: picking does not change it until the model says so.
 class PickListWidget : public QComboBox {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     QSize minimumSizeHint() const override;
 
 signals:
-    void picked(const QString& option);
+    void picked(int index);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -703,6 +703,21 @@ public:
         this->props().on_select = detail::make_handler<M, std::string>(std::move(f));
         return *this;
     }
+    /// `f(position)` is sent with the position of the option the user picks.
+    template <typename F>
+    requires std::invocable<const F&, std::size_t> PickList& on_select_index(F f) {
+        this->props().on_select_index = detail::make_handler<M, std::size_t>(std::move(f));
+        return *this;
+    }
+    /// Shows the option at `position` (none past the end), even where an earlier one shares
+    /// its text.
+    PickList& selected_index(std::optional<std::size_t> position) {
+        auto& props = this->props();
+        if (position && *position >= props.options.size()) position.reset();
+        props.selected_index = position;
+        props.selected = position ? std::optional(props.options[*position]) : std::nullopt;
+        return *this;
+    }
     PickList& placeholder(std::string text) {
         this->props().placeholder = std::move(text);
         return *this;

@@ -2,6 +2,7 @@
 
 #include "element/element.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -80,9 +81,23 @@ public:
         if (const auto* list = props<PickListProps>(); list && list->on_select) {
             return deliver(list->on_select(std::move(option)));
         }
+        if (const auto* list = props<PickListProps>(); list && list->on_select_index) {
+            const auto at = std::ranges::find(list->options, option);
+            if (at == list->options.end()) return std::nullopt;
+            return deliver(
+                list->on_select_index(static_cast<std::size_t>(at - list->options.begin())));
+        }
         if (const auto* radio = props<RadioProps>(); radio && radio->on_select) {
             return deliver(*radio->on_select);
         }
+        return std::nullopt;
+    }
+    /// The message a pick list sends when the user picks the option at `position`.
+    std::optional<M> select_index(std::size_t position) const {
+        const auto* list = props<PickListProps>();
+        if (!list || position >= list->options.size()) return std::nullopt;
+        if (list->on_select_index) return deliver(list->on_select_index(position));
+        if (list->on_select) return deliver(list->on_select(list->options[position]));
         return std::nullopt;
     }
     /// The message a rich text sends when its link `link` is clicked.

@@ -275,11 +275,15 @@ struct TogglerProps {
     Shared<CheckboxStyle> style;
 };
 
+/// Options may share a text; a list whose choices must stay apart by position sets
+/// `selected_index` and `on_select_index`, which win over their by-text forms.
 struct PickListProps {
     std::vector<std::string> options;
     std::optional<std::string> selected;
+    std::optional<std::size_t> selected_index;
     std::string placeholder;
-    Handler<std::string> on_select; ///< absent: drawn disabled
+    Handler<std::string> on_select;       ///< absent with on_select_index: drawn disabled
+    Handler<std::size_t> on_select_index; ///< sent with the picked option's position
     std::optional<float> text_size;
     std::optional<Font> font;
     Padding padding = Padding::axes(5, 10);

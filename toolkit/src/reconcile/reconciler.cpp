@@ -577,10 +577,16 @@ QWidget* Reconciler::State::create(Mounted& record) {
     }
     case Kind::PickList: {
         auto* list = new controls::PickListWidget;
-        record.connections.push_back(QObject::connect(
-            list, &controls::PickListWidget::picked, [this, at](const QString& option) {
+        record.connections.push_back(
+            QObject::connect(list, &controls::PickListWidget::picked, [this, at](int index) {
                 const auto& props = std::get<element::PickListProps>(at->node->props);
-                if (props.on_select) send(at, props.on_select(option.toStdString()));
+                const auto position = static_cast<std::size_t>(index);
+                if (index < 0 || position >= props.options.size()) return;
+                if (props.on_select_index) {
+                    send(at, props.on_select_index(position));
+                } else if (props.on_select) {
+                    send(at, props.on_select(props.options[position]));
+                }
             }));
         return list;
     }

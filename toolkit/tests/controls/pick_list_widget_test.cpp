@@ -51,6 +51,33 @@ TEST(PickListWidget, PickingSendsTheOptionAndTheModelKeepsTheChoice) {
     EXPECT_FALSE(list->isEnabled());
 }
 
+TEST(PickListWidget, OptionsSharingATextStayApartByPosition) {
+    struct At {
+        std::size_t position;
+    };
+    using Message = std::variant<At>;
+    const auto twins = [](std::optional<std::size_t> selected) {
+        return Element<Message>(pick_list<Message>({"gate", "gate", "wall"}, std::nullopt)
+                                    .selected_index(selected)
+                                    .id("dir")
+                                    .on_select_index([](std::size_t at) { return At{at}; }));
+    };
+    testing::ReconciledHost<Message> host;
+    host.show(twins(1));
+    auto* list = static_cast<PickListWidget*>(host.reconciler().widget_by_id("dir"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->currentIndex(), 1) << "the second of two alike, not the first";
+    EXPECT_TRUE(list->isEnabled());
+
+    emit list->activated(1);
+    const auto sent = host.take();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<At>(sent[0]).position, 1u);
+
+    host.show(twins(7));
+    EXPECT_EQ(list->currentIndex(), -1) << "a position past the end shows nothing";
+}
+
 TEST(PickListWidget, ItsSizeFollowsItsOptionsAndTextSize) {
     testing::ReconciledHost<PickListMessage> host;
     const auto listed = [](std::vector<std::string> options, double text_size) {

@@ -24,6 +24,7 @@ using element::Color;
 using element::Element;
 using Message = SessionMessage;
 using widgets::terminal_pane::with_visible_controls;
+using widgets::terminal_pane::with_visible_spaces;
 
 Message input_message(input::InputMessage message) { return sm::Input{std::move(message)}; }
 
@@ -151,7 +152,7 @@ std::vector<std::string> consent_pieces(std::string_view command, std::string_vi
     // Cut as the runtime cuts what is sent.
     for (const std::string_view piece :
          tarvex_core::session::runtime::automation::split_input_commands(lines, separator))
-        pieces.push_back(with_visible_controls(piece));
+        pieces.push_back(with_visible_spaces(with_visible_controls(piece)));
     return pieces;
 }
 

@@ -15,8 +15,9 @@ namespace tarvex_ui::sessions {
 
 /// What a consent prompt shows of a server's command: each command that will be sent, cut at
 /// every line end but a closing one (CR LF, CR or LF, see `link_command_lines`) and at the command
-/// separator (line ends alone when it is empty), with control and format characters made visible,
-/// so nothing the server sent can hide in the prompt or reorder what it shows.
+/// separator (line ends alone when it is empty), with control and format characters made visible
+/// and leading, trailing and repeated spaces marked, so nothing the server sent can hide in the
+/// prompt or reorder what it shows.
 [[nodiscard]] std::vector<std::string> consent_pieces(std::string_view command,
                                                       std::string_view separator);
 

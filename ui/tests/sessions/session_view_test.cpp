@@ -45,6 +45,18 @@ TEST(ConsentPieces, ShowEveryPieceThatWillBeSentWithControlsVisible) {
         // A "send:say safe %E2%80%AEtiuq" link would otherwise read "say safe quit".
         {"bidi controls shown", "say safe \u202etiuq", ";", {"say safe <U+202E>tiuq"}},
         {"no separator set", "a;b", "", {"a;b"}},
+        // Two hundred spaces before "quit" would otherwise leave a row that looks empty.
+        {"leading spaces marked", std::string(200, ' ') + "quit", ";", {[] {
+             std::string marked;
+             for (int i = 0; i < 200; ++i)
+                 marked += "\u2423";
+             return marked + "quit";
+         }()}},
+        {"trailing spaces, runs and blank pieces marked",
+         "say  hi ; ;look",
+         ";",
+         {"say\u2423\u2423hi\u2423", "\u2423", "look"}},
+        {"a tab beside spaces", " \tgo", ";", {"\u2423\u2409go"}},
         {"a long command is not cut",
          std::string(400, 'x') + "END",
          ";",

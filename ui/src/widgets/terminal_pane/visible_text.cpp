@@ -17,6 +17,7 @@ namespace text = tarvex_platform::text;
 constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kFirstControlPicture = 0x2400;
 constexpr char32_t kDeletePicture = 0x2421;
+constexpr std::string_view kVisibleSpace = "\u2423";
 
 /// The bidi and zero-width controls, named here as well as found by their category, so a
 /// character table that files one elsewhere cannot let it through.
@@ -63,6 +64,30 @@ std::string with_visible_controls(std::string_view input) {
             shown.append(input.substr(offset, decoded.length));
         }
         offset += decoded.length;
+    }
+    return shown;
+}
+
+std::string with_visible_spaces(std::string_view input) {
+    const std::size_t first = input.find_first_not_of(' ');
+    const std::size_t last = input.find_last_not_of(' ');
+    std::string shown;
+    shown.reserve(input.size());
+    for (std::size_t offset = 0; offset < input.size();) {
+        const std::size_t run_end = std::min(input.find_first_not_of(' ', offset), input.size());
+        const std::size_t run = run_end - offset;
+        if (run == 0) {
+            shown += input[offset++];
+            continue;
+        }
+        const bool at_an_edge = first == std::string_view::npos || offset < first || offset > last;
+        if (run == 1 && !at_an_edge) {
+            shown += ' ';
+        } else {
+            for (std::size_t i = 0; i < run; ++i)
+                shown += kVisibleSpace;
+        }
+        offset = run_end;
     }
     return shown;
 }

@@ -14,4 +14,9 @@ namespace tarvex_ui::widgets::terminal_pane {
 /// ill-formed UTF-8 sequence becomes U+FFFD.
 [[nodiscard]] std::string with_visible_controls(std::string_view text);
 
+/// `text` with the spaces a reader cannot count made visible as U+2423 (open box): those
+/// that lead or trail it and every run of two or more between words. One space between
+/// words stays, so a command still reads as typed. Other characters are left as they are.
+[[nodiscard]] std::string with_visible_spaces(std::string_view text);
+
 } // namespace tarvex_ui::widgets::terminal_pane

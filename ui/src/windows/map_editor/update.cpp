@@ -3,6 +3,7 @@
 #include "mapper/mapper.hpp"
 #include "variant/overloaded.hpp"
 #include "view/editor_state.hpp"
+#include "windows/map_editor/area_list/first_listings.hpp"
 #include "windows/map_editor/area_list/update.hpp"
 #include "windows/map_editor/canvas/map_canvas.hpp"
 #include "windows/map_editor/canvas/update.hpp"
@@ -50,12 +51,14 @@ Update tick(State& state, const Tick& beat) {
     Update shown = dialogs::show_pending_area(state);
     if (!beat.sync_generation || state.sync_generation_seen == beat.sync_generation) return shown;
     const std::uint64_t generation = *beat.sync_generation;
+    const bool first_listing = !state.sync_generation_seen;
     state.sync_generation_seen = generation;
     // What the sync stored may add or rename maps: the lists follow, and are never left empty.
     inspector::inspector_rebuild_catalogue(state);
     // The folders and the server listing follow what the sync engine stored.
     std::vector<tarvex_toolkit::task::Task<Message>> fetches;
     if (state.maps) {
+        if (first_listing) area_list::await_first_listings(state, state.account->signed_in);
         fetches.push_back(list_atlases(state.maps, generation));
         if (state.account->signed_in) {
             fetches.push_back(fetch_area_list(*state.cloud.client, state.maps, generation));
@@ -164,7 +167,7 @@ Update handle_message(State& state, Message message) {
                                   state, std::move(wrapped.message));
                           },
                           [&](AreaList& wrapped) {
-                              return area_list::area_list_update(state, std::move(wrapped.message));
+                              return area_list::take_message(state, std::move(wrapped.message));
                           },
                           [&](Dialogs& wrapped) {
                               return dialogs::dialogs_update(state, std::move(wrapped.message));

@@ -2,17 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tarvex_ui::widgets::terminal_pane {
 namespace {
 
+struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+void expect_shown(std::span<const Case> cases, std::string (*show)(std::string_view)) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(show(c.text), c.shown);
+    }
+}
+
 TEST(WithVisibleControls, ShowsWhatWouldDrawNothingOrReorderItsNeighbours) {
-    struct Case {
-        const char* name;
-        std::string text;
-        std::string shown;
-    };
     const Case cases[] = {
         {"plain and accented text stays", "buy caf\u00e9 \u5200", "buy caf\u00e9 \u5200"},
         {"C0 controls and DEL as control pictures", "a\tb\r\n\x1b[2J\x7f",
@@ -31,10 +41,20 @@ TEST(WithVisibleControls, ShowsWhatWouldDrawNothingOrReorderItsNeighbours) {
         {"a variation selector only picks a glyph", "\u2764\ufe0f", "\u2764\ufe0f"},
         {"ill-formed UTF-8", "a\xff\xc3", "a\ufffd\ufffd"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(with_visible_controls(c.text), c.shown);
-    }
+    expect_shown(cases, with_visible_controls);
+}
+
+TEST(WithVisibleSpaces, MarksTheSpacesAReaderCannotCount) {
+    const Case cases[] = {
+        {"one space between words stays", "say hi there", "say hi there"},
+        {"leading spaces", "   quit", "\u2423\u2423\u2423quit"},
+        {"trailing spaces", "quit  ", "quit\u2423\u2423"},
+        {"a run between words", "say  hi", "say\u2423\u2423hi"},
+        {"only spaces", "  ", "\u2423\u2423"},
+        {"nothing", "", ""},
+        {"other characters untouched", "caf\u00e9\u00a0x", "caf\u00e9\u00a0x"},
+    };
+    expect_shown(cases, with_visible_spaces);
 }
 
 } // namespace

@@ -426,11 +426,12 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "ann/map \u25cf consent",
                                                  "bob/Map \u25cb off", "solo", "geo DEP consent",
                                                  "geo consent", "Local", "map \u25cf", "tools"}));
-    // The palette's dot says needed too: geo is off in the lock, but solo requires it.
+    // The palette's dot says needed too, and waiting, as the row does: geo is off in the lock,
+    // but solo requires it.
     state.palette_query = "geo";
     const std::shared_ptr<const palette::PaletteEntries> jumps = palette::palette_entries(state);
     ASSERT_EQ(jumps->size(), 1U);
-    EXPECT_EQ((*jumps)[0].status, blocks::StatusKind::Ok);
+    EXPECT_EQ((*jumps)[0].status, blocks::StatusKind::Warning);
     index.enabled_flags["tarvex://x/solo"] = false;
     EXPECT_EQ((*palette::palette_entries(state))[0].status, blocks::StatusKind::Inactive)
         << "worked out again once the index changed";
@@ -628,9 +629,10 @@ TEST(AutomationsView, TheOverviewCountsAndOpensTheFirstFailingItem) {
     EXPECT_TRUE(shows(view, "ERRORS"));
 }
 
-// A package the session left out counts as an error where it would run; the tile opens the
-// first failing item before any package.
-TEST(AutomationsView, TheOverviewCountsAPackageTheSessionLeftOutAsAnError) {
+// A package the session left out counts as an error where it would run, in the overview's tile,
+// the sidebar's footer and the palette's dots alike; the tile opens the first failing item
+// before any package.
+TEST(AutomationsView, EveryCountOfErrorsCountsAPackageTheSessionLeftOut) {
     State state = window_with({{"b", records::AliasDefinition{.pattern = "b"}}});
     state.installed_packages = {{.specifier = "tarvex://ann/off", .enabled = false},
                                 {.specifier = "tarvex://ann/map", .enabled = true},
@@ -672,6 +674,26 @@ TEST(AutomationsView, TheOverviewCountsAPackageTheSessionLeftOutAsAnError) {
     const auto* opens = testing::section_message<Navigate, OpenInstalledPackage>(*press);
     ASSERT_NE(opens, nullptr);
     EXPECT_EQ(opens->reference, "tarvex://ann/map");
+    EXPECT_EQ(element::find_by_id(automations_window_view(state, {}), "automations-sidebar-errors")
+                  .text(),
+              "2 errors");
+    struct Dot {
+        std::string title;
+        blocks::StatusKind kind;
+    };
+    const Dot dots[] = {{"off", blocks::StatusKind::Inactive},
+                        {"map", blocks::StatusKind::Error},
+                        {"held", blocks::StatusKind::Warning},
+                        {"tools", blocks::StatusKind::Error}};
+    const auto palette = palette::palette_entries(state);
+    for (const Dot& dot : dots) {
+        SCOPED_TRACE(dot.title);
+        const auto entry = std::ranges::find_if(palette->entries, [&](const auto* listed) {
+            return listed->group == "Jump to" && listed->title == dot.title;
+        });
+        ASSERT_NE(entry, palette->entries.end());
+        EXPECT_EQ((*entry)->status, dot.kind);
+    }
 
     state = window_with({{"b", records::AliasDefinition{.pattern = "("}}});
     state.installed_packages = {{.specifier = "tarvex://ann/map", .enabled = true}};
@@ -684,6 +706,9 @@ TEST(AutomationsView, TheOverviewCountsAPackageTheSessionLeftOutAsAnError) {
     const auto* opens_item = testing::section_message<Navigate, SelectItem>(*press);
     ASSERT_NE(opens_item, nullptr);
     EXPECT_EQ(opens_item->name, "b");
+    EXPECT_EQ(element::find_by_id(automations_window_view(state, {}), "automations-sidebar-errors")
+                  .text(),
+              "2 errors");
 }
 
 TEST(AutomationsView, TheOverviewSaysConnectedOnlyWhileItsSessionIs) {

@@ -34,6 +34,12 @@ struct SearchResultsLoaded {
     std::uint64_t search = 0;
     CloudResult<std::vector<package_records::PackageSearchResult>> result;
 };
+/// The home page's suggestions, searched at each opening and reload; they are the page's
+/// results, taken while no search of the page's own started since.
+struct SuggestionsLoaded {
+    std::uint64_t search = 0;
+    CloudResult<std::vector<package_records::PackageSearchResult>> result;
+};
 /// A card's "View": `owner` is kept with the opened package for its install.
 struct ViewCloudPackage {
     std::string owner;
@@ -74,10 +80,11 @@ struct OpenReadmeLink {
 };
 
 namespace discover {
-using Message = std::variant<DiscoverQueryChanged, RunDiscoverSearch, DiscoverScopeChanged,
-                             SearchResultsLoaded, ViewCloudPackage, CloseDiscoverDetail,
-                             PackageDetailLoaded, CommentsLoaded, RateDiscoverPackage, RatingSaved,
-                             CommentInputChanged, PostComment, CommentPosted, OpenReadmeLink>;
+using Message =
+    std::variant<DiscoverQueryChanged, RunDiscoverSearch, DiscoverScopeChanged, SearchResultsLoaded,
+                 SuggestionsLoaded, ViewCloudPackage, CloseDiscoverDetail, PackageDetailLoaded,
+                 CommentsLoaded, RateDiscoverPackage, RatingSaved, CommentInputChanged, PostComment,
+                 CommentPosted, OpenReadmeLink>;
 } // namespace discover
 
 } // namespace tarvex_ui::windows::automations

@@ -17,6 +17,8 @@ struct OpenedPackage {
     /// The owner the card named, which an install takes.
     std::string owner;
     std::optional<package_records::PackageDetail> detail;
+    /// Why the detail did not load; shown where the detail would be.
+    std::optional<std::string> detail_error;
     std::shared_ptr<const tarvex_toolkit::markdown::Document> readme;
     std::vector<package_records::CommentView> comments;
     bool posting = false;

@@ -20,19 +20,40 @@ automations::Message answer(discover::Message message) {
     return automations::Message(Discover{std::move(message)});
 }
 
+using SearchResult = CloudResult<std::vector<package_records::PackageSearchResult>>;
+
+// One registry search; `answered` makes the message its result comes back as.
+template <typename Answered>
+Task search_task(std::string name, const CloudApiClient& window_client,
+                 std::optional<std::string> host, std::optional<std::string> text,
+                 package_records::PackageSearchCategory category, Answered answered) {
+    return task::perform(
+        std::move(name),
+        [api = registry(window_client), category, host = std::move(host), text = std::move(text)] {
+            return run_cloud_call(client::packages_search(api, category, host, text));
+        },
+        [answered = std::move(answered)](SearchResult result) {
+            return answer(answered(std::move(result)));
+        });
+}
+
 } // namespace
 
 Task search_packages(const CloudApiClient& window_client, std::uint64_t search,
                      std::optional<std::string> host, std::optional<std::string> text,
                      package_records::PackageSearchCategory category) {
-    return task::perform(
-        "search_packages",
-        [api = registry(window_client), category, host = std::move(host), text = std::move(text)] {
-            return run_cloud_call(client::packages_search(api, category, host, text));
-        },
-        [search](CloudResult<std::vector<package_records::PackageSearchResult>> result) {
-            return answer(SearchResultsLoaded{search, std::move(result)});
-        });
+    return search_task("search_packages", window_client, std::move(host), std::move(text), category,
+                       [search](SearchResult result) {
+                           return discover::Message(SearchResultsLoaded{search, std::move(result)});
+                       });
+}
+
+Task suggest_packages(const CloudApiClient& window_client, std::uint64_t search,
+                      std::optional<std::string> host) {
+    return search_task("suggest_packages", window_client, std::move(host), std::nullopt,
+                       package_records::PackageSearchCategory::Both, [search](SearchResult result) {
+                           return discover::Message(SuggestionsLoaded{search, std::move(result)});
+                       });
 }
 
 Task load_detail(const CloudApiClient& window_client, std::string package_id) {

@@ -21,6 +21,10 @@ using tarvex_cloud::cloud_api::CloudApiClient;
 [[nodiscard]] Task search_packages(const CloudApiClient& client, std::uint64_t search,
                                    std::optional<std::string> host, std::optional<std::string> text,
                                    package_records::PackageSearchCategory category);
+/// The suggestions' search (every category, for `host` when known, no text); answers
+/// `SuggestionsLoaded` with `search`.
+[[nodiscard]] Task suggest_packages(const CloudApiClient& client, std::uint64_t search,
+                                    std::optional<std::string> host);
 /// The detail, its README parsed on the worker; answers `PackageDetailLoaded`.
 [[nodiscard]] Task load_detail(const CloudApiClient& client, std::string package_id);
 /// Answers `CommentsLoaded`.

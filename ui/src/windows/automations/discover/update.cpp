@@ -46,6 +46,14 @@ Update handle(State& state, SearchResultsLoaded loaded) {
     return {};
 }
 
+Update handle(State& state, SuggestionsLoaded loaded) {
+    // A failed suggestion search leaves the last results; a search of the page's own that
+    // started since has the last word.
+    if (loaded.search != state.discover.search || !loaded.result) return {};
+    state.discover.results = std::move(*loaded.result);
+    return {};
+}
+
 Update handle(State& state, ViewCloudPackage view) {
     if (!std::holds_alternative<DiscoverPage>(state.page)) {
         (void)show_page(state, selection::Discover{}, DiscoverPage{});
@@ -53,6 +61,7 @@ Update handle(State& state, ViewCloudPackage view) {
     state.discover.opened = OpenedPackage{.package_id = view.package_id,
                                           .owner = std::move(view.owner),
                                           .detail = std::nullopt,
+                                          .detail_error = std::nullopt,
                                           .readme = nullptr,
                                           .comments = {},
                                           .posting = false};
@@ -74,9 +83,10 @@ Update handle(State& state, PackageDetailLoaded loaded) {
     OpenedPackage* opened = opened_as(state, loaded.package_id);
     if (opened == nullptr) return {};
     if (!loaded.result) {
-        state.discover.error = cloud_error_text(loaded.result.error());
+        opened->detail_error = cloud_error_text(loaded.result.error());
         return {};
     }
+    opened->detail_error.reset();
     opened->detail = std::move(loaded.result->detail);
     opened->readme = std::move(loaded.result->readme);
     return {};
@@ -84,11 +94,8 @@ Update handle(State& state, PackageDetailLoaded loaded) {
 
 Update handle(State& state, CommentsLoaded loaded) {
     OpenedPackage* opened = opened_as(state, loaded.package_id);
-    if (opened == nullptr) return {};
-    if (!loaded.result) {
-        state.discover.error = cloud_error_text(loaded.result.error());
-        return {};
-    }
+    // A package whose comments fail to load is still worth reading: the failure is dropped.
+    if (opened == nullptr || !loaded.result) return {};
     opened->comments = std::move(*loaded.result);
     return {};
 }
@@ -175,6 +182,15 @@ Task start_search(State& state) {
     SearchScope scope = search_scope(page.scope, state.server_host);
     return search_packages(*state.cloud.client, page.search, std::move(scope.host), std::move(text),
                            scope.category);
+}
+
+Task start_suggestions(State& state) {
+    DiscoverState& page = state.discover;
+    // A search of the page's own is running and fills the results itself; taking a turn from
+    // it would leave its answer unread and the page busy.
+    if (!state.cloud.client || page.busy) return {};
+    ++page.search;
+    return suggest_packages(*state.cloud.client, page.search, state.server_host);
 }
 
 Update open_discover(State& state) {

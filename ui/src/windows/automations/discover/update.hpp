@@ -17,6 +17,10 @@ namespace tarvex_ui::windows::automations::discover {
 /// Nothing without a cloud client.
 [[nodiscard]] Task start_search(State& state);
 
+/// The suggestions' search for the window's host, which fills the page's results without
+/// marking it busy. Nothing without a cloud client, or while a search of the page's own runs.
+[[nodiscard]] Task start_suggestions(State& state);
+
 /// The host and category `scope` searches with, for a window on `host`.
 struct SearchScope {
     std::optional<std::string> host;

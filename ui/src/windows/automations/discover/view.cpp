@@ -154,7 +154,9 @@ Element opened_view(const State& state, const OpenedPackage& opened) {
     auto column = element::column<automations::Message>().spacing(8);
     if (!opened.detail) {
         column.push(element::row<automations::Message>({back}));
-        column.push(body_text("Loading\u2026", look.muted));
+        column.push(opened.detail_error ? body_text(*opened.detail_error, look.theme.danger)
+                                              .id("automations-discover-detail-error")
+                                        : body_text("Loading\u2026", look.muted));
         return column;
     }
     const package_records::PackageDetail& detail = *opened.detail;

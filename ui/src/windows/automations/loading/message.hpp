@@ -25,7 +25,8 @@ struct ModulesLoaded {
 /// requirement index.
 struct ReloadLocalPackages {};
 struct ReloadInstalledPackages {};
-/// Filled by the Discover page's suggestions when they come; until then it does nothing.
+/// The home page's suggestions: a registry search for the window's host, whose answer is
+/// the Discover page's results.
 struct LoadSuggestions {};
 /// "Reload": everything again, and every session of the server reloads its scripts. The
 /// window takes it itself, as it reaches every section.

@@ -1,6 +1,7 @@
 #include "windows/automations/loading/update.hpp"
 
 #include "variant/overloaded.hpp"
+#include "windows/automations/discover/update.hpp"
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
 #include "windows/automations/module_page/update.hpp"
@@ -46,7 +47,9 @@ Update handle(State& state, ReloadLocalPackages) {
 Update handle(State& state, ReloadInstalledPackages) {
     return package_settings::reload_installed_packages(state);
 }
-Update handle(State&, LoadSuggestions) { return {}; }
+Update handle(State& state, LoadSuggestions) {
+    return {.task = discover::start_suggestions(state), .request = std::nullopt};
+}
 
 Update handle(State& state, SettingsRead read) {
     state.advanced_scripting = read.advanced_scripting_features;
@@ -115,7 +118,8 @@ Update loading_update(State& state, Message message) {
 Update reload_all(State& state) {
     Task status = show_status(state, fmt::format("Reloaded scripts for {}.", state.server_name));
     Task all = task::batch<automations::Message>(
-        {std::move(status), tasks::read_settings(state.home), opening_batch(state).task});
+        {std::move(status), tasks::read_settings(state.home), opening_batch(state).task,
+         discover::start_suggestions(state)});
     return reloading_sessions(state, std::move(all));
 }
 

@@ -73,10 +73,9 @@ Element stat_tile(const State& state, std::string label, std::uint64_t count, St
 
 Element stat_tiles(const State& state) {
     const folder_tree::TreeSummary& summary = state.summary;
-    // A package the session did not load fails as surely as an item whose pattern won't
-    // compile; the items come first, as the tile opens the first failure.
+    // The items come first, as the tile opens the first failure.
     std::vector<Message> failed_packages = sidebar::failed_package_pages(state);
-    const std::uint64_t errors = summary.errors + failed_packages.size();
+    const std::uint64_t errors = sidebar::error_count(state);
     Message errors_press = Navigate{GoHome{}};
     if (summary.first_failing) {
         errors_press =

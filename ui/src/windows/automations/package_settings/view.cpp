@@ -87,26 +87,27 @@ Element field_editor(const Field& field, const PackageParameter& spec, const Par
             shown.push_back(option.label && !option.label->empty() ? *option.label : option.value);
             values.push_back(option.value);
         }
+        // Two options may share a label, and an option may be labelled "(none)": the pick
+        // maps back by position, never by its shown text.
         const auto* choice = std::get_if<ParamValue::Choice>(&value.value);
-        std::optional<std::string> selected;
-        const std::string current = choice && choice->value ? *choice->value : std::string();
-        for (std::size_t i = offer_none ? 1 : 0; i < values.size(); ++i) {
-            if (choice && choice->value && values[i] == current) {
-                selected = shown[i];
+        std::optional<std::size_t> selected;
+        for (std::size_t i = offer_none ? 1 : 0; choice && choice->value && i < values.size();
+             ++i) {
+            if (values[i] == *choice->value) {
+                selected = i;
                 break;
             }
         }
-        if (!selected && offer_none) selected = std::string(kNone);
-        return element::pick_list<M>(shown, selected)
+        if (!selected && offer_none) selected = 0;
+        return element::pick_list<M>(std::move(shown), std::nullopt)
+            .selected_index(selected)
             .id(field_id(field, target))
             .text_size(13)
             .padding(element::Padding::axes(5, 10))
             .width(element::fill)
             .style(field.look.styles.pick_list)
-            .on_select([sender = field.sender, target, shown, values](std::string picked) {
-                const auto at = std::ranges::find(shown, picked) - shown.begin();
-                const std::string chosen =
-                    static_cast<std::size_t>(at) < values.size() ? values[at] : std::string();
+            .on_select_index([sender = field.sender, target, values](std::size_t at) {
+                const std::string chosen = at < values.size() ? values[at] : std::string();
                 return sender.set(target, ParamValue::Choice{chosen});
             });
     }

@@ -2,6 +2,8 @@
 
 #include "script_packages/package_names.hpp"
 #include "server_config/package_tree.hpp"
+#include "windows/automations/package_index/requirement_index.hpp"
+#include "windows/automations/sidebar/package_lines.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 
 #include <fmt/format.h>
@@ -140,7 +142,22 @@ std::string last_segment(std::string_view text) {
     return std::string(slash == std::string_view::npos ? text : text.substr(slash + 1));
 }
 
-std::shared_ptr<const EntryPool> jump_pool(const State& state, const sidebar::PackageMarks& marks) {
+// A package's dot as the sidebar draws it, so one the session left out or holds for consent
+// is marked here too; a local package that nothing needs still reads as ready.
+StatusKind package_dot(const sidebar::PackageLines& lines, std::string_view reference,
+                       StatusKind unmarked) {
+    for (const auto* listed : {&lines.installed, &lines.local}) {
+        for (const sidebar::PackageLine& line : *listed) {
+            if (line.line.path != reference) continue;
+            const StatusKind status = line.line.status;
+            return status == StatusKind::Error || status == StatusKind::Warning ? status : unmarked;
+        }
+    }
+    return unmarked;
+}
+
+std::shared_ptr<const EntryPool> jump_pool(const State& state, const sidebar::PackageLines& lines) {
+    const sidebar::PackageMarks& marks = *lines.marks;
     auto pool = std::make_shared<EntryPool>();
     const folder_tree::TreeSummary& counts = state.summary;
     const std::size_t count = counts.aliases + counts.triggers + counts.hotkeys + counts.folders +
@@ -153,16 +170,19 @@ std::shared_ptr<const EntryPool> jump_pool(const State& state, const sidebar::Pa
                                .group = kJumpTo,
                                .title = last_segment(installed.specifier),
                                .command = OpenInstalledPackage{installed.specifier},
-                               .status = marks.needed.contains(installed.specifier)
-                                             ? StatusKind::Ok
-                                             : StatusKind::Inactive});
+                               .status = package_dot(lines, installed.specifier,
+                                                     marks.needed.contains(installed.specifier)
+                                                         ? StatusKind::Ok
+                                                         : StatusKind::Inactive)});
     }
     for (const std::string& local : state.local_packages) {
-        pool->add(PaletteEntry{.badge = "package",
-                               .group = kJumpTo,
-                               .title = local,
-                               .command = SelectPackage{local},
-                               .status = StatusKind::Ok});
+        pool->add(PaletteEntry{
+            .badge = "package",
+            .group = kJumpTo,
+            .title = local,
+            .command = SelectPackage{local},
+            .status = package_dot(lines, package_index::package_ref_url(lines.nickname, local),
+                                  StatusKind::Ok)});
     }
     return pool;
 }
@@ -198,7 +218,7 @@ struct PaletteMemo {
     std::shared_ptr<const void> jumps_tree;
     std::vector<tarvex_records::script_packages::LockedPackage> jumps_installed;
     std::vector<std::string> jumps_local;
-    std::shared_ptr<const sidebar::PackageMarks> jumps_marks;
+    std::shared_ptr<const sidebar::PackageLines> jumps_lines;
     std::shared_ptr<const EntryPool> jumps;
 
     std::shared_ptr<const void> moves_tree;
@@ -219,15 +239,16 @@ PaletteMemo& palette_memo(const State& state) {
 }
 
 const EntryPool& jumps_pool(PaletteMemo& memo, const State& state) {
-    std::shared_ptr<const sidebar::PackageMarks> marks = sidebar::package_marks(state);
+    std::shared_ptr<const sidebar::PackageLines> lines = sidebar::package_lines(
+        state, sidebar::package_marks(state), sidebar::account_nickname(state));
     if (!memo.jumps || memo.jumps_tree != state.tree_revision ||
         memo.jumps_installed != state.installed_packages ||
-        memo.jumps_local != state.local_packages || memo.jumps_marks != marks) {
-        memo.jumps = jump_pool(state, *marks);
+        memo.jumps_local != state.local_packages || memo.jumps_lines != lines) {
+        memo.jumps = jump_pool(state, *lines);
         memo.jumps_tree = state.tree_revision;
         memo.jumps_installed = state.installed_packages;
         memo.jumps_local = state.local_packages;
-        memo.jumps_marks = std::move(marks);
+        memo.jumps_lines = std::move(lines);
     }
     return *memo.jumps;
 }

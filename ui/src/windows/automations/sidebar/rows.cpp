@@ -371,6 +371,10 @@ std::vector<automations::Message> failed_package_pages(const State& state) {
     return pages;
 }
 
+std::uint64_t error_count(const State& state) {
+    return state.summary.errors + failed_package_pages(state).size();
+}
+
 std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
     SidebarMemo& memo = window_memo(state);
     // The package lines stand for the packages, the nickname and the marks the rows show.

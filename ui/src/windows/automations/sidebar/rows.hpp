@@ -130,6 +130,10 @@ struct PackageMarks {
 /// order, then local ones; an installed copy of a local package is looked at as the local one.
 [[nodiscard]] std::vector<automations::Message> failed_package_pages(const State& state);
 
+/// The items whose pattern won't compile where they run, and the packages the session left
+/// out: every place that counts errors counts these.
+[[nodiscard]] std::uint64_t error_count(const State& state);
+
 /// What the sidebar was last built from, so an unchanged sidebar is handed back as the same
 /// element, which the reconciler passes over with one comparison.
 struct SidebarMemo {

@@ -330,7 +330,7 @@ Element list(const State& state, const SidebarRows& rows) {
 
 Element footer(const Context& context) {
     const blocks::BlockLook& look = context.look;
-    const std::uint64_t errors = context.state.summary.errors;
+    const std::uint64_t errors = error_count(context.state);
     Element notice =
         errors == 0 ? Element(element::row<automations::Message>())
                     : Element(body_text(fmt::format("{} error{}", errors, errors == 1 ? "" : "s"),

@@ -402,7 +402,7 @@ void this_server(Lines& lines, const State& state, const Lists& lists) {
 }
 
 std::vector<AreaListRow> list_rows(const State& state) {
-    if (!editor_snapshot(state)) return {};
+    if (!editor_snapshot(state) || state.area_list.first_listings) return {};
     const Lists lists = collect(state);
     Lines lines(state, state.view ? state.view->area : std::nullopt);
     if (state.server_name.empty()) {

@@ -3,6 +3,7 @@
 #include "lists/row_list.hpp"
 #include "map/atlas.hpp"
 #include "windows/map_editor/area_list/area_list_records.hpp"
+#include "windows/map_editor/area_list/message.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,15 @@ struct AtlasRename {
     std::string text;
 };
 
+/// The editor's first folder listing and area listing, as far as they have come. Taken one
+/// without the other, a map in a folder would first show loose, or a folder row not at all.
+struct FirstListings {
+    /// Signed out, no area listing is made: the folders alone are awaited.
+    bool areas_awaited = false;
+    std::optional<AtlasListLoaded> folders{};
+    std::optional<AreaListLoaded> areas{};
+};
+
 /// What the area list pane keeps between passes.
 struct AreaListState {
     /// The folders as last listed; the list shows one folder row each.
@@ -39,6 +49,9 @@ struct AreaListState {
     /// to an older fetch is stale and dropped.
     std::uint64_t folders_generation = 0;
     std::uint64_t areas_generation = 0;
+    /// Set from the first listing's start until both of its answers have come; the list
+    /// shows no rows meanwhile.
+    std::optional<FirstListings> first_listings;
     /// Where the list is scrolled, and the width it was last laid out at (0 before), which
     /// the heights of the rows that wrap follow.
     tarvex_toolkit::lists::ListScroll scroll{};

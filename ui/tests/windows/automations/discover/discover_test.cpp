@@ -2,8 +2,10 @@
 #include "cloud_api/account_calls.hpp"
 #include "element/inspect.hpp"
 #include "package_registry/package_registry.hpp"
+#include "windows/automations/automations_home.hpp"
 #include "windows/automations/discover/update.hpp"
 #include "windows/automations/discover/view.hpp"
+#include "windows/automations/overview/view.hpp"
 #include "windows/automations/window_driver.hpp"
 
 #include <gmock/gmock.h>
@@ -112,6 +114,54 @@ TEST_F(DiscoverTest, OpeningSearchesAndTheScopeAndTextNarrowTheResults) {
         element::find_by_id(discover::discover_view(state), "automations-discover-scope-host"));
 }
 
+TEST_F(DiscoverTest, EachOpeningAndReloadSuggestsPackagesForTheHostWhichTheOverviewShows) {
+    const testing::AutomationsHome home;
+    State state = make_state({.id = {},
+                              .server_name = "ice",
+                              .session = 1,
+                              .home = home.home(),
+                              .cloud = cloud_,
+                              .server_host = "keep.example",
+                              .advanced_scripting = false,
+                              .credentials = nullptr});
+    const auto overview_cards = [&] {
+        std::vector<std::string> cards;
+        for (const std::string name : {"bo-mapper", "cy-colors", "dee-lamps"}) {
+            const auto view = overview::overview_view(state, overview::SessionLink::Disconnected);
+            if (element::find_by_id(view, "automations-package-card-" + name))
+                cards.push_back(name);
+        }
+        return cards;
+    };
+    EXPECT_TRUE(overview_cards().empty());
+
+    for (Message& startup : startup_messages())
+        (void)drive(state, std::move(startup));
+    EXPECT_EQ(server_.requests().back().target, "/packages/search?category=both&host=keep.example");
+    EXPECT_THAT(names(state), ElementsAre("bo/mapper", "cy/colors"));
+    EXPECT_FALSE(state.discover.busy) << "suggestions are not the page's own search";
+    EXPECT_THAT(overview_cards(), ElementsAre("bo-mapper", "cy-colors"));
+
+    registry_.add({.owner = "dee", .name = "lamps", .aligned_hosts = {"keep.example"}});
+    (void)drive(state, ReloadAll{});
+    EXPECT_THAT(names(state), ElementsAre("bo/mapper", "cy/colors", "dee/lamps"));
+    EXPECT_THAT(overview_cards(), ElementsAre("bo-mapper", "cy-colors", "dee-lamps"));
+
+    // A search of the page's own started since the suggestions were asked for has the last
+    // word, and a failed suggestion search keeps what is shown.
+    Update suggesting = automations_window_update(state, Loading{LoadSuggestions{}});
+    (void)drive(state, Discover{DiscoverQueryChanged{"colour"}});
+    (void)drive(state, Discover{RunDiscoverSearch{}});
+    suggesting.task.run_now([&](Message next) { (void)drive(state, std::move(next)); });
+    EXPECT_THAT(names(state), ElementsAre("cy/colors"));
+    (void)drive(state, Discover{SuggestionsLoaded{
+                           state.discover.search,
+                           std::unexpected(tarvex_cloud::cloud_api::CloudError{
+                               {tarvex_cloud::cloud_api::CloudError::Network{"unreachable"}}})}});
+    EXPECT_THAT(names(state), ElementsAre("cy/colors"));
+    EXPECT_FALSE(state.discover.error);
+}
+
 TEST_F(DiscoverTest, OnlyTheLatestSearchAndTheOpenPackagesAnswersAreTaken) {
     State state = open_window();
     (void)drive(state, Navigate{OpenDiscover{}});
@@ -178,6 +228,30 @@ TEST_F(DiscoverTest, APackageOpensWithItsReadmeAndIsRatedAndCommentedOn) {
     EXPECT_EQ(registry_.comments("bo", "mapper").size(), 1U);
     view = discover::discover_view(state);
     EXPECT_THAT(element::texts(view), ::testing::Contains("Works well"));
+}
+
+TEST_F(DiscoverTest, ADetailThatFailsToLoadShowsItsErrorWhereTheDetailWouldBe) {
+    State state = open_window();
+    // An id the registry does not know: the detail and the comments both fail.
+    (void)drive(state, Discover{ViewCloudPackage{"bo", "00000000-0000-4000-8000-000000000099"}});
+    ASSERT_TRUE(state.discover.opened);
+    EXPECT_FALSE(state.discover.opened->detail);
+
+    const auto texts = element::texts(discover::discover_view(state));
+    EXPECT_THAT(texts, ::testing::Not(::testing::Contains("Loading\u2026")));
+    EXPECT_EQ(std::ranges::count(texts, "Not found or no access"), 1)
+        << "the error once, in the detail's place";
+    EXPECT_EQ(
+        element::find_by_id(discover::discover_view(state), "automations-discover-detail-error")
+            .text(),
+        "Not found or no access");
+
+    // Back, then a package that loads: no error is left over.
+    (void)drive(state, Discover{CloseDiscoverDetail{}});
+    (void)drive(state, Discover{ViewCloudPackage{"bo", registry_.id_of("bo", "mapper")}});
+    ASSERT_TRUE(state.discover.opened && state.discover.opened->detail);
+    EXPECT_FALSE(
+        element::find_by_id(discover::discover_view(state), "automations-discover-detail-error"));
 }
 
 TEST_F(DiscoverTest, WhilePostingThereIsNoSecondPostAndAFailureKeepsTheText) {

@@ -4,6 +4,8 @@
 #include "storage/local_backend.hpp"
 #include "support/looks.hpp"
 #include "task/send.hpp"
+#include "windows/map_editor/area_list/first_listings.hpp"
+#include "windows/map_editor/area_list/rows.hpp"
 #include "windows/map_editor/area_list/tasks.hpp"
 #include "windows/map_editor/editor_fixture.hpp"
 #include "windows/map_editor/view.hpp"
@@ -280,6 +282,66 @@ TEST(MapEditorAreaListUpdate, AListingOlderThanTheOneShownIsDropped) {
     EXPECT_TRUE(f.state.received_shares->by_area.empty());
     (void)f.send(area_list::AreaListLoaded{std::vector{granted}, areas, 6});
     EXPECT_TRUE(f.state.received_shares->by_area.contains(kTheirs));
+}
+
+// The folder rows' names and the maps under each, as the list shows them.
+std::vector<std::string> shown_rows(const State& state) {
+    std::vector<std::string> shown;
+    const auto rows = area_list::area_list_rows(state);
+    for (const area_list::AreaListRow& row : rows->rows) {
+        const bool map = row.kind == area_list::AreaListRow::Kind::Area ||
+                         row.kind == area_list::AreaListRow::Kind::OpenArea;
+        if (row.kind == area_list::AreaListRow::Kind::Folder) shown.push_back(row.text);
+        if (map) shown.push_back((row.in_folder ? "  " : "") + row.entry.name);
+    }
+    return shown;
+}
+
+TEST(MapEditorAreaListUpdate, TheFirstRowsWaitForTheFolderAndAreaListingsInEitherOrder) {
+    const AtlasId castles = testing::area_id(9);
+    map::AtlasListItem folder;
+    folder.id = castles;
+    folder.name = "Castles";
+    const auto folders = [&] {
+        return area_list::AtlasListLoaded{.folders = std::vector{folder},
+                                          .cloud_atlas_ids = {castles}};
+    };
+    const auto areas = [] {
+        return area_list::AreaListLoaded{
+            std::vector<tarvex_cloud::shares::records::ShareGrantRow>{}, std::vector<map::Area>{},
+            0};
+    };
+    struct Case {
+        const char* name;
+        bool folders_first;
+    };
+    for (const Case& c : {Case{"folders first", true}, Case{"areas first", false}}) {
+        SCOPED_TRACE(c.name);
+        map::AreaWithDetails keep = area_record(kAttic, "Attic", {room_at(1, 0, 0)});
+        keep.area.atlas_id = castles;
+        EditorFixture f({keep, area_record(kCellar, "Cellar", {room_at(1, 0, 0)})});
+        area_list::await_first_listings(f.state, true);
+        Update first = c.folders_first ? f.send(folders()) : f.send(areas());
+        EXPECT_THAT(shown_rows(f.state), ::testing::IsEmpty()) << "one listing is not the picture";
+        EXPECT_FALSE(first.request);
+        const Update both = c.folders_first ? f.send(areas()) : f.send(folders());
+        EXPECT_THAT(shown_rows(f.state),
+                    ElementsAre("Castles", "  Attic", "Loose maps", "  Cellar"));
+        ASSERT_TRUE(both.request) << "the new folder is marked seen";
+        EXPECT_EQ(std::get<request::ChangeMapScopes>(*both.request).changes.size(), 1U);
+
+        // Later listings are taken as they come.
+        (void)f.send(area_list::AtlasListLoaded{.folders = std::vector<map::AtlasListItem>{},
+                                                .generation = 1});
+        EXPECT_THAT(shown_rows(f.state), ElementsAre("Attic", "Cellar"));
+    }
+
+    // Signed out the first tick lists the folders alone, and they are the whole wait.
+    EditorFixture f({area_record(kCellar, "Cellar", {room_at(1, 0, 0)})});
+    const Update ticked = f.send(Tick{});
+    EXPECT_THAT(shown_rows(f.state), ::testing::IsEmpty());
+    ticked.task.run_now([&](Message message) { (void)f.send(std::move(message)); });
+    EXPECT_THAT(shown_rows(f.state), ElementsAre("Cellar"));
 }
 
 TEST(MapEditorAreaListUpdate, GroupsToggleAndTheServerLayoutIsRemembered) {
