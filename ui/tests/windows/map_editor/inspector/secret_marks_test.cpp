@@ -326,14 +326,20 @@ TEST(InspectorSecretMarks, ADrawnLabelTypedAndMarkedSecretKeepsItsFormOverTheSyn
     inspector_sync(f.state);
     const GeometryTexts drawn = f.state.inspector.label_geometry;
     f.finish(f.inspect(im::LabelTextChanged{"Old well"}));
+    const std::uint64_t before = f.mapper().sync_generation().load();
     f.finish(f.inspect(im::SetLabelSecret{true}));
 
-    const std::int64_t rev = f.service.area(kTown).area.rev;
-    f.mapper().wake_sync();
+    // A sync the edits woke may have fetched an earlier revision: wake it until the map holds
+    // the service's newest, stored after the last edit.
     ASSERT_TRUE(tarvex_testing::wait_until(std::chrono::seconds(30), [&] {
         (void)f.send(Tick{});
-        return f.area(kTown).rev == rev;
-    })) << "the sync never fetched revision " << rev;
+        if (f.state.sync_generation_seen > before &&
+            f.area(kTown).rev == f.service.area(kTown).area.rev)
+            return true;
+        f.mapper().wake_sync();
+        return false;
+    })) << "the sync never fetched revision " << f.service.area(kTown).area.rev << ", the map holds "
+        << f.area(kTown).rev;
     const InspectorState& form = f.state.inspector;
     EXPECT_EQ(form.label_text, "Old well");
     EXPECT_EQ(form.label_color_text, "#c8c8c8");
