@@ -175,6 +175,25 @@ protected:
         ASSERT_TRUE(sender_(
             connection::ConnectionEvent{state_.connection->generation(), std::move(action)}));
     }
+    // What the connection task hands on, each alternative taken out of the event in place.
+    void relay(connection::ProtocolEvent& event) {
+        const auto as = [&]<typename Kind>() {
+            auto* alternative = std::get_if<Kind>(&event);
+            if (alternative) report(std::move(*alternative));
+            return alternative != nullptr;
+        };
+        (void)(as.operator()<connection::ReceivedText>() ||
+               as.operator()<connection::LineStartsOver>() ||
+               as.operator()<connection::FlushOutput>() ||
+               as.operator()<connection::GmcpReceived>() ||
+               as.operator()<connection::MsdpReceived>() ||
+               as.operator()<connection::GmcpEnabled>() ||
+               as.operator()<connection::GmcpDisabled>() ||
+               as.operator()<connection::MsdpEnabled>() ||
+               as.operator()<connection::MsdpDisabled>() ||
+               as.operator()<connection::PasswordModeStarted>() ||
+               as.operator()<connection::PasswordModeEnded>());
+    }
     void note(const connection::ProtocolEvent& event) {
         if (const auto* gmcp = std::get_if<connection::GmcpReceived>(&event)) {
             events_ += fmt::format("gmcp {} \"{}\"\n", gmcp->name.str(),
@@ -205,13 +224,11 @@ protected:
     Pane pane_;
     std::string events_;
     connection::ConnectionEventSender sender_ = batching_sender(state_.runtime_tx, nullptr);
-    connection::ProtocolEventSink sink_ = [this](connection::ProtocolEvent event) {
+    // Taken by reference: a by-value event in the sink makes g++ 12 at -O2 misread its
+    // alternatives as maybe uninitialized where the call destroys it.
+    connection::ProtocolEventSink sink_ = [this](connection::ProtocolEvent&& event) {
         note(event);
-        report(std::visit(
-            [](auto&& alternative) -> connection::ConnectionAction {
-                return std::forward<decltype(alternative)>(alternative);
-            },
-            std::move(event)));
+        relay(event);
     };
     connection::TelnetState telnet_{sink_};
     connection::VtProcessor vt_{sink_, std::make_shared<std::atomic<bool>>(false)};
