@@ -82,9 +82,7 @@ std::optional<std::string> prompt_shape(std::string_view text) {
 
 } // namespace
 
-std::size_t ReceivedLineJoiner::size() const {
-    return whole_ ? whole_->text.size() : builder_.text.size();
-}
+std::size_t ReceivedLineJoiner::size() const { return text().size(); }
 
 void ReceivedLineJoiner::join(connection::ReceivedText text, std::vector<ReceivedPiece>& out) {
     if (!text.piece) return;
