@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,7 +11,9 @@ namespace tarvex_jsrt::embedded {
 namespace {
 
 std::string read_source_file(const char* relative) {
-    std::ifstream in(std::string(TARVEX_SOURCE_ROOT) + "/" + relative, std::ios::binary);
+    // A path join, not string sums: g++ 12 at -O2 misreads those as out of bounds for some
+    // lengths of the checkout's path.
+    std::ifstream in(std::filesystem::path(TARVEX_SOURCE_ROOT) / relative, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

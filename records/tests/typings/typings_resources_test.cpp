@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -11,7 +12,9 @@ namespace tarvex_records::typings {
 namespace {
 
 std::string read_source_file(const std::string& relative) {
-    std::ifstream in(std::string(TARVEX_SOURCE_ROOT) + "/" + relative, std::ios::binary);
+    // A path join, not string sums: g++ 12 at -O2 misreads those as out of bounds for some
+    // lengths of the checkout's path.
+    std::ifstream in(std::filesystem::path(TARVEX_SOURCE_ROOT) / relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
