@@ -1,6 +1,7 @@
 #include "windows/automations/updates/tasks.hpp"
 
 #include "account/client/account_handle.hpp"
+#include "logging/log.hpp"
 #include "packages/client/installed_versions.hpp"
 #include "record_files/home_dir.hpp"
 #include "script_packages/local_package.hpp"
@@ -22,6 +23,8 @@ using script_packages::LockedPackage;
 using tarvex_cloud::account::client::run_cloud_call;
 using tarvex_cloud::cloud_api::cloud_error_text;
 using tarvex_cloud::cloud_api::CloudError;
+
+constexpr tarvex_platform::logging::Target kLog{"tarvex_ui::windows::automations::packages"};
 
 automations::Message delivered(updates::Message message) {
     return automations::Message(Updates{std::move(message)});
@@ -127,19 +130,29 @@ AccountInstallOutcome
 settle_deleted_package_install(const PackageApiClient& api, const std::filesystem::path& home,
                                std::string_view server, std::string_view nickname,
                                std::string_view name, std::string_view specifier) {
+    bool found = false;
     bool was_enabled = false;
     auto parked = script_packages::package_lock_update(
         home, server, [&](script_packages::SharedPackageLock& lock) {
             bool changed = false;
             for (LockedPackage& entry : lock.packages) {
-                if (entry.specifier != specifier || !entry.enabled) continue;
+                if (entry.specifier != specifier) continue;
+                found = true;
+                if (!entry.enabled) continue;
                 was_enabled = true;
                 entry.enabled = false;
                 changed = true;
             }
             return tarvex_platform::Result<bool>(changed);
         });
-    if (!parked) return AccountInstallOutcome::Unchanged;
+    // An unreadable lock or no entry leaves nothing to settle; an entry that could not be parked
+    // is still settled by the registry's answer.
+    if (!found) return AccountInstallOutcome::Unchanged;
+    if (!parked) {
+        tarvex_platform::logging::warn(kLog,
+                                       "Failed to park the deleted package's account install: {}",
+                                       parked.error().full_text());
+    }
     auto resolved = run_cloud_call(
         packages::packages_resolve(api, std::string(nickname), std::string(name), std::nullopt));
     if (resolved) {
