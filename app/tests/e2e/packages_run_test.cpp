@@ -16,6 +16,7 @@
 #include "credentials/system_credential_store.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
+#include "e2e/package_fixtures.hpp"
 #include "files/read_file.hpp"
 #include "package_registry/package_registry.hpp"
 #include "record_files/credential_entries.hpp"
@@ -118,36 +119,6 @@ QWidget* opened_automations(GuiDriver& gui) {
     open_automations(gui);
     QWidget* title = gui.wait_for("automations-header-title");
     return title == nullptr ? nullptr : title->window();
-}
-
-// A package of one module whose alias `command` sends `line`.
-RegistryVersion alias_version(std::string_view command, std::string_view line,
-                              std::string_view extra_permissions = "") {
-    return {.version = "1.0.0",
-            .modules = {{"index.js", fmt::format(R"js(
-import {{ createAlias, send }} from "tarvex:core";
-createAlias("^{}$", () => {{ send("{}"); }}, {{ name: "{}" }});
-)js",
-                                                 command, line, command)}},
-            .manifest_extra = fmt::format(R"(,"permissions":{{{}"tarvex":{{)"
-                                          R"("automations":["aliases"],"session":["send"]}}}})",
-                                          extra_permissions)};
-}
-
-// What `alias_version` asks for, as the consent the lock keeps.
-script_packages::PackagePermissions alias_consent() {
-    return {.tarvex = {.aliases = true, .send = true}};
-}
-
-// The entry of `specifier` in the lock; none when it is not there.
-std::optional<script_packages::LockedPackage> lock_entry(const fs::path& home,
-                                                         std::string_view specifier) {
-    auto lock = script_packages::package_lock_load(home, kServer);
-    if (!lock) return std::nullopt;
-    const auto found =
-        std::ranges::find(lock->packages, specifier, &script_packages::LockedPackage::specifier);
-    if (found == lock->packages.end()) return std::nullopt;
-    return *found;
 }
 
 // One server for both stand-ins, as the program has one service address: the registry under
@@ -389,12 +360,12 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
     constexpr const char* kAnnCaller = "tarvex://ann/caller";
     constexpr const char* kBoCaller = "tarvex://bo/caller";
     constexpr const char* kTool = "tarvex://ann/tool";
-    registry_.publish("ann", "caller", alias_version("call", "ann calls"));
-    registry_.publish("bo", "caller", alias_version("call", "bo calls"));
-    registry_.publish("ann", "tool", alias_version("tool", "tool ran"));
+    registry_.publish("ann", "caller", alias_version("1.0.0", "call", "ann calls"));
+    registry_.publish("bo", "caller", alias_version("1.0.0", "call", "bo calls"));
+    registry_.publish("ann", "tool", alias_version("1.0.0", "tool", "tool ran"));
     registry_.tamper("ann", "tool", "1.0.0", "index.js", "send('changed');\n");
     registry_.add({.owner = "ann", .name = "notes", .description = "Keeps notes"});
-    registry_.publish("ann", "notes", alias_version("note", "noted", R"("read":["notes"],)"));
+    registry_.publish("ann", "notes", alias_version("1.0.0", "note", "noted", R"("read":["notes"],)"));
     ASSERT_THAT(
         script_packages::package_lock_save(
             home_, kServer,
@@ -441,8 +412,8 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
         picture("21_same_named");
         press_button(gui, (std::string("automations-sidebar-switch-") + kBoCaller).c_str());
         EXPECT_TRUE(gui.wait_until([&] {
-            const auto ann = lock_entry(home_, kAnnCaller);
-            const auto bo = lock_entry(home_, kBoCaller);
+            const auto ann = lock_entry(home_, kServer, kAnnCaller);
+            const auto bo = lock_entry(home_, kServer, kBoCaller);
             return ann && bo && !ann->enabled && bo->enabled;
         })) << "the switch did not reach the lock";
         EXPECT_TRUE(type_until_received(gui, mud, "call", "bo calls")) << "the other package did not run";
@@ -479,7 +450,7 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
         picture("25_grant_refused");
         ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-install-enabled"));
         gui.settle();
-        EXPECT_FALSE(lock_entry(home_, "tarvex://ann/notes")) << "the refused package was written";
+        EXPECT_FALSE(lock_entry(home_, kServer, "tarvex://ann/notes")) << "the refused package was written";
         EXPECT_EQ(locked(home_).size(), 3U);
         press_button(gui, "automations-install-cancel");
         close_main_window(gui);
@@ -493,7 +464,7 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
 TEST_F(PackagesRunTest, KeepsASecretInItsFileWithoutASecretServiceUntilOneAnswers) {
     if (!keyring_running()) GTEST_SKIP() << "runs under testing/keyring/with-keyring";
     constexpr const char* kKeeper = "tarvex://ann/keeper";
-    RegistryVersion keeper = alias_version("keep", "unused");
+    RegistryVersion keeper = alias_version("1.0.0", "keep", "unused");
     keeper.modules = {{"index.js", R"js(
 import { createAlias, send } from "tarvex:core";
 import { get } from "tarvex:params";
