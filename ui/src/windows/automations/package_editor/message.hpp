@@ -60,6 +60,8 @@ struct PackageFileRead {
 struct PackageFileWritten {
     std::string package;
     std::string path;
+    /// What was written, to tell it from what the editor holds by the answer.
+    std::string text;
     std::expected<std::optional<tarvex_records::script_packages::LocalPackage>, std::string> result;
 };
 /// The file manager was asked to show the package folder; the failure's line when it failed.

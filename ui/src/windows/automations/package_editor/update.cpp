@@ -401,9 +401,12 @@ Update handle(State& state, EditManifest) {
 
 Update handle(State& state, EditCapabilitiesPressed) {
     PackageEditorState& page = page_of(state);
-    rebuild_form(page);
-    page.manifest_dirty = false;
-    page.manifest_editing = true;
+    // An editor already open keeps what was typed in it and only turns to the capabilities.
+    if (!page.manifest_editing) {
+        rebuild_form(page);
+        page.manifest_dirty = false;
+        page.manifest_editing = true;
+    }
     page.manifest_section = ManifestSection::Capabilities;
     return {};
 }
@@ -484,7 +487,8 @@ Update handle(State& state, PackageFileSavePressed) {
                 "package_editor_save_file",
                 [home = state.home, server = state.server_name, name = page.editing_package->name,
                  path = *page.package_selected_file, text = page.package_file_content.text()] {
-                    PackageFileWritten written{.package = name, .path = path, .result = {}};
+                    PackageFileWritten written{
+                        .package = name, .path = path, .text = text, .result = {}};
                     auto held = tarvex_records::record_files::held_home(home);
                     if (!held) {
                         written.result = std::unexpected(held.error().message());
@@ -516,7 +520,10 @@ Update handle(State& state, PackageFileWritten written) {
         return {};
     }
     // Edits typed while the write ran, or another file opened since, stay unsaved.
-    if (page.package_selected_file == written.path) state.unsaved_changes = false;
+    if (page.package_selected_file == written.path &&
+        page.package_file_content.text() == written.text) {
+        state.unsaved_changes = false;
+    }
     if (*written.result) {
         page.editing_package = std::move(**written.result);
         page.package_readme = readme_of(*page.editing_package);

@@ -123,6 +123,35 @@ TEST_F(PackageEditorTest, EditsTypedWhileTheWriteRunsSurviveItsAnswer) {
     EXPECT_EQ(page.manifest_form->version, "1.2.0");
 }
 
+// Neither a turn to the capabilities nor a file save's answer may pass over what was typed.
+TEST_F(PackageEditorTest, TypedEditsStayGuardedThroughTheCapabilitiesTabAndASaveThatRanUnderThem) {
+    home_.write("packages/tools/a.ts", "a\n");
+    State state = opened();
+    const auto& page = state.package_editor;
+    (void)drive(state, editor(EditManifest{}));
+    (void)drive(state, typed(edit::SetDescription{"tools for the ice"}));
+    (void)drive(state, editor(EditCapabilitiesPressed{}));
+    EXPECT_EQ(page.manifest_section, package_editor::ManifestSection::Capabilities);
+    EXPECT_TRUE(page.manifest_dirty);
+    EXPECT_EQ(page.manifest_form->description, "tools for the ice");
+    (void)drive(state, editor(CancelManifestPressed{}));
+
+    (void)drive(state, Navigate{SelectPackageFile{"a.ts"}});
+    (void)drive(state, editor(FileEditorAction{tarvex_toolkit::editor::Paste{"b"}}));
+    Update save = automations_window_update(state, editor(PackageFileSavePressed{}));
+    (void)drive(state, editor(FileEditorAction{tarvex_toolkit::editor::Paste{"c"}}));
+    std::vector<Message> answers;
+    save.task.run_now([&](Message next) { answers.push_back(std::move(next)); });
+    for (Message& answer : answers)
+        (void)drive(state, std::move(answer));
+    EXPECT_EQ(home_.read("packages/tools/a.ts"), "ba\n");
+    EXPECT_TRUE(state.unsaved_changes) << "the text typed while the save ran lost its guard";
+
+    (void)drive(state, editor(PackageFileSavePressed{}));
+    EXPECT_EQ(home_.read("packages/tools/a.ts"), "bca\n");
+    EXPECT_FALSE(state.unsaved_changes);
+}
+
 TEST_F(PackageEditorTest, AnswersForAnotherPackageAreDroppedAndAMissingManifestIsSaid) {
     State state = opened();
     tarvex_records::script_packages::LocalPackage other;
