@@ -972,9 +972,13 @@ Update handle(State& state, UnsandboxedDevelopmentSet set) {
     const bool shown = is_current(page, set.name);
     if (shown) page.sandbox_change_running = false;
     if (!set.entry) {
-        if (shown)
-            page.package_status_text = "Couldn't update " + set.name + ": " + set.entry.error();
-        return {};
+        std::string failure = "Couldn't update " + set.name + ": " + set.entry.error();
+        if (shown && is_open(state, set.name)) {
+            page.package_status_text = std::move(failure);
+            return {};
+        }
+        // The page is gone: the window's status line still tells the player.
+        return {.task = show_status(state, std::move(failure)), .request = std::nullopt};
     }
     // The lock changed whichever page is on show now.
     if (*set.entry) {

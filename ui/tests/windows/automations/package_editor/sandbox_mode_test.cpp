@@ -186,6 +186,17 @@ TEST_F(SandboxModeTest, ALockThatCannotBeWrittenIsSaidAndTheModeStays) {
         << *state.package_editor.package_status_text;
     EXPECT_FALSE(package_editor::develops_unsandboxed(state));
     EXPECT_FALSE(state.package_editor.sandbox_change_running);
+
+    // Answered after the player left the page, the failure goes to the window's status line.
+    (void)drive(state, editor(UnsandboxedDevelopmentPressed{}));
+    Update change = automations_window_update(state, editor(UnsandboxedDevelopmentChanged{true}));
+    (void)drive(state, Navigate{GoHome{}});
+    std::vector<Message> answers;
+    change.task.run_now([&](Message next) { answers.push_back(std::move(next)); });
+    for (Message& answer : answers)
+        (void)drive(state, std::move(answer));
+    ASSERT_TRUE(state.status.text);
+    EXPECT_TRUE(state.status.text->starts_with("Couldn't update tools: ")) << *state.status.text;
 }
 
 } // namespace
