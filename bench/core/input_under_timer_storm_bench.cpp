@@ -38,12 +38,17 @@ constexpr std::string_view kTimerStorm =
     "let fired = 0;\n"
     "const tick = () => { fired++; queueMicrotask(() => { fired += 0; }); setTimeout(tick, 0); };\n"
     "for (;;) { try { setTimeout(tick, 0); } catch { break; } }\n";
+constexpr std::string_view kPromiseStorm = "const hop = () => Promise.resolve().then(hop);\n"
+                                           "const skip = () => queueMicrotask(skip);\n"
+                                           "setInterval(() => { hop(); skip(); }, 100);\n";
+constexpr std::string_view kBusyCallbacks =
+    "setInterval(() => { const until = Date.now() + 1500; while (Date.now() < until) {} }, 10);\n";
 
 // A session (the runtime thread as the GUI starts it, a real connection to a loopback server)
-// whose sandboxed package keeps 10,000 timers live and refills them; a command typed every
-// 50 ms. Each is timed from its send on the runtime channel, as Enter sends it, to the server
-// reading its line: `p99_ms` and `median_ms` over every command of every iteration.
-void bm_input_under_timer_storm(benchmark::State& state) {
+// whose sandboxed package runs `code`; a command typed every 50 ms. Each is timed from its send
+// on the runtime channel, as Enter sends it, to the server reading its line: `p99_ms`,
+// `median_ms` and `max_ms` over every command of every iteration.
+void time_typed_commands(benchmark::State& state, std::string_view code) {
     std::vector<double> delays;
     for (auto _ : state) {
         tarvex_testing::TempDir home;
@@ -66,7 +71,7 @@ void bm_input_under_timer_storm(benchmark::State& state) {
         });
         auto thread = runtime::spawn_session_runtime_thread(tarvex_bench::bench_session_start(
             std::move(output_tx), std::move(runtime_rx), runtime_tx, home.path(),
-            tarvex_bench::one_package_engine("storm", std::string(kTimerStorm))));
+            tarvex_bench::one_package_engine("storm", std::string(code))));
         (void)runtime_tx.send(runtime::action::Connect{
             .host = SharedText("127.0.0.1"), .masks = {}, .on_connect = {}, .port = server.port()});
         const Clock::time_point connect_deadline = Clock::now() + kArrivalDeadline;
@@ -94,7 +99,26 @@ void bm_input_under_timer_storm(benchmark::State& state) {
     }
     state.counters["p99_ms"] = tarvex_bench::percentile(delays, 0.99);
     state.counters["median_ms"] = tarvex_bench::percentile(delays, 0.5);
+    state.counters["max_ms"] = tarvex_bench::percentile(delays, 1.0);
+}
+
+// The package keeps 10,000 timers live and refills them.
+void bm_input_under_timer_storm(benchmark::State& state) {
+    time_typed_commands(state, kTimerStorm);
 }
 BENCHMARK(bm_input_under_timer_storm)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The package runs endless chains of promise jobs, each until its 2 s stop, a new one 100 ms
+// after: the three stops before the sandbox disables it outlast the typing.
+void bm_input_under_promise_storm(benchmark::State& state) {
+    time_typed_commands(state, kPromiseStorm);
+}
+BENCHMARK(bm_input_under_promise_storm)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The package's timer callbacks are busy for 1.5 s each, 10 ms apart.
+void bm_input_under_busy_callback(benchmark::State& state) {
+    time_typed_commands(state, kBusyCallbacks);
+}
+BENCHMARK(bm_input_under_busy_callback)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "exception_text.hpp"
 #include "isolate_storage.hpp"
 #include "logging/log.hpp"
+#include "package_turns.hpp"
 #include "ready_set.hpp"
 #include "runtime/op_state.hpp"
 #include "script_limits.hpp"
@@ -174,6 +175,9 @@ struct EngineIsolate {
     CallbackTable callbacks;
     jsrt::event_loop::Waker waker;
     std::uint64_t instance = 0;
+    /// A sandboxed package's: its event-loop turns run on a thread of its own. Goes first, so
+    /// the isolate is this thread's again before anything else of it is released.
+    std::unique_ptr<PackageTurns> turns = {};
 
     jsrt::runtime::Runtime& worker() { return *runtime.worker; }
     const jsrt::runtime::Runtime& worker() const { return *runtime.worker; }
@@ -231,8 +235,11 @@ public:
     DispatchOutcome call_link_callback(const IsolateId& isolate, std::uint64_t instance,
                                        std::uint64_t callback, LinkModifiers modifiers) override;
     void cancel_work() override {
-        for (auto& [id, isolate] : isolates_)
+        for (auto& [id, isolate] : isolates_) {
+            // The turn's thread ends first: the ops' table is then this thread's alone.
+            isolate->turns.reset();
             isolate->worker().cancel_pending_ops();
+        }
         if (loads_) loads_->cancel();
     }
     bool has_work_in_flight() const override {
@@ -284,7 +291,10 @@ private:
             if (key == id) return isolate.get();
         return nullptr;
     }
-    ScriptCallEnd finish_call(Entered& entered, v8::MaybeLocal<v8::Value> result);
+    /// The call's end; the promise jobs it queued run now, or for a package whose turns run on
+    /// its own thread, in its next turn there.
+    ScriptCallEnd finish_call(const EngineIsolate& isolate, Entered& entered,
+                              v8::MaybeLocal<v8::Value> result);
     Result<ScriptCallEnd> call_with_matches(EngineIsolate& isolate, const ScriptCall& call,
                                             v8::Local<v8::Function> function, Entered& entered);
     const ParsedEventName& parsed_event_name(std::string_view name);
@@ -321,6 +331,18 @@ private:
     }
     /// Moves the packages' loads on when one woke; whether any moved.
     [[nodiscard]] bool step_loads();
+    /// One poll of the isolate: a turn of its event loop, or for a package whose turns run on
+    /// its own thread, the start of one, its native calls served for a while and its outcome
+    /// once it ended (none while it runs).
+    [[nodiscard]] PackageTurns::Stepped poll_isolate(const IsolateId& id, EngineIsolate& isolate);
+    /// The session thread's calls into a package wait for its running turn to end, serving
+    /// it meanwhile: a callback never runs inside a turn. The turn's outcome comes with the
+    /// next poll.
+    void wait_for_turn(const IsolateId& id, EngineIsolate& isolate) {
+        if (!isolate.turns || isolate.turns->idle()) return;
+        isolate.turns->finish();
+        ready_->insert(id);
+    }
     void finish_start();
 };
 
@@ -334,6 +356,12 @@ bool SessionScriptEngine::step_loads() {
             .waker = make_isolate_waker(ready_, parent_, id),
             .instance = built.instance,
         });
+        jsrt::runtime::Runtime& worker = isolate->worker();
+        if (worker.evaluates_elsewhere()) {
+            // A wake of its own: a turn's end or a call to serve is no work for a next turn.
+            isolate->turns =
+                std::make_unique<PackageTurns>(worker, make_isolate_waker(ready_, parent_, id));
+        }
         add_isolate(std::move(id), std::move(isolate));
         // Its top-level code may have queued actions: the run loop takes them next turn.
         parent_->wake();
@@ -436,6 +464,26 @@ void SessionScriptEngine::on_stop(const IsolateId& id, const jsrt::runtime::RunS
     queue_automation_removals(session_, id);
 }
 
+PackageTurns::Stepped SessionScriptEngine::poll_isolate(const IsolateId& id,
+                                                        EngineIsolate& isolate) {
+    if (!isolate.turns) {
+        isolate.waker.take();
+        return {.served = false, .ended = isolate.worker().poll(isolate.waker)};
+    }
+    PackageTurns& turns = *isolate.turns;
+    if (turns.idle()) {
+        isolate.waker.take();
+        turns.start(isolate.waker);
+    }
+    PackageTurns::Stepped stepped = turns.step(kTurnServeSlice);
+    // What woke the isolate while the turn ran is the next turn's work.
+    if (stepped.ended && isolate.waker.is_woken()) {
+        ready_->insert(id);
+        parent_->wake();
+    }
+    return stepped;
+}
+
 EventLoopPoll SessionScriptEngine::poll_event_loop() {
     EventLoopPoll result;
     if (step_loads()) result.state = EventLoopPoll::State::Ready;
@@ -453,8 +501,11 @@ EventLoopPoll SessionScriptEngine::poll_event_loop() {
         const IsolateId& id = *it;
         EngineIsolate* isolate = find(id);
         if (!isolate) continue;
-        isolate->waker.take();
-        auto polled = isolate->worker().poll(isolate->waker);
+        PackageTurns::Stepped stepped = poll_isolate(id, *isolate);
+        // What the served calls queued goes to the run loop now, not when the turn ends.
+        if (stepped.served) result.state = EventLoopPoll::State::Ready;
+        if (!stepped.ended) continue;
+        TurnOutcome& polled = *stepped.ended;
         if (polled) {
             if (*polled == jsrt::runtime::PollState::Ready)
                 result.state = EventLoopPoll::State::Ready;
@@ -550,6 +601,7 @@ std::optional<std::string> SessionScriptEngine::send_refusal(const IsolateId& id
 Result<std::uint64_t> SessionScriptEngine::add_script(const IsolateId& id, std::string_view body) {
     EngineIsolate* isolate = find(id);
     if (!isolate) return std::unexpected(isolate_not_found(id));
+    wait_for_turn(id, *isolate);
     std::string source;
     source.reserve(kBodyPrefix.size() + body.size() + kBodySuffix.size());
     source.append(kBodyPrefix).append(body).append(kBodySuffix);
@@ -600,13 +652,20 @@ Result<std::uint64_t> SessionScriptEngine::add_typescript(const IsolateId& id,
     return add_script(id, stripped->code);
 }
 
-ScriptCallEnd SessionScriptEngine::finish_call(Entered& entered, v8::MaybeLocal<v8::Value> result) {
+ScriptCallEnd SessionScriptEngine::finish_call(const EngineIsolate& isolate, Entered& entered,
+                                               v8::MaybeLocal<v8::Value> result) {
     v8::Local<v8::Value> value;
     const bool returned = result.ToLocal(&value);
     const bool threw = entered.try_catch.HasCaught();
     std::string thrown = threw ? entered.thrown_text() : std::string();
     entered.try_catch.Reset();
-    entered.isolate->PerformMicrotaskCheckpoint();
+    // A chain of promise jobs that never ends would hold the session's thread: a package's
+    // run in its next turn, which the wake asks for.
+    if (isolate.turns) {
+        isolate.waker.wake();
+    } else {
+        entered.isolate->PerformMicrotaskCheckpoint();
+    }
     if (threw || !returned) return {ScriptCallEnd::Threw{std::move(thrown)}};
     if (value->IsString()) {
         return {ScriptCallEnd::ReturnedText{
@@ -620,6 +679,7 @@ Result<ScriptCallEnd> SessionScriptEngine::run_compiled_body(const ScriptCall& c
     if (!isolate) return missing_isolate(call.isolate);
     if (call.index >= isolate->compiled.size())
         return std::unexpected(Error(fmt::format("Script {} not found", call.index)));
+    wait_for_turn(call.isolate, *isolate);
     ready_->insert(call.isolate);
     return run_timed(call.isolate, *isolate, Result<ScriptCallEnd>(ScriptCallEnd{}), [&] {
         Entered entered(isolate->worker());
@@ -632,13 +692,14 @@ Result<ScriptCallEnd> SessionScriptEngine::run_compiled_body(const ScriptCall& c
             const CallDepthScope depth(isolate->worker(), call.depth);
             result = script->Run(entered.context);
         }
-        return Result<ScriptCallEnd>(finish_call(entered, result));
+        return Result<ScriptCallEnd>(finish_call(*isolate, entered, result));
     });
 }
 
 Result<ScriptCallEnd> SessionScriptEngine::call_function(const ScriptCall& call) {
     EngineIsolate* isolate = find(call.isolate);
     if (!isolate) return missing_isolate(call.isolate);
+    wait_for_turn(call.isolate, *isolate);
     return run_timed(
         call.isolate, *isolate, Result<ScriptCallEnd>(ScriptCallEnd{}),
         [&]() -> Result<ScriptCallEnd> {
@@ -654,7 +715,7 @@ Result<ScriptCallEnd> SessionScriptEngine::call_function(const ScriptCall& call)
                 result =
                     function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument);
             }
-            return finish_call(entered, result);
+            return finish_call(*isolate, entered, result);
         });
 }
 
@@ -674,6 +735,7 @@ DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
                       id_text(id), instance, isolate->instance);
         return {};
     }
+    wait_for_turn(id, *isolate);
     ready_->insert(id);
     return run_timed(id, *isolate, DispatchOutcome{}, [&]() -> DispatchOutcome {
         Entered entered(isolate->worker());
@@ -683,9 +745,10 @@ DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
         arguments.reserve(args.size());
         for (const std::string& arg : args)
             arguments.push_back(string_or_undefined(entered.isolate, arg));
-        ScriptCallEnd end = finish_call(
-            entered, function->Call(entered.context, v8::Undefined(entered.isolate),
-                                    static_cast<int>(arguments.size()), arguments.data()));
+        ScriptCallEnd end =
+            finish_call(*isolate, entered,
+                        function->Call(entered.context, v8::Undefined(entered.isolate),
+                                       static_cast<int>(arguments.size()), arguments.data()));
         if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
             return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
         return {};
@@ -710,6 +773,7 @@ DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std
                       id_text(id), instance, isolate->instance);
         return {};
     }
+    wait_for_turn(id, *isolate);
     ready_->insert(id);
     return run_timed(id, *isolate, DispatchOutcome{}, [&]() -> DispatchOutcome {
         Entered entered(isolate->worker());
@@ -728,7 +792,8 @@ DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std
                                  v8::Boolean::New(entered.isolate, modifiers.alt));
         v8::Local<v8::Value> argument = event;
         ScriptCallEnd end = finish_call(
-            entered, function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
+            *isolate, entered,
+            function->Call(entered.context, v8::Undefined(entered.isolate), 1, &argument));
         if (auto* threw = std::get_if<ScriptCallEnd::Threw>(&end.value))
             return {DispatchOutcome::Echo{SharedText(std::move(threw->text))}};
         return {};

@@ -23,6 +23,9 @@ inline constexpr std::chrono::microseconds kIsolateTimerSlice{4'000};
 /// How long one engine poll goes on polling woken isolates; the ones left are polled first
 /// next time. The run loop handles input and the connection between two polls.
 inline constexpr std::chrono::microseconds kEnginePollSlice{8'000};
+/// How long one engine poll serves the native calls of a package's turn running on its own
+/// thread; the run loop polls several times a turn while calls keep coming.
+inline constexpr std::chrono::microseconds kTurnServeSlice{1'000};
 
 /// The runtime limits of a sandboxed package's isolate.
 [[nodiscard]] tarvex_jsrt::runtime::RuntimeLimits

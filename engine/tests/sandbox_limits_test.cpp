@@ -254,7 +254,10 @@ public:
     using SandboxLimitsTest::connect_delay;
     using SandboxLimitsTest::connected_events_;
     using SandboxLimitsTest::install;
+    using SandboxLimitsTest::main_;
     using SandboxLimitsTest::run_until;
+    using SandboxLimitsTest::send;
+    using SandboxLimitsTest::server_;
     using SandboxLimitsTest::start;
     using SandboxLimitsTest::typed_command_delays;
 };
@@ -285,16 +288,18 @@ std::pair<double, double> median_and_worst(std::vector<double> delays) {
     return {delays[delays.size() / 2], delays.back()};
 }
 
+// The delays of `count` commands typed into a session of its own without packages.
+std::vector<double> delays_without_packages(SessionId id, int count) {
+    SideSession without(id);
+    without.start();
+    without.connect();
+    EXPECT_TRUE(without.run_until([&] { return without.connected_events_ == 1; }));
+    return without.typed_command_delays(count);
+}
+
 TEST_F(SandboxLimitsTest, TypedCommandsReachTheServerAsSoonDuringATimerStormAsWithoutIt) {
     constexpr int kCommands = 20;
-    std::vector<double> quiet;
-    {
-        SideSession without(kSandboxSession + 1);
-        without.start();
-        without.connect();
-        ASSERT_TRUE(without.run_until([&] { return without.connected_events_ == 1; }));
-        quiet = without.typed_command_delays(kCommands);
-    }
+    const std::vector<double> quiet = delays_without_packages(kSandboxSession + 1, kCommands);
     ASSERT_EQ(quiet.size(), std::size_t{kCommands});
 
     install({package("storm", std::string(kTimerStorm))}, R"({"session": ["echo"]})");
@@ -322,6 +327,75 @@ TEST_F(SandboxLimitsTest, TypedCommandsReachTheServerAsSoonDuringATimerStormAsWi
                             [](const std::string& line) { return line.starts_with("[package]"); }),
               0)
         << shown();
+}
+
+// Packages whose script, soon after their load, holds their isolate for seconds at a time: an
+// endless chain of promise jobs (until the 2 s stop) from a timer or from an alias's callback,
+// and timer callbacks busy for 1.5 s each with a short gap between. Each has an alias whose
+// callback answers with a command.
+constexpr std::string_view kPromiseStorm =
+    "import { createAlias, echo } from 'tarvex:core';\n"
+    "createAlias('^mine$', () => 'mine answered', { name: 'mine' });\n"
+    "const hop = () => Promise.resolve().then(hop);\n"
+    "const skip = () => queueMicrotask(skip);\n"
+    "setTimeout(() => { hop(); skip(); }, 100);\n"
+    "echo('storm armed');\n";
+constexpr std::string_view kStormFromAlias =
+    "import { createAlias, echo } from 'tarvex:core';\n"
+    "createAlias('^mine$', () => 'mine answered', { name: 'mine' });\n"
+    "const hop = () => Promise.resolve().then(hop);\n"
+    "createAlias('^storm$', () => { hop(); }, { name: 'storm' });\n"
+    "echo('alias armed');\n";
+constexpr std::string_view kBusyCallbacks =
+    "import { createAlias, echo } from 'tarvex:core';\n"
+    "createAlias('^mine$', () => 'mine answered', { name: 'mine' });\n"
+    "setInterval(() => { const until = Date.now() + 1500; while (Date.now() < until) {} }, 10);\n"
+    "echo('busy armed');\n";
+
+TEST_F(SandboxLimitsTest, TypedCommandsReachTheServerWhileAPackageHoldsItsIsolateForSeconds) {
+    constexpr int kCommands = 10;
+    const std::vector<double> quiet = delays_without_packages(kSandboxSession + 3, kCommands);
+    ASSERT_EQ(quiet.size(), std::size_t{kCommands});
+    const auto [quiet_median, quiet_worst] = median_and_worst(quiet);
+
+    struct Case {
+        std::string_view name;
+        std::string_view code;
+        std::string_view armed;
+        // Typed first, to set the package going.
+        std::string_view first;
+    };
+    constexpr Case kCases[] = {
+        {"storm", kPromiseStorm, "storm armed", ""},
+        {"alias", kStormFromAlias, "alias armed", "storm"},
+        {"busy", kBusyCallbacks, "busy armed", ""},
+    };
+    SessionId session = kSandboxSession + 4;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SideSession with(session++);
+        with.install({package(std::string(c.name), std::string(c.code))},
+                     R"({"automations": ["aliases"], "session": ["send", "echo"]})");
+        with.start();
+        with.connect();
+        ASSERT_TRUE(with.run_until([&] {
+            return with.connected_events_ == 1 && with.main_.shows(c.armed);
+        })) << fmt::format("{}", fmt::join(with.main_.lines, "\n"));
+        if (!c.first.empty()) with.send(action::CommandInput{SharedText(c.first)});
+        const std::vector<double> held = with.typed_command_delays(kCommands);
+        ASSERT_EQ(held.size(), std::size_t{kCommands});
+        const auto [median, worst] = median_and_worst(held);
+        const std::string figures = fmt::format("without: median {} ms, worst {} ms; with: {}",
+                                                quiet_median, quiet_worst, fmt::join(held, ", "));
+        RecordProperty(std::string(c.name), figures);
+        EXPECT_LT(median, quiet_median + 100.0) << figures;
+        EXPECT_LT(worst, quiet_worst + 250.0) << figures;
+        // The package's own alias still answers, once its isolate is free.
+        with.send(action::CommandInput{SharedText("mine")});
+        EXPECT_TRUE(with.run_until([&] {
+            return std::ranges::count(with.server_.lines(), "mine answered") == 1;
+        })) << fmt::format("{}", fmt::join(with.server_.lines(), "\n"));
+    }
 }
 
 // A package whose top-level code waits three seconds.

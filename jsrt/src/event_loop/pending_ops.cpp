@@ -50,7 +50,8 @@ void PendingOps::on_teardown(PendingOpId id, std::function<void()> cancel) {
     if (found != pending_.end()) found->second.cancel = std::move(cancel);
 }
 
-std::size_t PendingOps::settle_delivered(v8::Isolate* isolate, v8::Local<v8::Context> context) {
+std::size_t PendingOps::settle_delivered(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                         const SettleRunner& run) {
     for (auto& answer : inbox_->take())
         unsettled_.push_back(std::move(answer));
     std::size_t settled = 0;
@@ -62,7 +63,7 @@ std::size_t PendingOps::settle_delivered(v8::Isolate* isolate, v8::Local<v8::Con
         v8::Local<v8::Promise::Resolver> resolver = found->second.resolver.Get(isolate);
         pending_.erase(found);
         v8::TryCatch try_catch(isolate);
-        OpSettlement settlement = settle(isolate, context);
+        OpSettlement settlement = run ? run(settle) : settle(isolate, context);
         if (settlement.value.IsEmpty()) {
             if (try_catch.HasTerminated()) break;
             settlement = {OpSettlement::Kind::Reject, try_catch.HasCaught()

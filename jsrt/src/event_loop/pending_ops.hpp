@@ -42,6 +42,11 @@ struct OpSettlement {
 /// with the runtime's context entered.
 using SettleFunction = std::move_only_function<OpSettlement(v8::Isolate*, v8::Local<v8::Context>)>;
 
+/// Runs one answer's settle function for `settle_delivered`: at once, or where the host's
+/// code must run (the owner's thread, for a runtime polled on another); what the function
+/// throws is thrown in the caller's isolate.
+using SettleRunner = std::function<OpSettlement(SettleFunction&)>;
+
 /// Where answers of async ops arrive. Shared by the runtime and every op still working, on any
 /// thread: once the runtime is gone it is closed, and answers arriving later are dropped (the
 /// answer is destroyed on the thread that delivered it).
@@ -99,7 +104,9 @@ public:
     /// Settles every delivered answer in delivery order, with a microtask checkpoint after each
     /// (exceptions escaping one reach the isolate's message listener like any uncaught one).
     /// Returns how many settled. A terminated script ends the pass; the rest wait for the next.
-    std::size_t settle_delivered(v8::Isolate* isolate, v8::Local<v8::Context> context);
+    /// `run`, when given, runs each settle function.
+    std::size_t settle_delivered(v8::Isolate* isolate, v8::Local<v8::Context> context,
+                                 const SettleRunner& run = {});
 
     /// Stops every op and forgets its promise (teardown).
     void cancel_all();

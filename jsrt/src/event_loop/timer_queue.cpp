@@ -17,6 +17,7 @@ TimerQueue::TimerQueue(boost::asio::io_context& io, std::shared_ptr<WakeSlot> wa
 TimerQueue::~TimerQueue() { clear(); }
 
 void TimerQueue::clear() {
+    const std::scoped_lock lock(mutex_);
     for (auto& [id, timer] : timers_)
         timer->timer.cancel();
     timers_.clear();
@@ -26,6 +27,7 @@ void TimerQueue::clear() {
 std::uint32_t TimerQueue::start(v8::Isolate* isolate, v8::Local<v8::Function> callback,
                                 std::span<const v8::Local<v8::Value>> arguments,
                                 std::chrono::milliseconds delay, TimerRepeat repeat) {
+    const std::scoped_lock lock(mutex_);
     delay = std::max(delay, std::chrono::milliseconds(0));
     // An interval of 0 would re-run in every poll and keep the loop spinning.
     const std::chrono::milliseconds interval = std::max(delay, kMinInterval);
@@ -59,6 +61,7 @@ void TimerQueue::arm(std::uint32_t id, Timer& timer) {
             std::shared_ptr<TimerQueue*> self = weak.lock();
             if (!self || error == boost::asio::error::operation_aborted) return;
             TimerQueue& queue = **self;
+            const std::scoped_lock lock(queue.mutex_);
             auto found = queue.timers_.find(id);
             if (found == queue.timers_.end()) return;
             if (found->second->due) return;
@@ -69,6 +72,7 @@ void TimerQueue::arm(std::uint32_t id, Timer& timer) {
 }
 
 void TimerQueue::cancel(std::uint32_t id) {
+    const std::scoped_lock lock(mutex_);
     auto found = timers_.find(id);
     if (found == timers_.end()) return;
     found->second->timer.cancel();
@@ -76,7 +80,23 @@ void TimerQueue::cancel(std::uint32_t id) {
     timers_.erase(found);
 }
 
+bool TimerQueue::empty() const {
+    const std::scoped_lock lock(mutex_);
+    return timers_.empty();
+}
+
+std::size_t TimerQueue::size() const {
+    const std::scoped_lock lock(mutex_);
+    return timers_.size();
+}
+
+bool TimerQueue::has_due() const {
+    const std::scoped_lock lock(mutex_);
+    return !due_.empty();
+}
+
 std::optional<TimerQueue::DueCall> TimerQueue::take_next_due(v8::Isolate* isolate) {
+    const std::scoped_lock lock(mutex_);
     if (due_.empty()) return std::nullopt;
     const std::uint32_t id = std::get<2>(*due_.begin());
     due_.erase(due_.begin());

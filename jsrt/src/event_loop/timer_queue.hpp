@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <span>
 #include <tuple>
@@ -24,8 +25,9 @@ enum class TimerRepeat { Once, Interval };
 
 /// The script timers of one runtime, each an Asio steady timer on the runtime's `io_context`.
 /// A firing timer only marks itself due and wakes the owner; callbacks run later, inside a poll.
-/// Owning thread only; dropping the queue cancels every timer, and handlers that arrive after
-/// it died do nothing.
+/// Owning thread only, except that a poll may run on another thread while the owner's loop goes
+/// on firing timers (a runtime evaluating elsewhere): the bookkeeping both touch is locked.
+/// Dropping the queue cancels every timer, and handlers that arrive after it died do nothing.
 class TimerQueue {
 public:
     TimerQueue(boost::asio::io_context& io, std::shared_ptr<WakeSlot> wake);
@@ -39,10 +41,10 @@ public:
                         std::chrono::milliseconds delay, TimerRepeat repeat);
     /// Stops a timer; unknown ids are ignored.
     void cancel(std::uint32_t id);
-    [[nodiscard]] bool empty() const { return timers_.empty(); }
+    [[nodiscard]] bool empty() const;
     /// Timers started and not yet finished or cancelled.
-    [[nodiscard]] std::size_t size() const { return timers_.size(); }
-    [[nodiscard]] bool has_due() const { return !due_.empty(); }
+    [[nodiscard]] std::size_t size() const;
+    [[nodiscard]] bool has_due() const;
 
     /// A due timer's callback and arguments, ready to call.
     struct DueCall {
@@ -77,6 +79,7 @@ private:
 
     boost::asio::io_context& io_;
     std::shared_ptr<WakeSlot> wake_;
+    mutable std::mutex mutex_;
     // Handlers hold it weakly: a handler that outlives the queue finds it expired.
     std::shared_ptr<TimerQueue*> self_;
     std::map<std::uint32_t, std::unique_ptr<Timer>> timers_;

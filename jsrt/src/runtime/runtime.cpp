@@ -151,6 +151,22 @@ wake_for_foreground_tasks(boost::asio::io_context& io, std::shared_ptr<event_loo
     };
 }
 
+// Runs an answer's settle function on the owner for a turn polled on another thread; the
+// settled value comes back held, as the owner's handles end with its call.
+event_loop::OpSettlement settle_on_owner(v8::Isolate* isolate, HostRelay& relay,
+                                         event_loop::SettleFunction& settle) {
+    auto kind = event_loop::OpSettlement::Kind::Reject;
+    v8::Global<v8::Value> value;
+    relay.run(isolate, [&] {
+        const event_loop::OpSettlement settled =
+            settle(isolate, RuntimeContext::of(isolate).context.Get(isolate));
+        kind = settled.kind;
+        if (!settled.value.IsEmpty()) value.Reset(isolate, settled.value);
+    });
+    if (value.IsEmpty()) return {kind, {}};
+    return {kind, value.Get(isolate)};
+}
+
 } // namespace
 
 OpState& op_state_of(v8::Isolate* isolate) { return RuntimeContext::of(isolate).op_state; }
@@ -476,9 +492,33 @@ void Runtime::cancel_pending_ops() { context_->pending_ops.cancel_all(); }
 std::size_t Runtime::op_work_in_flight() const { return context_->pending_ops.work_in_flight(); }
 
 bool Runtime::has_pending_work() const {
-    return !context_->timers.empty() || !context_->pending_ops.empty() ||
-           !context_->broadcasts.empty() || context_->modules->has_pending_work();
+    if (!context_->timers.empty() || !context_->pending_ops.empty() ||
+        !context_->broadcasts.empty()) {
+        return true;
+    }
+    if (!is_polled_elsewhere()) return context_->modules->has_pending_work();
+    // Refused (a stopped script): counted as pending, so the owner polls once more.
+    bool loads = true;
+    context_->relay->run(isolate_,
+                         [this, &loads] { loads = context_->modules->has_pending_work(); });
+    return loads;
 }
+
+bool Runtime::is_polled_elsewhere() const {
+    return context_->relay && context_->relay->relays_this_thread();
+}
+
+std::expected<PollState, event_loop::ScriptError>
+Runtime::poll_elsewhere(const event_loop::Waker& waker) {
+    assert(context_->relay && "this runtime does not evaluate elsewhere");
+    v8::Locker locker(isolate_);
+    if (!context_->relay->admits_this_thread()) {
+        return std::unexpected(event_loop::HostError{"script terminated"});
+    }
+    return poll(waker);
+}
+
+void Runtime::release_isolate() { held_.reset(); }
 
 std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop::Waker& waker) {
     context_->wake->set(waker);
@@ -498,12 +538,20 @@ std::expected<PollState, event_loop::ScriptError> Runtime::poll(const event_loop
 std::expected<PollState, event_loop::ScriptError> Runtime::poll_turn(const event_loop::Waker&) {
     RuntimeContext& internals = *context_;
     v8::Local<v8::Context> context = this->context();
+    const bool elsewhere = is_polled_elsewhere();
 
     internals.shared_handles.release_dropped();
     while (v8::platform::PumpMessageLoop(&v8_process::v8_platform(), isolate_)) {
     }
     isolate_->PerformMicrotaskCheckpoint();
-    internals.pending_ops.settle_delivered(isolate_, context);
+    // Settle functions are host code, like the runtime's native functions: they run on the owner.
+    event_loop::SettleRunner on_owner;
+    if (elsewhere) {
+        on_owner = [this](event_loop::SettleFunction& settle) {
+            return settle_on_owner(isolate_, *context_->relay, settle);
+        };
+    }
+    internals.pending_ops.settle_delivered(isolate_, context, on_owner);
 
     std::optional<event_loop::ScriptError> failure = termination_error(internals);
     if (!failure) failure = run_due_timers();
@@ -512,7 +560,12 @@ std::expected<PollState, event_loop::ScriptError> Runtime::poll_turn(const event
         failure = termination_error(internals);
     }
     if (!failure) {
-        internals.modules->progress();
+        // The loader and the loads' answers belong to the owner's thread.
+        if (elsewhere) {
+            internals.relay->run(isolate_, [&internals] { internals.modules->progress(); });
+        } else {
+            internals.modules->progress();
+        }
         isolate_->PerformMicrotaskCheckpoint();
     }
     if (!failure) failure = termination_error(internals);

@@ -174,6 +174,15 @@ public:
     void hold_isolate();
     /// Whether the runtime was built to evaluate on another thread.
     [[nodiscard]] bool evaluates_elsewhere() const;
+    /// The relaying thread's `poll` (see `relay_calls_from`), taking the isolate for it; a relay
+    /// already stopped refuses it ("script terminated") before any script runs. The owner must
+    /// have let go of the isolate (`release_isolate`). Native calls, settle functions and module
+    /// loads of the turn run on the owner, as `serve_relayed_calls` serves them.
+    [[nodiscard]] std::expected<PollState, event_loop::ScriptError>
+    poll_elsewhere(const event_loop::Waker& waker);
+    /// The owner lets go of the isolate it holds (`hold_isolate`) so that the relaying thread
+    /// may take it; owner only.
+    void release_isolate();
 
     /// Internal to jsrt.
     [[nodiscard]] RuntimeContext& internals() { return *context_; }
@@ -190,6 +199,8 @@ private:
     tarvex_platform::Result<void> evaluate_entry_module(const std::string& specifier);
     [[nodiscard]] std::optional<event_loop::ScriptError> run_due_timers();
     [[nodiscard]] bool has_pending_work() const;
+    // Whether this thread runs the runtime's script for its owner (see `relay_calls_from`).
+    [[nodiscard]] bool is_polled_elsewhere() const;
 
     v8::Isolate* isolate_;
     /// Outlives the isolate: an interrupt it asked for may be pending until disposal.

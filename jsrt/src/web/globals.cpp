@@ -53,9 +53,12 @@ void define_builtin(v8::Local<v8::Context> context, v8::Local<v8::Object> target
 
 void define_function(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
                      std::string_view name,
-                     void (*callback)(const v8::FunctionCallbackInfo<v8::Value>&), int length) {
+                     void (*callback)(const v8::FunctionCallbackInfo<v8::Value>&), int length,
+                     NativeThread runs_on) {
     v8::Isolate* isolate = context->GetIsolate();
-    const runtime::HostCallback host = runtime::host_callback(isolate, callback);
+    const runtime::HostCallback host = runs_on == NativeThread::Owner
+                                           ? runtime::host_callback(isolate, callback)
+                                           : runtime::HostCallback{callback, {}};
     v8::Local<v8::Function> function =
         v8::Function::New(context, host.callback, host.data, length,
                           v8::ConstructorBehavior::kThrow)

@@ -26,9 +26,18 @@ void install_globals(v8::Local<v8::Context> context);
 void define_builtin(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
                     std::string_view name, v8::Local<v8::Value> value);
 
+/// Where a native function runs when a runtime's script runs on another thread than its owner.
+enum class NativeThread {
+    /// On the owner, as every native function that reaches beyond the isolate must.
+    Owner,
+    /// Where it is called: it touches only the isolate and the runtime's own thread-safe state.
+    Caller,
+};
+
 /// A native function named `name` taking `length` arguments, defined on `target`.
 void define_function(v8::Local<v8::Context> context, v8::Local<v8::Object> target,
                      std::string_view name,
-                     void (*callback)(const v8::FunctionCallbackInfo<v8::Value>&), int length);
+                     void (*callback)(const v8::FunctionCallbackInfo<v8::Value>&), int length,
+                     NativeThread runs_on = NativeThread::Owner);
 
 } // namespace tarvex_jsrt::web

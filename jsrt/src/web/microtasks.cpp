@@ -20,7 +20,8 @@ void queue_microtask(const v8::FunctionCallbackInfo<v8::Value>& info) {
 } // namespace
 
 void install_queue_microtask(v8::Local<v8::Context> context) {
-    define_function(context, context->Global(), "queueMicrotask", queue_microtask, 1);
+    define_function(context, context->Global(), "queueMicrotask", queue_microtask, 1,
+                    NativeThread::Caller);
 }
 
 } // namespace tarvex_jsrt::web

@@ -65,11 +65,15 @@ void clear_timer(const v8::FunctionCallbackInfo<v8::Value>& info) {
 
 void install_timers(v8::Local<v8::Context> context) {
     v8::Local<v8::Object> global = context->Global();
-    define_function(context, global, "setTimeout", set_timer<event_loop::TimerRepeat::Once>, 1);
-    define_function(context, global, "setInterval", set_timer<event_loop::TimerRepeat::Interval>,
-                    1);
-    define_function(context, global, "clearTimeout", clear_timer, 0);
-    define_function(context, global, "clearInterval", clear_timer, 0);
+    // The timer queue is locked against the owner's loop, so a busy package's timers cost the
+    // owner nothing.
+    constexpr NativeThread kHere = NativeThread::Caller;
+    define_function(context, global, "setTimeout", set_timer<event_loop::TimerRepeat::Once>, 1,
+                    kHere);
+    define_function(context, global, "setInterval", set_timer<event_loop::TimerRepeat::Interval>, 1,
+                    kHere);
+    define_function(context, global, "clearTimeout", clear_timer, 0, kHere);
+    define_function(context, global, "clearInterval", clear_timer, 0, kHere);
 }
 
 } // namespace tarvex_jsrt::web

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -101,12 +102,30 @@ struct RelayedRuntime {
     // and stops it at `at` as a dropped module set load does; the evaluation's error text, or
     // "evaluated".
     std::string evaluate_stopped_at(modules::ModuleId module, StopAt at) {
+        auto evaluated = elsewhere<modules::EvaluationId>(
+            [this, module] { return runtime->evaluate_elsewhere(module); }, at);
+        return evaluated ? "evaluated" : event_loop::display_text(evaluated.error());
+    }
+
+    // One turn of the event loop polled on a thread of its own, as `evaluate_stopped_at`
+    // evaluates; "pending", "ready" or the poll's error text.
+    std::string poll_stopped_at(StopAt at) {
+        event_loop::Waker unused([] {});
+        auto polled =
+            elsewhere<PollState>([this, &unused] { return runtime->poll_elsewhere(unused); }, at);
+        if (!polled) return event_loop::display_text(polled.error());
+        return *polled == PollState::Pending ? "pending" : "ready";
+    }
+
+    template <typename T>
+    std::expected<T, event_loop::ScriptError>
+    elsewhere(const std::function<std::expected<T, event_loop::ScriptError>()>& work, StopAt at) {
         if (at == StopAt::DuringItsCall) owner.run = [this] { stop(); };
         std::mutex mutex;
         std::condition_variable changed;
         bool go = false;
         bool woken = false;
-        std::optional<std::expected<modules::EvaluationId, event_loop::ScriptError>> result;
+        std::optional<std::expected<T, event_loop::ScriptError>> result;
         event_loop::Waker waker([&] {
             {
                 const std::scoped_lock lock(mutex);
@@ -119,10 +138,10 @@ struct RelayedRuntime {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return go; });
             }
-            auto evaluation = runtime->evaluate_elsewhere(module);
+            auto done = work();
             {
                 const std::scoped_lock lock(mutex);
-                result = std::move(evaluation);
+                result = std::move(done);
             }
             waker.wake();
         });
@@ -162,7 +181,7 @@ struct RelayedRuntime {
         runtime->hold_isolate();
         runtime->stop_relaying();
         runtime->isolate()->CancelTerminateExecution();
-        return *result ? "evaluated" : event_loop::display_text(result->error());
+        return std::move(*result);
     }
 
     OwnerCall owner;
@@ -261,6 +280,30 @@ TEST(HostRelay, TheTimeLimitReachedDuringARelayedCallEndsTheScriptOnItsReturn) {
         }
         EXPECT_EQ(testing::run(*relayed.runtime, "6 * 7"), "42");
     }
+}
+
+// A turn of the event loop polled on another thread: its due timer runs there, what the timer
+// calls of the host runs on the owner, and the turn tells what is left; a relay stopped before
+// the turn refuses it before any script runs.
+TEST(HostRelay, ATurnPolledElsewhereRunsItsHostCallsOnTheOwner) {
+    RelayedRuntime relayed;
+    ASSERT_TRUE(relayed.runtime);
+    std::optional<std::thread::id> called_on;
+    relayed.owner.run = [&] { called_on = std::this_thread::get_id(); };
+    EXPECT_EQ(testing::run(*relayed.runtime,
+                           "setTimeout(() => { ownerCall(); Atomics.store(cell, 0, 1); }, 0);\n"
+                           "setTimeout(() => {}, 60000);\n'armed'"),
+              "armed");
+    // The first timer is due once the owner's loop has run its handler.
+    relayed.io.run_for(50ms);
+    EXPECT_EQ(relayed.poll_stopped_at(StopAt::Never), "pending");
+    EXPECT_EQ(called_on, std::this_thread::get_id());
+    EXPECT_EQ(relayed.cell().load(), 1);
+
+    relayed.owner.calls = 0;
+    EXPECT_EQ(relayed.poll_stopped_at(StopAt::BeforeItStarts), "script terminated");
+    EXPECT_EQ(relayed.owner.calls, 0);
+    EXPECT_EQ(testing::run(*relayed.runtime, "6 * 7"), "42");
 }
 
 } // namespace
