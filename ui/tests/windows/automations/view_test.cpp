@@ -149,6 +149,50 @@ TEST(AutomationsView, AtTheFirstSizeCreateAndThePalettesKeyStayWhole) {
     EXPECT_LE(key.height(), reload.height()) << "the key wrapped";
 }
 
+// A package that asks for a lot, with a required package that asks for as much, still shows
+// its consent's three buttons at the program's first size on both pages that show a consent.
+TEST(AutomationsView, AtTheFirstSizeALongConsentsButtonsAreInSight) {
+    tarvex_records::script_packages::PackagePermissions lots{
+        .net = {"a.example", "b.example", "c.example"},
+        .read = {"/etc", "/var/log"},
+        .write = {"$DATA/out"},
+        .env = {"HOME", "USER", "TOKEN"},
+        .import = tarvex_records::script_packages::ImportMode::Any,
+        .tarvex = {.aliases = true,
+                   .triggers = true,
+                   .send = true,
+                   .echo = true,
+                   .change_display = true,
+                   .mapper_read = true,
+                   .widgets = true,
+                   .interop_read = true,
+                   .interop_write = true,
+                   .panes = true}};
+    State state = window_with({});
+    state.install.consent = InstallPreview{.specifier = "tarvex://ann/big",
+                                           .publisher = "ann",
+                                           .name = "big",
+                                           .version = "1.0.0",
+                                           .permissions = lots,
+                                           .also_installs = {{.specifier = "tarvex://bo/lib",
+                                                              .name = "lib",
+                                                              .version = "1.0.0",
+                                                              .permissions = lots}},
+                                           .notes = {"lib is required by big"}};
+    const QRect window(0, 0, 1024, 768);
+    for (AutomationsPage page :
+         {AutomationsPage(DiscoverPage{}), AutomationsPage(PrivateSharedPage{})}) {
+        state.page = page;
+        const LaidOut laid(state, window.size());
+        for (const char* id : {"automations-install-cancel", "automations-install-disabled",
+                               "automations-install-enabled"}) {
+            const QRect button = laid.placed(id);
+            ASSERT_FALSE(button.isEmpty()) << id;
+            EXPECT_TRUE(window.contains(button)) << id << " at " << button.bottom();
+        }
+    }
+}
+
 TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {
     folder_tree::PackageTree switches;
     switches["off"].enabled = false;
@@ -480,8 +524,8 @@ TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystr
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const sidebar::ListRow& row = rows->row(i);
             const bool marked = row.selector != sidebar::ListRow::Selector::None;
-            found.push_back(fmt::format("{}{}{}{}", row.name, row.path.empty() ? "" : " ",
-                                        row.path, marked ? " *" : ""));
+            found.push_back(fmt::format("{}{}{}{}", row.name, row.path.empty() ? "" : " ", row.path,
+                                        marked ? " *" : ""));
         }
         return found;
     };
@@ -494,22 +538,21 @@ TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystr
                                                     "bob/map tarvex://bob/map *"}));
 
     state.local_packages.push_back("map");
-    EXPECT_EQ(lines("ma"),
-              (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
-                                        "bob/map tarvex://bob/map *", "Local",
-                                        "map tarvex://local/map *"}));
+    EXPECT_EQ(lines("ma"), (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
+                                                     "bob/map tarvex://bob/map *", "Local",
+                                                     "map tarvex://local/map *"}));
 
     // Signed in as ann: her installed map is the local one, and the installed copy under
     // "local" is no longer a local package's.
     namespace cloud_account = tarvex_cloud::account::client;
-    state.cloud = cloud_account::cloud_account_handle("http://127.0.0.1:9",
-                                                      cloud_account::CredentialSlot());
+    state.cloud =
+        cloud_account::cloud_account_handle("http://127.0.0.1:9", cloud_account::CredentialSlot());
     auto signed_in = std::make_shared<tarvex_cloud::account::records::CloudAccountSnapshot>();
     signed_in->account = tarvex_records::settings::AccountInfo{.user_id = std::nullopt,
-                                                              .email = "ann@example.org",
-                                                              .nickname = "ann",
-                                                              .email_verified = true,
-                                                              .needs_nickname = false};
+                                                               .email = "ann@example.org",
+                                                               .nickname = "ann",
+                                                               .email_verified = true,
+                                                               .needs_nickname = false};
     state.account = signed_in;
     EXPECT_EQ(lines("m"), (std::vector<std::string>{"Packages", "bob/map tarvex://bob/map *",
                                                     "Local", "map tarvex://ann/map *"}));

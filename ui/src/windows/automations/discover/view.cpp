@@ -263,7 +263,7 @@ Element discover_view(const State& state) {
                                  .action = std::nullopt})})
                       .spacing(16);
     if (state.install.consent) {
-        column.push(install::install_consent_view(state, *state.install.consent));
+        column.push(install::install_consent_body(state, *state.install.consent));
         return blocks::page_container(column);
     }
     if (state.packages.shown_required) {
