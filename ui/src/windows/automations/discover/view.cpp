@@ -281,7 +281,7 @@ Element discover_view(const State& state) {
     if (page.opened) {
         column.push(opened_view(state, *page.opened));
     } else if (page.results.empty()) {
-        if (!page.busy) {
+        if (!page.busy && !page.error) {
             column.push(
                 body_text("No results yet \u2014 enter a search and press Search.", look.muted));
         }
