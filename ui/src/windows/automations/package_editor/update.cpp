@@ -18,6 +18,8 @@
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/updates/update.hpp"
 
+#include <fmt/format.h>
+
 namespace tarvex_ui::windows::automations::package_editor {
 namespace {
 
@@ -748,7 +750,8 @@ std::string publish_report_line(const tarvex_cloud::packages::client::PublishOut
     };
     std::string line = "Published v" + outcome.version;
     if (outcome.typings_count > 0) {
-        line += " \u00b7 " + std::to_string(outcome.typings_count) + " typings";
+        line += fmt::format(" \u00b7 {} declaration file{}", outcome.typings_count,
+                            outcome.typings_count == 1 ? "" : "s");
     }
     if (!outcome.typings_notes.empty()) {
         line += " \u00b7 \u26a0 typings: " + joined(outcome.typings_notes, "; ");

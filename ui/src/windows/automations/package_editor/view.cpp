@@ -351,8 +351,11 @@ Element enable_row(const State& state, const std::string& reference) {
     if (!locked && !state.packages.setting_enabled) {
         toggle = WindowMessage(PackageSettings{TogglePackageEnabled{reference}});
     }
+    // The switch says its own state; the label names what it switches, so the two never
+    // disagree.
     return element::row<WindowMessage>(
-               {body_text("Enabled", look.text, 13), element::horizontal_space(),
+               {body_text("Load in this server's sessions", look.text, 13),
+                element::horizontal_space(),
                 blocks::enabled_switch<WindowMessage>(
                     look, package_index::package_is_needed(index, reference),
                     locked ? blocks::SwitchLock::Locked : blocks::SwitchLock::Unlocked, toggle,
@@ -436,6 +439,14 @@ Element unsandboxed_offer(const BlockLook& look, const PackageEditorState& page)
                              look.styles.secondary,
                              unless_switching(page, UnsandboxedDevelopmentPressed{}))})
         .align_y(element::Alignment::Center);
+}
+
+// The first version, in the service's order, that is neither yanked nor deleted.
+const tarvex_records::script_packages::VersionListItem*
+latest_version(std::span<const tarvex_records::script_packages::VersionListItem> published) {
+    const auto latest = std::ranges::find_if(
+        published, [](const auto& item) { return !item.yanked && !item.deleted; });
+    return latest == published.end() ? nullptr : &*latest;
 }
 
 } // namespace
@@ -526,21 +537,32 @@ std::optional<PublishHold> publish_hold(const State& state) {
     const PackageEditorState& page = state.package_editor;
     if (page.manifest_dirty) {
         return PublishHold{.text = "Save your manifest changes before publishing.",
-                           .danger = false};
+                           .tone = HoldTone::Warning};
     }
     // The publish reads the files from disk: edits still in the editor would not go.
     if (state.unsaved_changes && page.package_selected_file) {
-        return PublishHold{.text = "Save your file changes before publishing.", .danger = false};
+        return PublishHold{.text = "Save your file changes before publishing.",
+                           .tone = HoldTone::Warning};
     }
     const std::string version = page_version_text(page);
     auto blocker = publish_blocker(version, page.published_versions);
     if (!blocker) return std::nullopt;
-    if (blocker->already_published) {
-        return PublishHold{.text = "v" + version +
-                                   " is already published. Version numbers can\u2019t be reused.",
-                           .danger = false};
+    if (!blocker->already_published) {
+        return PublishHold{.text = std::move(blocker->message), .tone = HoldTone::Danger};
     }
-    return PublishHold{.text = std::move(blocker->message), .danger = true};
+    // Right after a publish the version is the latest one: that is news, not a warning. An
+    // already published version parsed, so it has its canonical text.
+    const auto* latest = latest_version(page.published_versions);
+    const auto parsed = tarvex_platform::semver::parse(version);
+    if (latest && parsed && latest->version == tarvex_platform::semver::to_string(*parsed)) {
+        return PublishHold{.text = "v" + version +
+                                   " is the latest published version. Raise the version in the "
+                                   "manifest to publish an update.",
+                           .tone = HoldTone::Note};
+    }
+    return PublishHold{.text = "v" + version +
+                               " is already published. Version numbers can\u2019t be reused.",
+                       .tone = HoldTone::Warning};
 }
 
 Element publish_section(const State& state) {
@@ -563,9 +585,10 @@ Element publish_section(const State& state) {
                  can_press ? std::optional<WindowMessage>(PackageEditor{PackagePublishPressed{}})
                            : std::nullopt)}));
     if (hold && !page.package_publishing) {
-        column.push(
-            body_text(hold->text, hold->danger ? look.theme.danger : manifest::kHintAmber, 12)
-                .id("package-publish-hint"));
+        const element::Color tone = hold->tone == HoldTone::Danger    ? look.theme.danger
+                                    : hold->tone == HoldTone::Warning ? manifest::kHintAmber
+                                                                      : look.muted;
+        column.push(body_text(hold->text, tone, 12).id("package-publish-hint"));
     }
     return column;
 }
@@ -578,8 +601,7 @@ Element versions_section(const State& state) {
     if (page.published_versions.empty()) {
         column.push(body_text("No published versions yet.", look.muted, 12));
     }
-    const auto latest = std::ranges::find_if(
-        page.published_versions, [](const auto& item) { return !item.yanked && !item.deleted; });
+    const auto* latest = latest_version(page.published_versions);
     for (auto entry = page.published_versions.begin(); entry != page.published_versions.end();
          ++entry) {
         const std::string id = "package-version-" + entry->version;
@@ -841,25 +863,29 @@ Element package_editor_view(const State& state) {
     column.push(top);
     column.push(rename_control(look, page));
     column.push(enable_row(state, package_ref_url(state, package.name)));
-    auto figures = element::row<WindowMessage>().spacing(20);
-    figures.push(element::column<WindowMessage>(
-                     {element::text("v" + version).size(metrics::kPageTitleTextSize),
-                      blocks::small_text(look, "Latest")})
-                     .spacing(2));
-    const auto kept = std::ranges::count_if(page.published_versions,
-                                            [](const auto& item) { return !item.deleted; });
+    // Each figure is what its caption says: the version being edited, the latest one the
+    // service holds (none before a publish), and counts whose captions agree with them.
+    const auto figure = [&](std::string value, std::string caption) {
+        return element::column<WindowMessage>(
+                   {element::text(std::move(value)).size(metrics::kPageTitleTextSize),
+                    blocks::small_text(look, std::move(caption))})
+            .spacing(2);
+    };
+    auto figures = element::row<WindowMessage>().id("package-figures").spacing(20);
+    figures.push(figure("v" + version, "Version"));
+    if (const auto* latest = latest_version(page.published_versions)) {
+        figures.push(figure("v" + latest->version, "Latest published"));
+    }
+    const auto kept = static_cast<std::size_t>(std::ranges::count_if(
+        page.published_versions, [](const auto& item) { return !item.deleted; }));
     // Until the cloud record answers the count is not known.
-    if (!page.share_loading)
-        figures.push(element::column<WindowMessage>(
-                         {element::text(std::to_string(kept)).size(metrics::kPageTitleTextSize),
-                          blocks::small_text(look, "Versions")})
-                         .spacing(2));
-    if (dependencies > 0) {
+    if (!page.share_loading) {
         figures.push(
-            element::column<WindowMessage>(
-                {element::text(std::to_string(dependencies)).size(metrics::kPageTitleTextSize),
-                 blocks::small_text(look, "Dependencies")})
-                .spacing(2));
+            figure(std::to_string(kept), kept == 1 ? "Version published" : "Versions published"));
+    }
+    if (dependencies > 0) {
+        figures.push(figure(std::to_string(dependencies),
+                            dependencies == 1 ? "Dependency" : "Dependencies"));
     }
     column.push(figures);
     column.push(sandbox_section(state));

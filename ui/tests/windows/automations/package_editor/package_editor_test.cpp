@@ -440,35 +440,44 @@ TEST_F(PackageEditorTest, ThePageShowsTheSettingsItsSavedManifestDeclaresAndSave
     EXPECT_FALSE(shows("automations-package-settings-save"));
 }
 
-TEST_F(PackageEditorTest, TheEnableSwitchChangesTheInstallEntryOfThePackageReference) {
+// The switch says what the sessions load, and no label beside it says otherwise: the own
+// package loads once its first switch gives it a lock entry, and later switches turn that
+// entry off and on.
+TEST_F(PackageEditorTest, TheEnableSwitchGivesTheOwnPackageItsInstallEntryAndSwitchesIt) {
     namespace script_packages = tarvex_records::script_packages;
+    namespace element = tarvex_toolkit::element;
     State state = opened();
+    const auto shown = [&](const char* text) {
+        const auto texts = element::texts(package_editor::package_editor_view(state));
+        return std::ranges::count(texts, text);
+    };
     const auto toggle = [&] {
-        const auto pressed = tarvex_toolkit::element::find_by_id(
-                                 package_editor::package_editor_view(state), "package-enabled")
-                                 .message();
+        const auto pressed =
+            element::find_by_id(package_editor::package_editor_view(state), "package-enabled")
+                .message();
         ASSERT_TRUE(pressed);
         (void)drive(state, *pressed);
     };
+    EXPECT_EQ(shown("Disabled"), 1);
+    EXPECT_EQ(shown("Enabled"), 0);
     toggle();
-    EXPECT_EQ(state.packages.page_notice,
-              "Failed to update enabled state: package tarvex://local/tools is not installed");
-    EXPECT_FALSE(std::filesystem::exists(home_.file(script_packages::kPackageLockFileName)));
-
-    ASSERT_TRUE(script_packages::package_lock_upsert(home_.home(), "ice", "tarvex://local/tools",
-                                                     script_packages::AutoUpdate{}, false));
-    std::vector<Message> answers;
-    package_settings::reload_installed_packages(state).task.run_now(
-        [&](Message answer) { answers.push_back(std::move(answer)); });
-    for (Message& answer : answers)
-        (void)drive(state, std::move(answer));
-    toggle();
-    EXPECT_TRUE(
-        script_packages::package_lock_load(home_.home(), "ice").value().packages[0].enabled);
+    EXPECT_FALSE(state.packages.page_notice);
+    const auto lock = [&] {
+        return script_packages::package_lock_load(home_.home(), "ice").value();
+    };
+    ASSERT_EQ(lock().packages.size(), 1U);
+    EXPECT_EQ(lock().packages[0].specifier, "tarvex://local/tools");
+    EXPECT_TRUE(lock().packages[0].enabled);
     EXPECT_EQ(state.status.text, "Enabled tools.");
+    ASSERT_EQ(state.installed_packages.size(), 1U);
+    EXPECT_EQ(shown("Enabled"), 1);
+    EXPECT_EQ(shown("Disabled"), 0);
+
     toggle();
-    EXPECT_FALSE(
-        script_packages::package_lock_load(home_.home(), "ice").value().packages[0].enabled);
+    EXPECT_FALSE(lock().packages[0].enabled);
+    EXPECT_EQ(shown("Disabled"), 1);
+    toggle();
+    EXPECT_TRUE(lock().packages[0].enabled);
 }
 
 } // namespace
