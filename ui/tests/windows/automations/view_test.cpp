@@ -3,6 +3,7 @@
 #include "account/client/account_handle.hpp"
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
+#include "windows/automations/automations_home.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
@@ -191,6 +192,43 @@ TEST(AutomationsView, AtTheFirstSizeALongConsentsButtonsAreInSight) {
             EXPECT_TRUE(window.contains(button)) << id << " at " << button.bottom();
         }
     }
+}
+
+// The version hint that comes and goes while a version is typed, and a failed save's message,
+// move none of the manifest's fields nor its Save button.
+TEST(AutomationsView, TheManifestsHintsAndSaveErrorMoveNoField) {
+    testing::AutomationsHome home;
+    home.write("packages/tools/tarvex.package.json", R"({"version": "1.0.0"})");
+    State state = make_state({.id = {}, .server_name = "ice", .home = home.home()});
+    (void)testing::drive(state, Navigate{SelectPackage{"tools"}});
+    (void)testing::drive(state, PackageEditor{EditManifest{}});
+    const auto typed = [&](manifest::ManifestEdit change) {
+        (void)testing::drive(state, PackageEditor{ManifestEdited{std::move(change)}});
+    };
+    const QSize size(1024, 768);
+    constexpr std::array kFields = {"manifest-description", "manifest-entry", "manifest-list-0-0",
+                                    "manifest-save"};
+    typed(manifest::edit::AddListEntry{manifest::ManifestListKind::Hosts});
+    const auto places = [&] {
+        const LaidOut laid(state, size);
+        std::vector<QRect> rects;
+        for (const char* id : kFields)
+            rects.push_back(laid.placed(id));
+        return rects;
+    };
+    const std::vector<QRect> before = places();
+    for (const QRect& rect : before)
+        ASSERT_FALSE(rect.isEmpty());
+
+    typed(manifest::edit::SetVersion{"1."});
+    typed(manifest::edit::SetMinVersion{"9.0.0"});
+    ASSERT_TRUE(element::find_by_id(automations_window_view(state, {}), "manifest-version-hint"));
+    EXPECT_EQ(places(), before) << "the version hints moved the fields";
+
+    typed(manifest::edit::SetVersion{" "});
+    (void)testing::drive(state, PackageEditor{SaveManifestPressed{}});
+    ASSERT_TRUE(element::find_by_id(automations_window_view(state, {}), "manifest-error"));
+    EXPECT_EQ(places(), before) << "the save's error moved the fields";
 }
 
 TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {

@@ -418,6 +418,23 @@ Update handle(State& state, CancelManifestPressed) {
     return {};
 }
 
+ManifestSection section_of(manifest::ManifestListKind kind) {
+    switch (kind) {
+    case manifest::ManifestListKind::Net:
+        return ManifestSection::Network;
+    case manifest::ManifestListKind::Read:
+    case manifest::ManifestListKind::Write:
+        return ManifestSection::Files;
+    case manifest::ManifestListKind::Env:
+        return ManifestSection::System;
+    case manifest::ManifestListKind::Hosts:
+    case manifest::ManifestListKind::Dependencies:
+    case manifest::ManifestListKind::Requires:
+        break;
+    }
+    return ManifestSection::Settings;
+}
+
 // The form is checked here; the write and the read-back run as a task whose answer closes the
 // editor.
 Update handle(State& state, SaveManifestPressed) {
@@ -427,6 +444,11 @@ Update handle(State& state, SaveManifestPressed) {
         manifest::manifest_from_form(*page.manifest_form, page.editing_package->manifest);
     if (!manifest) {
         page.manifest_form->error = std::move(manifest.error());
+        // A refused grant shows beside its entry, on that entry's tab.
+        page.manifest_form->entry_error = manifest::refused_grant_entry(*page.manifest_form);
+        if (const auto& refused = page.manifest_form->entry_error) {
+            page.manifest_section = section_of(refused->kind);
+        }
         return {};
     }
     page.saving_form = page.manifest_form;

@@ -48,12 +48,13 @@ WindowMessage edited(manifest::ManifestEdit edit) {
     return WindowMessage(PackageEditor{ManifestEdited{std::move(edit)}});
 }
 
-element::TextInput<WindowMessage> top_field(std::string placeholder, std::string value,
-                                            std::string id) {
+element::TextInput<WindowMessage> top_field(const BlockLook& look, std::string placeholder,
+                                            std::string value, std::string id) {
     return element::text_input<WindowMessage>(std::move(placeholder), std::move(value))
         .id(std::move(id))
         .size(14)
-        .padding(5);
+        .padding(5)
+        .style(look.styles.text_input);
 }
 
 // Lighter by 45 % towards white, as the unsaved marker is drawn.
@@ -117,7 +118,7 @@ Element section_content(const State& state, const PackageEditorState& page,
     case ManifestSection::Files:
         return manifest::manifest_paths_section(look, form);
     case ManifestSection::System:
-        return manifest::manifest_env_section(look, form.env);
+        return manifest::manifest_env_section(look, form);
     case ManifestSection::Settings:
         break;
     }
@@ -130,45 +131,41 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
                         const ManifestForm& form) {
     const BlockLook& look = state.look->blocks;
     auto column = element::column<WindowMessage>().spacing(14);
-    // What comes and goes (the error, the version hint) sits in a group of its own, so the
-    // rows after it keep their places and their widgets from one keystroke to the next.
-    auto head = element::column<WindowMessage>().spacing(14);
-    head.push(blocks::small_text(look, "Edit manifest"));
-    head.push(body_text("A structured editor for tarvex.package.json \u2014 what you publish.",
-                        look.muted, 12));
-    if (form.error) {
-        head.push(element::container<WindowMessage>(
-                      element::row<WindowMessage>({icon(kWarningGlyph, 13).color(look.theme.danger),
-                                                   body_text(*form.error, look.theme.danger)})
-                          .spacing(8))
-                      .id("manifest-error")
-                      .width(element::fill)
-                      .padding(element::Padding::axes(8, 12))
-                      .style(look.error_banner));
-    }
-    column.push(head);
-    auto version = element::column<WindowMessage>().spacing(14);
-    version.push(manifest::manifest_labeled_field(
-        look, "Version",
-        top_field("e.g. 1.0.0", form.version, "manifest-version").on_input([](std::string text) {
-            return edited(manifest::edit::SetVersion{std::move(text)});
-        })));
-    if (!is_blank(form.version) && !tarvex_platform::semver::parse(trimmed_text(form.version))) {
-        version.push(body_text("Not a valid semver version yet \u2014 required before you can "
-                               "publish (e.g. 1.2.3).",
-                               manifest::kHintAmber, 11));
-    }
-    column.push(version);
+    column.push(blocks::small_text(look, "Edit manifest"));
+    column.push(body_text("A structured editor for tarvex.package.json \u2014 what you publish.",
+                          look.muted, 12));
+    // The version hint comes and goes as the version is typed: its place is kept either way,
+    // so the fields under it never move under the pointer.
+    constexpr double kHintHeight = 16;
+    const bool invalid_version =
+        !is_blank(form.version) && !tarvex_platform::semver::parse(trimmed_text(form.version));
+    column.push(
+        element::column<WindowMessage>(
+            {manifest::manifest_labeled_field(
+                 look, "Version",
+                 top_field(look, "e.g. 1.0.0", form.version, "manifest-version")
+                     .on_input([](std::string text) {
+                         return edited(manifest::edit::SetVersion{std::move(text)});
+                     })),
+             element::container<WindowMessage>(
+                 invalid_version
+                     ? Element(body_text("Not a valid semver version yet \u2014 required before "
+                                         "you can publish (e.g. 1.2.3).",
+                                         manifest::kHintAmber, 11)
+                                   .id("manifest-version-hint"))
+                     : Element(element::space(element::shrink, element::fixed(0))))
+                 .height(element::fixed(kHintHeight))})
+            .spacing(2));
     column.push(manifest::manifest_labeled_field(
         look, "Description",
-        top_field("What this package does (shown in Discover)", form.description,
+        top_field(look, "What this package does (shown in Discover)", form.description,
                   "manifest-description")
             .on_input([](std::string text) {
                 return edited(manifest::edit::SetDescription{std::move(text)});
             })));
     column.push(manifest::manifest_labeled_field(
         look, "Entry",
-        top_field("index.ts", form.entry, "manifest-entry").on_input([](std::string text) {
+        top_field(look, "index.ts", form.entry, "manifest-entry").on_input([](std::string text) {
             return edited(manifest::edit::SetEntry{std::move(text)});
         })));
     auto tabs = element::row<WindowMessage>().spacing(4);
@@ -196,6 +193,18 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
                                 ? std::optional<WindowMessage>(PackageEditor{SaveManifestPressed{}})
                                 : std::nullopt));
     column.push(bar);
+    // Under the save bar, where it moves no field; the next edit clears it.
+    if (form.error) {
+        column.push(
+            element::container<WindowMessage>(
+                element::row<WindowMessage>({icon(kWarningGlyph, 13).color(look.theme.danger),
+                                             body_text(*form.error, look.theme.danger)})
+                    .spacing(8))
+                .id("manifest-error")
+                .width(element::fill)
+                .padding(element::Padding::axes(8, 12))
+                .style(look.error_banner));
+    }
     return column;
 }
 
@@ -310,6 +319,7 @@ Element rename_control(const BlockLook& look, const PackageEditorState& page) {
     return element::row<WindowMessage>(
                {element::text_input<WindowMessage>("new name", *page.package_rename_text)
                     .id("package-rename-name")
+                    .style(look.styles.text_input)
                     .width(element::fixed(220))
                     .on_input([](std::string text) {
                         return WindowMessage(PackageEditor{PackageRenameEdited{std::move(text)}});
@@ -483,6 +493,7 @@ Element new_package_view(const State& state, const NewPackagePage& page) {
                          .width(element::fixed(92)),
                      element::text_input<WindowMessage>("e.g. mySpellTriggers", page.name)
                          .id("automations-new-package-name")
+                         .style(look.styles.text_input)
                          .padding(5)
                          .on_input([](std::string text) {
                              return WindowMessage(
@@ -615,7 +626,7 @@ Element versions_section(const State& state) {
         }
         auto label = element::row<WindowMessage>().spacing(8).align_y(element::Alignment::Center);
         label.push(body_text("v" + entry->version, look.text, 13));
-        if (entry == latest) label.push(blocks::caption_text<WindowMessage>(look, "latest"));
+        if (&*entry == latest) label.push(blocks::caption_text<WindowMessage>(look, "latest"));
         if (entry->yanked) label.push(body_text("yanked", look.faint, 11));
         auto row =
             element::row<WindowMessage>().id(id).spacing(8).align_y(element::Alignment::Center);

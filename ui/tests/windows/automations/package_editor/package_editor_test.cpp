@@ -3,6 +3,7 @@
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
 #include "windows/automations/automations_home.hpp"
+#include "windows/automations/manifest/save.hpp"
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_settings/update.hpp"
@@ -84,6 +85,79 @@ TEST_F(PackageEditorTest, AFailedSaveKeepsTheEditsAndTheFileAndTheNextEditClears
     (void)drive(state, editor(SaveManifestPressed{}));
     EXPECT_EQ(page.editing_package->manifest.description, "tools for the ice");
     EXPECT_FALSE(page.manifest_editing);
+}
+
+// The save names the refused entry and why; the reason stands under the entry, on its tab, and
+// goes with the next edit.
+TEST_F(PackageEditorTest, ARefusedHostIsSaidWithItsReasonBesideItsEntry) {
+    State state = opened();
+    auto& page = state.package_editor;
+    (void)drive(state, editor(EditManifest{}));
+    (void)drive(state, typed(edit::AddListEntry{manifest::ManifestListKind::Net}));
+    (void)drive(state, typed(edit::SetListEntry{manifest::ManifestListKind::Net, 0,
+                                                " https://api example.com:99999 "}));
+    (void)drive(state, editor(SaveManifestPressed{}));
+    constexpr std::string_view kReason =
+        "Give the host alone, without a scheme such as https://; a host has no spaces; the port "
+        "must be a number from 1 to 65535.";
+    EXPECT_EQ(page.manifest_form->error,
+              "Can't save: the network entry \u201chttps://api example.com:99999\u201d is "
+              "refused. " +
+                  std::string(kReason));
+    EXPECT_EQ(manifest_text(), kManifest);
+    EXPECT_EQ(page.manifest_section, package_editor::ManifestSection::Network);
+    const auto view = package_editor::package_editor_view(state);
+    EXPECT_EQ(tarvex_toolkit::element::find_by_id(view, "manifest-list-3-0-error").text(), kReason);
+
+    (void)drive(state, typed(edit::SetListEntry{manifest::ManifestListKind::Net, 0,
+                                                "api.example.com:9999"}));
+    EXPECT_FALSE(page.manifest_form->entry_error);
+    EXPECT_FALSE(tarvex_toolkit::element::find_by_id(package_editor::package_editor_view(state),
+                                                     "manifest-list-3-0-error"));
+    (void)drive(state, editor(SaveManifestPressed{}));
+    EXPECT_FALSE(page.manifest_editing);
+}
+
+TEST(ManifestGrantEntries, EachRefusalSaysWhy) {
+    using manifest::ManifestListKind;
+    struct Case {
+        ManifestListKind kind;
+        const char* entry;
+        const char* reason; ///< empty: taken
+    };
+    constexpr Case kCases[] = {
+        {ManifestListKind::Net, "api.example.com:8080", ""},
+        {ManifestListKind::Net, "[::1]:8080", ""},
+        {ManifestListKind::Net, "fd00::1", ""},
+        {ManifestListKind::Net, "api.example.com:0", "The port must be a number from 1 to 65535."},
+        {ManifestListKind::Net, "api.example.com:http",
+         "The port must be a number from 1 to 65535."},
+        {ManifestListKind::Net, "*.example.com",
+         "Wildcards (* and ?) aren't allowed: list each one."},
+        {ManifestListKind::Net, "example.com/api", "Give the host alone, without a path."},
+        {ManifestListKind::Read, "/etc", ""},
+        {ManifestListKind::Read, "$DATA/notes", ""},
+        {ManifestListKind::Read, "logs/today",
+         "Give an absolute path, or one that starts with $DATA for the package's own data "
+         "folder."},
+        {ManifestListKind::Write, "file:///tmp/x", "Give a file path, not a URL."},
+        {ManifestListKind::Env, "HOME", ""},
+        {ManifestListKind::Env, "PATH*", "Wildcards (* and ?) aren't allowed: list each one."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.entry);
+        manifest::ManifestForm form;
+        manifest::manifest_list(form, c.kind) = {"", c.entry};
+        const auto refused = manifest::refused_grant_entry(form);
+        if (std::string_view(c.reason).empty()) {
+            EXPECT_FALSE(refused);
+            continue;
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind, c.kind);
+        EXPECT_EQ(refused->index, 1U);
+        EXPECT_EQ(refused->reason, c.reason);
+    }
 }
 
 TEST_F(PackageEditorTest, DiscardDropsTheManifestEditsAndCarriesOutTheHeldNavigation) {
