@@ -231,6 +231,35 @@ TEST(AutomationsView, TheManifestsHintsAndSaveErrorMoveNoField) {
     EXPECT_EQ(places(), before) << "the save's error moved the fields";
 }
 
+// The aliases and triggers a package made in the session run like the user's own: the tiles
+// count them.
+TEST(AutomationsView, TheOverviewCountsWhatThePackagesRunAsActive) {
+    namespace runtime = components::runtime_automations;
+    State state = window_with({{"kill", records::AliasDefinition{.pattern = "k"}}});
+    runtime::CreatorAutomations made;
+    made.aliases["hello"] = {};
+    made.aliases["bye"] = {};
+    made.triggers["quiet"].enabled = false;
+    state.item_map.creators.emplace_back(
+        records::Creator{records::Creator::Package{"ann", "greet", "1.0.0"}}, std::move(made));
+    const auto view = automations_window_view(state, {});
+    const auto count = [&](const char* tile) {
+        const auto found = element::find_by_id(view, tile);
+        std::vector<std::string> texts;
+        if (found) {
+            element::detail::walk(
+                *found.node(), [&](const element::Node& node, const element::detail::MapChain&) {
+                    if (const auto* text = std::get_if<element::TextProps>(&node.props))
+                        texts.push_back(text->content);
+                    return false;
+                });
+        }
+        return texts.empty() ? std::string() : texts.back();
+    };
+    EXPECT_EQ(count("automations-overview-active"), "3");
+    EXPECT_EQ(count("automations-overview-disabled"), "1");
+}
+
 TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {
     folder_tree::PackageTree switches;
     switches["off"].enabled = false;

@@ -87,6 +87,7 @@ Element search_row(const State& state) {
                                                           state.discover.query)
                     .id("automations-discover-search")
                     .padding(5)
+                    .style(look.styles.text_input)
                     .width(element::fill)
                     .on_input([](std::string text) {
                         return press(DiscoverQueryChanged{std::move(text)});
@@ -127,6 +128,7 @@ Element comments_block(const State& state, const OpenedPackage& opened, bool sig
                                                                state.discover.comment_input)
                          .id("automations-discover-comment")
                          .padding(5)
+                         .style(look.styles.text_input)
                          .width(element::fill)
                          .on_input([](std::string text) {
                              return press(CommentInputChanged{std::move(text)});

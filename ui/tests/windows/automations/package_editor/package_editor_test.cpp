@@ -344,6 +344,11 @@ TEST(NewPackageView, TheHeaderLeadsThePageAndAnErrorStandsBetweenItAndTheNameRow
         EXPECT_EQ(texts, c.first_texts);
         EXPECT_TRUE(element::find_by_id(view, "automations-new-package-create").message())
             << "an empty name can still be submitted";
+        // An empty name field still shows where to type.
+        const auto* name = element::find_by_id(view, "automations-new-package-name")
+                               .props<element::TextInputProps>();
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->style, state.look->blocks.styles.text_input);
     }
 }
 
