@@ -191,7 +191,7 @@ TEST_F(OwnPackagesRunTest, ThePackageAFriendInstallsFromSharingAndDiscover) {
         };
         const auto publish = [&](const std::string& version) {
             ASSERT_NO_FATAL_FAILURE(press_in_view(gui, "package-publish"));
-            const std::string reported = "Published v" + version + " \u00b7 1 typings";
+            const std::string reported = "Published v" + version + " \u00b7 1 declaration file";
             const bool published =
                 gui.wait_until([&] { return gui.shows_text(reported); }, std::chrono::seconds(120));
             picture("published_" + version);

@@ -4,7 +4,9 @@
 #include "cloud_api/cloud_error.hpp"
 #include "task/task.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace tarvex_ui::components {
@@ -27,5 +29,15 @@ cloud_call_task(const tarvex_cloud::account::client::CloudAccountHandle& cloud, 
 /// Whether the service refused the stored session itself (revoked, expired, unknown), or
 /// there is none: either way the program is no longer signed in.
 [[nodiscard]] bool is_rejected_session(const tarvex_cloud::cloud_api::CloudError& error);
+
+/// What a failed connection to the service reads as, in every window.
+inline constexpr std::string_view kServiceUnreachable =
+    "Network error: could not talk to the tarvex service. Check your connection and try again.";
+
+/// `kServiceUnreachable` when no answer came from the service at all (the HTTP library's own
+/// account of the failure, with ports and timings, goes to the log instead); nothing for an
+/// answer the service gave, whose text is the caller's to word.
+[[nodiscard]] std::optional<std::string>
+unreachable_service_text(const tarvex_cloud::cloud_api::CloudError& error);
 
 } // namespace tarvex_ui::components

@@ -6,6 +6,7 @@
 #include "windows/automations/discover/view.hpp"
 #include "windows/automations/edit_copy/view.hpp"
 #include "windows/automations/folder_page/view.hpp"
+#include "windows/automations/install/view.hpp"
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/module_page/view.hpp"
 #include "windows/automations/overview/view.hpp"
@@ -269,10 +270,12 @@ Element automations_window_view(const State& state, const sessions::SessionRecor
     auto main = element::column<Message>(
         {header(state), unsaved_bar(state),
          element::container<Message>(page).width(element::fill).height(element::fill)});
-    // An item's Save or Create stays in sight however long the form.
+    // An item's Save or Create stays in sight however long the form, and so do a consent's
+    // buttons however long its list.
     if (const auto* editor = std::get_if<ItemEditorPage>(&state.page)) {
         main.push(item_editor::item_editor_footer(state, *editor));
     }
+    if (auto consent = install::install_consent_footer(state)) main.push(std::move(*consent));
     auto body = element::container<Message>(
                     element::row<Message>({sidebar::automations_sidebar_view(state), main})
                         .height(element::fill))

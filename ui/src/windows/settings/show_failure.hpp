@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud_api/cloud_error.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 
 #include <optional>
 #include <string>
@@ -8,9 +9,7 @@
 
 namespace tarvex_ui::windows::settings {
 
-/// What a failed connection to the service reads as; the library's detail is logged.
-inline constexpr std::string_view kServiceUnreachable =
-    "Network error: could not talk to the tarvex service. Check your connection and try again.";
+using components::kServiceUnreachable;
 
 /// The line the settings window shows for a failed cloud call: a not-signed-in error's own
 /// message (when it has one), fixed lines for an unverified e-mail and for something not

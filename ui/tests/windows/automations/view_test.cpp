@@ -3,6 +3,7 @@
 #include "account/client/account_handle.hpp"
 #include "element/inspect.hpp"
 #include "reconcile/reconciler.hpp"
+#include "windows/automations/automations_home.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
@@ -147,6 +148,116 @@ TEST(AutomationsView, AtTheFirstSizeCreateAndThePalettesKeyStayWhole) {
     ASSERT_FALSE(key.isEmpty());
     EXPECT_TRUE(window.contains(key));
     EXPECT_LE(key.height(), reload.height()) << "the key wrapped";
+}
+
+// A package that asks for a lot, with a required package that asks for as much, still shows
+// its consent's three buttons at the program's first size on both pages that show a consent.
+TEST(AutomationsView, AtTheFirstSizeALongConsentsButtonsAreInSight) {
+    tarvex_records::script_packages::PackagePermissions lots{
+        .net = {"a.example", "b.example", "c.example"},
+        .read = {"/etc", "/var/log"},
+        .write = {"$DATA/out"},
+        .env = {"HOME", "USER", "TOKEN"},
+        .import = tarvex_records::script_packages::ImportMode::Any,
+        .tarvex = {.aliases = true,
+                   .triggers = true,
+                   .send = true,
+                   .echo = true,
+                   .change_display = true,
+                   .mapper_read = true,
+                   .widgets = true,
+                   .interop_read = true,
+                   .interop_write = true,
+                   .panes = true}};
+    State state = window_with({});
+    state.install.consent = InstallPreview{.specifier = "tarvex://ann/big",
+                                           .publisher = "ann",
+                                           .name = "big",
+                                           .version = "1.0.0",
+                                           .permissions = lots,
+                                           .also_installs = {{.specifier = "tarvex://bo/lib",
+                                                              .name = "lib",
+                                                              .version = "1.0.0",
+                                                              .permissions = lots}},
+                                           .notes = {"lib is required by big"}};
+    const QRect window(0, 0, 1024, 768);
+    for (AutomationsPage page :
+         {AutomationsPage(DiscoverPage{}), AutomationsPage(PrivateSharedPage{})}) {
+        state.page = page;
+        const LaidOut laid(state, window.size());
+        for (const char* id : {"automations-install-cancel", "automations-install-disabled",
+                               "automations-install-enabled"}) {
+            const QRect button = laid.placed(id);
+            ASSERT_FALSE(button.isEmpty()) << id;
+            EXPECT_TRUE(window.contains(button)) << id << " at " << button.bottom();
+        }
+    }
+}
+
+// The version hint that comes and goes while a version is typed, and a failed save's message,
+// move none of the manifest's fields nor its Save button.
+TEST(AutomationsView, TheManifestsHintsAndSaveErrorMoveNoField) {
+    testing::AutomationsHome home;
+    home.write("packages/tools/tarvex.package.json", R"({"version": "1.0.0"})");
+    State state = make_state({.id = {}, .server_name = "ice", .home = home.home()});
+    (void)testing::drive(state, Navigate{SelectPackage{"tools"}});
+    (void)testing::drive(state, PackageEditor{EditManifest{}});
+    const auto typed = [&](manifest::ManifestEdit change) {
+        (void)testing::drive(state, PackageEditor{ManifestEdited{std::move(change)}});
+    };
+    const QSize size(1024, 768);
+    constexpr std::array kFields = {"manifest-description", "manifest-entry", "manifest-list-0-0",
+                                    "manifest-save"};
+    typed(manifest::edit::AddListEntry{manifest::ManifestListKind::Hosts});
+    const auto places = [&] {
+        const LaidOut laid(state, size);
+        std::vector<QRect> rects;
+        for (const char* id : kFields)
+            rects.push_back(laid.placed(id));
+        return rects;
+    };
+    const std::vector<QRect> before = places();
+    for (const QRect& rect : before)
+        ASSERT_FALSE(rect.isEmpty());
+
+    typed(manifest::edit::SetVersion{"1."});
+    typed(manifest::edit::SetMinVersion{"9.0.0"});
+    ASSERT_TRUE(element::find_by_id(automations_window_view(state, {}), "manifest-version-hint"));
+    EXPECT_EQ(places(), before) << "the version hints moved the fields";
+
+    typed(manifest::edit::SetVersion{" "});
+    (void)testing::drive(state, PackageEditor{SaveManifestPressed{}});
+    ASSERT_TRUE(element::find_by_id(automations_window_view(state, {}), "manifest-error"));
+    EXPECT_EQ(places(), before) << "the save's error moved the fields";
+}
+
+// The aliases and triggers a package made in the session run like the user's own: the tiles
+// count them.
+TEST(AutomationsView, TheOverviewCountsWhatThePackagesRunAsActive) {
+    namespace runtime = components::runtime_automations;
+    State state = window_with({{"kill", records::AliasDefinition{.pattern = "k"}}});
+    runtime::CreatorAutomations made;
+    made.aliases["hello"] = {};
+    made.aliases["bye"] = {};
+    made.triggers["quiet"].enabled = false;
+    state.item_map.creators.emplace_back(
+        records::Creator{records::Creator::Package{"ann", "greet", "1.0.0"}}, std::move(made));
+    const auto view = automations_window_view(state, {});
+    const auto count = [&](const char* tile) {
+        const auto found = element::find_by_id(view, tile);
+        std::vector<std::string> texts;
+        if (found) {
+            element::detail::walk(
+                *found.node(), [&](const element::Node& node, const element::detail::MapChain&) {
+                    if (const auto* text = std::get_if<element::TextProps>(&node.props))
+                        texts.push_back(text->content);
+                    return false;
+                });
+        }
+        return texts.empty() ? std::string() : texts.back();
+    };
+    EXPECT_EQ(count("automations-overview-active"), "3");
+    EXPECT_EQ(count("automations-overview-disabled"), "1");
 }
 
 TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {
@@ -480,8 +591,8 @@ TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystr
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const sidebar::ListRow& row = rows->row(i);
             const bool marked = row.selector != sidebar::ListRow::Selector::None;
-            found.push_back(fmt::format("{}{}{}{}", row.name, row.path.empty() ? "" : " ",
-                                        row.path, marked ? " *" : ""));
+            found.push_back(fmt::format("{}{}{}{}", row.name, row.path.empty() ? "" : " ", row.path,
+                                        marked ? " *" : ""));
         }
         return found;
     };
@@ -494,22 +605,21 @@ TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystr
                                                     "bob/map tarvex://bob/map *"}));
 
     state.local_packages.push_back("map");
-    EXPECT_EQ(lines("ma"),
-              (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
-                                        "bob/map tarvex://bob/map *", "Local",
-                                        "map tarvex://local/map *"}));
+    EXPECT_EQ(lines("ma"), (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
+                                                     "bob/map tarvex://bob/map *", "Local",
+                                                     "map tarvex://local/map *"}));
 
     // Signed in as ann: her installed map is the local one, and the installed copy under
     // "local" is no longer a local package's.
     namespace cloud_account = tarvex_cloud::account::client;
-    state.cloud = cloud_account::cloud_account_handle("http://127.0.0.1:9",
-                                                      cloud_account::CredentialSlot());
+    state.cloud =
+        cloud_account::cloud_account_handle("http://127.0.0.1:9", cloud_account::CredentialSlot());
     auto signed_in = std::make_shared<tarvex_cloud::account::records::CloudAccountSnapshot>();
     signed_in->account = tarvex_records::settings::AccountInfo{.user_id = std::nullopt,
-                                                              .email = "ann@example.org",
-                                                              .nickname = "ann",
-                                                              .email_verified = true,
-                                                              .needs_nickname = false};
+                                                               .email = "ann@example.org",
+                                                               .nickname = "ann",
+                                                               .email_verified = true,
+                                                               .needs_nickname = false};
     state.account = signed_in;
     EXPECT_EQ(lines("m"), (std::vector<std::string>{"Packages", "bob/map tarvex://bob/map *",
                                                     "Local", "map tarvex://ann/map *"}));

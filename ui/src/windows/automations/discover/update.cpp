@@ -1,5 +1,6 @@
 #include "windows/automations/discover/update.hpp"
 
+#include "components/cloud_call/cloud_call.hpp"
 #include "text/utf8.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/automations/discover/tasks.hpp"
@@ -9,7 +10,13 @@ namespace {
 
 namespace task = tarvex_toolkit::task;
 using package_records::PackageSearchCategory;
-using tarvex_cloud::cloud_api::cloud_error_text;
+
+// The page's line for a failed call: a sentence of our own when the service was not reached,
+// the service's own answer otherwise.
+std::string failure_text(const tarvex_cloud::cloud_api::CloudError& error) {
+    return components::unreachable_service_text(error).value_or(
+        tarvex_cloud::cloud_api::cloud_error_text(error));
+}
 
 bool signed_in(const State& state) { return state.account->signed_in; }
 
@@ -39,7 +46,10 @@ Update handle(State& state, SearchResultsLoaded loaded) {
     if (loaded.search != page.search) return {};
     page.busy = false;
     if (!loaded.result) {
-        page.error = cloud_error_text(loaded.result.error());
+        // The earlier results did not answer this query: left under it, they would read as
+        // its answer.
+        page.results.clear();
+        page.error = failure_text(loaded.result.error());
         return {};
     }
     page.results = std::move(*loaded.result);
@@ -83,7 +93,7 @@ Update handle(State& state, PackageDetailLoaded loaded) {
     OpenedPackage* opened = opened_as(state, loaded.package_id);
     if (opened == nullptr) return {};
     if (!loaded.result) {
-        opened->detail_error = cloud_error_text(loaded.result.error());
+        opened->detail_error = failure_text(loaded.result.error());
         return {};
     }
     opened->detail_error.reset();
@@ -111,7 +121,7 @@ Update handle(State& state, RatingSaved saved) {
     OpenedPackage* opened = opened_as(state, saved.package_id);
     if (opened == nullptr) return {};
     if (!saved.result) {
-        state.discover.error = cloud_error_text(saved.result.error());
+        state.discover.error = failure_text(saved.result.error());
         return {};
     }
     // The answer has the new average; the README stays as parsed.
@@ -142,7 +152,7 @@ Update handle(State& state, CommentPosted posted) {
     opened->posting = false;
     if (!posted.result) {
         // What was typed stays for another try.
-        state.discover.error = cloud_error_text(posted.result.error());
+        state.discover.error = failure_text(posted.result.error());
         return {};
     }
     opened->comments.push_back(std::move(*posted.result));

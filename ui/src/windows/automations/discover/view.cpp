@@ -87,6 +87,7 @@ Element search_row(const State& state) {
                                                           state.discover.query)
                     .id("automations-discover-search")
                     .padding(5)
+                    .style(look.styles.text_input)
                     .width(element::fill)
                     .on_input([](std::string text) {
                         return press(DiscoverQueryChanged{std::move(text)});
@@ -127,6 +128,7 @@ Element comments_block(const State& state, const OpenedPackage& opened, bool sig
                                                                state.discover.comment_input)
                          .id("automations-discover-comment")
                          .padding(5)
+                         .style(look.styles.text_input)
                          .width(element::fill)
                          .on_input([](std::string text) {
                              return press(CommentInputChanged{std::move(text)});
@@ -263,7 +265,7 @@ Element discover_view(const State& state) {
                                  .action = std::nullopt})})
                       .spacing(16);
     if (state.install.consent) {
-        column.push(install::install_consent_view(state, *state.install.consent));
+        column.push(install::install_consent_body(state, *state.install.consent));
         return blocks::page_container(column);
     }
     if (state.packages.shown_required) {
@@ -281,7 +283,7 @@ Element discover_view(const State& state) {
     if (page.opened) {
         column.push(opened_view(state, *page.opened));
     } else if (page.results.empty()) {
-        if (!page.busy) {
+        if (!page.busy && !page.error) {
             column.push(
                 body_text("No results yet \u2014 enter a search and press Search.", look.muted));
         }

@@ -59,26 +59,32 @@ std::string data_path_display(std::string_view path) {
 }
 
 std::vector<PermissionLine> capability_descriptions(const PackagePermissions& permissions) {
+    constexpr PermissionRisk kRisky = PermissionRisk::Risky;
     std::vector<PermissionLine> lines;
     std::set<std::string, std::less<>> hosts;
     for (const std::string& host : permissions.net) {
         const std::string key = tarvex_platform::text::to_unicode_uppercase(
             tarvex_platform::text::trim_white_space(host));
-        if (hosts.insert(key).second) lines.push_back({"connect to", host});
+        if (hosts.insert(key).second) lines.push_back({"connect to", host, kRisky});
     }
     if (permissions.import == ImportMode::Registries) {
-        lines.push_back({"download & run code from public registries (npm, jsr)"});
+        lines.push_back({"download & run code from public registries (npm, jsr)", {}, kRisky});
     } else if (permissions.import == ImportMode::Any) {
-        lines.push_back({"download & run code from anywhere on the web"});
+        lines.push_back({"download & run code from anywhere on the web", {}, kRisky});
     }
+    // A grant named twice is still one grant: the consent lists it once.
+    const auto add_once = [&](std::string title, std::string detail) {
+        PermissionLine line{std::move(title), std::move(detail), kRisky};
+        if (std::ranges::find(lines, line) == lines.end()) lines.push_back(std::move(line));
+    };
     for (const std::string& path : permissions.read) {
-        if (data_path_stays_inside(path)) lines.push_back({"read", data_path_display(path)});
+        if (data_path_stays_inside(path)) add_once("read", data_path_display(path));
     }
     for (const std::string& path : permissions.write) {
-        if (data_path_stays_inside(path)) lines.push_back({"write", data_path_display(path)});
+        if (data_path_stays_inside(path)) add_once("write", data_path_display(path));
     }
     for (const std::string& name : permissions.env)
-        lines.push_back({"read environment variable", name});
+        add_once("read environment variable", name);
 
     const TarvexCapabilities& flags = permissions.tarvex;
     if (flags.aliases) lines.push_back({"Create aliases"});
@@ -86,12 +92,16 @@ std::vector<PermissionLine> capability_descriptions(const PackagePermissions& pe
     if (flags.send && flags.send_direct) {
         lines.push_back({"Send commands to the game both as if you typed them (through your "
                          "aliases, which they can re-trigger) and directly (bypassing your "
-                         "aliases)"});
+                         "aliases)",
+                         {},
+                         kRisky});
     } else if (flags.send) {
         lines.push_back({"Send commands to the game as if you typed them, possibly triggering "
-                         "aliases"});
+                         "aliases",
+                         {},
+                         kRisky});
     } else if (flags.send_direct) {
-        lines.push_back({"Send commands straight to the game, bypassing your aliases"});
+        lines.push_back({"Send commands straight to the game, bypassing your aliases", {}, kRisky});
     }
     static constexpr FlagLine kLater[] = {
         {&TarvexCapabilities::echo, "Echo text to the screen"},
@@ -102,6 +112,10 @@ std::vector<PermissionLine> capability_descriptions(const PackagePermissions& pe
         {&TarvexCapabilities::mapper_write, "Change your maps"},
         {&TarvexCapabilities::widgets, "Create and change on-screen widgets"},
         {&TarvexCapabilities::panes, "Create session output panes and route game lines into them"},
+        {&TarvexCapabilities::interop_write,
+         "Broadcast events and publish shared state for other packages"},
+        {&TarvexCapabilities::interop_read,
+         "Listen for other packages' events and read their shared state"},
         {&TarvexCapabilities::gmcp_send, "Send GMCP messages to the game and manage GMCP modules"},
     };
     for (const FlagLine& line : kLater) {

@@ -15,15 +15,22 @@
 
 namespace tarvex_ui::windows::automations::install {
 
+/// Whether a grant reaches past the game's own screen (the network, downloaded code, files,
+/// environment variables) or acts as the player (sending commands): those are the ones a
+/// player should weigh before consenting.
+enum class PermissionRisk : std::uint8_t { Plain, Risky };
+
 /// One thing a package may do: a whole sentence, or a verb with what it applies to.
 struct PermissionLine {
     std::string title;
     std::optional<std::string> detail{};
+    PermissionRisk risk = PermissionRisk::Plain;
     bool operator==(const PermissionLine&) const = default;
 };
 
 /// Hosts (each once, compared without case or surrounding blanks), code downloads, the file
-/// grants a sandbox honours, environment variables, then the scripting abilities.
+/// grants a sandbox honours and environment variables (each once), then the scripting
+/// abilities, event subscribing and emitting included: every grant has exactly one line.
 [[nodiscard]] std::vector<PermissionLine>
 capability_descriptions(const tarvex_records::script_packages::PackagePermissions& permissions);
 

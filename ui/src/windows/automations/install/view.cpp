@@ -1,7 +1,9 @@
 #include "windows/automations/install/view.hpp"
 
+#include "script_packages/package_params.hpp"
 #include "windows/automations/install/permission_lines.hpp"
 #include "windows/automations/install/update.hpp"
+#include "windows/automations/manifest/view.hpp"
 
 #include <fmt/format.h>
 
@@ -26,12 +28,45 @@ element::Color accent_light(const blocks::BlockLook& look) {
     return color;
 }
 
+// A risky grant carries a warning mark instead of the plain bullet, wherever it is listed.
 Element bullet(const State& state, const PermissionLine& line) {
     const blocks::BlockLook& look = state.look->blocks;
     auto text = element::column<M>({body_text(line.title, look.text, kHeadingSize)});
     if (line.detail) text.push(body_text(*line.detail, look.muted, kSmallSize));
-    return element::row<M>({body_text("\u2022", accent_light(look), kHeadingSize), text})
+    const bool risky = line.risk == PermissionRisk::Risky;
+    return element::row<M>(
+               {body_text(risky ? "\u26a0" : "\u2022",
+                          risky ? manifest::kHintAmber : accent_light(look), kHeadingSize),
+                text})
         .spacing(8);
+}
+
+// The risky grants first, in a box of their own with why they matter, then the plain ones.
+Element granted_lines(const State& state, const std::vector<PermissionLine>& lines) {
+    const blocks::BlockLook& look = state.look->blocks;
+    auto risky =
+        element::column<M>({body_text("Reaches beyond the game \u2014 allow only if you trust the "
+                                      "publisher:",
+                                      manifest::kHintAmber, kSmallSize)})
+            .spacing(4);
+    auto plain = element::column<M>().spacing(4);
+    bool any_risky = false;
+    bool any_plain = false;
+    for (const PermissionLine& line : lines) {
+        const bool is_risky = line.risk == PermissionRisk::Risky;
+        (is_risky ? risky : plain).push(bullet(state, line));
+        (is_risky ? any_risky : any_plain) = true;
+    }
+    auto column = element::column<M>().spacing(8);
+    if (any_risky) {
+        column.push(element::container<M>(risky)
+                        .id("automations-install-risky")
+                        .width(element::fill)
+                        .padding(10)
+                        .style(look.tinted_card));
+    }
+    if (any_plain) column.push(plain);
+    return column;
 }
 
 Element refused(const State& state, const std::string& text) {
@@ -57,10 +92,9 @@ Element permission_summary(const State& state, const InstallPreview& preview) {
         return column;
     }
     auto can =
-        element::column<M>({body_text("This package will be able to:", look.text, kHeadingSize)})
+        element::column<M>({body_text("This package will be able to:", look.text, kHeadingSize),
+                            granted_lines(state, lines)})
             .spacing(4);
-    for (const PermissionLine& line : lines)
-        can.push(bullet(state, line));
     auto cannot =
         element::column<M>({body_text("It will NOT be able to:", look.text, kHeadingSize)})
             .spacing(4);
@@ -92,12 +126,51 @@ Element also_installs(const State& state, const InstallPreview& preview) {
                            accent_light(look), kHeadingSize)})
                 .spacing(4);
         const std::vector<PermissionLine> lines = capability_descriptions(planned.permissions);
-        if (lines.empty()) card.push(body_text(std::string(kSandboxed), look.muted, kSmallSize));
-        for (const PermissionLine& line : lines)
-            card.push(bullet(state, line));
+        card.push(lines.empty()
+                      ? Element(body_text(std::string(kSandboxed), look.muted, kSmallSize))
+                      : granted_lines(state, lines));
         column.push(
             element::container<M>(card).width(element::fill).padding(10).style(look.tinted_card));
     }
+    return column;
+}
+
+// The required parameters of each package the install writes: the settings form asks for
+// them after the install, before the package loads.
+std::optional<Element> asked_settings(const State& state, const InstallPreview& preview) {
+    const blocks::BlockLook& look = state.look->blocks;
+    auto column =
+        element::column<M>({body_text("Before it loads, it needs:", look.text, kHeadingSize)})
+            .spacing(4)
+            .id("automations-install-asked");
+    bool any = false;
+    const auto add =
+        [&](const std::string& package,
+            const std::vector<tarvex_records::script_packages::PackageParameter>& params) {
+            for (const auto& param : params) {
+                if (!param.required) continue;
+                any = true;
+                const std::string& name =
+                    param.label && !param.label->empty() ? *param.label : param.key;
+                const bool secret = tarvex_records::script_packages::package_param_is_secret(param);
+                column.push(
+                    element::row<M>(
+                        {body_text("\u2022", accent_light(look), kHeadingSize),
+                         body_text(secret
+                                       ? fmt::format("{} \u2014 a secret for {}, kept in "
+                                                     "your system's keychain",
+                                                     name, package)
+                                       : fmt::format("{} \u2014 a setting for {}", name, package),
+                                   look.text, kSmallSize)})
+                        .spacing(8));
+            }
+        };
+    add(preview.name, preview.params);
+    for (const auto& planned : preview.also_installs) {
+        if (!planned.already_installed) add(planned.name, planned.params);
+    }
+    column.push(body_text("You'll be asked for them after installing.", look.muted, kSmallSize));
+    if (!any) return std::nullopt;
     return column;
 }
 
@@ -141,7 +214,7 @@ capability_lines_view(const State& state,
     return element::column<M>({body_text(std::move(lead), look.muted, 12), bullets}).spacing(6);
 }
 
-Element install_consent_view(const State& state, const InstallPreview& preview) {
+Element install_consent_body(const State& state, const InstallPreview& preview) {
     const blocks::BlockLook& look = state.look->blocks;
     auto column =
         element::column<M>(
@@ -151,6 +224,7 @@ Element install_consent_view(const State& state, const InstallPreview& preview) 
              body_text(fmt::format("Publisher: {}", preview.publisher), look.muted, kSmallSize),
              permission_summary(state, preview)})
             .spacing(12);
+    if (auto asked = asked_settings(state, preview)) column.push(std::move(*asked));
     if (!preview.also_installs.empty()) column.push(also_installs(state, preview));
     if (!preview.notes.empty()) {
         auto notes = element::column<M>({body_text("Note:", look.muted, kHeadingSize)}).spacing(4);
@@ -173,6 +247,12 @@ Element install_consent_view(const State& state, const InstallPreview& preview) 
         column.push(blocking_card(state, "Can't install \u2014 a permission no sandbox can check",
                                   *preview.permission_problem));
     }
+    return element::container<M>(column).width(element::fill).padding(16).style(look.card);
+}
+
+Element install_consent_actions(const State& state, const InstallPreview& preview) {
+    const blocks::BlockLook& look = state.look->blocks;
+    auto column = element::column<M>().spacing(8);
     if (state.install.consent_error) {
         column.push(body_text(*state.install.consent_error, look.theme.danger, kSmallSize)
                         .id("automations-install-error"));
@@ -192,7 +272,25 @@ Element install_consent_view(const State& state, const InstallPreview& preview) 
                          .on_press(sent(CancelInstall{})),
                      disabled, enabled})
                     .spacing(8));
-    return element::container<M>(column).width(element::fill).padding(16).style(look.card);
+    return column;
+}
+
+Element install_consent_view(const State& state, const InstallPreview& preview) {
+    return element::column<M>(
+               {install_consent_body(state, preview), install_consent_actions(state, preview)})
+        .spacing(12);
+}
+
+std::optional<Element> install_consent_footer(const State& state) {
+    const bool on_its_page = std::holds_alternative<DiscoverPage>(state.page) ||
+                             std::holds_alternative<PrivateSharedPage>(state.page);
+    if (!state.install.consent || !on_its_page) return std::nullopt;
+    const blocks::BlockLook& look = state.look->blocks;
+    return element::container<M>(install_consent_actions(state, *state.install.consent))
+        .id("automations-install-footer")
+        .width(element::fill)
+        .padding(element::Padding::axes(10, 30))
+        .style(look.card);
 }
 
 } // namespace tarvex_ui::windows::automations::install

@@ -12,8 +12,18 @@ capability_lines_view(const State& state,
                       const tarvex_records::script_packages::PackagePermissions& permissions,
                       std::string lead);
 
-/// What installing `preview` lets the package do and not do, what comes with it, what blocks
-/// it, and Cancel, "Install, don't enable" and "Install & enable".
+/// What installing `preview` lets the package do and not do, which settings and secrets it
+/// will ask for, what comes with it and what blocks it.
+[[nodiscard]] Element install_consent_body(const State& state, const InstallPreview& preview);
+
+/// The last install failure over Cancel, "Install, don't enable" and "Install & enable".
+[[nodiscard]] Element install_consent_actions(const State& state, const InstallPreview& preview);
+
+/// The body over its actions: the whole dialog.
 [[nodiscard]] Element install_consent_view(const State& state, const InstallPreview& preview);
+
+/// The actions of the consent the page shows, for the window to keep under the scrolled page
+/// so they are in sight however long the consent; nothing on other pages.
+[[nodiscard]] std::optional<Element> install_consent_footer(const State& state);
 
 } // namespace tarvex_ui::windows::automations::install

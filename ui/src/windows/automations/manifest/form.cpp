@@ -63,7 +63,8 @@ ManifestForm manifest_form_from_manifest(const script_packages::PackageManifest&
                       .capabilities = {},
                       .import = manifest.permissions.import,
                       .importable = manifest.importable,
-                      .error = std::nullopt};
+                      .error = std::nullopt,
+                      .entry_error = std::nullopt};
     for (const auto& parameter : manifest.params) {
         ManifestParamRow row{.key = parameter.key,
                              .label = parameter.label.value_or(""),
@@ -119,6 +120,7 @@ bool manifest_list_has_package(std::span<const std::string> list, std::string_vi
 
 void manifest_form_edit(ManifestForm& form, ManifestEdit change) {
     form.error.reset();
+    form.entry_error.reset();
     auto param = [&](std::uint64_t index) { return at(form.params, index); };
     std::visit(
         Visitor{

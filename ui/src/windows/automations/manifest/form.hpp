@@ -70,6 +70,16 @@ struct ManifestParamRow {
     bool operator==(const ManifestParamRow&) const = default;
 };
 
+/// A grant entry the save refused: its list, its row in that list and why.
+struct ManifestEntryError {
+    ManifestListKind kind{};
+    std::size_t index = 0;
+    /// As saved: trimmed.
+    std::string entry;
+    std::string reason;
+    bool operator==(const ManifestEntryError&) const = default;
+};
+
 struct ManifestForm {
     std::string version;
     std::string description;
@@ -88,6 +98,8 @@ struct ManifestForm {
     bool importable = true;
     /// Why the last save failed; the next edit clears it.
     std::optional<std::string> error;
+    /// The entry that failure was about, shown beside it; cleared with `error`.
+    std::optional<ManifestEntryError> entry_error;
     bool operator==(const ManifestForm&) const = default;
 };
 

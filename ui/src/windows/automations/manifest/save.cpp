@@ -206,6 +206,71 @@ param_from_row(const ManifestParamRow& row, std::string key, const PackageParame
     return parameter;
 }
 
+struct GrantList {
+    ManifestListKind kind;
+    std::vector<std::string> ManifestForm::*rows;
+    std::vector<std::string> script_packages::PackagePermissions::*entries;
+    std::string_view name;
+};
+constexpr std::array<GrantList, 4> kGrantLists = {{
+    {ManifestListKind::Net, &ManifestForm::net, &script_packages::PackagePermissions::net,
+     "network"},
+    {ManifestListKind::Read, &ManifestForm::read, &script_packages::PackagePermissions::read,
+     "read"},
+    {ManifestListKind::Write, &ManifestForm::write, &script_packages::PackagePermissions::write,
+     "write"},
+    {ManifestListKind::Env, &ManifestForm::env, &script_packages::PackagePermissions::env,
+     "environment"},
+}};
+
+bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A host the loader takes can still be one no connection matches.
+void explain_host(std::string_view host, std::vector<std::string>& reasons) {
+    if (const auto scheme = host.find("://"); scheme != std::string_view::npos) {
+        reasons.emplace_back("give the host alone, without a scheme such as https://");
+        host.remove_prefix(scheme + 3);
+    }
+    if (const auto path = host.find_first_of("/\\"); path != std::string_view::npos) {
+        if (reasons.empty()) reasons.emplace_back("give the host alone, without a path");
+        host = host.substr(0, path);
+    }
+    if (std::ranges::any_of(host, is_blank_char)) reasons.emplace_back("a host has no spaces");
+    // "host:port", or "[v6 address]:port"; a bare v6 address has more than one colon.
+    const auto colon = host.rfind(':');
+    const bool has_port =
+        colon != std::string_view::npos &&
+        (host.find(':') == colon || (host.starts_with('[') && colon > 0 && host[colon - 1] == ']'));
+    if (!has_port) return;
+    const std::string_view port = host.substr(colon + 1);
+    unsigned value = 0;
+    const auto [end, failed] = std::from_chars(port.data(), port.data() + port.size(), value);
+    constexpr unsigned kLastPort = 65535;
+    if (failed != std::errc() || end != port.data() + port.size() || value == 0 ||
+        value > kLastPort) {
+        reasons.emplace_back("the port must be a number from 1 to 65535");
+    }
+}
+
+std::vector<std::string> refusal_reasons(ManifestListKind kind, std::string_view entry) {
+    std::vector<std::string> reasons;
+    if (entry.find_first_of("*?") != std::string_view::npos) {
+        reasons.emplace_back("wildcards (* and ?) aren't allowed: list each one");
+    }
+    if (kind == ManifestListKind::Net) {
+        explain_host(entry, reasons);
+        return reasons;
+    }
+    if (entry.find("://") != std::string_view::npos) {
+        reasons.emplace_back(kind == ManifestListKind::Env ? "give the variable's name alone"
+                                                           : "give a file path, not a URL");
+    } else if (kind != ManifestListKind::Env && reasons.empty()) {
+        reasons.emplace_back("give an absolute path, or one that starts with $DATA for the "
+                             "package's own data folder");
+    }
+    return reasons;
+}
+
 constexpr std::array<std::string_view, 11> kManifestMembers = {
     "version", "description", "entry",   "min_tarvex_version", "dependencies", "requires",
     "hosts",   "params",      "options", "permissions",        "importable"};
@@ -254,11 +319,46 @@ manifest_from_form(const ManifestForm& form, const script_packages::PackageManif
     manifest.permissions.env = trimmed_entries(form.env);
     manifest.permissions.import = form.import;
     manifest.importable = form.importable;
+    if (auto refused = refused_grant_entry(form)) {
+        return Failure(refused_entry_text(*refused));
+    }
     // The loader refuses such a manifest, so saving it would leave a package that never loads.
     if (auto refused = script_packages::permission_entries_error(manifest.permissions)) {
         return Failure(*refused);
     }
     return manifest;
+}
+
+std::optional<ManifestEntryError> refused_grant_entry(const ManifestForm& form) {
+    for (const GrantList& list : kGrantLists) {
+        const std::vector<std::string>& rows = form.*list.rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::string entry = trimmed(rows[i]);
+            if (entry.empty()) continue;
+            // The loader's own rule decides; the reasons only say why.
+            script_packages::PackagePermissions alone;
+            (alone.*list.entries).push_back(entry);
+            std::vector<std::string> reasons = refusal_reasons(list.kind, entry);
+            const bool loader_refuses =
+                script_packages::permission_entries_error(alone).has_value();
+            if (!loader_refuses && (list.kind != ManifestListKind::Net || reasons.empty())) {
+                continue;
+            }
+            if (reasons.empty()) reasons.emplace_back("no sandbox can check it");
+            std::string reason = fmt::format("{}.", fmt::join(reasons, "; "));
+            if (reason.front() >= 'a' && reason.front() <= 'z') reason.front() -= 'a' - 'A';
+            return ManifestEntryError{
+                .kind = list.kind, .index = i, .entry = entry, .reason = std::move(reason)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string refused_entry_text(const ManifestEntryError& refused) {
+    const auto list = std::ranges::find(kGrantLists, refused.kind, &GrantList::kind);
+    const std::string_view name = list == kGrantLists.end() ? "grant" : list->name;
+    return fmt::format("Can't save: the {} entry \u201c{}\u201d is refused. {}", name,
+                       refused.entry, refused.reason);
 }
 
 std::expected<std::string, std::string>

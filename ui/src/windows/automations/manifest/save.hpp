@@ -20,6 +20,14 @@ namespace tarvex_ui::windows::automations::manifest {
 manifest_from_form(const ManifestForm& form,
                    const tarvex_records::script_packages::PackageManifest& saved);
 
+/// The first grant entry of the form (network, read, write, environment; blank rows skipped)
+/// that the loader refuses, or, for a host, that names no host a connection could match (a
+/// blank inside it, a port outside 1 to 65535), with the reasons in the author's words.
+[[nodiscard]] std::optional<ManifestEntryError> refused_grant_entry(const ManifestForm& form);
+
+/// The save's line for `refused`: which entry, and why.
+[[nodiscard]] std::string refused_entry_text(const ManifestEntryError& refused);
+
 /// The text of `tarvex.package.json` for `manifest`: pretty-printed, its members in order,
 /// then every member of `previous_text` (the file as it was, if any) that a manifest does not
 /// hold, in its order; one line feed at the end. Fails with "Failed to serialize manifest: ".

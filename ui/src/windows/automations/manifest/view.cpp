@@ -33,10 +33,13 @@ bool is_blank(std::string_view text) {
     return tarvex_platform::text::trim_white_space(text).empty();
 }
 
-element::TextInput<Message> input(std::string placeholder, std::string value) {
+// Every field of the form in the theme's boxed look, so an empty one still shows where it is.
+element::TextInput<Message> input(const BlockLook& look, std::string placeholder,
+                                  std::string value) {
     return element::text_input<Message>(std::move(placeholder), std::move(value))
         .size(metrics::kBodyTextSize + 1)
-        .padding(5);
+        .padding(5)
+        .style(look.styles.text_input);
 }
 
 element::Button<Message> remove_button(const BlockLook& look, double glyph_size, double padding,
@@ -103,7 +106,7 @@ Element min_version_block(const BlockLook& look, const ManifestForm& form,
     auto column = element::column<Message>().spacing(4);
     column.push(manifest_labeled_field(
         look, "Requires tarvex",
-        input("any version", form.min_tarvex_version).on_input([](std::string text) {
+        input(look, "any version", form.min_tarvex_version).on_input([](std::string text) {
             return edited(edit::SetMinVersion{std::move(text)});
         })));
     column.push(help(look,
@@ -111,9 +114,16 @@ Element min_version_block(const BlockLook& look, const ManifestForm& form,
                      "users of this package on older tarvex versions from auto-updating to a new "
                      "package version that won't run. Leave empty to allow any tarvex version.",
                      12));
-    if (auto line = min_version_check(form.min_tarvex_version, program_version)) {
-        column.push(body_text(std::move(*line), kHintAmber, 11));
-    }
+    // The check comes and goes as the version is typed; its two lines are kept either way, so
+    // nothing under it moves under the pointer.
+    constexpr double kCheckHeight = 30;
+    auto line = min_version_check(form.min_tarvex_version, program_version);
+    column.push(
+        element::container<Message>(
+            line ? Element(
+                       body_text(std::move(*line), kHintAmber, 11).id("manifest-min-version-check"))
+                 : Element(element::space(element::shrink, element::fixed(0))))
+            .height(element::fixed(kCheckHeight)));
     return column;
 }
 
@@ -226,7 +236,7 @@ Element default_editor(const BlockLook& look, std::uint64_t i, const ManifestPar
         return column;
     }
     default:
-        return input(std::string(default_placeholder(row.param_type)), row.default_text)
+        return input(look, std::string(default_placeholder(row.param_type)), row.default_text)
             .id(fmt::format("manifest-param-{}-default", i))
             .on_input([i](std::string text) {
                 return edited(edit::SetParamDefault{i, std::move(text)});
@@ -248,7 +258,7 @@ Element param_card(const BlockLook& look, std::uint64_t i, const ManifestParamRo
         }));
     }
     auto column = element::column<Message>(
-                      {centred_row({input("key (e.g. apiToken)", row.key)
+                      {centred_row({input(look, "key (e.g. apiToken)", row.key)
                                         .id(fmt::format("manifest-param-{}-key", i))
                                         .on_input([i](std::string text) {
                                             return edited(edit::SetParamKey{i, std::move(text)});
@@ -261,7 +271,7 @@ Element param_card(const BlockLook& look, std::uint64_t i, const ManifestParamRo
                                         fmt::format("manifest-param-{}-type", i)),
                                     remove_button(look, 14, 8, edited(edit::RemoveParam{i}))},
                                    8),
-                       input("label shown to users (optional)", row.label)
+                       input(look, "label shown to users (optional)", row.label)
                            .id(fmt::format("manifest-param-{}-label", i))
                            .on_input([i](std::string text) {
                                return edited(edit::SetParamLabel{i, std::move(text)});
@@ -512,7 +522,8 @@ const ListLabels& list_labels(ManifestListKind kind) {
 }
 
 Element manifest_text_list_editor(const BlockLook& look, ManifestListKind kind,
-                                  std::span<const std::string> entries) {
+                                  std::span<const std::string> entries,
+                                  const std::optional<ManifestEntryError>& refused) {
     const ListLabels& labels = list_labels(kind);
     const auto kind_number = static_cast<int>(kind);
     auto column = element::column<Message>({caption(look, labels.title)}).spacing(6);
@@ -520,7 +531,7 @@ Element manifest_text_list_editor(const BlockLook& look, ManifestListKind kind,
     if (entries.empty()) column.push(body_text("None.", look.faint, 12));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         column.push(
-            centred_row({input(std::string(labels.placeholder), entries[i])
+            centred_row({input(look, std::string(labels.placeholder), entries[i])
                              .id(fmt::format("manifest-list-{}-{}", kind_number, i))
                              .on_input([kind, i](std::string text) {
                                  return edited(edit::SetListEntry{kind, i, std::move(text)});
@@ -528,6 +539,10 @@ Element manifest_text_list_editor(const BlockLook& look, ManifestListKind kind,
                          remove_button(look, 14, 8, edited(edit::RemoveListEntry{kind, i}))
                              .id(fmt::format("manifest-list-{}-{}-remove", kind_number, i))},
                         8));
+        if (refused && refused->kind == kind && refused->index == i) {
+            column.push(body_text(refused->reason, look.theme.danger, 12)
+                            .id(fmt::format("manifest-list-{}-{}-error", kind_number, i)));
+        }
     }
     column.push(manifest_add_button(look, fmt::format("Add {}", labels.noun),
                                     edited(edit::AddListEntry{kind})));
@@ -580,10 +595,10 @@ Element manifest_param_options_editor(const BlockLook& look, OptionsOwner owner,
         owner.column ? fmt::format("manifest-param-{}-column-{}-option-", p, *owner.column)
                      : fmt::format("manifest-param-{}-option-", p);
     for (std::size_t j = 0; j < options.size(); ++j) {
-        auto value =
-            input("value (stored)", options[j].value).id(fmt::format("{}{}-value", prefix, j));
-        auto label =
-            input("label (optional)", options[j].label).id(fmt::format("{}{}-label", prefix, j));
+        auto value = input(look, "value (stored)", options[j].value)
+                         .id(fmt::format("{}{}-value", prefix, j));
+        auto label = input(look, "label (optional)", options[j].label)
+                         .id(fmt::format("{}{}-label", prefix, j));
         Message remove = edited(edit::RemoveOption{p, j});
         if (owner.column) {
             const std::uint64_t c = *owner.column;
@@ -622,7 +637,7 @@ Element manifest_param_columns_editor(const BlockLook& look, std::uint64_t param
         fmt::format("manifest-param-{}-column-{}-type", param, column));
     Element head =
         table ? centred_row(
-                    {input("column key", row.key).on_input([param, column](std::string text) {
+                    {input(look, "column key", row.key).on_input([param, column](std::string text) {
                          return edited(edit::SetColumnKey{param, column, std::move(text)});
                      }),
                      choice, remove_button(look, 13, 6, edited(edit::RemoveColumn{param, column}))},
@@ -630,7 +645,8 @@ Element manifest_param_columns_editor(const BlockLook& look, std::uint64_t param
               : centred_row({body_text("a value of type", look.muted), choice}, 8);
     auto content =
         element::column<Message>(
-            {head, input("label (optional)", row.label).on_input([param, column](std::string text) {
+            {head,
+             input(look, "label (optional)", row.label).on_input([param, column](std::string text) {
                  return edited(edit::SetColumnLabel{param, column, std::move(text)});
              })})
             .spacing(6);
@@ -726,21 +742,24 @@ Element manifest_hosts_section(const BlockLook& look, const ManifestForm& form) 
     }
     return element::column<Message>(
                {manifest_sandbox_note(look),
-                manifest_text_list_editor(look, ManifestListKind::Net, form.net), imports})
+                manifest_text_list_editor(look, ManifestListKind::Net, form.net, form.entry_error),
+                imports})
         .spacing(16);
 }
 
 Element manifest_paths_section(const BlockLook& look, const ManifestForm& form) {
-    return element::column<Message>(
-               {manifest_sandbox_note(look),
-                manifest_text_list_editor(look, ManifestListKind::Read, form.read),
-                manifest_text_list_editor(look, ManifestListKind::Write, form.write)})
+    return element::column<Message>({manifest_sandbox_note(look),
+                                     manifest_text_list_editor(look, ManifestListKind::Read,
+                                                               form.read, form.entry_error),
+                                     manifest_text_list_editor(look, ManifestListKind::Write,
+                                                               form.write, form.entry_error)})
         .spacing(16);
 }
 
-Element manifest_env_section(const BlockLook& look, std::span<const std::string> env) {
-    return element::column<Message>({manifest_sandbox_note(look),
-                                     manifest_text_list_editor(look, ManifestListKind::Env, env)})
+Element manifest_env_section(const BlockLook& look, const ManifestForm& form) {
+    return element::column<Message>(
+               {manifest_sandbox_note(look),
+                manifest_text_list_editor(look, ManifestListKind::Env, form.env, form.entry_error)})
         .spacing(12);
 }
 

@@ -32,9 +32,11 @@ struct ListLabels {
 [[nodiscard]] const ListLabels& list_labels(ManifestListKind kind);
 
 /// A list editor: one input and remove button a row, "None." for an empty list, then "Add ".
-[[nodiscard]] Element manifest_text_list_editor(const blocks::BlockLook& look,
-                                                ManifestListKind kind,
-                                                std::span<const std::string> entries);
+/// A refused entry of this list has its reason under its row.
+[[nodiscard]] Element
+manifest_text_list_editor(const blocks::BlockLook& look, ManifestListKind kind,
+                          std::span<const std::string> entries,
+                          const std::optional<ManifestEntryError>& refused = std::nullopt);
 [[nodiscard]] Element manifest_add_button(const blocks::BlockLook& look, std::string label,
                                           Message press);
 /// The label in a box 104 wide, then `field`.
@@ -86,8 +88,7 @@ manifest_capabilities_section(const blocks::BlockLook& look,
                                              const ManifestForm& form);
 [[nodiscard]] Element manifest_paths_section(const blocks::BlockLook& look,
                                              const ManifestForm& form);
-[[nodiscard]] Element manifest_env_section(const blocks::BlockLook& look,
-                                           std::span<const std::string> env);
+[[nodiscard]] Element manifest_env_section(const blocks::BlockLook& look, const ManifestForm& form);
 
 /// The manifest as loaded, read-only, with its Edit button.
 [[nodiscard]] Element

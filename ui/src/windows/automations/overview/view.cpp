@@ -71,8 +71,27 @@ Element stat_tile(const State& state, std::string label, std::uint64_t count, St
         .on_press(std::move(press));
 }
 
+// The aliases and triggers the session's modules and packages made run beside the user's own
+// items, so the tiles count them too.
+struct RuntimeCounts {
+    std::uint64_t enabled = 0;
+    std::uint64_t disabled = 0;
+};
+
+RuntimeCounts runtime_counts(const components::runtime_automations::RuntimeAutomations& mirror) {
+    RuntimeCounts counts;
+    for (const auto& [creator, made] : mirror.creators) {
+        for (const auto* kind : {&made.aliases, &made.triggers}) {
+            for (const auto& [name, entry] : *kind)
+                ++(entry.enabled ? counts.enabled : counts.disabled);
+        }
+    }
+    return counts;
+}
+
 Element stat_tiles(const State& state) {
     const folder_tree::TreeSummary& summary = state.summary;
+    const RuntimeCounts running = runtime_counts(state.item_map);
     // The items come first, as the tile opens the first failure.
     std::vector<Message> failed_packages = sidebar::failed_package_pages(state);
     const std::uint64_t errors = sidebar::error_count(state);
@@ -84,13 +103,14 @@ Element stat_tiles(const State& state) {
         errors_press = std::move(failed_packages.front());
     }
     return element::row<Message>(
-               {stat_tile(state, "Active", summary.active, StatusKind::Ok, Navigate{GoHome{}},
-                          "automations-overview-active"),
+               {stat_tile(state, "Active", summary.active + running.enabled, StatusKind::Ok,
+                          Navigate{GoHome{}}, "automations-overview-active"),
                 stat_tile(state, "Errors", errors,
                           errors > 0 ? StatusKind::Error : StatusKind::Inactive,
                           std::move(errors_press), "automations-overview-errors"),
-                stat_tile(state, "Disabled", summary.disabled, StatusKind::Inactive,
-                          Navigate{GoHome{}}, "automations-overview-disabled"),
+                stat_tile(state, "Disabled", summary.disabled + running.disabled,
+                          StatusKind::Inactive, Navigate{GoHome{}},
+                          "automations-overview-disabled"),
                 stat_tile(state, "Packages",
                           state.local_packages.size() + state.installed_packages.size(),
                           StatusKind::Ok,

@@ -18,6 +18,8 @@
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/updates/update.hpp"
 
+#include <fmt/format.h>
+
 namespace tarvex_ui::windows::automations::package_editor {
 namespace {
 
@@ -419,6 +421,23 @@ Update handle(State& state, CancelManifestPressed) {
     return {};
 }
 
+ManifestSection section_of(manifest::ManifestListKind kind) {
+    switch (kind) {
+    case manifest::ManifestListKind::Net:
+        return ManifestSection::Network;
+    case manifest::ManifestListKind::Read:
+    case manifest::ManifestListKind::Write:
+        return ManifestSection::Files;
+    case manifest::ManifestListKind::Env:
+        return ManifestSection::System;
+    case manifest::ManifestListKind::Hosts:
+    case manifest::ManifestListKind::Dependencies:
+    case manifest::ManifestListKind::Requires:
+        break;
+    }
+    return ManifestSection::Settings;
+}
+
 // The form is checked here; the write and the read-back run as a task whose answer closes the
 // editor.
 Update handle(State& state, SaveManifestPressed) {
@@ -428,6 +447,11 @@ Update handle(State& state, SaveManifestPressed) {
         manifest::manifest_from_form(*page.manifest_form, page.editing_package->manifest);
     if (!manifest) {
         page.manifest_form->error = std::move(manifest.error());
+        // A refused grant shows beside its entry, on that entry's tab.
+        page.manifest_form->entry_error = manifest::refused_grant_entry(*page.manifest_form);
+        if (const auto& refused = page.manifest_form->entry_error) {
+            page.manifest_section = section_of(refused->kind);
+        }
         return {};
     }
     page.saving_form = page.manifest_form;
@@ -755,7 +779,8 @@ std::string publish_report_line(const tarvex_cloud::packages::client::PublishOut
     };
     std::string line = "Published v" + outcome.version;
     if (outcome.typings_count > 0) {
-        line += " \u00b7 " + std::to_string(outcome.typings_count) + " typings";
+        line += fmt::format(" \u00b7 {} declaration file{}", outcome.typings_count,
+                            outcome.typings_count == 1 ? "" : "s");
     }
     if (!outcome.typings_notes.empty()) {
         line += " \u00b7 \u26a0 typings: " + joined(outcome.typings_notes, "; ");

@@ -48,12 +48,13 @@ WindowMessage edited(manifest::ManifestEdit edit) {
     return WindowMessage(PackageEditor{ManifestEdited{std::move(edit)}});
 }
 
-element::TextInput<WindowMessage> top_field(std::string placeholder, std::string value,
-                                            std::string id) {
+element::TextInput<WindowMessage> top_field(const BlockLook& look, std::string placeholder,
+                                            std::string value, std::string id) {
     return element::text_input<WindowMessage>(std::move(placeholder), std::move(value))
         .id(std::move(id))
         .size(14)
-        .padding(5);
+        .padding(5)
+        .style(look.styles.text_input);
 }
 
 // Lighter by 45 % towards white, as the unsaved marker is drawn.
@@ -117,7 +118,7 @@ Element section_content(const State& state, const PackageEditorState& page,
     case ManifestSection::Files:
         return manifest::manifest_paths_section(look, form);
     case ManifestSection::System:
-        return manifest::manifest_env_section(look, form.env);
+        return manifest::manifest_env_section(look, form);
     case ManifestSection::Settings:
         break;
     }
@@ -130,45 +131,41 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
                         const ManifestForm& form) {
     const BlockLook& look = state.look->blocks;
     auto column = element::column<WindowMessage>().spacing(14);
-    // What comes and goes (the error, the version hint) sits in a group of its own, so the
-    // rows after it keep their places and their widgets from one keystroke to the next.
-    auto head = element::column<WindowMessage>().spacing(14);
-    head.push(blocks::small_text(look, "Edit manifest"));
-    head.push(body_text("A structured editor for tarvex.package.json \u2014 what you publish.",
-                        look.muted, 12));
-    if (form.error) {
-        head.push(element::container<WindowMessage>(
-                      element::row<WindowMessage>({icon(kWarningGlyph, 13).color(look.theme.danger),
-                                                   body_text(*form.error, look.theme.danger)})
-                          .spacing(8))
-                      .id("manifest-error")
-                      .width(element::fill)
-                      .padding(element::Padding::axes(8, 12))
-                      .style(look.error_banner));
-    }
-    column.push(head);
-    auto version = element::column<WindowMessage>().spacing(14);
-    version.push(manifest::manifest_labeled_field(
-        look, "Version",
-        top_field("e.g. 1.0.0", form.version, "manifest-version").on_input([](std::string text) {
-            return edited(manifest::edit::SetVersion{std::move(text)});
-        })));
-    if (!is_blank(form.version) && !tarvex_platform::semver::parse(trimmed_text(form.version))) {
-        version.push(body_text("Not a valid semver version yet \u2014 required before you can "
-                               "publish (e.g. 1.2.3).",
-                               manifest::kHintAmber, 11));
-    }
-    column.push(version);
+    column.push(blocks::small_text(look, "Edit manifest"));
+    column.push(body_text("A structured editor for tarvex.package.json \u2014 what you publish.",
+                          look.muted, 12));
+    // The version hint comes and goes as the version is typed: its place is kept either way,
+    // so the fields under it never move under the pointer.
+    constexpr double kHintHeight = 16;
+    const bool invalid_version =
+        !is_blank(form.version) && !tarvex_platform::semver::parse(trimmed_text(form.version));
+    column.push(
+        element::column<WindowMessage>(
+            {manifest::manifest_labeled_field(
+                 look, "Version",
+                 top_field(look, "e.g. 1.0.0", form.version, "manifest-version")
+                     .on_input([](std::string text) {
+                         return edited(manifest::edit::SetVersion{std::move(text)});
+                     })),
+             element::container<WindowMessage>(
+                 invalid_version
+                     ? Element(body_text("Not a valid semver version yet \u2014 required before "
+                                         "you can publish (e.g. 1.2.3).",
+                                         manifest::kHintAmber, 11)
+                                   .id("manifest-version-hint"))
+                     : Element(element::space(element::shrink, element::fixed(0))))
+                 .height(element::fixed(kHintHeight))})
+            .spacing(2));
     column.push(manifest::manifest_labeled_field(
         look, "Description",
-        top_field("What this package does (shown in Discover)", form.description,
+        top_field(look, "What this package does (shown in Discover)", form.description,
                   "manifest-description")
             .on_input([](std::string text) {
                 return edited(manifest::edit::SetDescription{std::move(text)});
             })));
     column.push(manifest::manifest_labeled_field(
         look, "Entry",
-        top_field("index.ts", form.entry, "manifest-entry").on_input([](std::string text) {
+        top_field(look, "index.ts", form.entry, "manifest-entry").on_input([](std::string text) {
             return edited(manifest::edit::SetEntry{std::move(text)});
         })));
     auto tabs = element::row<WindowMessage>().spacing(4);
@@ -196,6 +193,18 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
                                 ? std::optional<WindowMessage>(PackageEditor{SaveManifestPressed{}})
                                 : std::nullopt));
     column.push(bar);
+    // Under the save bar, where it moves no field; the next edit clears it.
+    if (form.error) {
+        column.push(
+            element::container<WindowMessage>(
+                element::row<WindowMessage>({icon(kWarningGlyph, 13).color(look.theme.danger),
+                                             body_text(*form.error, look.theme.danger)})
+                    .spacing(8))
+                .id("manifest-error")
+                .width(element::fill)
+                .padding(element::Padding::axes(8, 12))
+                .style(look.error_banner));
+    }
     return column;
 }
 
@@ -310,6 +319,7 @@ Element rename_control(const BlockLook& look, const PackageEditorState& page) {
     return element::row<WindowMessage>(
                {element::text_input<WindowMessage>("new name", *page.package_rename_text)
                     .id("package-rename-name")
+                    .style(look.styles.text_input)
                     .width(element::fixed(220))
                     .on_input([](std::string text) {
                         return WindowMessage(PackageEditor{PackageRenameEdited{std::move(text)}});
@@ -351,8 +361,11 @@ Element enable_row(const State& state, const std::string& reference) {
     if (!locked && !state.packages.setting_enabled) {
         toggle = WindowMessage(PackageSettings{TogglePackageEnabled{reference}});
     }
+    // The switch says its own state; the label names what it switches, so the two never
+    // disagree.
     return element::row<WindowMessage>(
-               {body_text("Enabled", look.text, 13), element::horizontal_space(),
+               {body_text("Load in this server's sessions", look.text, 13),
+                element::horizontal_space(),
                 blocks::enabled_switch<WindowMessage>(
                     look, package_index::package_is_needed(index, reference),
                     locked ? blocks::SwitchLock::Locked : blocks::SwitchLock::Unlocked, toggle,
@@ -438,6 +451,14 @@ Element unsandboxed_offer(const BlockLook& look, const PackageEditorState& page)
         .align_y(element::Alignment::Center);
 }
 
+// The first version, in the service's order, that is neither yanked nor deleted.
+const tarvex_records::script_packages::VersionListItem*
+latest_version(std::span<const tarvex_records::script_packages::VersionListItem> published) {
+    const auto latest = std::ranges::find_if(
+        published, [](const auto& item) { return !item.yanked && !item.deleted; });
+    return latest == published.end() ? nullptr : &*latest;
+}
+
 } // namespace
 
 std::string highlight_extension(std::string_view path) {
@@ -472,6 +493,7 @@ Element new_package_view(const State& state, const NewPackagePage& page) {
                          .width(element::fixed(92)),
                      element::text_input<WindowMessage>("e.g. mySpellTriggers", page.name)
                          .id("automations-new-package-name")
+                         .style(look.styles.text_input)
                          .padding(5)
                          .on_input([](std::string text) {
                              return WindowMessage(
@@ -526,21 +548,32 @@ std::optional<PublishHold> publish_hold(const State& state) {
     const PackageEditorState& page = state.package_editor;
     if (page.manifest_dirty) {
         return PublishHold{.text = "Save your manifest changes before publishing.",
-                           .danger = false};
+                           .tone = HoldTone::Warning};
     }
     // The publish reads the files from disk: edits still in the editor would not go.
     if (state.unsaved_changes && page.package_selected_file) {
-        return PublishHold{.text = "Save your file changes before publishing.", .danger = false};
+        return PublishHold{.text = "Save your file changes before publishing.",
+                           .tone = HoldTone::Warning};
     }
     const std::string version = page_version_text(page);
     auto blocker = publish_blocker(version, page.published_versions);
     if (!blocker) return std::nullopt;
-    if (blocker->already_published) {
-        return PublishHold{.text = "v" + version +
-                                   " is already published. Version numbers can\u2019t be reused.",
-                           .danger = false};
+    if (!blocker->already_published) {
+        return PublishHold{.text = std::move(blocker->message), .tone = HoldTone::Danger};
     }
-    return PublishHold{.text = std::move(blocker->message), .danger = true};
+    // Right after a publish the version is the latest one: that is news, not a warning. An
+    // already published version parsed, so it has its canonical text.
+    const auto* latest = latest_version(page.published_versions);
+    const auto parsed = tarvex_platform::semver::parse(version);
+    if (latest && parsed && latest->version == tarvex_platform::semver::to_string(*parsed)) {
+        return PublishHold{.text = "v" + version +
+                                   " is the latest published version. Raise the version in the "
+                                   "manifest to publish an update.",
+                           .tone = HoldTone::Note};
+    }
+    return PublishHold{.text = "v" + version +
+                               " is already published. Version numbers can\u2019t be reused.",
+                       .tone = HoldTone::Warning};
 }
 
 Element publish_section(const State& state) {
@@ -563,9 +596,10 @@ Element publish_section(const State& state) {
                  can_press ? std::optional<WindowMessage>(PackageEditor{PackagePublishPressed{}})
                            : std::nullopt)}));
     if (hold && !page.package_publishing) {
-        column.push(
-            body_text(hold->text, hold->danger ? look.theme.danger : manifest::kHintAmber, 12)
-                .id("package-publish-hint"));
+        const element::Color tone = hold->tone == HoldTone::Danger    ? look.theme.danger
+                                    : hold->tone == HoldTone::Warning ? manifest::kHintAmber
+                                                                      : look.muted;
+        column.push(body_text(hold->text, tone, 12).id("package-publish-hint"));
     }
     return column;
 }
@@ -578,8 +612,7 @@ Element versions_section(const State& state) {
     if (page.published_versions.empty()) {
         column.push(body_text("No published versions yet.", look.muted, 12));
     }
-    const auto latest = std::ranges::find_if(
-        page.published_versions, [](const auto& item) { return !item.yanked && !item.deleted; });
+    const auto* latest = latest_version(page.published_versions);
     for (auto entry = page.published_versions.begin(); entry != page.published_versions.end();
          ++entry) {
         const std::string id = "package-version-" + entry->version;
@@ -593,7 +626,7 @@ Element versions_section(const State& state) {
         }
         auto label = element::row<WindowMessage>().spacing(8).align_y(element::Alignment::Center);
         label.push(body_text("v" + entry->version, look.text, 13));
-        if (entry == latest) label.push(blocks::caption_text<WindowMessage>(look, "latest"));
+        if (&*entry == latest) label.push(blocks::caption_text<WindowMessage>(look, "latest"));
         if (entry->yanked) label.push(body_text("yanked", look.faint, 11));
         auto row =
             element::row<WindowMessage>().id(id).spacing(8).align_y(element::Alignment::Center);
@@ -841,25 +874,29 @@ Element package_editor_view(const State& state) {
     column.push(top);
     column.push(rename_control(look, page));
     column.push(enable_row(state, package_ref_url(state, package.name)));
-    auto figures = element::row<WindowMessage>().spacing(20);
-    figures.push(element::column<WindowMessage>(
-                     {element::text("v" + version).size(metrics::kPageTitleTextSize),
-                      blocks::small_text(look, "Latest")})
-                     .spacing(2));
-    const auto kept = std::ranges::count_if(page.published_versions,
-                                            [](const auto& item) { return !item.deleted; });
+    // Each figure is what its caption says: the version being edited, the latest one the
+    // service holds (none before a publish), and counts whose captions agree with them.
+    const auto figure = [&](std::string value, std::string caption) {
+        return element::column<WindowMessage>(
+                   {element::text(std::move(value)).size(metrics::kPageTitleTextSize),
+                    blocks::small_text(look, std::move(caption))})
+            .spacing(2);
+    };
+    auto figures = element::row<WindowMessage>().id("package-figures").spacing(20);
+    figures.push(figure("v" + version, "Version"));
+    if (const auto* latest = latest_version(page.published_versions)) {
+        figures.push(figure("v" + latest->version, "Latest published"));
+    }
+    const auto kept = static_cast<std::size_t>(std::ranges::count_if(
+        page.published_versions, [](const auto& item) { return !item.deleted; }));
     // Until the cloud record answers the count is not known.
-    if (!page.share_loading)
-        figures.push(element::column<WindowMessage>(
-                         {element::text(std::to_string(kept)).size(metrics::kPageTitleTextSize),
-                          blocks::small_text(look, "Versions")})
-                         .spacing(2));
-    if (dependencies > 0) {
+    if (!page.share_loading) {
         figures.push(
-            element::column<WindowMessage>(
-                {element::text(std::to_string(dependencies)).size(metrics::kPageTitleTextSize),
-                 blocks::small_text(look, "Dependencies")})
-                .spacing(2));
+            figure(std::to_string(kept), kept == 1 ? "Version published" : "Versions published"));
+    }
+    if (dependencies > 0) {
+        figures.push(figure(std::to_string(dependencies),
+                            dependencies == 1 ? "Dependency" : "Dependencies"));
     }
     column.push(figures);
     column.push(sandbox_section(state));

@@ -49,11 +49,15 @@ publish_blocker(std::string_view version,
 /// stored.
 [[nodiscard]] std::string page_version_text(const PackageEditorState& page);
 
-/// What keeps Publish from being pressed, as the hint under it says it (`danger` for a
-/// version that is not one); none when it may be pressed.
+/// How the hint under Publish is drawn: a plain note (the version is the one just published),
+/// a warning (edits to save, a version number used before), or an error (not a version).
+enum class HoldTone : std::uint8_t { Note, Warning, Danger };
+
+/// What keeps Publish from being pressed, as the hint under it says it; none when it may be
+/// pressed.
 struct PublishHold {
     std::string text;
-    bool danger = false;
+    HoldTone tone = HoldTone::Warning;
 
     bool operator==(const PublishHold&) const = default;
 };

@@ -399,6 +399,25 @@ Task set_package_enabled(std::optional<std::filesystem::path> home, std::string 
         task::Pool::Blocking);
 }
 
+Task add_own_package(std::optional<std::filesystem::path> home, std::string server,
+                     std::string specifier) {
+    return task::perform(
+        "add_own_package",
+        [home = std::move(home), server = std::move(server),
+         specifier]() -> std::optional<std::string> {
+            auto held = record_files::held_home(home);
+            if (!held) return held.error().message();
+            auto written = script_packages::package_lock_upsert(
+                *held, server, specifier, script_packages::AutoUpdate{}, true);
+            if (!written) return written.error().message();
+            return std::nullopt;
+        },
+        [specifier](std::optional<std::string> error) {
+            return delivered(PackageEnabledSet{specifier, true, std::move(error)});
+        },
+        task::Pool::Blocking);
+}
+
 Task switch_package(std::optional<std::filesystem::path> home, std::string server,
                     std::string specifier, std::vector<std::string> others) {
     return task::perform(

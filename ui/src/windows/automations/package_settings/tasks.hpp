@@ -116,6 +116,11 @@ stored_package_parameters(const std::filesystem::path& home, std::string_view se
 [[nodiscard]] Task set_package_enabled(std::optional<std::filesystem::path> home,
                                        std::string server, std::string specifier, bool enabled);
 
+/// Adds the user's own local package `specifier` to the lock, enabled and updated
+/// automatically, so the sessions load it; answers `PackageEnabledSet`.
+[[nodiscard]] Task add_own_package(std::optional<std::filesystem::path> home, std::string server,
+                                   std::string specifier);
+
 /// Turns `specifier` on (adding it, updated automatically, when the lock lacks it) and
 /// `others` off in one lock change; answers `PackageSwitched`.
 [[nodiscard]] Task switch_package(std::optional<std::filesystem::path> home, std::string server,

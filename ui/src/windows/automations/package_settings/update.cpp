@@ -3,6 +3,7 @@
 #include "script_packages/package_manifest.hpp"
 #include "script_packages/package_params.hpp"
 #include "text/utf8.hpp"
+#include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/updates/update.hpp"
 
@@ -232,6 +233,21 @@ std::vector<std::string> names_beyond(const package_index::KeySet& keys,
     return names;
 }
 
+bool is_installed(const State& state, std::string_view specifier) {
+    return std::ranges::find(state.installed_packages, specifier,
+                             &tarvex_records::script_packages::LockedPackage::specifier) !=
+           state.installed_packages.end();
+}
+
+// The package open in the package editor, or another of the server's local packages.
+bool is_own_local_package(const State& state, std::string_view specifier) {
+    const auto& editing = state.package_editor.editing_package;
+    const auto names = [&](const std::string& name) {
+        return package_editor::package_ref_url(state, name) == specifier;
+    };
+    return (editing && names(editing->name)) || std::ranges::any_of(state.local_packages, names);
+}
+
 Update handle(State& state, const TogglePackageEnabled& toggle) {
     PackagesState& packages = state.packages;
     auto& index = packages.requirement_index;
@@ -242,15 +258,20 @@ Update handle(State& state, const TogglePackageEnabled& toggle) {
     }
     const auto flag = index.enabled_flags.find(toggle.specifier);
     const bool enable = flag == index.enabled_flags.end() || !flag->second;
-    if (std::ranges::find(state.installed_packages, toggle.specifier,
-                          &tarvex_records::script_packages::LockedPackage::specifier) ==
-        state.installed_packages.end()) {
+    const bool installed = is_installed(state, toggle.specifier);
+    if (!installed && !is_own_local_package(state, toggle.specifier)) {
         packages.page_notice = fmt::format(
             "Failed to update enabled state: package {} is not installed", toggle.specifier);
         return {};
     }
     packages.page_notice.reset();
     packages.setting_enabled = true;
+    // The sessions load only what the lock lists: the user's own package gets its entry on
+    // its first switch.
+    if (!installed) {
+        return {.task = add_own_package(state.home, state.server_name, toggle.specifier),
+                .request = std::nullopt};
+    }
     return {.task = set_package_enabled(state.home, state.server_name, toggle.specifier, enable),
             .request = std::nullopt};
 }
@@ -269,7 +290,8 @@ Update handle(State& state, PackageEnabledSet set) {
     const auto entry =
         std::ranges::find(state.installed_packages, set.specifier,
                           &tarvex_records::script_packages::LockedPackage::specifier);
-    if (entry != state.installed_packages.end()) entry->enabled = set.enabled;
+    const bool added = entry == state.installed_packages.end();
+    if (!added) entry->enabled = set.enabled;
     const package_index::KeySet after = package_index::needed_packages(index);
     const std::string_view name = package_index::last_path_segment(set.specifier);
     std::string text;
@@ -284,7 +306,13 @@ Update handle(State& state, PackageEnabledSet set) {
                               : fmt::format("Disabled {} + {} (no longer required).", name,
                                             fmt::join(others, ", "));
     }
-    return reloading_sessions(state, show_status(state, std::move(text)));
+    Task shown = show_status(state, std::move(text));
+    // A new entry joins the window's copy of the lock as the file now has it.
+    if (added) {
+        shown = tarvex_toolkit::task::batch<automations::Message>(
+            {std::move(shown), reload_installed_packages(state).task});
+    }
+    return reloading_sessions(state, std::move(shown));
 }
 
 Update handle(State& state, ChoosePackageAlternative choose) {

@@ -121,6 +121,7 @@ Element field_editor(const Field& field, const PackageParameter& spec, const Par
     return element::text_input<M>(std::move(placeholder), text ? *text : std::string())
         .id(field_id(field, target))
         .size(14)
+        .style(field.look.styles.text_input)
         .on_input([sender = field.sender, target](std::string typed) {
             return sender.set(target, std::move(typed));
         });
@@ -243,6 +244,7 @@ Element param_input_row(const blocks::BlockLook& look, const PackageParameter& p
                         .width(element::Length::fixed(kLabelWidth)),
                     element::text_input<M>(std::move(placeholder), text ? *text : std::string())
                         .id("automations-param-" + parameter.key)
+                        .style(look.styles.text_input)
                         .secure()
                         .on_input([sender](std::string typed) {
                             return sender.set({}, std::move(typed));

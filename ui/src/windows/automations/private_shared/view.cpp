@@ -122,7 +122,7 @@ Element private_shared_view(const State& state) {
         }
     }
     if (state.install.consent) {
-        column.push(install::install_consent_view(state, *state.install.consent));
+        column.push(install::install_consent_body(state, *state.install.consent));
         return blocks::page_container(std::move(column));
     }
     if (state.packages.shown_required) {

@@ -1,7 +1,9 @@
 #include "account_service/account_service.hpp"
 #include "cloud_api/account_calls.hpp"
+#include "components/cloud_call/cloud_call.hpp"
 #include "element/inspect.hpp"
 #include "package_registry/package_registry.hpp"
+#include "testing/ports.hpp"
 #include "windows/automations/automations_home.hpp"
 #include "windows/automations/discover/update.hpp"
 #include "windows/automations/discover/view.hpp"
@@ -112,6 +114,26 @@ TEST_F(DiscoverTest, OpeningSearchesAndTheScopeAndTextNarrowTheResults) {
     EXPECT_FALSE(element::find_by_id(view, "automations-discover-scope-host"));
     EXPECT_TRUE(
         element::find_by_id(discover::discover_view(state), "automations-discover-scope-host"));
+}
+
+// With the service gone, a new search leaves no earlier results under its query, and says so
+// in a sentence of ours rather than the HTTP library's, which names the port.
+TEST_F(DiscoverTest, AFailedSearchClearsTheResultsAndSaysTheServiceWasNotReached) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    ASSERT_THAT(names(state), ElementsAre("bo/mapper", "cy/colors"));
+
+    const std::string gone = "http://127.0.0.1:" + std::to_string(tarvex_testing::closed_port());
+    state.cloud = cloud_account::cloud_account_handle(
+        gone, cloud_account::CredentialSlot(cloud_account::CloudCredential{token_}));
+    (void)drive(state, Discover{DiscoverQueryChanged{"colour"}});
+    (void)drive(state, Discover{RunDiscoverSearch{}});
+    EXPECT_TRUE(state.discover.results.empty());
+    EXPECT_EQ(state.discover.error, std::optional<std::string>(components::kServiceUnreachable));
+    const auto view = discover::discover_view(state);
+    EXPECT_FALSE(element::find_by_id(view, "automations-package-card-bo-mapper"));
+    EXPECT_EQ(element::find_by_id(view, "automations-discover-error").text(),
+              components::kServiceUnreachable);
 }
 
 TEST_F(DiscoverTest, EachOpeningAndReloadSuggestsPackagesForTheHostWhichTheOverviewShows) {

@@ -24,33 +24,37 @@ TEST(PermissionLines, ListWhatAPackageMayDoInTheirOrder) {
         PackagePermissions permissions;
         Lines lines;
     };
+    constexpr PermissionRisk kRisky = PermissionRisk::Risky;
     const std::vector<Case> cases = {
         {"nothing", {}, {}},
         {"one host in three spellings",
          {.net = {"Mud.Example", " mud.example ", "MUD.EXAMPLE", "b.example"}},
-         {{"connect to", "Mud.Example"}, {"connect to", "b.example"}}},
-        {"file grants the sandbox honours",
-         {.read = {"$DATA", "$DATA/maps", "$DATA/../secrets", "C:/logs/../x"},
+         {{"connect to", "Mud.Example", kRisky}, {"connect to", "b.example", kRisky}}},
+        {"file grants the sandbox honours, each once",
+         {.read = {"$DATA", "$DATA/maps", "$DATA/../secrets", "C:/logs/../x", "$DATA/maps"},
           .write = {"$DATA/$DATA", "$DATA\\a\\.."}},
-         {{"read", "<data>"},
-          {"read", "<data>/maps"},
-          {"read", "C:/logs/../x"},
-          {"write", "<data>/<data>"}}},
-        {"imports and variables",
+         {{"read", "<data>", kRisky},
+          {"read", "<data>/maps", kRisky},
+          {"read", "C:/logs/../x", kRisky},
+          {"write", "<data>/<data>", kRisky}}},
+        {"imports and variables, each once",
          {.env = {"HOME", "HOME"}, .import = ImportMode::Registries},
-         {{"download & run code from public registries (npm, jsr)"},
-          {"read environment variable", "HOME"},
-          {"read environment variable", "HOME"}}},
+         {{"download & run code from public registries (npm, jsr)", {}, kRisky},
+          {"read environment variable", "HOME", kRisky}}},
         {"sending straight only",
          {.tarvex = {.send_direct = true}},
-         {{"Send commands straight to the game, bypassing your aliases"}}},
+         {{"Send commands straight to the game, bypassing your aliases", {}, kRisky}}},
+        {"events subscribed to and emitted",
+         {.tarvex = {.interop_read = true, .interop_write = true}},
+         {{"Broadcast events and publish shared state for other packages"},
+          {"Listen for other packages' events and read their shared state"}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(capability_descriptions(c.permissions), c.lines) << c.name;
     }
 }
 
-TEST(PermissionLines, EveryFlagGivesElevenLinesAndNoneGivesThirteenRefusals) {
+TEST(PermissionLines, EveryFlagGivesThirteenLinesAndNoneGivesThirteenRefusals) {
     TarvexCapabilities all;
     for (bool* flag :
          {&all.aliases, &all.triggers, &all.send, &all.send_direct, &all.echo, &all.reach_others,
@@ -58,7 +62,8 @@ TEST(PermissionLines, EveryFlagGivesElevenLinesAndNoneGivesThirteenRefusals) {
           &all.interop_write, &all.panes, &all.gmcp_send}) {
         *flag = true;
     }
-    EXPECT_EQ(capability_descriptions({.tarvex = all}).size(), 11U);
+    // Send and send-direct share one line; every other flag has its own.
+    EXPECT_EQ(capability_descriptions({.tarvex = all}).size(), 13U);
     EXPECT_THAT(denied_capability_texts(all), IsEmpty());
     EXPECT_EQ(denied_capability_texts({}).size(), 13U);
     EXPECT_THAT(denied_capability_texts({.send_direct = true}),

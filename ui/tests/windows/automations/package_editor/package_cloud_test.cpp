@@ -202,6 +202,8 @@ TEST_F(PackageCloudTest, PublishReportsOnThePageAndTheRecordLoadsAgain) {
     State state = opened();
     const auto& page = state.package_editor;
     EXPECT_FALSE(page.package_id);
+    // Before any publish no figure calls the version being edited the latest.
+    EXPECT_EQ(text_of(state, "package-figures"), "v1.0.0VERSION0VERSIONS PUBLISHED");
     EXPECT_EQ(text_of(state, "package-sharing-unpublished"),
               "Publish this package first, then share it from here.");
 
@@ -215,15 +217,24 @@ TEST_F(PackageCloudTest, PublishReportsOnThePageAndTheRecordLoadsAgain) {
     for (Message& answer : answers)
         (void)drive(state, std::move(answer));
 
-    EXPECT_EQ(page.package_status_text, "Published v1.0.0 \u00b7 1 typings");
+    EXPECT_EQ(page.package_status_text, "Published v1.0.0 \u00b7 1 declaration file");
     EXPECT_EQ(state.status.text, "Published v1.0.0");
     EXPECT_FALSE(page.package_publishing);
     EXPECT_EQ(page.package_id, uuid(registry_.id_of("ann", "hp")));
     EXPECT_THAT(versions(state), ElementsAre("1.0.0"));
     EXPECT_FALSE(page.package_public);
     EXPECT_FALSE(press(state, "package-publish"));
+    // Just published, the version is news, not a warning.
     EXPECT_EQ(text_of(state, "package-publish-hint"),
-              "v1.0.0 is already published. Version numbers can\u2019t be reused.");
+              "v1.0.0 is the latest published version. Raise the version in the manifest to "
+              "publish an update.");
+    const auto view = package_editor::package_editor_view(state);
+    const auto hint = element::find_by_id(view, "package-publish-hint");
+    ASSERT_NE(hint.props<element::TextProps>(), nullptr);
+    EXPECT_EQ(hint.props<element::TextProps>()->color,
+              std::optional<element::Color>(state.look->blocks.muted));
+    EXPECT_EQ(text_of(state, "package-figures"),
+              "v1.0.0VERSIONv1.0.0LATEST PUBLISHED1VERSION PUBLISHED");
     EXPECT_EQ(std::ranges::count(routes(0), "POST /packages"), 1);
 }
 
@@ -279,7 +290,7 @@ TEST_F(PackageCloudTest, AFailedPublishLeavesNothingAndTheVersionGoesLater) {
     ASSERT_TRUE(press(state, "package-publish"));
 
     publish(state);
-    EXPECT_EQ(page.package_status_text, "Published v1.0.0 \u00b7 1 typings");
+    EXPECT_EQ(page.package_status_text, "Published v1.0.0 \u00b7 1 declaration file");
     EXPECT_THAT(versions(state), ElementsAre("1.0.0"));
 }
 
@@ -297,6 +308,11 @@ TEST_F(PackageCloudTest, AVersionTakenElsewhereIsSaidAndTheReloadedListBlocksIt)
               "one");
     EXPECT_THAT(versions(state), ElementsAre("1.1.0", "1.0.0"));
     EXPECT_FALSE(press(state, "package-publish"));
+
+    // An older number is a warning: it can't be used again.
+    set_version(state, "1.0.0");
+    EXPECT_EQ(text_of(state, "package-publish-hint"),
+              "v1.0.0 is already published. Version numbers can\u2019t be reused.");
 }
 
 // The registry lists the newest first; "latest" is the first entry neither yanked nor deleted.
@@ -489,7 +505,8 @@ TEST_F(PackageCloudTest, TheRuntimesInteropScannerWarnsOfWhatThisVersionDrops) {
     State state = opened();
     state.package_editor.scan_interop = {};
     publish(state);
-    EXPECT_EQ(state.package_editor.package_status_text, "Published v1.0.0 \u00b7 1 typings");
+    EXPECT_EQ(state.package_editor.package_status_text,
+              "Published v1.0.0 \u00b7 1 declaration file");
 
     home_.write("packages/hp/index.ts", "import { createState } from \"tarvex:core\";\n"
                                         "export const hp = createState(\"hp\", 1);\n"
@@ -497,7 +514,8 @@ TEST_F(PackageCloudTest, TheRuntimesInteropScannerWarnsOfWhatThisVersionDrops) {
     set_version(state, "1.1.0");
     publish(state);
     EXPECT_EQ(state.package_editor.package_status_text,
-              "Published v1.1.0 \u00b7 1 typings \u00b7 \u26a0 interop: duplicate interop handle "
+              "Published v1.1.0 \u00b7 1 declaration file \u00b7 \u26a0 interop: duplicate interop "
+              "handle "
               "name(s): hp (first declaration wins); interop handle \"HP\" is exported as "
               "\"again\" \u2014 the export spelling must match the handle's name (rename the "
               "binding, or pass the name explicitly to pin the identity); v1.0.0 published the "

@@ -3,6 +3,7 @@
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_secrets.hpp"
 #include "windows/automations/automations_home.hpp"
+#include "windows/automations/manifest/save.hpp"
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_settings/update.hpp"
@@ -84,6 +85,79 @@ TEST_F(PackageEditorTest, AFailedSaveKeepsTheEditsAndTheFileAndTheNextEditClears
     (void)drive(state, editor(SaveManifestPressed{}));
     EXPECT_EQ(page.editing_package->manifest.description, "tools for the ice");
     EXPECT_FALSE(page.manifest_editing);
+}
+
+// The save names the refused entry and why; the reason stands under the entry, on its tab, and
+// goes with the next edit.
+TEST_F(PackageEditorTest, ARefusedHostIsSaidWithItsReasonBesideItsEntry) {
+    State state = opened();
+    auto& page = state.package_editor;
+    (void)drive(state, editor(EditManifest{}));
+    (void)drive(state, typed(edit::AddListEntry{manifest::ManifestListKind::Net}));
+    (void)drive(state, typed(edit::SetListEntry{manifest::ManifestListKind::Net, 0,
+                                                " https://api example.com:99999 "}));
+    (void)drive(state, editor(SaveManifestPressed{}));
+    constexpr std::string_view kReason =
+        "Give the host alone, without a scheme such as https://; a host has no spaces; the port "
+        "must be a number from 1 to 65535.";
+    EXPECT_EQ(page.manifest_form->error,
+              "Can't save: the network entry \u201chttps://api example.com:99999\u201d is "
+              "refused. " +
+                  std::string(kReason));
+    EXPECT_EQ(manifest_text(), kManifest);
+    EXPECT_EQ(page.manifest_section, package_editor::ManifestSection::Network);
+    const auto view = package_editor::package_editor_view(state);
+    EXPECT_EQ(tarvex_toolkit::element::find_by_id(view, "manifest-list-3-0-error").text(), kReason);
+
+    (void)drive(state, typed(edit::SetListEntry{manifest::ManifestListKind::Net, 0,
+                                                "api.example.com:9999"}));
+    EXPECT_FALSE(page.manifest_form->entry_error);
+    EXPECT_FALSE(tarvex_toolkit::element::find_by_id(package_editor::package_editor_view(state),
+                                                     "manifest-list-3-0-error"));
+    (void)drive(state, editor(SaveManifestPressed{}));
+    EXPECT_FALSE(page.manifest_editing);
+}
+
+TEST(ManifestGrantEntries, EachRefusalSaysWhy) {
+    using manifest::ManifestListKind;
+    struct Case {
+        ManifestListKind kind;
+        const char* entry;
+        const char* reason; ///< empty: taken
+    };
+    constexpr Case kCases[] = {
+        {ManifestListKind::Net, "api.example.com:8080", ""},
+        {ManifestListKind::Net, "[::1]:8080", ""},
+        {ManifestListKind::Net, "fd00::1", ""},
+        {ManifestListKind::Net, "api.example.com:0", "The port must be a number from 1 to 65535."},
+        {ManifestListKind::Net, "api.example.com:http",
+         "The port must be a number from 1 to 65535."},
+        {ManifestListKind::Net, "*.example.com",
+         "Wildcards (* and ?) aren't allowed: list each one."},
+        {ManifestListKind::Net, "example.com/api", "Give the host alone, without a path."},
+        {ManifestListKind::Read, "/etc", ""},
+        {ManifestListKind::Read, "$DATA/notes", ""},
+        {ManifestListKind::Read, "logs/today",
+         "Give an absolute path, or one that starts with $DATA for the package's own data "
+         "folder."},
+        {ManifestListKind::Write, "file:///tmp/x", "Give a file path, not a URL."},
+        {ManifestListKind::Env, "HOME", ""},
+        {ManifestListKind::Env, "PATH*", "Wildcards (* and ?) aren't allowed: list each one."},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.entry);
+        manifest::ManifestForm form;
+        manifest::manifest_list(form, c.kind) = {"", c.entry};
+        const auto refused = manifest::refused_grant_entry(form);
+        if (std::string_view(c.reason).empty()) {
+            EXPECT_FALSE(refused);
+            continue;
+        }
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->kind, c.kind);
+        EXPECT_EQ(refused->index, 1U);
+        EXPECT_EQ(refused->reason, c.reason);
+    }
 }
 
 TEST_F(PackageEditorTest, DiscardDropsTheManifestEditsAndCarriesOutTheHeldNavigation) {
@@ -299,6 +373,11 @@ TEST(NewPackageView, TheHeaderLeadsThePageAndAnErrorStandsBetweenItAndTheNameRow
         EXPECT_EQ(texts, c.first_texts);
         EXPECT_TRUE(element::find_by_id(view, "automations-new-package-create").message())
             << "an empty name can still be submitted";
+        // An empty name field still shows where to type.
+        const auto* name = element::find_by_id(view, "automations-new-package-name")
+                               .props<element::TextInputProps>();
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->style, state.look->blocks.styles.text_input);
     }
 }
 
@@ -469,35 +548,44 @@ TEST_F(PackageEditorTest, ThePageShowsTheSettingsItsSavedManifestDeclaresAndSave
     EXPECT_FALSE(shows("automations-package-settings-save"));
 }
 
-TEST_F(PackageEditorTest, TheEnableSwitchChangesTheInstallEntryOfThePackageReference) {
+// The switch says what the sessions load, and no label beside it says otherwise: the own
+// package loads once its first switch gives it a lock entry, and later switches turn that
+// entry off and on.
+TEST_F(PackageEditorTest, TheEnableSwitchGivesTheOwnPackageItsInstallEntryAndSwitchesIt) {
     namespace script_packages = tarvex_records::script_packages;
+    namespace element = tarvex_toolkit::element;
     State state = opened();
+    const auto shown = [&](const char* text) {
+        const auto texts = element::texts(package_editor::package_editor_view(state));
+        return std::ranges::count(texts, text);
+    };
     const auto toggle = [&] {
-        const auto pressed = tarvex_toolkit::element::find_by_id(
-                                 package_editor::package_editor_view(state), "package-enabled")
-                                 .message();
+        const auto pressed =
+            element::find_by_id(package_editor::package_editor_view(state), "package-enabled")
+                .message();
         ASSERT_TRUE(pressed);
         (void)drive(state, *pressed);
     };
+    EXPECT_EQ(shown("Disabled"), 1);
+    EXPECT_EQ(shown("Enabled"), 0);
     toggle();
-    EXPECT_EQ(state.packages.page_notice,
-              "Failed to update enabled state: package tarvex://local/tools is not installed");
-    EXPECT_FALSE(std::filesystem::exists(home_.file(script_packages::kPackageLockFileName)));
-
-    ASSERT_TRUE(script_packages::package_lock_upsert(home_.home(), "ice", "tarvex://local/tools",
-                                                     script_packages::AutoUpdate{}, false));
-    std::vector<Message> answers;
-    package_settings::reload_installed_packages(state).task.run_now(
-        [&](Message answer) { answers.push_back(std::move(answer)); });
-    for (Message& answer : answers)
-        (void)drive(state, std::move(answer));
-    toggle();
-    EXPECT_TRUE(
-        script_packages::package_lock_load(home_.home(), "ice").value().packages[0].enabled);
+    EXPECT_FALSE(state.packages.page_notice);
+    const auto lock = [&] {
+        return script_packages::package_lock_load(home_.home(), "ice").value();
+    };
+    ASSERT_EQ(lock().packages.size(), 1U);
+    EXPECT_EQ(lock().packages[0].specifier, "tarvex://local/tools");
+    EXPECT_TRUE(lock().packages[0].enabled);
     EXPECT_EQ(state.status.text, "Enabled tools.");
+    ASSERT_EQ(state.installed_packages.size(), 1U);
+    EXPECT_EQ(shown("Enabled"), 1);
+    EXPECT_EQ(shown("Disabled"), 0);
+
     toggle();
-    EXPECT_FALSE(
-        script_packages::package_lock_load(home_.home(), "ice").value().packages[0].enabled);
+    EXPECT_FALSE(lock().packages[0].enabled);
+    EXPECT_EQ(shown("Disabled"), 1);
+    toggle();
+    EXPECT_TRUE(lock().packages[0].enabled);
 }
 
 } // namespace

@@ -52,5 +52,23 @@ TEST(ParamDropdown, APickStoresThatOptionsValueWhateverItsLabelShares) {
     }
 }
 
+// A setting's input and a secret's are boxed like every other field, so an empty one still
+// shows where to type.
+TEST(ParamInputs, TextAndSecretInputsAreDrawnBoxed) {
+    const PackageParameter text{.key = "realm"};
+    const PackageParameter secret{.key = "token", .secret = true};
+    const Element typed = param_value_editor_view(look(), text, {std::string()}, false);
+    const Element hidden =
+        param_input_row(look(), secret, nullptr, false, "secret value", std::nullopt);
+    for (const auto& [view, id] : {std::pair{&typed, "automations-param-realm"},
+                                   std::pair{&hidden, "automations-param-token"}}) {
+        SCOPED_TRACE(id);
+        const auto* input = ui::find_by_id(*view, id).props<ui::TextInputProps>();
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->style, look().styles.text_input);
+        EXPECT_NE(input->style, ui::Shared<ui::TextInputStyle>());
+    }
+}
+
 } // namespace
 } // namespace tarvex_ui::windows::automations::package_settings
