@@ -91,7 +91,7 @@ Update handle(State& state, PackageInstalled installed) {
 } // namespace
 
 bool install_blocked(const InstallPreview& preview) {
-    return preview.version_conflict || preview.min_version_problem || preview.permission_problem;
+    return !std::holds_alternative<tarvex_cloud::packages::client::Planned>(preview.outcome);
 }
 
 Update install_update(State& state, Message message) {

@@ -103,7 +103,8 @@ TEST_F(InstallTest, ABlockedPlanOffersNoInstallAndAStalePlanIsDropped) {
     State state = open_window();
     (void)drive(state, Install{InstallCloudPackage{"ann", "needy"}});
     ASSERT_TRUE(state.install.consent);
-    ASSERT_TRUE(state.install.consent->version_conflict);
+    ASSERT_TRUE(std::holds_alternative<tarvex_cloud::packages::client::VersionConflict>(
+        state.install.consent->outcome));
     const auto view = install::install_consent_view(state, *state.install.consent);
     EXPECT_FALSE(element::find_by_id(view, "automations-install-enabled").message());
     EXPECT_FALSE(element::find_by_id(view, "automations-install-disabled").message());
