@@ -187,6 +187,11 @@ Element install_consent_view(const State& state, const InstallPreview& preview) 
         column.push(body_text(*state.install.consent_error, look.theme.danger, kSmallSize)
                         .id("automations-install-error"));
     }
+    if (state.install.writing) {
+        column.push(body_text(fmt::format("Fetching {} from the registry\u2026", preview.name),
+                              look.muted, kSmallSize)
+                        .id("automations-install-progress"));
+    }
     const bool can_install = !install_blocked(preview) && !state.install.writing;
     auto disabled = dialog_button("Install, don't enable", "automations-install-disabled",
                                   look.styles.secondary);

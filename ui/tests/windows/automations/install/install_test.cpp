@@ -1,4 +1,5 @@
 #include "element/inspect.hpp"
+#include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/install/tasks.hpp"
 #include "windows/automations/install/update.hpp"
@@ -9,14 +10,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace tarvex_ui::windows::automations {
 namespace {
 
 namespace element = tarvex_toolkit::element;
 namespace script_packages = tarvex_records::script_packages;
+using namespace std::chrono_literals;
 using script_packages::LockedPackage;
 using script_packages::PinnedVersion;
 using ::testing::Contains;
@@ -95,6 +99,47 @@ TEST_F(InstallTest, AFailedWriteKeepsTheDialogAndTheLockAsTheyWere) {
 
     (void)drive(state, Install{CancelInstall{}});
     EXPECT_FALSE(state.install.consent);
+}
+
+TEST_F(InstallTest, ARegistryThatStopsAnsweringFailsTheInstallBeforeAnythingIsWritten) {
+    State state = open_window();
+    // A registry that reads and never answers fails a request after a second, not a minute.
+    auto impatient = tarvex_cloud::cloud_api::cloud_api_client_new(
+        server_.url(""), tarvex_cloud::cloud_api::CredentialSlot{std::nullopt});
+    impatient.http = tarvex_cloud::cloud_api::build_http_client({.stall_timeout = 1s});
+    state.cloud.client = std::make_shared<const tarvex_cloud::cloud_api::CloudApiClient>(impatient);
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    ASSERT_TRUE(state.install.consent);
+
+    registry_.stop_answering();
+    auto requests = drive(state, Install{InstallWithConsent{true}});
+    EXPECT_TRUE(requests.empty()) << "no session reloads for an install that did not happen";
+    ASSERT_TRUE(state.install.consent);
+    EXPECT_EQ(state.install.consent_error,
+              "Couldn't install app: the package registry didn't answer. Nothing was installed "
+              "\u2014 try again in a moment.");
+    EXPECT_FALSE(state.status.text);
+    EXPECT_FALSE(std::filesystem::exists(lock_file()));
+
+    registry_.stop_answering(false);
+    requests = drive(state, Install{InstallWithConsent{true}});
+    EXPECT_EQ(state.status.text, "Installed and enabled app.");
+    ASSERT_EQ(requests.size(), 1U);
+    // What the session will run is in the cache and the lock before it reloads.
+    const auto written = lock();
+    ASSERT_EQ(written.size(), 2U);
+    const std::filesystem::path cache = script_packages::package_cache_dir(home_.path());
+    for (const auto& [entry, owner, name, version] :
+         {std::tuple{written[0], "ann", "app", "1.0.0"}, {written[1], "bo", "lib", "1.2.0"}}) {
+        SCOPED_TRACE(entry.specifier);
+        EXPECT_EQ(entry.last_resolved_version, version);
+        const auto cached = script_packages::read_cached_resolution(cache, owner, name, version);
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(entry.integrity, cached->integrity);
+        for (const auto& module : cached->modules)
+            EXPECT_TRUE(script_packages::package_blob_read_verified(
+                cache, script_packages::package_blob_key(module.content_hash).value_or("")));
+    }
 }
 
 TEST_F(InstallTest, ABlockedPlanOffersNoInstallAndAStalePlanIsDropped) {
