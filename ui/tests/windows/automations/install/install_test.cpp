@@ -5,6 +5,7 @@
 #include "windows/automations/install/update.hpp"
 #include "windows/automations/install/view.hpp"
 #include "windows/automations/package_settings/package_window_fixture.hpp"
+#include "windows/automations/view.hpp"
 #include "windows/automations/window_driver.hpp"
 
 #include <gmock/gmock.h>
@@ -140,6 +141,44 @@ TEST_F(InstallTest, ARegistryThatStopsAnsweringFailsTheInstallBeforeAnythingIsWr
             EXPECT_TRUE(script_packages::package_blob_read_verified(
                 cache, script_packages::package_blob_key(module.content_hash).value_or("")));
     }
+}
+
+TEST_F(InstallTest, AnEnabledPackageTheSessionThenLeavesOutIsToldAsNotRunningAndWhy) {
+    using tarvex_core::session::registry::PackageBuildReport;
+    const auto built = [](PackageBuildReport report) {
+        return Session{
+            PackagesBuilt{std::make_shared<const PackageBuildReport>(std::move(report))}};
+    };
+    State state = open_window();
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    (void)drive(state, Install{InstallWithConsent{true}});
+    ASSERT_EQ(state.status.text, "Installed and enabled app.");
+
+    (void)drive(state, built({.left_out = {{"tarvex://ann/app",
+                                            "[package] app failed to load \u2014 Uncaught "
+                                            "SyntaxError: Unexpected identifier 'oops' at "
+                                            "tarvex://ann/app/index.js:2:6"}},
+                              .running = {{"tarvex://bo/lib", "1.2.0"}}}));
+    EXPECT_EQ(state.status.text,
+              "app is installed but not running: app failed to load \u2014 Uncaught SyntaxError: "
+              "Unexpected identifier 'oops' at tarvex://ann/app/index.js:2:6");
+    const auto window = automations_window_view(state, {});
+    const auto toast = element::find_by_id(window, "automations-toast");
+    std::vector<std::string> shown;
+    for (const auto& row : toast.children())
+        for (const auto& part : row.children())
+            shown.push_back(part.text());
+    EXPECT_THAT(shown, Contains("\u2715")) << "a failure, not a tick";
+
+    // Only the build after the install speaks up; a later one changes the page, not the toast.
+    const auto serial = state.status.serial;
+    (void)drive(state, built({.left_out = {{"tarvex://ann/app", "[package] app failed"}}}));
+    EXPECT_EQ(state.status.serial, serial);
+    // An install the session then runs keeps its toast.
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    (void)drive(state, Install{InstallWithConsent{true}});
+    (void)drive(state, built({.running = {{"tarvex://ann/app", "1.0.0"}}}));
+    EXPECT_EQ(state.status.text, "Installed and enabled app.");
 }
 
 TEST_F(InstallTest, ABlockedPlanOffersNoInstallAndAStalePlanIsDropped) {
