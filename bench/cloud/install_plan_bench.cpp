@@ -95,7 +95,8 @@ void bm_install_plan(benchmark::State& bench) {
     };
     // The plan with answers that come at once: the slow registry's must be the same.
     const auto expected = plan();
-    if (!expected || expected->version_conflict || expected->also_installs.size() != 3) {
+    if (!expected || !std::holds_alternative<client::Planned>(expected->outcome) ||
+        expected->also_installs.size() != 3) {
         bench.SkipWithError("the plan without latency is not top, middle and base");
         return;
     }

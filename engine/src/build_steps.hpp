@@ -14,6 +14,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -81,14 +82,18 @@ session_secret_lookup(const std::filesystem::path& home, std::string_view server
 [[nodiscard]] PackageProviderFactory session_provider_factory(const ScriptSession& session,
                                                               const EngineConfig& config);
 
+/// Why each package of a build that is not running is not, by (owner, name): the text shown.
+using NotRunning = std::map<PackageKey, std::string>;
+
 /// The main isolate's packages; resolves the trusted packages, holds back those that cannot
-/// run (removing them from `modules`), fills the home-isolate table and names the main
-/// provider's home instances.
-[[nodiscard]] IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules);
+/// run (removing them from `modules` and telling `held` why), fills the home-isolate table and
+/// names the main provider's home instances.
+[[nodiscard]] IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules,
+                                                 NotRunning& held);
 
 /// Echoes "[package] <name> not loaded: required param(s) ..." for each package of `lists`
-/// with unset required parameters; the (owner, name) of each package reported.
-[[nodiscard]] std::set<PackageKey> report_missing_package_params(
+/// with unset required parameters; each package reported, with its line.
+[[nodiscard]] NotRunning report_missing_package_params(
     const ScriptSession& session, const PackageLists& lists,
     const tarvex_records::script_packages::PackageSecretLookup& has_secret);
 
@@ -97,6 +102,8 @@ struct LoadTallies {
     std::size_t script_modules = 0;
     std::vector<std::string> package_labels;
     std::set<PackageKey> loaded_packages;
+    /// The version each loaded package runs at.
+    std::map<PackageKey, std::string> loaded_versions;
 };
 
 void collect_loaded_package_labels(
@@ -154,11 +161,15 @@ public:
     [[nodiscard]] const std::vector<tarvex_records::automations::IsolateId>& live() const {
         return live_;
     }
+    /// Why each package that did not load is not running, as it was shown.
+    [[nodiscard]] const NotRunning& reasons() const { return reasons_; }
 
 private:
     struct Package;
-    // Why a package is not running (see `engine_report_not_running`).
-    void echo(const std::string& text);
+    // Why a package is not running (see `engine_report_not_running`); the first reason of
+    // each package is kept for the build's report.
+    void echo(const tarvex_script::module_loader::PackageSpecifier& package,
+              const std::string& text);
     void begin(std::size_t order);
     void start_fetching(Package& package);
     [[nodiscard]] bool selected(Package& package);
@@ -182,6 +193,7 @@ private:
     std::vector<LoadTallies> tallies_;
     std::vector<std::shared_ptr<PackageLists>> notice_lists_;
     std::vector<tarvex_records::automations::IsolateId> live_;
+    NotRunning reasons_;
 };
 
 /// One "[package] <name> not loaded: no package backend for this session" line per package.

@@ -62,11 +62,12 @@ using BuiltPackageHistory = std::set<std::pair<std::string, std::string>>;
 
 bool loaded_or_on_demand(const BuiltPackageHistory* history, std::string_view owner,
                          std::string_view name);
-/// The specifiers of `wanted` whose package neither a loaded module set named nor an isolate of
-/// `live` runs.
-std::vector<std::string> left_out(const std::vector<std::string>& wanted,
-                                  const std::set<PackageKey>& loaded,
-                                  const std::vector<tarvex_records::automations::IsolateId>& live);
+/// What became of `wanted`: those neither a loaded module set named nor an isolate of `live`
+/// runs, with the reason `not_running` gives, and the version each of the others runs at.
+registry::PackageBuildReport
+package_build_report(const std::vector<std::string>& wanted, const LoadTallies& tallies,
+                     const std::vector<tarvex_records::automations::IsolateId>& live,
+                     const NotRunning& not_running);
 
 namespace asio = boost::asio;
 namespace jsrt = tarvex_jsrt;
@@ -265,7 +266,9 @@ public:
         std::function<void(const PackageLoaded&)> on_built;
         /// The enabled lock entries' specifiers, before any was held back.
         std::vector<std::string> wanted;
-        std::function<void(std::vector<std::string>)> on_left_out;
+        /// Why the main isolate's packages held back or failed are not running.
+        NotRunning not_running;
+        std::function<void(registry::PackageBuildReport)> on_packages_built;
     };
     /// Loads the sandboxed packages between the run loop's turns, then ends the start.
     void load_packages(std::unique_ptr<SandboxedLoads> loads, StartEnd end) {
@@ -377,6 +380,7 @@ void SessionScriptEngine::finish_start() {
     LoadTallies tallies = std::move(end.main_tallies);
     std::vector<std::shared_ptr<PackageLists>> notice_lists{end.main_lists};
     std::vector<IsolateId> live;
+    NotRunning not_running = std::move(end.not_running);
     if (loads_) {
         LoadTallies packages = loads_->tallies();
         tallies.script_modules += packages.script_modules;
@@ -384,6 +388,8 @@ void SessionScriptEngine::finish_start() {
         tallies.loaded_packages.merge(packages.loaded_packages);
         std::ranges::move(loads_->notice_lists(), std::back_inserter(notice_lists));
         live = loads_->live();
+        for (const auto& [key, text] : loads_->reasons())
+            not_running.try_emplace(key, text);
         loads_.reset();
     }
     echo_load_summary(session_, tallies);
@@ -399,7 +405,9 @@ void SessionScriptEngine::finish_start() {
             return loads_package(owner, name, version) || loaded_or_on_demand(history, owner, name);
         });
     }
-    if (end.on_left_out) end.on_left_out(left_out(end.wanted, tallies.loaded_packages, live));
+    if (end.on_packages_built) {
+        end.on_packages_built(package_build_report(end.wanted, tallies, live, not_running));
+    }
 }
 
 bool SessionScriptEngine::loads_package(std::string_view owner, std::string_view name,
@@ -825,23 +833,35 @@ void record_inspector(SessionId session, const std::optional<asio::ip::tcp::endp
     registry::inspector_registry_insert(session, *address);
 }
 
-std::vector<std::string> left_out(const std::vector<std::string>& wanted,
-                                  const std::set<PackageKey>& loaded,
-                                  const std::vector<IsolateId>& live) {
-    std::set<PackageKey> running = loaded;
+registry::PackageBuildReport package_build_report(const std::vector<std::string>& wanted,
+                                                  const LoadTallies& tallies,
+                                                  const std::vector<IsolateId>& live,
+                                                  const NotRunning& not_running) {
+    std::map<PackageKey, std::string> running = tallies.loaded_versions;
+    std::set<PackageKey> loaded = tallies.loaded_packages;
     for (const IsolateId& id : live) {
         if (const auto* own = std::get_if<IsolateId::Package>(&id.value)) {
-            running.insert(package_key(own->owner.view(), own->name.view()));
+            const PackageKey key = package_key(own->owner.view(), own->name.view());
+            loaded.insert(key);
+            running.insert_or_assign(key, own->version.str());
         }
     }
-    std::vector<std::string> missing;
+    registry::PackageBuildReport report;
     for (const std::string& specifier : wanted) {
         const auto parsed = parse_specifier(specifier);
-        if (!parsed || !running.contains(package_key(parsed->owner, parsed->name))) {
-            missing.push_back(specifier);
+        const std::optional<PackageKey> key =
+            parsed ? std::optional(package_key(parsed->owner, parsed->name)) : std::nullopt;
+        if (key && loaded.contains(*key)) {
+            if (auto version = running.find(*key); version != running.end())
+                report.running.insert_or_assign(specifier, version->second);
+            continue;
         }
+        const auto reason = key ? not_running.find(*key) : not_running.end();
+        report.left_out.push_back(
+            {.specifier = specifier,
+             .reason = reason == not_running.end() ? std::string() : reason->second});
     }
-    return missing;
+    return report;
 }
 
 // A package no build of the session loaded was only ever imported on demand by running scripts:
@@ -894,7 +914,8 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
         .limits = limits,
     };
 
-    IsolatePackages main_packages = make_main_packages(build, modules);
+    NotRunning not_running;
+    IsolatePackages main_packages = make_main_packages(build, modules, not_running);
     IsolateExtensions extensions =
         build_script_extensions(build.shared, IsolateId{}, all_grants(), *server_folder);
     auto runtime = tarvex_script::script_runtime::build_script_runtime({
@@ -938,8 +959,13 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
     } else if (auto stop = main->runtime.worker->take_stop()) {
         std::ignore = report_script_stop(session, IsolateId{}, *stop, limits);
     } else {
-        engine_report_not_running(
-            session, "[packages] failed to load modules \u2014 " + loaded.error().full_text());
+        const std::string failure =
+            "[packages] failed to load modules \u2014 " + loaded.error().full_text();
+        engine_report_not_running(session, failure);
+        for (const std::string& specifier : modules.trusted_packages) {
+            if (auto parsed = parse_specifier(specifier))
+                not_running.try_emplace(package_key(parsed->owner, parsed->name), failure);
+        }
     }
     if (main_packages.provider) {
         warn_package_code_import(session, *main_packages.provider, *tables.home_isolates,
@@ -954,7 +980,8 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
         .history = history,
         .on_built = config.on_built,
         .wanted = std::move(wanted),
-        .on_left_out = config.on_left_out,
+        .not_running = std::move(not_running),
+        .on_packages_built = config.on_packages_built,
     };
     if (modules.sandboxed_packages.empty() || !build.provider_factory) {
         echo_no_package_backend(session, modules.sandboxed_packages);

@@ -6,6 +6,7 @@
 #include "package_lists.hpp"
 #include "script_packages/package_params.hpp"
 #include "script_runtime/script_runtime.hpp"
+#include "session/registry/package_build_report.hpp"
 #include "session/runtime/script_engine.hpp"
 #include "session/runtime/script_session.hpp"
 
@@ -60,10 +61,10 @@ struct EngineConfig {
     /// loaded or failed, a failed build (none) included: the session drops what the packages
     /// left out had published. A build dropped before then tells nothing.
     std::function<void(const PackageLoaded&)> on_built = {};
-    /// Told with `on_built`, the specifiers of the enabled lock entries the build did not load
-    /// (held back, refused or failed), in lock order; a build that failed as a whole tells
-    /// nothing.
-    std::function<void(std::vector<std::string>)> on_left_out = {};
+    /// Told with `on_built`: the enabled lock entries the build did not load (held back,
+    /// refused or failed), in lock order, each with the line that said why, and the version
+    /// each of the others runs at; a build that failed as a whole tells nothing.
+    std::function<void(tarvex_core::session::registry::PackageBuildReport)> on_packages_built = {};
 };
 
 /// Builds the session's engine over `session` (what it refers to outlives the engine): the main

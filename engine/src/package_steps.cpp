@@ -57,10 +57,10 @@ std::string package_label(std::string_view specifier) {
 std::string_view plural(std::size_t count) { return count == 1 ? "" : "s"; }
 
 // Trusted packages whose required parameters are unset or which need a newer program.
-std::set<PackageKey>
+NotRunning
 held_back_packages(const ScriptSession& session, const PackageLists& lists,
                    const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
-    std::set<PackageKey> held = report_missing_package_params(session, lists, has_secret);
+    NotRunning held = report_missing_package_params(session, lists, has_secret);
     auto program = tarvex_platform::semver::parse(tarvex_records::build::version());
     for (const auto& [specifier, minimum] : lists.min_client_versions()) {
         auto parsed = parse_specifier(specifier);
@@ -71,15 +71,16 @@ held_back_packages(const ScriptSession& session, const PackageLists& lists,
         tarvex_platform::semver::note_min_client_version(check, parsed->name, minimum);
         auto refusal = tarvex_platform::semver::validate_min_version(check, *program);
         if (!refusal) continue;
-        engine_report_not_running(
-            session, fmt::format("[package] {} not loaded \u2014 {}.", parsed->name, *refusal));
-        held.insert(package_key(parsed->owner, parsed->name));
+        std::string text =
+            fmt::format("[package] {} not loaded \u2014 {}.", parsed->name, *refusal);
+        engine_report_not_running(session, text);
+        held.try_emplace(package_key(parsed->owner, parsed->name), std::move(text));
     }
     return held;
 }
 
-void remove_held_back(ServerModules& modules, const std::set<PackageKey>& held) {
-    for (const PackageKey& key : held)
+void remove_held_back(ServerModules& modules, const NotRunning& held) {
+    for (const auto& [key, text] : held)
         modules.package_sandboxing.erase(key);
     std::erase_if(modules.trusted_packages, [&](const std::string& specifier) {
         auto parsed = parse_specifier(specifier);
@@ -143,10 +144,10 @@ void engine_report_not_running(const ScriptSession& session, std::string_view te
     session.output.echo(text, Color::Echo{});
 }
 
-std::set<PackageKey> report_missing_package_params(
+NotRunning report_missing_package_params(
     const ScriptSession& session, const PackageLists& lists,
     const tarvex_records::script_packages::PackageSecretLookup& has_secret) {
-    std::set<PackageKey> reported;
+    NotRunning reported;
     const tarvex_records::script_packages::PackageSecretLookup lookup =
         has_secret ? has_secret : [](std::string_view, std::string_view) { return false; };
     for (const auto& [specifier, params] : lists.package_params()) {
@@ -155,11 +156,11 @@ std::set<PackageKey> report_missing_package_params(
                 session.home, session.server_name.view(), specifier, params, lookup);
         auto parsed = parse_specifier(specifier);
         if (missing.empty() || !parsed) continue;
-        engine_report_not_running(session,
-                                  fmt::format("[package] {} not loaded: required param(s) {} are "
-                                              "unset \u2014 configure them in settings",
-                                              parsed->name, fmt::join(missing, ", ")));
-        reported.insert(package_key(parsed->owner, parsed->name));
+        std::string text = fmt::format("[package] {} not loaded: required param(s) {} are unset "
+                                       "\u2014 configure them in settings",
+                                       parsed->name, fmt::join(missing, ", "));
+        engine_report_not_running(session, text);
+        reported.try_emplace(package_key(parsed->owner, parsed->name), std::move(text));
     }
     return reported;
 }
@@ -189,13 +190,13 @@ PackageProviderFactory session_provider_factory(const ScriptSession& session,
                                    .has_secret = config.has_secret});
 }
 
-IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules) {
+IsolatePackages make_main_packages(BuildContext& build, ServerModules& modules, NotRunning& held) {
     IsolatePackages packages;
     if (build.provider_factory) packages = build.provider_factory(std::nullopt);
     if (packages.lists) {
         block_on(build.io, packages.lists->resolve_package_set(modules.trusted_packages, {}));
-        remove_held_back(
-            modules, held_back_packages(build.session, *packages.lists, build.config.has_secret));
+        held = held_back_packages(build.session, *packages.lists, build.config.has_secret);
+        remove_held_back(modules, held);
     }
     std::vector<PackageRef> home;
     for (const auto& [key, where] : modules.package_sandboxing) {
@@ -219,7 +220,9 @@ void collect_loaded_package_labels(
         if (entry.package) label = fmt::format("{}@{}", label, entry.package->version);
         tallies.package_labels.push_back(std::move(label));
         if (auto parsed = parse_specifier(entry.specifier)) {
-            tallies.loaded_packages.insert(package_key(parsed->owner, parsed->name));
+            const PackageKey key = package_key(parsed->owner, parsed->name);
+            tallies.loaded_packages.insert(key);
+            if (entry.package) tallies.loaded_versions.try_emplace(key, entry.package->version);
         }
     }
 }

@@ -261,7 +261,8 @@ SandboxedLoads::SandboxedLoads(const BuildContext& build, std::vector<std::strin
 
 SandboxedLoads::~SandboxedLoads() = default;
 
-void SandboxedLoads::echo(const std::string& text) {
+void SandboxedLoads::echo(const PackageSpecifier& package, const std::string& text) {
+    reasons_.try_emplace(package_key(package.owner, package.name), text);
     engine_report_not_running(build_.session, text);
 }
 
@@ -298,7 +299,8 @@ void SandboxedLoads::begin(std::size_t order) {
     }
     const std::string& name = package->name;
     if (is_disabled_package(build_.session, package->owner, name, build_.limits)) {
-        echo(fmt::format("[package] {}/{} not loaded: disabled for this session after it was "
+        echo(*package,
+             fmt::format("[package] {}/{} not loaded: disabled for this session after it was "
                          "stopped {} times",
                          package->owner, name, build_.limits.package_stops_before_disable));
         return;
@@ -306,7 +308,8 @@ void SandboxedLoads::begin(std::size_t order) {
     const PackageRef ref{.owner = package->owner, .name = package->name};
     IsolatePackages packages = build_.provider_factory(ref);
     if (!packages.provider) {
-        echo(fmt::format("[package] {} not loaded: no package backend for this session", name));
+        echo(*package,
+             fmt::format("[package] {} not loaded: no package backend for this session", name));
         return;
     }
     packages.provider->set_home_instances({ref});
@@ -354,29 +357,32 @@ void SandboxedLoads::start_fetching(Package& package) {
 
 bool SandboxedLoads::selected(Package& package) {
     if (!package.selecting->failure.empty()) {
-        echo(fmt::format("[package] {} not loaded \u2014 {}", package.package.name,
-                         package.selecting->failure));
+        echo(package.package, fmt::format("[package] {} not loaded \u2014 {}", package.package.name,
+                                          package.selecting->failure));
         return false;
     }
     if (const std::optional<std::string>& refusal = *package.selecting->value) {
-        echo(*refusal);
+        echo(package.package, *refusal);
         return false;
     }
-    return report_missing_package_params(build_.session, *package.packages.lists,
-                                         build_.config.has_secret)
-        .empty();
+    NotRunning missing = report_missing_package_params(build_.session, *package.packages.lists,
+                                                       build_.config.has_secret);
+    for (auto& [key, text] : missing)
+        reasons_.try_emplace(key, std::move(text));
+    return missing.empty();
 }
 
 bool SandboxedLoads::start_loading(Package& package) {
     const std::string& name = package.package.name;
     if (!package.fetching->failure.empty()) {
-        echo(fmt::format("[package] {} not loaded \u2014 {}", name, package.fetching->failure));
+        echo(package.package,
+             fmt::format("[package] {} not loaded \u2014 {}", name, package.fetching->failure));
         return false;
     }
     const tarvex_script::package_provider::PackageResult& fetched = *package.fetching->value;
     if (!fetched) {
-        echo(
-            fmt::format("[package] {} not loaded \u2014 {}", name, fetched.error().display_text()));
+        echo(package.package, fmt::format("[package] {} not loaded \u2014 {}", name,
+                                          fetched.error().display_text()));
         return false;
     }
     const std::string& owner = package.package.owner;
@@ -396,7 +402,8 @@ bool SandboxedLoads::start_loading(Package& package) {
     // consent the user could read.
     for (const auto* checked : {&grants, &(*fetched)->manifest.permissions}) {
         if (auto invalid = tarvex_records::script_packages::permission_entries_error(*checked)) {
-            echo(fmt::format("[package] {} not loaded \u2014 {}.", name, *invalid));
+            echo(package.package,
+                 fmt::format("[package] {} not loaded \u2014 {}.", name, *invalid));
             return false;
         }
     }
@@ -404,7 +411,7 @@ bool SandboxedLoads::start_loading(Package& package) {
     // since, a cached copy read offline); it does not run with less than it declares.
     if (!local && !tarvex_records::script_packages::permissions_covered_by(
                       (*fetched)->manifest.permissions, grants)) {
-        echo(needs_more_permissions_text(name));
+        echo(package.package, needs_more_permissions_text(name));
         return false;
     }
 
@@ -429,8 +436,8 @@ bool SandboxedLoads::start_loading(Package& package) {
         .tooling = build_.config.tooling,
     });
     if (!runtime) {
-        echo(fmt::format("[package] {} failed to start its isolate \u2014 {}", name,
-                         runtime.error().full_text()));
+        echo(package.package, fmt::format("[package] {} failed to start its isolate \u2014 {}",
+                                          name, runtime.error().full_text()));
         return false;
     }
     runtime->worker->op_state().put(PackageOutputLimits{
@@ -456,7 +463,7 @@ bool SandboxedLoads::finish_loading(Package& package,
         // A limit that stopped the top-level code ended the load: it is that failure.
         auto stop = package.runtime->worker->take_stop();
         const std::string failure = stop ? script_stop_text(*stop) : loaded.error().full_text();
-        echo(fmt::format("[package] {} failed to load \u2014 {}", name, failure));
+        echo(package.package, fmt::format("[package] {} failed to load \u2014 {}", name, failure));
         return false;
     }
     collect_loaded_package_labels(*loaded, tallies_[package.order]);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 // The engine over the session's real package provider states, against a registry on
 // loopback: versions chosen within the consent, the lock and the cache, the notices, and
@@ -126,9 +127,13 @@ protected:
         engine_.reset();
         EngineConfig with_registry = config();
         left_out_ = {"not told"};
-        with_registry.on_left_out = [this](std::vector<std::string> specifiers) {
-            left_out_ = std::move(specifiers);
-        };
+        with_registry.on_packages_built =
+            [this](tarvex_core::session::registry::PackageBuildReport report) {
+                left_out_.clear();
+                for (const auto& package : report.left_out)
+                    left_out_.push_back(package.specifier);
+                report_ = std::move(report);
+            };
         with_registry.package_client =
             std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
                 tarvex_cloud::packages::client::package_api_client_new(
@@ -156,6 +161,7 @@ protected:
     FakeRegistry registry_;
     /// What the last build said it left out.
     std::vector<std::string> left_out_;
+    tarvex_core::session::registry::PackageBuildReport report_;
 };
 
 // A cloud package is chosen at its newest version within the consent, fetched, locked and run
@@ -195,6 +201,10 @@ TEST_F(PackageEngineTest, PackagesLoadThroughTheProviderAndTheirNoticesShow) {
     EXPECT_EQ(entries[0].consented_permissions, net("a.example"));
     EXPECT_EQ(entries[1].last_resolved_version, "1.0.0");
     EXPECT_THAT(left_out_, ::testing::IsEmpty()) << "trusted and sandboxed alike loaded";
+    EXPECT_EQ(report_.running,
+              (std::map<std::string, std::string>{{"tarvex://ann/lib", "1.1.0"},
+                                                  {"tarvex://ann/tools", "1.0.0"},
+                                                  {"tarvex://bob/boxed", "1.0.0"}}));
 
     // A rebuild reports nothing that happened before it.
     build_against(registry_.base_url());
@@ -481,6 +491,14 @@ TEST_F(PackageEngineTest, EachRefusalOfAPackageNamesItsCause) {
     // Those whose load itself failed are left out; the others loaded and were refused later.
     EXPECT_EQ(left_out_, (std::vector<std::string>{"tarvex://bob/hash", "tarvex://bob/spinner",
                                                    "tarvex://bob/blank"}));
+    // Each with the line that told why, for the package's page to show.
+    for (const auto& package : report_.left_out) {
+        SCOPED_TRACE(package.specifier);
+        const Case& c = *std::ranges::find_if(kCases, [&](const Case& c) {
+            return package.specifier.ends_with("/" + std::string(c.package));
+        });
+        EXPECT_THAT(package.reason, HasSubstr(std::string(c.told)));
+    }
     ::unsetenv("NPM_CONFIG_REGISTRY");
 }
 

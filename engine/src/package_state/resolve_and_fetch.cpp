@@ -224,13 +224,7 @@ PackageFuture PackageProviderState::resolve_and_fetch(PackageRef package,
                                               " are unset; configure them in settings"});
     }
 
-    std::vector<std::string> parts;
-    for (const auto& module : wire.modules)
-        parts.push_back(module.subpath + "=" + module.content_hash);
-    std::ranges::sort(parts);
-    std::string integrity;
-    for (const auto& part : parts)
-        integrity += (integrity.empty() ? "" : ";") + part;
+    const std::string integrity = records::script_packages::resolved_package_integrity(wire);
 
     // The same version must keep the same contents: a registry that now announces other hashes
     // for a version the lock recorded is not believed.

@@ -3,6 +3,8 @@
 #include "script_packages/package_manifest.hpp"
 #include "script_packages/permission_rules.hpp"
 
+#include <algorithm>
+
 namespace tarvex_records::script_packages {
 
 namespace json = tarvex_platform::json;
@@ -19,6 +21,17 @@ Result<std::vector<ResolvedModuleWire>> json_value_read_module_wires(const json:
 Result<std::vector<ResolvedDependency>>
 json_value_read_resolved_dependencies(const json::Value& value) {
     return json::from_value<std::vector<ResolvedDependency>>(value);
+}
+
+std::string resolved_package_integrity(const ResolvedPackageWire& package) {
+    std::vector<std::string> parts;
+    for (const ResolvedModuleWire& module : package.modules)
+        parts.push_back(module.subpath + "=" + module.content_hash);
+    std::ranges::sort(parts);
+    std::string integrity;
+    for (const std::string& part : parts)
+        integrity += (integrity.empty() ? "" : ";") + part;
+    return integrity;
 }
 
 void fold_resolved_package(const ResolvedPackageWire& package, PackagePermissions& permissions,

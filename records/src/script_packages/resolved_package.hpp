@@ -81,6 +81,10 @@ json_value_read_module_wires(const tarvex_platform::json::Value& value);
 [[nodiscard]] tarvex_platform::Result<std::vector<ResolvedDependency>>
 json_value_read_resolved_dependencies(const tarvex_platform::json::Value& value);
 
+/// The integrity a lock entry records for a version: each module's "subpath=content_hash",
+/// sorted, joined by ";".
+[[nodiscard]] std::string resolved_package_integrity(const ResolvedPackageWire& package);
+
 /// Folds one package of an install into what the install gathers: the permissions its
 /// manifest asks for join `permissions` (`permissions_union`) and its `min_tarvex_version` is
 /// noted under the package's name (`note_min_client_version`). A manifest that does not read

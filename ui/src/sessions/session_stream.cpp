@@ -44,17 +44,17 @@ SessionOutput echo_output(SessionId id, std::string_view text, bool end_line) {
             std::make_shared<const std::vector<runtime::BufferUpdate>>(std::move(updates))}};
 }
 
-using LeftOutSender = channel::WatchSender<registry::PackagesLeftOut>;
+using BuiltSender = channel::WatchSender<registry::PackagesBuilt>;
 
 // The program's engine configuration with the session's own widgets extension; every build
-// tells `left_out` what it did not load.
+// tells `built` what it loaded and left out.
 tarvex_engine::EngineConfig engine_config(const SessionParams& params,
-                                          std::shared_ptr<const LeftOutSender> left_out) {
+                                          std::shared_ptr<const BuiltSender> built) {
     tarvex_engine::EngineConfig config = tarvex_engine::program_engine_config();
     if (params.widget_extensions) config.extension_factory = params.widget_extensions;
     config.on_built = params.clear_widgets;
-    config.on_left_out = [left_out = std::move(left_out)](std::vector<std::string> specifiers) {
-        left_out->send(std::make_shared<const std::vector<std::string>>(std::move(specifiers)));
+    config.on_packages_built = [built = std::move(built)](registry::PackageBuildReport report) {
+        built->send(std::make_shared<const registry::PackageBuildReport>(std::move(report)));
     };
     return config;
 }
@@ -72,9 +72,9 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
     auto [runtime_tx, runtime_rx] = channel::make_unbounded<runtime::RuntimeAction>();
     // The automations window subscribes through the registry's handle; the runtime sends.
     runtime::catalogue::CatalogueChannels catalogue = runtime::catalogue::make_catalogue_channels();
-    auto [left_out_tx, left_out_rx] = channel::make_watch<registry::PackagesLeftOut>(
-        std::make_shared<const std::vector<std::string>>());
-    auto left_out = std::make_shared<const LeftOutSender>(std::move(left_out_tx));
+    auto [built_tx, built_rx] = channel::make_watch<registry::PackagesBuilt>(
+        std::make_shared<const registry::PackageBuildReport>());
+    auto built = std::make_shared<const BuiltSender>(std::move(built_tx));
     runtime::RuntimeThreadStart start{
         .output_tx = output_tx,
         .server_name = params->server_name,
@@ -85,7 +85,7 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         .home = params->home,
         .catalogue_channels = catalogue,
         .build_scripts =
-            tarvex_engine::script_engine_factory(engine_config(*params, std::move(left_out))),
+            tarvex_engine::script_engine_factory(engine_config(*params, std::move(built))),
         .build_automations = {},
         .mapper = params->mapper,
     };
@@ -111,7 +111,7 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
                         .catalogue_snapshot_tx = std::move(catalogue.snapshot_tx),
                         .output_tx = std::move(output_tx),
                         .id = params->id,
-                        .packages_left_out_rx = std::move(left_out_rx),
+                        .packages_built_rx = std::move(built_rx),
                     }));
     return std::move(output_rx);
 }

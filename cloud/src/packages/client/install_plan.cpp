@@ -6,6 +6,7 @@
 #include "script_packages/permission_rules.hpp"
 #include "semver/requirement.hpp"
 #include "text/utf8.hpp"
+#include "variant/overloaded.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/deferred.hpp>
@@ -47,6 +48,23 @@ std::string reference(std::string_view owner, std::string_view name) {
 std::string installed_label(std::string_view specifier) {
     const auto slash = specifier.rfind('/');
     return std::string(slash == std::string_view::npos ? specifier : specifier.substr(slash + 1));
+}
+
+void add_note(std::vector<std::string>& notes, std::string note) {
+    if (std::ranges::find(notes, note) == notes.end()) notes.push_back(std::move(note));
+}
+
+// A look-up that failed leaves a hole in the plan; the consent says where.
+std::string unanswered_installed(std::string_view name) {
+    return fmt::format("{} is installed but could not be looked up in the registry, so what it "
+                       "requires is not counted in this plan",
+                       name);
+}
+
+std::string unanswered_dependency(std::string_view name, std::string_view version) {
+    return fmt::format("{} v{} could not be looked up in the registry, so what it asks for is "
+                       "not listed here",
+                       name, version);
 }
 
 bool range_given(const std::optional<std::string>& range) {
@@ -106,20 +124,11 @@ void fold_manifest(DependencyClosure& closure, std::string_view name,
 
 // The outcome of choosing one required package's version.
 struct Skip {};
-struct Conflict {
-    std::string text;
-};
-struct MinVersion {
-    std::string text;
-};
-struct PermissionRefused {
-    std::string text;
-};
 struct Picked {
     PlannedPackage planned;
     std::vector<DependencySpec> requires_next;
 };
-using Choice = std::variant<Skip, Conflict, MinVersion, PermissionRefused, Picked>;
+using Choice = std::variant<Skip, VersionConflict, MinClientVersion, PermissionRefused, Picked>;
 
 const LockedPackage* entry_for(const std::vector<LockedPackage>& lock, std::string_view specifier) {
     const auto found = std::ranges::find(lock, specifier, &LockedPackage::specifier);
@@ -135,10 +144,13 @@ std::optional<std::string> pinned_version(const LockedPackage& entry) {
 
 boost::asio::awaitable<Choice> planned_from(PlanLookups& lookups, ResolvedPackageWire package,
                                             bool already_installed, bool upgrade,
-                                            const semver::Version& program) {
+                                            const semver::Version& program,
+                                            std::vector<std::string>& notes) {
     DependencyClosure closure = co_await collect_dependency_closure(lookups, package);
+    for (std::string& note : closure.notes)
+        add_note(notes, std::move(note));
     if (auto problem = semver::validate_min_version(closure.min_version, program)) {
-        co_return MinVersion{std::move(*problem)};
+        co_return MinClientVersion{std::move(*problem)};
     }
     if (closure.permission_problem) co_return PermissionRefused{*closure.permission_problem};
     std::optional<PackageManifest> manifest = manifest_of(package);
@@ -162,11 +174,11 @@ Choice choose_local(const std::string& name, const std::vector<Requirer>& requir
     const PackageManifest& manifest = found->second;
     auto version = semver::parse(manifest.version);
     if (!version || !all_accept(requirers, *version))
-        return Conflict{conflict_text(name, requirers)};
+        return VersionConflict{conflict_text(name, requirers)};
     DependencyClosure closure;
     fold_manifest(closure, name, manifest);
     if (auto problem = semver::validate_min_version(closure.min_version, program)) {
-        return MinVersion{std::move(*problem)};
+        return MinClientVersion{std::move(*problem)};
     }
     if (closure.permission_problem) return PermissionRefused{*closure.permission_problem};
     const std::string specifier = reference(kOwnerOfLocal, name);
@@ -183,8 +195,8 @@ Choice choose_local(const std::string& name, const std::vector<Requirer>& requir
 boost::asio::awaitable<Choice> choose_version(PlanLookups& lookups, std::string owner,
                                               std::string name, std::vector<Requirer> requirers,
                                               const std::vector<LockedPackage>& lock,
-                                              const LocalManifests& local,
-                                              semver::Version program) {
+                                              const LocalManifests& local, semver::Version program,
+                                              std::vector<std::string>& notes) {
     if (owner == kOwnerOfLocal) co_return choose_local(name, requirers, lock, local, program);
     const LockedPackage* entry = entry_for(lock, reference(owner, name));
     std::optional<std::string> installed;
@@ -196,7 +208,11 @@ boost::asio::awaitable<Choice> choose_version(PlanLookups& lookups, std::string 
             std::string asked_name = name;
             auto answer = co_await lookups.resolve(std::move(asked_owner), std::move(asked_name),
                                                    std::move(pinned));
-            if (answer) installed = answer->version;
+            if (answer) {
+                installed = answer->version;
+            } else {
+                add_note(notes, unanswered_installed(name));
+            }
         }
     }
     if (installed) {
@@ -208,7 +224,8 @@ boost::asio::awaitable<Choice> choose_version(PlanLookups& lookups, std::string 
             auto answer = co_await lookups.resolve(std::move(asked_owner), std::move(asked_name),
                                                    std::move(exact));
             if (!answer) co_return Skip{};
-            co_return co_await planned_from(lookups, std::move(*answer), true, false, program);
+            co_return co_await planned_from(lookups, std::move(*answer), true, false, program,
+                                            notes);
         }
     }
     std::optional<std::string> no_version;
@@ -226,11 +243,12 @@ boost::asio::awaitable<Choice> choose_version(PlanLookups& lookups, std::string 
         if (!version || !all_accept(requirers, *version)) continue;
         if (!kept || *version > *kept) kept = std::move(*version);
     }
-    if (!kept) co_return Conflict{conflict_text(name, requirers)};
+    if (!kept) co_return VersionConflict{conflict_text(name, requirers)};
     std::optional<std::string> chosen = semver::to_string(*kept);
     auto answer = co_await lookups.resolve(std::move(owner), std::move(name), std::move(chosen));
     if (!answer) co_return Skip{};
-    co_return co_await planned_from(lookups, std::move(*answer), false, entry != nullptr, program);
+    co_return co_await planned_from(lookups, std::move(*answer), false, entry != nullptr, program,
+                                    notes);
 }
 
 using InstalledKey = std::tuple<std::string, std::string, std::optional<std::string>>;
@@ -318,9 +336,14 @@ collect_dependency_closure(PlanLookups& lookups, const ResolvedPackageWire& pack
         pending.pop_back();
         if (!seen.insert(next).second) continue;
         auto [owner, name, version] = next;
-        std::optional<std::string> exact = std::move(version);
+        std::optional<std::string> exact = version;
+        std::string label = name;
         auto answer = co_await lookups.resolve(std::move(owner), std::move(name), std::move(exact));
-        if (answer) merge(*answer);
+        if (answer) {
+            merge(*answer);
+        } else {
+            add_note(closure.notes, unanswered_dependency(label, version));
+        }
     }
     co_return closure;
 }
@@ -349,7 +372,11 @@ plan_required_packages(PlanLookups& lookups, const ResolvedPackageWire& package,
             std::optional<std::string> pinned = pinned_version(entry);
             auto answer = co_await lookups.resolve(std::move(parts->owner), std::move(parts->name),
                                                    std::move(pinned));
-            if (answer) manifest = manifest_of(*answer);
+            if (answer) {
+                manifest = manifest_of(*answer);
+            } else {
+                add_note(plan.notes, unanswered_installed(installed_label(entry.specifier)));
+            }
         }
         add_requirements(installed_label(entry.specifier), requires_of(manifest));
     }
@@ -371,39 +398,46 @@ plan_required_packages(PlanLookups& lookups, const ResolvedPackageWire& package,
         if (walked.contains(key)) {
             const auto held = chosen.find(key);
             if (held != chosen.end() && !accepts(spec.range, held->second)) {
-                plan.version_conflict = conflict_text(spec.name, asking);
+                plan.outcome = VersionConflict{conflict_text(spec.name, asking)};
                 co_return plan;
             }
-            std::string note =
-                fmt::format("{} requires {} \u2014 a requires cycle (already in the set; not "
-                            "re-walked)",
-                            label, spec.name);
-            if (std::ranges::find(plan.notes, note) == plan.notes.end()) {
-                plan.notes.push_back(std::move(note));
-            }
+            add_note(plan.notes,
+                     fmt::format("{} requires {} \u2014 a requires cycle (already in the set; not "
+                                 "re-walked)",
+                                 label, spec.name));
             continue;
         }
         walked.insert(key);
         std::vector<Requirer> copied = asking;
         std::string owner = spec.owner;
         std::string name = spec.name;
-        Choice choice = co_await choose_version(lookups, std::move(owner), std::move(name),
-                                                std::move(copied), lock, local, program);
-        if (auto* picked = std::get_if<Picked>(&choice)) {
-            if (auto version = semver::parse(picked->planned.version)) {
-                chosen.insert_or_assign(key, *version);
-            }
-            for (DependencySpec& next : picked->requires_next)
-                pending.emplace_back(picked->planned.name, std::move(next));
-            plan.also_installs.push_back(std::move(picked->planned));
-        } else if (auto* conflict = std::get_if<Conflict>(&choice)) {
-            plan.version_conflict = std::move(conflict->text);
-            co_return plan;
-        } else if (auto* too_new = std::get_if<MinVersion>(&choice)) {
-            plan.min_version_problem = std::move(too_new->text);
-            co_return plan;
-        } else if (auto* refused = std::get_if<PermissionRefused>(&choice)) {
-            plan.permission_problem = std::move(refused->text);
+        Choice choice =
+            co_await choose_version(lookups, std::move(owner), std::move(name), std::move(copied),
+                                    lock, local, program, plan.notes);
+        std::optional<PlanOutcome> ended =
+            std::visit(tarvex_platform::variant::Overloaded{
+                           [](Skip&) -> std::optional<PlanOutcome> { return std::nullopt; },
+                           [&](Picked& picked) -> std::optional<PlanOutcome> {
+                               if (auto version = semver::parse(picked.planned.version)) {
+                                   chosen.insert_or_assign(key, *version);
+                               }
+                               for (DependencySpec& next : picked.requires_next)
+                                   pending.emplace_back(picked.planned.name, std::move(next));
+                               plan.also_installs.push_back(std::move(picked.planned));
+                               return std::nullopt;
+                           },
+                           [](VersionConflict& conflict) -> std::optional<PlanOutcome> {
+                               return std::move(conflict);
+                           },
+                           [](MinClientVersion& too_new) -> std::optional<PlanOutcome> {
+                               return std::move(too_new);
+                           },
+                           [](PermissionRefused& refused) -> std::optional<PlanOutcome> {
+                               return std::move(refused);
+                           }},
+                       choice);
+        if (ended) {
+            plan.outcome = std::move(*ended);
             co_return plan;
         }
     }
@@ -425,17 +459,22 @@ plan_install(PackageApiClient client, std::string owner, std::string name,
                            .version = resolved->version,
                            .permissions = closure.permissions,
                            .params = manifest ? manifest->params
-                                              : std::vector<script_packages::PackageParameter>{}};
-    preview.permission_problem = closure.permission_problem;
-    preview.min_version_problem = semver::validate_min_version(closure.min_version, program);
-    if (preview.min_version_problem || preview.permission_problem) co_return preview;
+                                              : std::vector<script_packages::PackageParameter>{},
+                           .notes = std::move(closure.notes)};
+    if (auto problem = semver::validate_min_version(closure.min_version, program)) {
+        preview.outcome = MinClientVersion{std::move(*problem)};
+        co_return preview;
+    }
+    if (closure.permission_problem) {
+        preview.outcome = PermissionRefused{std::move(*closure.permission_problem)};
+        co_return preview;
+    }
     RequiredPackagesPlan plan =
         co_await plan_required_packages(lookups, *resolved, std::move(lock), local, program);
     preview.also_installs = std::move(plan.also_installs);
-    preview.notes = std::move(plan.notes);
-    preview.version_conflict = std::move(plan.version_conflict);
-    preview.min_version_problem = std::move(plan.min_version_problem);
-    preview.permission_problem = std::move(plan.permission_problem);
+    for (std::string& note : plan.notes)
+        add_note(preview.notes, std::move(note));
+    preview.outcome = std::move(plan.outcome);
     co_return preview;
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 // What installing a registry package brings along, worked out before anything is written: its
@@ -41,6 +42,28 @@ struct PlannedPackage {
     bool operator==(const PlannedPackage&) const = default;
 };
 
+/// Nothing stands in the way of the install.
+struct Planned {
+    bool operator==(const Planned&) const = default;
+};
+/// No published version of a required package satisfies every requirer.
+struct VersionConflict {
+    std::string text;
+    bool operator==(const VersionConflict&) const = default;
+};
+/// The package or one it brings needs a newer program.
+struct MinClientVersion {
+    std::string text;
+    bool operator==(const MinClientVersion&) const = default;
+};
+/// A manifest of the closure asks for a grant no sandbox can check: nothing installs.
+struct PermissionRefused {
+    std::string text;
+    bool operator==(const PermissionRefused&) const = default;
+};
+/// How a plan ends: only `Planned` may be installed.
+using PlanOutcome = std::variant<Planned, VersionConflict, MinClientVersion, PermissionRefused>;
+
 /// The plan of one install, for the consent dialog.
 struct InstallPreview {
     std::string specifier;
@@ -50,11 +73,10 @@ struct InstallPreview {
     script_packages::PackagePermissions permissions{};
     std::vector<script_packages::PackageParameter> params{};
     std::vector<PlannedPackage> also_installs{};
+    /// What the consent should say beside the plan: cycles, and look-ups that failed so the
+    /// plan could not count what they would have brought.
     std::vector<std::string> notes{};
-    std::optional<std::string> version_conflict{};
-    std::optional<std::string> min_version_problem{};
-    /// A manifest of the closure asks for a grant no sandbox can check: nothing installs.
-    std::optional<std::string> permission_problem{};
+    PlanOutcome outcome = Planned{};
 
     bool operator==(const InstallPreview&) const = default;
 };
@@ -65,6 +87,8 @@ struct DependencyClosure {
     tarvex_platform::semver::MinClientVersionCheck min_version{};
     /// The first member's refused permission entry (`permission_entries_error`).
     std::optional<std::string> permission_problem{};
+    /// One line per member whose look-up failed: its permissions and needs are not counted.
+    std::vector<std::string> notes{};
 };
 
 /// The registry answers of one plan, each (owner, name, version) and each version list asked
@@ -86,7 +110,7 @@ private:
 };
 
 /// Folds `package` and, depth first, every registry dependency it reaches at its resolved
-/// version; one that does not resolve is left out. Never fails.
+/// version; one that does not resolve is left out with a note. Never fails.
 [[nodiscard]] boost::asio::awaitable<DependencyClosure>
 collect_dependency_closure(PlanLookups& lookups,
                            const script_packages::ResolvedPackageWire& package);
@@ -95,9 +119,7 @@ collect_dependency_closure(PlanLookups& lookups,
 struct RequiredPackagesPlan {
     std::vector<PlannedPackage> also_installs{};
     std::vector<std::string> notes{};
-    std::optional<std::string> version_conflict{};
-    std::optional<std::string> min_version_problem{};
-    std::optional<std::string> permission_problem{};
+    PlanOutcome outcome = Planned{};
 
     bool operator==(const RequiredPackagesPlan&) const = default;
 };
@@ -105,7 +127,8 @@ struct RequiredPackagesPlan {
 /// Walks the "requires" of `package` and of what it brings, choosing each package's version
 /// against every requirer (the installed entries of `lock` included). A package met again has
 /// the new requirer's range checked against the version already chosen. The first conflict or
-/// minimum-version problem ends the walk; a package whose lookups fail is left out.
+/// minimum-version problem ends the walk; a required package whose lookups fail is left out.
+/// An installed package whose look-up fails is noted: what it requires is not counted.
 [[nodiscard]] boost::asio::awaitable<RequiredPackagesPlan>
 plan_required_packages(PlanLookups& lookups, const script_packages::ResolvedPackageWire& package,
                        std::vector<script_packages::LockedPackage> lock,

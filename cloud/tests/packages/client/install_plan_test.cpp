@@ -3,6 +3,7 @@
 #include "cloud_api/await_now.hpp"
 #include "package_registry/package_registry.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -162,7 +163,9 @@ TEST_F(InstallPlanTest, ChoosesEachRequiredVersionAgainstEveryRequirerAndStopsAt
             "app", c.lock, {}, kProgram));
         ASSERT_TRUE(preview) << outcome(preview);
         EXPECT_EQ(picks(*preview), c.picked);
-        EXPECT_EQ(preview->version_conflict, c.conflict);
+        const PlanOutcome expected =
+            c.conflict ? PlanOutcome(VersionConflict{*c.conflict}) : PlanOutcome(Planned{});
+        EXPECT_EQ(preview->outcome, expected);
         EXPECT_EQ(preview->notes, c.notes);
     }
 }
@@ -192,9 +195,9 @@ TEST_F(InstallPlanTest, MergesTheClosuresPermissionsAndGatesOnTheProgramVersion)
                        .required_packages = {"tarvex://bo/net"}});
     preview = plan("new");
     ASSERT_TRUE(preview) << outcome(preview);
-    EXPECT_EQ(preview->min_version_problem,
-              "new requires tarvex 1.2.0 or newer \u2014 this tarvex is 1.0.0; update tarvex to "
-              "use it");
+    EXPECT_EQ(preview->outcome,
+              PlanOutcome(MinClientVersion{"new requires tarvex 1.2.0 or newer \u2014 this tarvex "
+                                           "is 1.0.0; update tarvex to use it"}));
     EXPECT_TRUE(preview->also_installs.empty());
 
     registry_.publish("ann", "wild",
@@ -203,9 +206,51 @@ TEST_F(InstallPlanTest, MergesTheClosuresPermissionsAndGatesOnTheProgramVersion)
                       {.version = "1.0.0", .manifest_extra = R"(,"permissions":{"net":["*"]})"});
     preview = plan("wild");
     ASSERT_TRUE(preview) << outcome(preview);
-    EXPECT_EQ(preview->permission_problem, "invalid permission entry in net: *");
+    EXPECT_EQ(preview->outcome,
+              PlanOutcome(PermissionRefused{"invalid permission entry in net: *"}));
 
     EXPECT_EQ(outcome(plan("missing")), "Not found or no access");
+}
+
+TEST_F(InstallPlanTest, ALookUpThatFailsIsANoteOfThePlan) {
+    struct Case {
+        std::string name;
+        std::vector<LockedPackage> lock;
+        std::vector<std::string> picked;
+        std::vector<std::string> notes;
+    };
+    registry_.publish("bo", "lib", {.version = "1.2.0"});
+    registry_.publish("ann", "app",
+                      {.version = "1.0.0",
+                       .dependencies = {{"bo", "ghost", "^1", "1.0.0"}},
+                       .required_packages = {"tarvex://bo/lib"}});
+    const std::string ghost =
+        "ghost v1.0.0 could not be looked up in the registry, so what it asks for is not listed "
+        "here";
+    const auto installed = [](std::string_view name) {
+        return fmt::format("{} is installed but could not be looked up in the registry, so what "
+                           "it requires is not counted in this plan",
+                           name);
+    };
+    const std::vector<Case> cases = {
+        {"a registry dependency of the package", {}, {"lib@1.2.0"}, {ghost}},
+        {"an installed package the registry no longer has",
+         {{.specifier = "tarvex://cy/gone"}},
+         {"lib@1.2.0"},
+         {ghost, installed("gone")}},
+        {"an installed required package pinned to a version the registry lacks",
+         {{.specifier = "tarvex://bo/lib", .mode = PinnedVersion{"0.9.0"}}},
+         {"lib@1.2.0^"},
+         {ghost, installed("lib")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto preview = plan("app", c.lock);
+        ASSERT_TRUE(preview) << outcome(preview);
+        EXPECT_EQ(picks(*preview), c.picked);
+        EXPECT_EQ(preview->notes, c.notes);
+        EXPECT_EQ(preview->outcome, PlanOutcome(Planned{}));
+    }
 }
 
 TEST_F(InstallPlanTest, EveryInstalledPackageIsAskedForOnceAndItsRangeStillCounts) {
@@ -249,8 +294,9 @@ TEST_F(InstallPlanTest, LocalPackagesAreAnsweredByTheirFolderNotTheRegistry) {
     local.at("helpers").version = "0.4.0";
     preview = plan("app", {}, local);
     ASSERT_TRUE(preview) << outcome(preview);
-    EXPECT_EQ(preview->version_conflict,
-              "no published version of helpers satisfies ^0.3 (required by app)");
+    EXPECT_EQ(preview->outcome,
+              PlanOutcome(VersionConflict{
+                  "no published version of helpers satisfies ^0.3 (required by app)"}));
 }
 
 } // namespace

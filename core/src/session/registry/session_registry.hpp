@@ -2,6 +2,7 @@
 
 #include "channel/bounded.hpp"
 #include "channel/watch.hpp"
+#include "session/registry/package_build_report.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "session/runtime/session_event.hpp"
 #include "terminal_text/shared_text.hpp"
@@ -20,8 +21,8 @@ using tarvex_records::terminal_text::SharedText;
 
 using runtime::SessionId;
 
-/// The specifiers of the enabled packages a script build of the session left out.
-using PackagesLeftOut = std::shared_ptr<const std::vector<std::string>>;
+/// The last build's report, as a watch hands it on.
+using PackagesBuilt = std::shared_ptr<const PackageBuildReport>;
 
 /// What other threads know of one live session; immutable once registered and shared by every
 /// lookup. Its senders work from any thread and fail as closed once the session has ended.
@@ -36,9 +37,9 @@ struct SessionHandle {
     std::optional<runtime::catalogue::CatalogueSnapshotSender> catalogue_snapshot_tx{};
     tarvex_platform::channel::BoundedSender<runtime::SessionOutput> output_tx;
     SessionId id = 0;
-    /// What the session's last script build left out, raised by every build; none when its
-    /// set-up keeps no such list.
-    std::optional<tarvex_platform::channel::WatchReceiver<PackagesLeftOut>> packages_left_out_rx{};
+    /// What the session's last script build loaded and left out, raised by every build; none
+    /// when its set-up keeps no such report.
+    std::optional<tarvex_platform::channel::WatchReceiver<PackagesBuilt>> packages_built_rx{};
 };
 
 using SharedSessionHandle = std::shared_ptr<const SessionHandle>;

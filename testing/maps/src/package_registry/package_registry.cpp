@@ -136,6 +136,11 @@ void PackageRegistry::set_latency(std::chrono::milliseconds latency) {
     latency_ = latency;
 }
 
+void PackageRegistry::stop_answering(bool silent) {
+    const std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
 std::vector<RegistryComment> PackageRegistry::comments(const std::string& owner,
                                                        const std::string& name) const {
     const std::lock_guard lock(mutex_);
@@ -232,6 +237,7 @@ HttpReply PackageRegistry::answer(const RecordedRequest& request) {
     const std::lock_guard lock(mutex_);
     HttpReply reply = answer_locked(request, viewer, request.header("authorization").has_value());
     reply.delay = latency_;
+    reply.never_answer = silent_;
     return reply;
 }
 

@@ -94,6 +94,9 @@ public:
     /// Every later registry answer waits this long first, as a far registry's would; the
     /// account paths are not slowed.
     void set_latency(std::chrono::milliseconds latency);
+    /// Every later registry request is read and never answered, as a registry that hangs
+    /// would do, until this is called with false; the account paths still answer.
+    void stop_answering(bool silent = true);
 
     // Publishing (package_registry_publishing.cpp): POST "/packages" makes or finds the
     // signed-in user's package; a version is begun, its missing bodies are PUT to one-time
@@ -197,6 +200,7 @@ private:
     std::uint64_t counter_ = 0;
     bool fail_lists_ = false;
     std::chrono::milliseconds latency_{0};
+    bool silent_ = false;
     std::map<std::string, PendingVersion> pending_versions_;
     // Upload path to its slot; a slot goes once its body arrives.
     std::map<std::string, UploadSlot> upload_slots_;

@@ -71,13 +71,13 @@ Message snapshot_message(catalogue::SharedCatalogueSnapshot snapshot) {
     return Message(Session{SessionSnapshot{std::move(snapshot), now_ms()}});
 }
 
-asio::awaitable<void> follow_left_out(sessions::SessionId session,
-                                      subscription::Sender<Message> sender) {
-    std::optional<tarvex_platform::channel::WatchReceiver<registry::PackagesLeftOut>> receiver;
+asio::awaitable<void> follow_builds(sessions::SessionId session,
+                                    subscription::Sender<Message> sender) {
+    std::optional<tarvex_platform::channel::WatchReceiver<registry::PackagesBuilt>> receiver;
     while (!receiver) {
         // A copy has seen nothing yet: a build that reported before comes at once.
         if (auto handle = registry::session_registry_get(session)) {
-            receiver = (**handle).packages_left_out_rx;
+            receiver = (**handle).packages_built_rx;
         }
         if (receiver) break;
         asio::steady_timer wait(co_await asio::this_coro::executor, kSessionLookupRetry);
@@ -86,7 +86,7 @@ asio::awaitable<void> follow_left_out(sessions::SessionId session,
     for (;;) {
         auto changed = co_await receiver->changed();
         if (!changed) co_return;
-        if (!sender.send(Message(Session{PackagesLeftOut{std::move(*changed)}}))) co_return;
+        if (!sender.send(Message(Session{PackagesBuilt{std::move(*changed)}}))) co_return;
     }
 }
 
@@ -102,10 +102,10 @@ subscription::Subscription<Message> runtime_automation_stream(sessions::SessionI
         });
 }
 
-subscription::Subscription<Message> packages_left_out_stream(sessions::SessionId session) {
+subscription::Subscription<Message> packages_built_stream(sessions::SessionId session) {
     return subscription::run<Message>("automations-left-out:" + std::to_string(session),
                                       [session](subscription::Sender<Message> sender) {
-                                          return follow_left_out(session, std::move(sender));
+                                          return follow_builds(session, std::move(sender));
                                       });
 }
 

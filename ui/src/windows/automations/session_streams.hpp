@@ -21,9 +21,9 @@ runtime_automation_stream(sessions::SessionId session);
 [[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
 store_snapshot_stream(sessions::SessionId session);
 
-/// What each script build of `session` left out, starting with the last build's when there was
-/// one.
+/// What each script build of `session` loaded and left out, starting with the last build's when
+/// there was one.
 [[nodiscard]] tarvex_toolkit::subscription::Subscription<Message>
-packages_left_out_stream(sessions::SessionId session);
+packages_built_stream(sessions::SessionId session);
 
 } // namespace tarvex_ui::windows::automations

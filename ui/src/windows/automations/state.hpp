@@ -7,6 +7,7 @@
 #include "lists/row_list.hpp"
 #include "looks/automations_look.hpp"
 #include "script_packages/package_lock.hpp"
+#include "session/registry/package_build_report.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 #include "sessions/session_records.hpp"
 #include "window/window_id.hpp"
@@ -166,6 +167,9 @@ enum class SidebarFilter : std::uint8_t {
     Packages
 };
 
+/// The status line's kind.
+enum class StatusTone : std::uint8_t { Done, Failed };
+
 /// The state of one automations window, bound to one server and the session it was opened
 /// from (or last raised by).
 struct State {
@@ -217,6 +221,8 @@ struct State {
     bool unsaved_changes = false;
     std::optional<Navigation> pending_navigation;
     components::status_message::StatusMessage status;
+    /// Whether the status tells of something done or of a failure.
+    StatusTone status_tone = StatusTone::Done;
     bool advanced_scripting = false;
 
     bool palette_open = false;
@@ -236,6 +242,12 @@ struct State {
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     /// The enabled packages the session's last script build did not load, by specifier.
     package_index::KeySet packages_left_out;
+    /// What the session's last script build told: why each package it left out is not running,
+    /// and the version each other one runs at; none before its first build.
+    std::shared_ptr<const tarvex_core::session::registry::PackageBuildReport> package_build;
+    /// The package an enabling install just finished, until the session's next build tells
+    /// whether it runs.
+    std::optional<std::string> starting_package;
     std::uint64_t snapshot_received_at_ms = 0;
     std::set<std::string> toggled_value_nodes;
 

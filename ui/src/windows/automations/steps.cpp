@@ -25,7 +25,8 @@ void toggle_key(std::set<std::string>& keys, const std::string& key) {
     if (!keys.erase(key)) keys.insert(key);
 }
 
-Task show_status(State& state, std::string text) {
+Task show_status(State& state, std::string text, StatusTone tone) {
+    state.status_tone = tone;
     return components::status_message::set_status(
         state.status, std::move(text), [](StatusExpired expired) { return Message(expired); });
 }

@@ -24,8 +24,8 @@ void toggle_key(std::set<std::string>& keys, const std::string& key);
 /// held navigation, the page and the selection to the caller.
 void reset_editor_state(State& state);
 
-/// Shows `text` in the toast; the returned timer takes it away again.
-[[nodiscard]] Task show_status(State& state, std::string text);
+/// Shows `text` in the toast, marked as `tone`; the returned timer takes it away again.
+[[nodiscard]] Task show_status(State& state, std::string text, StatusTone tone = StatusTone::Done);
 
 /// Makes `change` in the server's files now, or after the changes before it.
 [[nodiscard]] Task start_change(State& state, files::FileChange change);

@@ -240,9 +240,12 @@ Element content(const State& state, overview::SessionLink link) {
 
 Element toast(const State& state) {
     const blocks::BlockLook& look = state.look->blocks;
+    const bool failed = state.status_tone == StatusTone::Failed;
     auto card = element::container<Message>(
-                    element::row<Message>({body_text("\u2713", look.theme.success),
-                                           body_text(*state.status.text, look.text)})
+                    element::row<Message>(
+                        {failed ? body_text("\u2715", look.theme.danger)
+                                : body_text("\u2713", look.theme.success),
+                         body_text(*state.status.text, failed ? look.theme.danger : look.text)})
                         .spacing(8))
                     .id("automations-toast")
                     .padding(element::Padding::axes(8, 16))

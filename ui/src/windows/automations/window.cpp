@@ -84,7 +84,7 @@ subscription::Subscription<Box<Envelope>> Window::subscription(const State& stat
         return window_key(happened, status);
     }));
     all.push_back(runtime_automation_stream(state.session));
-    all.push_back(packages_left_out_stream(state.session));
+    all.push_back(packages_built_stream(state.session));
     if (std::holds_alternative<SessionStorePage>(state.page)) {
         all.push_back(store_snapshot_stream(state.session));
     }

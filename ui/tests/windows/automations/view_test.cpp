@@ -554,9 +554,7 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     // What the session's build left out is marked failed where it would run; waiting for
     // consent says more, and a package that is off shows off.
     const auto left_out = [&](std::vector<std::string> specifiers) {
-        (void)session::session_update(
-            state, PackagesLeftOut{
-                       std::make_shared<const std::vector<std::string>>(std::move(specifiers))});
+        (void)session::session_update(state, testing::left_out_build(std::move(specifiers)));
     };
     state.updates.consent_blocked = {"tarvex://ann/map"};
     left_out({"tarvex://ann/map", "tarvex://x/solo", "tarvex://bob/Map", "tarvex://x/geo"});
@@ -769,9 +767,7 @@ TEST(AutomationsView, EveryCountOfErrorsCountsAPackageTheSessionLeftOut) {
         return std::pair{texts, tile.message()};
     };
     const auto left_out = [&](std::vector<std::string> specifiers) {
-        (void)session::session_update(
-            state, PackagesLeftOut{
-                       std::make_shared<const std::vector<std::string>>(std::move(specifiers))});
+        (void)session::session_update(state, testing::left_out_build(std::move(specifiers)));
     };
 
     left_out({"tarvex://ann/off", "tarvex://ann/held"});

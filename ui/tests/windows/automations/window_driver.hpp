@@ -3,6 +3,8 @@
 #include "windows/automations/update.hpp"
 
 #include <deque>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace tarvex_ui::windows::automations::testing {
@@ -21,6 +23,15 @@ inline std::vector<Request> drive(State& state, Message message) {
         update.task.run_now([&](Message next) { queue.push_back(std::move(next)); });
     }
     return requests;
+}
+
+/// A build of the session that left `specifiers` out, saying nothing of why, and ran nothing.
+inline PackagesBuilt left_out_build(std::vector<std::string> specifiers) {
+    tarvex_core::session::registry::PackageBuildReport report;
+    for (std::string& specifier : specifiers)
+        report.left_out.push_back({.specifier = std::move(specifier)});
+    return {std::make_shared<const tarvex_core::session::registry::PackageBuildReport>(
+        std::move(report))};
 }
 
 /// The `T` a section's message carries in `message`, wrapped in the section's `Wrapper`; none

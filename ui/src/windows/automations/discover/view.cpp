@@ -5,7 +5,9 @@
 #include "blocks/reading_style.hpp"
 #include "blocks/small_text.hpp"
 #include "markdown/view.hpp"
+#include "semver/version.hpp"
 #include "windows/automations/install/view.hpp"
+#include "windows/automations/package_page/running.hpp"
 #include "windows/automations/package_settings/view.hpp"
 
 #include <fmt/format.h>
@@ -52,6 +54,19 @@ facts_line(const State& state, const std::string& owner, const std::optional<std
         if (!part.color) part.color = tone;
     }
     return element::rich_text<automations::Message>(std::move(spans)).size(size);
+}
+
+// A search answered before an update may name an older version than the one installed since.
+std::optional<std::string> newest_known_version(const State& state, const std::string& owner,
+                                                const std::string& name,
+                                                const std::optional<std::string>& listed) {
+    const auto installed =
+        package_page::installed_version(state, fmt::format("tarvex://{}/{}", owner, name));
+    if (!installed) return listed;
+    if (!listed) return installed->version;
+    const auto newer = tarvex_platform::semver::parse(installed->version);
+    const auto older = tarvex_platform::semver::parse(*listed);
+    return newer && older && *newer > *older ? installed->version : *listed;
 }
 
 Element scope_row(const State& state) {
@@ -174,9 +189,10 @@ Element opened_view(const State& state, const OpenedPackage& opened) {
                     .align_y(element::Alignment::Center));
     column.push(element::text(name).size(kDetailTitleSize));
     column.push(facts_line(state, detail.package.owner_nickname.value_or("you"),
-                           detail.latest_version, static_cast<std::uint64_t>(detail.install_count),
-                           detail.avg_rating, static_cast<std::uint64_t>(detail.rating_count),
-                           kLabelSize, look.muted));
+                           newest_known_version(state, opened.owner, name, detail.latest_version),
+                           static_cast<std::uint64_t>(detail.install_count), detail.avg_rating,
+                           static_cast<std::uint64_t>(detail.rating_count), kLabelSize,
+                           look.muted));
     if (!detail.package.description.empty()) {
         column.push(body_text(detail.package.description, look.text));
     }
@@ -237,12 +253,14 @@ Element package_card(const State& state, const PackageSearchResult& result) {
                       .spacing(8)
                       .align_y(element::Alignment::Center);
     }
-    auto text =
-        element::column<automations::Message>(
-            {title, body_text(result.description, look.muted, kLabelSize),
-             facts_line(state, result.owner_nickname, result.latest_version, result.install_count,
-                        result.avg_rating, result.rating_count, kFactsSize, look.faint)})
-            .spacing(3);
+    auto text = element::column<automations::Message>(
+                    {title, body_text(result.description, look.muted, kLabelSize),
+                     facts_line(state, result.owner_nickname,
+                                newest_known_version(state, result.owner_nickname, result.name,
+                                                     result.latest_version),
+                                result.install_count, result.avg_rating, result.rating_count,
+                                kFactsSize, look.faint)})
+                    .spacing(3);
     return element::container<automations::Message>(
                element::row<automations::Message>({text, element::horizontal_space(), buttons})
                    .spacing(10)

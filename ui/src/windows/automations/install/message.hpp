@@ -10,7 +10,8 @@
 #include <variant>
 #include <vector>
 
-// Installing a registry package: its plan, the consent dialog, and the one lock change.
+// Installing a registry package: its plan, the consent dialog, the fetch of what it installs
+// and the one lock change.
 
 namespace tarvex_ui::windows::automations {
 
@@ -33,11 +34,21 @@ struct CancelInstall {};
 struct InstallWithConsent {
     bool enable = true;
 };
+/// A package of the install could not be fetched from the registry: nothing was written.
+struct InstallFetchFailed {
+    std::string name;
+    tarvex_cloud::cloud_api::CloudError error;
+};
+/// The lock could not be written.
+struct InstallWriteFailed {
+    std::string text;
+};
+using InstallFailure = std::variant<InstallFetchFailed, InstallWriteFailed>;
 /// The lock change of an install: the lock's entries after it, or why it was not made.
 struct PackageInstalled {
     std::string specifier;
     bool enable = true;
-    std::expected<std::vector<tarvex_records::script_packages::LockedPackage>, std::string> lock;
+    std::expected<std::vector<tarvex_records::script_packages::LockedPackage>, InstallFailure> lock;
 };
 
 namespace install {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "cloud_api/cloud_api_client.hpp"
+#include "packages/client/install_fetch.hpp"
 #include "packages/client/local_manifests.hpp"
 #include "task/task.hpp"
 #include "windows/automations/message.hpp"
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,9 +39,12 @@ plan_install_task(const tarvex_cloud::cloud_api::CloudApiClient& client, std::ui
                   std::optional<std::filesystem::path> home, std::string server,
                   std::vector<std::string> local_packages);
 
-/// Writes the package, the required packages it brings and every consent in one lock change;
-/// answers `PackageInstalled`.
-[[nodiscard]] Task write_install(std::optional<std::filesystem::path> home, std::string server,
+/// Fetches the package and the required packages it brings, at the versions the consent
+/// showed, into the package cache; then writes them and every consent in one lock change, each
+/// with the version and integrity fetched. Nothing is written when a fetch fails. Answers
+/// `PackageInstalled`.
+[[nodiscard]] Task write_install(const tarvex_cloud::cloud_api::CloudApiClient& client,
+                                 std::optional<std::filesystem::path> home, std::string server,
                                  InstallPreview preview, bool enable);
 
 /// The lock after installing `preview`: the package (enabled as chosen, consenting to the
@@ -47,5 +52,13 @@ plan_install_task(const tarvex_cloud::cloud_api::CloudApiClient& client, std::ui
 /// installed for a requirement; a pinned one pinned to the planned version).
 void apply_install(tarvex_records::script_packages::SharedPackageLock& lock,
                    const InstallPreview& preview, bool enable);
+
+/// The registry packages an install brings, by specifier, at the version each was fetched.
+using FetchedVersions = std::map<std::string, tarvex_cloud::packages::client::FetchedPackage>;
+
+/// Records in the lock the version and integrity each of `fetched` was fetched at, so a
+/// session finds them in the cache when the registry does not answer.
+void record_fetched(tarvex_records::script_packages::SharedPackageLock& lock,
+                    const FetchedVersions& fetched);
 
 } // namespace tarvex_ui::windows::automations::install

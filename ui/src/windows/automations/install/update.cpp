@@ -1,5 +1,6 @@
 #include "windows/automations/install/update.hpp"
 
+#include "variant/overloaded.hpp"
 #include "windows/automations/install/tasks.hpp"
 #include "windows/automations/package_settings/update.hpp"
 
@@ -9,6 +10,30 @@ namespace tarvex_ui::windows::automations::install {
 namespace {
 
 using tarvex_cloud::cloud_api::cloud_error_text;
+
+// The registry's own words stay when it answered; the HTTP library's account of a request
+// that got no answer (the task logged it) means nothing to a player.
+std::string fetch_failure_text(const InstallFetchFailed& failed) {
+    using tarvex_cloud::cloud_api::CloudError;
+    const auto* network = failed.error.as<CloudError::Network>();
+    if (network && !network->text.starts_with("HTTP ")) {
+        return fmt::format("Couldn't install {}: the package registry didn't answer. Nothing was "
+                           "installed \u2014 try again in a moment.",
+                           failed.name);
+    }
+    return fmt::format("Couldn't install {}: {}. Nothing was installed.", failed.name,
+                       cloud_error_text(failed.error));
+}
+
+std::string install_failure_text(const InstallFailure& failure) {
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [](const InstallFetchFailed& failed) { return fetch_failure_text(failed); },
+            [](const InstallWriteFailed& failed) {
+                return fmt::format("Failed to install: {}", failed.text);
+            }},
+        failure);
+}
 
 Update start_install(State& state, std::string owner, std::string name) {
     if (!state.cloud.client || owner.empty()) return {};
@@ -59,9 +84,11 @@ Update handle(State& state, CancelInstall) {
 Update handle(State& state, InstallWithConsent confirm) {
     InstallState& install = state.install;
     if (!install.consent || install_blocked(*install.consent) || install.writing) return {};
+    if (!state.cloud.client) return {};
     install.writing = true;
     install.consent_error.reset();
-    return {.task = write_install(state.home, state.server_name, *install.consent, confirm.enable),
+    return {.task = write_install(*state.cloud.client, state.home, state.server_name,
+                                  *install.consent, confirm.enable),
             .request = std::nullopt};
 }
 
@@ -69,7 +96,7 @@ Update handle(State& state, PackageInstalled installed) {
     InstallState& install = state.install;
     install.writing = false;
     if (!installed.lock) {
-        install.consent_error = fmt::format("Failed to install: {}", installed.lock.error());
+        install.consent_error = install_failure_text(installed.lock.error());
         return {};
     }
     state.installed_packages = std::move(*installed.lock);
@@ -91,7 +118,7 @@ Update handle(State& state, PackageInstalled installed) {
 } // namespace
 
 bool install_blocked(const InstallPreview& preview) {
-    return preview.version_conflict || preview.min_version_problem || preview.permission_problem;
+    return !std::holds_alternative<tarvex_cloud::packages::client::Planned>(preview.outcome);
 }
 
 Update install_update(State& state, Message message) {

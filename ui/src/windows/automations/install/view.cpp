@@ -1,6 +1,7 @@
 #include "windows/automations/install/view.hpp"
 
 #include "script_packages/package_params.hpp"
+#include "variant/overloaded.hpp"
 #include "windows/automations/install/permission_lines.hpp"
 #include "windows/automations/install/update.hpp"
 #include "windows/automations/manifest/view.hpp"
@@ -11,6 +12,7 @@ namespace tarvex_ui::windows::automations::install {
 namespace {
 
 using M = automations::Message;
+namespace plan = tarvex_cloud::packages::client;
 constexpr double kTitleSize = 16;
 constexpr double kHeadingSize = 13;
 constexpr double kSmallSize = 12;
@@ -195,6 +197,25 @@ element::Button<M> dialog_button(std::string label, std::string id,
         .style(std::move(style));
 }
 
+std::optional<Element> blocking_view(const State& state, const plan::PlanOutcome& outcome) {
+    return std::visit(
+        tarvex_platform::variant::Overloaded{
+            [](const plan::Planned&) -> std::optional<Element> { return std::nullopt; },
+            [&](const plan::VersionConflict& conflict) -> std::optional<Element> {
+                return blocking_card(
+                    state, "Can't install \u2014 required-package version conflict", conflict.text);
+            },
+            [&](const plan::MinClientVersion& too_new) -> std::optional<Element> {
+                return blocking_card(state, "Can't install \u2014 needs a newer tarvex",
+                                     too_new.text + ".");
+            },
+            [&](const plan::PermissionRefused& refused) -> std::optional<Element> {
+                return blocking_card(
+                    state, "Can't install \u2014 a permission no sandbox can check", refused.text);
+            }},
+        outcome);
+}
+
 } // namespace
 
 Element
@@ -235,18 +256,7 @@ Element install_consent_body(const State& state, const InstallPreview& preview) 
         }
         column.push(notes);
     }
-    if (preview.version_conflict) {
-        column.push(blocking_card(state, "Can't install \u2014 required-package version conflict",
-                                  *preview.version_conflict));
-    }
-    if (preview.min_version_problem) {
-        column.push(blocking_card(state, "Can't install \u2014 needs a newer tarvex",
-                                  *preview.min_version_problem + "."));
-    }
-    if (preview.permission_problem) {
-        column.push(blocking_card(state, "Can't install \u2014 a permission no sandbox can check",
-                                  *preview.permission_problem));
-    }
+    if (auto blocked = blocking_view(state, preview.outcome)) column.push(std::move(*blocked));
     return element::container<M>(column).width(element::fill).padding(16).style(look.card);
 }
 
@@ -256,6 +266,11 @@ Element install_consent_actions(const State& state, const InstallPreview& previe
     if (state.install.consent_error) {
         column.push(body_text(*state.install.consent_error, look.theme.danger, kSmallSize)
                         .id("automations-install-error"));
+    }
+    if (state.install.writing) {
+        column.push(body_text(fmt::format("Fetching {} from the registry\u2026", preview.name),
+                              look.muted, kSmallSize)
+                        .id("automations-install-progress"));
     }
     const bool can_install = !install_blocked(preview) && !state.install.writing;
     auto disabled = dialog_button("Install, don't enable", "automations-install-disabled",

@@ -11,6 +11,7 @@
 #include "windows/automations/install/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_page/parts.hpp"
+#include "windows/automations/package_page/running.hpp"
 #include "windows/automations/package_page/tasks.hpp"
 #include "windows/automations/package_settings/view.hpp"
 #include "windows/automations/sidebar/rows.hpp"
@@ -136,6 +137,15 @@ std::optional<std::string> caption_text(const State& state, std::string_view spe
     return std::nullopt;
 }
 
+// The session's last build left the package out: the page says so, and why, where it opens.
+Element not_running_card(const State& state, const std::string& reason) {
+    const blocks::BlockLook& look = state.look->blocks;
+    return card(look, element::column<M>(
+                          {body_text("Not running", look.theme.danger, 14),
+                           body_text(reason, look.text, 13).id("automations-package-not-running")})
+                          .spacing(4));
+}
+
 std::string install_count(std::int64_t count) { return fmt::format("{}", count); }
 
 Element numbers_row(const State& state, const script_packages::LockedPackage& entry,
@@ -145,8 +155,13 @@ Element numbers_row(const State& state, const script_packages::LockedPackage& en
     if (info) {
         row.push(title_with_caption(look, info->resolved.owner_nickname, "Author"));
     }
-    if (entry.last_resolved_version) {
-        row.push(title_with_caption(look, "v" + *entry.last_resolved_version, "Loaded"));
+    // Every installed package's page names its version, and says whether the session runs it.
+    if (const auto version = installed_version(state, entry.specifier)) {
+        row.push(title_with_caption(look, "v" + version->version,
+                                    version->source == VersionSource::Running ? "Running"
+                                                                              : "Installed"));
+    } else {
+        row.push(title_with_caption(look, "\u2014", "Version"));
     }
     // Under a host the package runs as the host's requirement: its own updates are not shown.
     if (const auto& held = state.updates.held_back;
@@ -516,6 +531,9 @@ Element package_detail_view(const State& state, std::string_view specifier) {
     if (const std::optional<std::string> caption = caption_text(state, specifier)) {
         column.push(
             card(look, body_text(*caption, look.text, 13).id("automations-package-caption")));
+    }
+    if (const std::optional<std::string> reason = not_running_reason(state, specifier)) {
+        column.push(not_running_card(state, *reason));
     }
     if (!host) {
         if (auto held = updates::held_back_card(state, specifier)) column.push(std::move(*held));

@@ -480,8 +480,9 @@ Update finish_install(State& state, const std::string& specifier, bool enable) {
                : fmt::format("Installed {} \u2014 review it, then enable it to run.", name);
     if (std::exchange(packages.secret_fell_back, false)) text += fmt::format(" {}", kFellBack);
     Task status = show_status(state, std::move(text));
-    if (enable) return reloading_sessions(state, std::move(status));
-    return {.task = std::move(status), .request = std::nullopt};
+    if (!enable) return {.task = std::move(status), .request = std::nullopt};
+    state.starting_package = specifier;
+    return reloading_sessions(state, std::move(status));
 }
 
 Update package_settings_update(State& state, Message message) {

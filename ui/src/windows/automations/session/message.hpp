@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/registry/package_build_report.hpp"
 #include "session/runtime/catalogue/catalogue_notice.hpp"
 
 #include <cstdint>
@@ -20,9 +21,9 @@ struct SessionSnapshot {
     /// When it arrived, in milliseconds since 1970 UTC: the page tells a sample's age from it.
     std::uint64_t received_at_ms = 0;
 };
-/// The specifiers of the enabled packages the session's last script build did not load.
-struct PackagesLeftOut {
-    std::shared_ptr<const std::vector<std::string>> specifiers;
+/// What the session's last script build loaded and left out of the enabled packages.
+struct PackagesBuilt {
+    std::shared_ptr<const tarvex_core::session::registry::PackageBuildReport> report;
 };
 struct ToggleParamNode {
     std::string key;
@@ -35,7 +36,7 @@ struct InspectorLookedUp {
 };
 
 namespace session {
-using Message = std::variant<RuntimeAutomations, SessionSnapshot, PackagesLeftOut, ToggleParamNode,
+using Message = std::variant<RuntimeAutomations, SessionSnapshot, PackagesBuilt, ToggleParamNode,
                              Inspect, InspectorLookedUp>;
 } // namespace session
 

@@ -1,6 +1,13 @@
 #include "windows/automations/session/update.hpp"
 
+#include "windows/automations/package_index/requirement_index.hpp"
+#include "windows/automations/package_page/running.hpp"
+#include "windows/automations/steps.hpp"
 #include "windows/automations/tasks.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
 
 namespace tarvex_ui::windows::automations::session {
 namespace {
@@ -28,12 +35,22 @@ Update handle(State& state, SessionSnapshot snapshot) {
     return {};
 }
 
-Update handle(State& state, PackagesLeftOut left_out) {
+Update handle(State& state, PackagesBuilt built) {
     state.packages_left_out.clear();
-    if (left_out.specifiers) {
-        state.packages_left_out.insert(left_out.specifiers->begin(), left_out.specifiers->end());
-    }
-    return {};
+    state.package_build = std::move(built.report);
+    if (!state.package_build) return {};
+    for (const auto& package : state.package_build->left_out)
+        state.packages_left_out.insert(package.specifier);
+    // The install's toast said it was enabled; this build tells whether it runs.
+    const std::optional<std::string> started = std::exchange(state.starting_package, std::nullopt);
+    if (!started) return {};
+    const std::optional<std::string> reason = package_page::not_running_reason(state, *started);
+    if (!reason) return {};
+    return {.task = show_status(state,
+                                fmt::format("{} is installed but not running: {}",
+                                            package_index::last_path_segment(*started), *reason),
+                                StatusTone::Failed),
+            .request = std::nullopt};
 }
 
 Update handle(State& state, ToggleParamNode toggle) {

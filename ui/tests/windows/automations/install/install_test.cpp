@@ -1,22 +1,27 @@
 #include "element/inspect.hpp"
+#include "script_packages/package_cache.hpp"
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/install/tasks.hpp"
 #include "windows/automations/install/update.hpp"
 #include "windows/automations/install/view.hpp"
 #include "windows/automations/package_settings/package_window_fixture.hpp"
+#include "windows/automations/view.hpp"
 #include "windows/automations/window_driver.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace tarvex_ui::windows::automations {
 namespace {
 
 namespace element = tarvex_toolkit::element;
 namespace script_packages = tarvex_records::script_packages;
+using namespace std::chrono_literals;
 using script_packages::LockedPackage;
 using script_packages::PinnedVersion;
 using ::testing::Contains;
@@ -97,13 +102,93 @@ TEST_F(InstallTest, AFailedWriteKeepsTheDialogAndTheLockAsTheyWere) {
     EXPECT_FALSE(state.install.consent);
 }
 
+TEST_F(InstallTest, ARegistryThatStopsAnsweringFailsTheInstallBeforeAnythingIsWritten) {
+    State state = open_window();
+    // A registry that reads and never answers fails a request after a second, not a minute.
+    auto impatient = tarvex_cloud::cloud_api::cloud_api_client_new(
+        server_.url(""), tarvex_cloud::cloud_api::CredentialSlot{std::nullopt});
+    impatient.http = tarvex_cloud::cloud_api::build_http_client({.stall_timeout = 1s});
+    state.cloud.client = std::make_shared<const tarvex_cloud::cloud_api::CloudApiClient>(impatient);
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    ASSERT_TRUE(state.install.consent);
+
+    registry_.stop_answering();
+    auto requests = drive(state, Install{InstallWithConsent{true}});
+    EXPECT_TRUE(requests.empty()) << "no session reloads for an install that did not happen";
+    ASSERT_TRUE(state.install.consent);
+    EXPECT_EQ(state.install.consent_error,
+              "Couldn't install app: the package registry didn't answer. Nothing was installed "
+              "\u2014 try again in a moment.");
+    EXPECT_FALSE(state.status.text);
+    EXPECT_FALSE(std::filesystem::exists(lock_file()));
+
+    registry_.stop_answering(false);
+    requests = drive(state, Install{InstallWithConsent{true}});
+    EXPECT_EQ(state.status.text, "Installed and enabled app.");
+    ASSERT_EQ(requests.size(), 1U);
+    // What the session will run is in the cache and the lock before it reloads.
+    const auto written = lock();
+    ASSERT_EQ(written.size(), 2U);
+    const std::filesystem::path cache = script_packages::package_cache_dir(home_.path());
+    for (const auto& [entry, owner, name, version] :
+         {std::tuple{written[0], "ann", "app", "1.0.0"}, {written[1], "bo", "lib", "1.2.0"}}) {
+        SCOPED_TRACE(entry.specifier);
+        EXPECT_EQ(entry.last_resolved_version, version);
+        const auto cached = script_packages::read_cached_resolution(cache, owner, name, version);
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(entry.integrity, cached->integrity);
+        for (const auto& module : cached->modules)
+            EXPECT_TRUE(script_packages::package_blob_read_verified(
+                cache, script_packages::package_blob_key(module.content_hash).value_or("")));
+    }
+}
+
+TEST_F(InstallTest, AnEnabledPackageTheSessionThenLeavesOutIsToldAsNotRunningAndWhy) {
+    using tarvex_core::session::registry::PackageBuildReport;
+    const auto built = [](PackageBuildReport report) {
+        return Session{
+            PackagesBuilt{std::make_shared<const PackageBuildReport>(std::move(report))}};
+    };
+    State state = open_window();
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    (void)drive(state, Install{InstallWithConsent{true}});
+    ASSERT_EQ(state.status.text, "Installed and enabled app.");
+
+    (void)drive(state, built({.left_out = {{"tarvex://ann/app",
+                                            "[package] app failed to load \u2014 Uncaught "
+                                            "SyntaxError: Unexpected identifier 'oops' at "
+                                            "tarvex://ann/app/index.js:2:6"}},
+                              .running = {{"tarvex://bo/lib", "1.2.0"}}}));
+    EXPECT_EQ(state.status.text,
+              "app is installed but not running: app failed to load \u2014 Uncaught SyntaxError: "
+              "Unexpected identifier 'oops' at tarvex://ann/app/index.js:2:6");
+    const auto window = automations_window_view(state, {});
+    const auto toast = element::find_by_id(window, "automations-toast");
+    std::vector<std::string> shown;
+    for (const auto& row : toast.children())
+        for (const auto& part : row.children())
+            shown.push_back(part.text());
+    EXPECT_THAT(shown, Contains("\u2715")) << "a failure, not a tick";
+
+    // Only the build after the install speaks up; a later one changes the page, not the toast.
+    const auto serial = state.status.serial;
+    (void)drive(state, built({.left_out = {{"tarvex://ann/app", "[package] app failed"}}}));
+    EXPECT_EQ(state.status.serial, serial);
+    // An install the session then runs keeps its toast.
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    (void)drive(state, Install{InstallWithConsent{true}});
+    (void)drive(state, built({.running = {{"tarvex://ann/app", "1.0.0"}}}));
+    EXPECT_EQ(state.status.text, "Installed and enabled app.");
+}
+
 TEST_F(InstallTest, ABlockedPlanOffersNoInstallAndAStalePlanIsDropped) {
     registry_.publish("ann", "needy",
                       {.version = "1.0.0", .required_packages = {"tarvex://bo/lib@^5"}});
     State state = open_window();
     (void)drive(state, Install{InstallCloudPackage{"ann", "needy"}});
     ASSERT_TRUE(state.install.consent);
-    ASSERT_TRUE(state.install.consent->version_conflict);
+    ASSERT_TRUE(std::holds_alternative<tarvex_cloud::packages::client::VersionConflict>(
+        state.install.consent->outcome));
     const auto view = install::install_consent_view(state, *state.install.consent);
     EXPECT_FALSE(element::find_by_id(view, "automations-install-enabled").message());
     EXPECT_FALSE(element::find_by_id(view, "automations-install-disabled").message());

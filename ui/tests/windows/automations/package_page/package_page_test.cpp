@@ -7,6 +7,7 @@
 #include "looks/window_looks.hpp"
 #include "reconcile/reconciler.hpp"
 #include "script_packages/package_lock.hpp"
+#include "windows/automations/discover/view.hpp"
 #include "windows/automations/package_page/tasks.hpp"
 #include "windows/automations/package_page/view.hpp"
 #include "windows/automations/package_settings/package_window_fixture.hpp"
@@ -207,6 +208,43 @@ protected:
     tarvex_testing::maps::AccountService accounts_{server_};
 };
 
+TEST_F(PackagePageTest, EveryPageSaysWhichVersionRunsAndOneLeftOutSaysWhy) {
+    using tarvex_core::session::registry::PackageBuildReport;
+    State state = opened(ref("tools"));
+    const auto shown = [&](std::string_view specifier) {
+        (void)drive(state, Navigate{OpenInstalledPackage{std::string(specifier)}});
+        return all_texts(page(state));
+    };
+    // Before the session tells: the version the lock recorded, or that none is known yet.
+    EXPECT_THAT(shown(ref("tools")), ::testing::IsSupersetOf({"v1.0.0", "INSTALLED"}));
+    EXPECT_THAT(shown(ref("plain")), ::testing::IsSupersetOf({"\u2014", "VERSION"}));
+
+    const std::string syntax = "Uncaught SyntaxError: Unexpected identifier 'oops' at "
+                               "tarvex://ann/tools/index.js:2:6";
+    (void)drive(state,
+                Session{PackagesBuilt{std::make_shared<const PackageBuildReport>(PackageBuildReport{
+                    .left_out = {{ref("tools"), "[package] tools failed to load \u2014 " + syntax}},
+                    .running = {{ref("plain"), "0.2.0"}, {ref("kit"), "1.2.5"}}})}});
+    auto texts = shown(ref("tools"));
+    EXPECT_THAT(texts, Contains("Not running"));
+    EXPECT_THAT(texts, Contains("tools failed to load \u2014 " + syntax));
+    EXPECT_THAT(texts, ::testing::IsSupersetOf({"v1.0.0", "INSTALLED"}));
+    // A package it runs names the version it runs, newer than the lock's or not.
+    texts = shown(ref("plain"));
+    EXPECT_THAT(texts, ::testing::IsSupersetOf({"v0.2.0", "RUNNING"}));
+    EXPECT_THAT(texts, Not(Contains("Not running")));
+
+    // A search answered before that update still lists 0.1.0: the card tells the newer.
+    state.discover.results = {
+        {.package_id = {}, .owner_nickname = "ann", .name = "plain", .latest_version = "0.1.0"},
+        {.package_id = {}, .owner_nickname = "ann", .name = "tools", .latest_version = "1.1.0"}};
+    const auto facts = all_texts(discover::discover_view(state));
+    EXPECT_THAT(facts, Contains(HasSubstr("ann \u00b7 v0.2.0 \u00b7")));
+    EXPECT_THAT(facts, Contains(HasSubstr("ann \u00b7 v1.1.0 \u00b7")))
+        << "the listed one is newer";
+    EXPECT_THAT(facts, Not(Contains(HasSubstr("v0.1.0"))));
+}
+
 TEST_F(PackagePageTest, ShowsTheRegistrysNumbersReadmeAndEachModulesSource) {
     State state = opened(ref("tools"));
     ASSERT_TRUE(state.package_page.info);
@@ -219,7 +257,7 @@ TEST_F(PackagePageTest, ShowsTheRegistrysNumbersReadmeAndEachModulesSource) {
         EXPECT_EQ(built.entries.size(), 1U);
     }
     auto texts = all_texts(page(state));
-    for (const char* shown : {"tools", "ann", "AUTHOR", "v1.0.0", "LOADED", "Auto", "UPDATE",
+    for (const char* shown : {"tools", "ann", "AUTHOR", "v1.0.0", "INSTALLED", "Auto", "UPDATE",
                               "unrated", "RATING", "1234567", "INSTALLS", "Handy tools", "Rate"}) {
         EXPECT_THAT(texts, Contains(shown));
     }
@@ -318,8 +356,7 @@ TEST_F(PackagePageTest, ATamperedModuleSaysWhyItCannotBeShownUntilItIsFetchedAga
     (void)drive(state, PackageSettings{TogglePackageEnabled{ref("tools")}});
     ASSERT_EQ(first_dot(state, page(state)), blocks::StatusKind::Ok);
     const auto left_out = [&](std::vector<std::string> specifiers) {
-        (void)drive(state, Session{PackagesLeftOut{std::make_shared<const std::vector<std::string>>(
-                               std::move(specifiers))}});
+        (void)drive(state, Session{testing::left_out_build(std::move(specifiers))});
     };
     left_out({ref("tools")});
     EXPECT_EQ(first_dot(state, page(state)), blocks::StatusKind::Error);
