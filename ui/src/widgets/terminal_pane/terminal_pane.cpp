@@ -174,6 +174,18 @@ std::uint64_t kept_place(std::uint64_t at, std::uint64_t from, std::uint64_t gue
     return from + lines - 1 - std::min(below_top, lines - 1);
 }
 
+/// Moves `shown`'s anchor, with its lines, where it lies in the section from line `from`
+/// (from the bottom) that was estimated at `guessed` lines and took `lines`.
+void move_anchor(ShownLines& shown, std::uint64_t from, std::uint64_t guessed,
+                 std::uint64_t lines) {
+    std::uint64_t* anchor = shown.anchor;
+    if (!anchor || shown.from_top || *anchor < from || *anchor >= from + guessed) return;
+    const std::uint64_t moved = kept_place(*anchor, from, guessed, lines);
+    shown.skip = moved >= *anchor ? shown.skip + (moved - *anchor)
+                                  : shown.skip - std::min(shown.skip, *anchor - moved);
+    *anchor = moved;
+}
+
 /// Row layouts for one layout pass, taking over the previous pass's paragraphs of rows that
 /// did not change. Rows move up as output arrives, so earlier layouts are found by their span
 /// list, not their index.
@@ -219,15 +231,7 @@ public:
                 RowPart part = take_part(index, entry, section);
                 lines = std::max<std::uint64_t>(part.paragraph->line_count(), 1);
                 entry.lines[section] = lines;
-                std::uint64_t* anchor = shown.anchor;
-                if (estimated && anchor && !shown.from_top && *anchor >= passed &&
-                    *anchor < passed + guessed) {
-                    const std::uint64_t moved = kept_place(*anchor, passed, guessed, lines);
-                    shown.skip = moved >= *anchor
-                                     ? shown.skip + (moved - *anchor)
-                                     : shown.skip - std::min(shown.skip, *anchor - moved);
-                    *anchor = moved;
-                }
+                if (estimated) move_anchor(shown, passed, guessed, lines);
                 part.first_line = shown.from_top ? passed : passed + lines;
                 row.parts.push_back(std::move(part));
             }
