@@ -191,10 +191,31 @@ BENCHMARK(bm_terminal_paint_long_line)
     ->Arg(kColoured)
     ->Unit(benchmark::kMillisecond);
 
+/// Frames timed for the first frame of a newly arrived line; the mean of them is reported.
+constexpr int kFirstFrames = 5;
+
 // The same frame with the 1 MiB row new, as each time more of a line without an end arrives:
-// the open row is dropped and shown again, so it is laid out afresh.
+// the open row is dropped and shown again. The loop shows the same line again, whose span list
+// and layout the pane kept, so its mean is mostly cheap frames; `first_frame_ms` is the mean
+// frame of a line the pane has not seen (a copy), laid out afresh, as each arriving piece is.
 void bm_terminal_paint_long_line_arriving(benchmark::State& state) {
     PaintFixture fixture;
+    tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::Append, 0, long_line(state)});
+    fixture.paint();
+    double first_frames = 0;
+    for (int turn = 0; turn < kFirstFrames; ++turn) {
+        const auto copy = std::make_shared<const session::StyledLine>(*long_line(state));
+        const auto start = std::chrono::steady_clock::now();
+        tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::DropOpenLine, 0, nullptr});
+        tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::Append, 0, copy});
+        fixture.widget.set_program(fixture.program());
+        fixture.paint();
+        first_frames +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+    }
+    state.counters["first_frame_ms"] = first_frames / kFirstFrames;
+    tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::DropOpenLine, 0, nullptr});
     tb::apply_buffer_update(*fixture.buffer, {BufferUpdateKind::Append, 0, long_line(state)});
     fixture.paint();
     for (auto _ : state) {

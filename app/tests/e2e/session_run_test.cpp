@@ -341,7 +341,7 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         const auto view_rows = [&] {
             const auto& back = split_state().scrollback;
             return static_cast<std::uint64_t>(split_state().scrollback_bounds.height /
-                                              back.rows.front().paragraph->line_height());
+                                              back.rows.front().line_height);
         };
         std::optional<std::uint64_t> long_row;
         std::uint64_t previous = 0;
@@ -380,8 +380,7 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         const auto& dragged = split_state();
         ASSERT_TRUE(dragged.split) << "the thumb did not move";
         ASSERT_EQ(static_cast<std::uint64_t>(dragged.anchor), *long_row);
-        const auto lines =
-            static_cast<double>(dragged.scrollback.rows.front().paragraph->line_count());
+        const auto lines = static_cast<double>(dragged.scrollback.rows.front().line_count);
         EXPECT_GT(static_cast<double>(dragged.anchor_lines_below), lines / 5);
         EXPECT_LT(static_cast<double>(dragged.anchor_lines_below), lines * 4 / 5);
 

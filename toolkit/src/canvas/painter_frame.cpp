@@ -193,14 +193,6 @@ QRgb pixel_scaled(QRgb pixel, std::uint32_t factor) {
     return even | odd;
 }
 
-/// `source` painted over `target`, both premultiplied.
-QRgb pixel_over(QRgb target, QRgb source) {
-    const std::uint32_t alpha = qAlpha(source);
-    if (alpha == 0) return target;
-    if (alpha == 255) return source;
-    return source + pixel_scaled(target, 255 - alpha);
-}
-
 /// `shade` (premultiplied) painted over `count` pixels from `row`. Without a branch per pixel:
 /// a line's run is one shade.
 void shade_run_over(QRgb* row, int count, QRgb shade) {
@@ -211,6 +203,29 @@ void shade_run_over(QRgb* row, int count, QRgb shade) {
     }
     for (int i = 0; i < count; ++i)
         row[i] = shade + pixel_scaled(row[i], keep);
+}
+
+constexpr std::uintptr_t kCacheLine = 64;
+
+/// Asks for `count` pixels from `pixel` to be fetched, to be written: a stamp's or a vertical
+/// line's next row lies an image row on, on a page of its own, which nothing fetches ahead by
+/// itself, so each row would wait for memory.
+void fetch_for_writing(const QRgb* pixel, int count) {
+    const auto first = reinterpret_cast<std::uintptr_t>(pixel) & ~(kCacheLine - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(pixel + count);
+    for (std::uintptr_t line = first; line < end; line += kCacheLine)
+        __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+}
+
+/// `count` pixels of `source` painted over `target`'s, both premultiplied: a transparent
+/// source pixel leaves its target unread.
+void blend_over(QRgb* target, const QRgb* source, int count) {
+    for (int x = 0; x < count; ++x) {
+        const QRgb pixel = source[x];
+        const std::uint32_t alpha = qAlpha(pixel);
+        if (alpha == 0) continue;
+        target[x] = alpha == 255 ? pixel : pixel + pixel_scaled(target[x], 255 - alpha);
+    }
 }
 
 /// One-pixel solid lines along an axis, as the painter's anti-aliased hairline would cover
@@ -261,15 +276,20 @@ public:
                     shade_run_over(target.at(x0, y), x1 - x0, shade);
                 continue;
             }
-            // The two columns of a vertical line, a row at a time.
+            // The two columns of a vertical line, a row at a time: each pixel's shade and what
+            // it keeps of the pixel under it, worked out once.
             const bool first = x0 == piece.x0 && piece.coverage > 0;
             const bool second = x1 == piece.x0 + 2 && piece.next_coverage > 0;
             const QRgb shade = shades[piece.coverage];
             const QRgb next = shades[piece.next_coverage];
+            const std::uint32_t keep = 255 - qAlpha(shade);
+            const std::uint32_t next_keep = 255 - qAlpha(next);
+            for (int y = y0; y < y1; ++y)
+                fetch_for_writing(target.at(piece.x0, y), 2);
             for (int y = y0; y < y1; ++y) {
                 QRgb* pixel = target.at(piece.x0, y);
-                if (first) shade_run_over(pixel, 1, shade);
-                if (second) shade_run_over(pixel + 1, 1, next);
+                if (first) pixel[0] = shade + pixel_scaled(pixel[0], keep);
+                if (second) pixel[1] = next + pixel_scaled(pixel[1], next_keep);
             }
         }
     }
@@ -587,16 +607,47 @@ void PainterFrame::blend_stamps(detail::StampCache::Sheet& sheet,
                                 const PaintPixels& target_pixels) {
     const QRect& clip = target_pixels.clip;
     const int clip_right = clip.left() + clip.width();
-    for (const auto& [corner, phase] : placed) {
+    const int clip_bottom = clip.top() + clip.height();
+    // The target pixels of a stamp's rows, clipped, asked for a stamp ahead: the image was
+    // just cleared, and each of the rows lies on a page of its own.
+    const auto fetch_stamp = [&](const std::pair<QPoint, int>& stamp) {
+        const auto& [corner, phase] = stamp;
+        const auto& rows = stamp_rows(sheet, phase);
+        const int y0 = std::max(corner.y(), clip.top());
+        const int y1 = std::min(corner.y() + static_cast<int>(rows.size()), clip_bottom);
+        for (int y = y0; y < y1; ++y) {
+            const auto& row = rows[static_cast<std::size_t>(y - corner.y())];
+            const int from = std::max(row.begin, clip.left() - corner.x());
+            const int to = std::min(row.end, clip_right - corner.x());
+            if (from < to) fetch_for_writing(target_pixels.at(corner.x() + from, y), to - from);
+        }
+    };
+    if (!placed.empty()) fetch_stamp(placed.front());
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const auto& [corner, phase] = placed[k];
+        if (k + 1 < placed.size()) fetch_stamp(placed[k + 1]);
         const QImage& image = stamp_phase(sheet, phase);
         const auto& rows = stamp_rows(sheet, phase);
         const auto* bits = reinterpret_cast<const QRgb*>(image.constBits());
         const auto stride = static_cast<std::size_t>(image.bytesPerLine() / 4);
         const int y0 = std::max(corner.y(), clip.top());
-        const int y1 = std::min(corner.y() + image.height(), clip.top() + clip.height());
+        const int y1 = std::min(corner.y() + image.height(), clip_bottom);
+        // Most stamps lie wholly inside: their rows need no cutting.
+        const bool whole_rows =
+            corner.x() >= clip.left() && corner.x() + image.width() <= clip_right;
         for (int y = y0; y < y1; ++y) {
             const auto& row = rows[static_cast<std::size_t>(y - corner.y())];
             const QRgb* source = bits + static_cast<std::size_t>(y - corner.y()) * stride;
+            if (whole_rows) {
+                // The target pixel under image column 0.
+                QRgb* target = target_pixels.at(corner.x(), y);
+                blend_over(target + row.begin, source + row.begin, row.opaque_begin - row.begin);
+                std::copy(source + row.opaque_begin, source + row.opaque_end,
+                          target + row.opaque_begin);
+                blend_over(target + row.opaque_end, source + row.opaque_end,
+                           row.end - row.opaque_end);
+                continue;
+            }
             // Image columns `from` to `to`, clipped, blended or (opaque) copied.
             const auto put = [&](int from, int to, bool opaque) {
                 from = std::max(from, clip.left() - corner.x());
@@ -607,8 +658,7 @@ void PainterFrame::blend_stamps(detail::StampCache::Sheet& sheet,
                     std::copy(source + from, source + to, target);
                     return;
                 }
-                for (int x = from; x < to; ++x, ++target)
-                    *target = pixel_over(*target, source[x]);
+                blend_over(target, source + from, to - from);
             };
             put(row.begin, row.opaque_begin, false);
             put(row.opaque_begin, row.opaque_end, true);

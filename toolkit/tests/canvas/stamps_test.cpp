@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace tarvex_toolkit::canvas {
@@ -136,6 +137,52 @@ TEST(CanvasStamps, PaintedStraightOntoTheImageAsThePainterWouldDrawThem) {
     const QImage straight = render(draw_large_stamps, 40, 1);
     EXPECT_LE(largest_difference(straight, render(draw_large_stamps, 40, 1, halves())), 2);
     EXPECT_NE(largest_difference(straight, render([](Frame&) {}, 40, 1)), 0);
+}
+
+// A stamp wholly inside is painted a row at a time without cutting; one that a clip cuts, a
+// run at a time within it. Both give the very same pixels, whatever the phase, the clip's side
+// or the stamp's alpha: opaque, translucent, and a ring whose hole shows what is under it.
+TEST(CanvasStamps, PaintedWholeExactlyAsWhenAClipCutsThem) {
+    const Stamp opaque{.path =
+                           Path::rounded_rectangle({-0.3F, -0.3F, 0.6F, 0.6F}, Radius::all(0.1F)),
+                       .fill = Color{0.42F, 0.55F, 0.69F, 1},
+                       .outline = Stroke{.paint = Color{0, 0, 0, 0.3F}, .width = 2}};
+    const Stamp translucent{.path = Path::circle({0, 0}, 0.35F),
+                            .fill = Color{1, 0.8F, 0.2F, 0.45F}};
+    const Stamp ring{.path = Path::circle({0, 0}, 0.3F),
+                     .fill = Color{0, 0, 0, 0},
+                     .outline = Stroke{.paint = Color{0.9F, 0.3F, 0.3F, 1}, .width = 3}};
+    // Every quarter-pixel phase, spread over the canvas, overlapping their neighbours.
+    std::vector<Point> at;
+    for (int i = 0; i < 64; ++i) {
+        at.push_back({0.3F + static_cast<float>(i % 8) * 0.58F + static_cast<float>(i % 4) / 160,
+                      0.3F + static_cast<float>(i / 8) * 0.45F + static_cast<float>(i / 16) / 160});
+    }
+    // Edges on whole pixels at this scale, so the cut stamps are painted straight too.
+    constexpr float kScale = 40;
+    const Rectangle cut{0.5F, 0.625F, 3.375F, 2.125F};
+    const QRect inside(20, 25, 135, 85);
+    const auto draw = [&](std::optional<Rectangle> clip) {
+        return [&, clip](Frame& frame) {
+            if (clip) frame.push_clip(*clip);
+            for (const Stamp* stamp : {&opaque, &translucent, &ring})
+                frame.draw_stamps(*stamp, at);
+            if (clip) frame.pop_clip();
+        };
+    };
+    const QImage whole = render(draw(std::nullopt), kScale, 1);
+    const QImage clipped = render(draw(cut), kScale, 1);
+    const QImage blank = render([](Frame&) {}, kScale, 1);
+    int differing = 0;
+    int painted = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            differing += whole.pixel(x, y) != clipped.pixel(x, y);
+            painted += whole.pixel(x, y) != blank.pixel(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(painted, inside.width() * inside.height() / 2);
 }
 
 TEST(CanvasStamps, StraightPaintingKeepsToTheRegionBeingPainted) {

@@ -74,8 +74,7 @@ std::uint64_t row_lines(const SplitPaneInput& input, SplitState& state, std::uin
     const terminal_pane::TerminalPaneState& back = state.scrollback;
     if (state.split && !back.rows.empty() && index <= back.bottom_index &&
         back.bottom_index - index < back.rows.size()) {
-        const auto& paragraph = back.rows[back.bottom_index - index].paragraph;
-        return std::max<std::uint64_t>(paragraph ? paragraph->line_count() : 1, 1);
+        return std::max<std::uint64_t>(back.rows[back.bottom_index - index].line_count, 1);
     }
     return terminal_pane::terminal_pane_row_lines(live_view(input), state.live, state.spans,
                                                   view_width(state), index);
@@ -144,7 +143,7 @@ bool holds_every_row(const tb::TerminalBuffer& buffer, const terminal_pane::Term
     if (live.rows.size() < buffer.rows.size()) return false;
     float used = 0;
     for (const terminal_pane::RowLayout& row : live.rows)
-        used += row.paragraph->height();
+        used += row.height();
     return used <= height;
 }
 
@@ -196,9 +195,7 @@ void count_laid_out_rows(SplitState& state) {
         for (std::size_t i = 0; i < view.rows.size() && i <= view.bottom_index; ++i) {
             const std::uint64_t index = view.bottom_index - i;
             if (index < e.first || index - e.first >= e.lines.size()) continue;
-            const auto& paragraph = view.rows[i].paragraph;
-            const std::uint64_t lines =
-                std::max<std::uint64_t>(paragraph ? paragraph->line_count() : 1, 1);
+            const std::uint64_t lines = std::max<std::uint64_t>(view.rows[i].line_count, 1);
             std::uint64_t& counted = e.lines[index - e.first];
             e.sum = e.sum - counted + lines;
             counted = lines;
@@ -352,12 +349,13 @@ void share_long_rows(const tb::TerminalBuffer& buffer, const terminal_pane::Term
     for (std::size_t i = 0; i < from.rows.size() && i <= from.bottom_index; ++i) {
         const terminal_pane::RowLayout& row = from.rows[i];
         const tb::TerminalRow* kept = tb::find_row(buffer, from.bottom_index - i);
-        if (!row.paragraph || !kept || !kept->line ||
+        if (row.parts.empty() || !kept || !kept->line ||
             kept->line->text.size() < terminal_pane::kLongRowBytes) {
             continue;
         }
         const auto same = [&](const terminal_pane::RowLayout& held) {
-            return held.paragraph == row.paragraph;
+            return !held.parts.empty() &&
+                   held.parts.front().paragraph == row.parts.front().paragraph;
         };
         if (std::none_of(to.rows.begin(), to.rows.end(), same) &&
             std::none_of(to.spare.begin(), to.spare.end(), same)) {
@@ -377,6 +375,8 @@ void lay_out_split(const SplitPaneInput& input, SplitState& state, float width) 
     terminal_pane::terminal_pane_layout(scrollback_view(input, state), state.scrollback,
                                         state.spans, {width, back_height});
     const terminal_pane::TerminalPaneState& back = state.scrollback;
+    // A section laid out afresh may have moved the anchor's line with its text.
+    state.anchor_lines_below = back.anchor_lines_below;
     if (back.from_top) {
         const Position lowest = back.overhang < 0 ? Position{buffer.total, 0}
                                                   : Position{back.bottom_index, back.lines_below};

@@ -1,6 +1,9 @@
 #include "widgets/terminal_pane/row_spans.hpp"
 
+#include "terminal_text/utf8_text.hpp"
+
 #include <algorithm>
+#include <cassert>
 #include <variant>
 #include <vector>
 
@@ -46,24 +49,55 @@ bool built_from(const RowSpans::Entry& entry, const SharedLine& line) {
     return !entry.line.owner_before(line) && !line.owner_before(entry.line);
 }
 
+/// Whether a view holds one of `entry`'s lists.
+bool is_held(const RowSpans::Entry& entry) {
+    return std::ranges::any_of(entry.spans,
+                               [](const SpanList& spans) { return spans.use_count() > 1; });
+}
+
 } // namespace
 
-SpanList line_spans(const session::StyledLine& line, const ResolveColor& resolve) {
+SpanList line_spans(const session::StyledLine& line, const ResolveColor& resolve,
+                    std::uint64_t from, std::uint64_t to) {
+    const std::uint64_t size = line.text.size();
+    to = std::min(to, size);
+    from = std::min(from, to);
     auto spans = std::make_shared<std::vector<element::Span>>();
-    spans->reserve(line.spans.size() + line.links.size());
+    if (from == 0 && to == size) spans->reserve(line.spans.size() + line.links.size());
+    // Runs are in text order: those that end before the range are passed by a search, so a
+    // section of a long row costs its own runs.
+    const auto first =
+        std::partition_point(line.spans.begin(), line.spans.end(),
+                             [from](const session::StyleSpan& run) { return run.end <= from; });
     // Runs are expected to cover the text; any byte they leave out is still shown, in the
     // default colours, so offsets into the pieces stay offsets into the text.
-    const std::uint64_t size = line.text.size();
-    std::uint64_t covered = 0;
-    for (const session::StyleSpan& run : line.spans) {
-        const std::uint64_t start = std::clamp(run.start, covered, size);
-        const std::uint64_t end = std::clamp(run.end, start, size);
+    std::uint64_t covered = from;
+    for (auto run = first; run != line.spans.end() && covered < to; ++run) {
+        const std::uint64_t start = std::clamp(run->start, covered, to);
+        const std::uint64_t end = std::clamp(run->end, start, to);
         if (covered < start) append_pieces(*spans, line, covered, start, {}, resolve);
-        if (start < end) append_pieces(*spans, line, start, end, run.style, resolve);
+        if (start < end) append_pieces(*spans, line, start, end, run->style, resolve);
         covered = end;
     }
-    if (covered < size || spans->empty()) append_pieces(*spans, line, covered, size, {}, resolve);
+    if (covered < to || spans->empty()) append_pieces(*spans, line, covered, to, {}, resolve);
     return spans;
+}
+
+std::vector<std::uint64_t> row_sections(std::string_view text) {
+    // How far back from a section's end a space is looked for.
+    constexpr std::size_t kSpaceSought = 256;
+    std::vector<std::uint64_t> bounds{0};
+    for (std::uint64_t start = 0;
+         text.size() >= kLongRowBytes && text.size() - start > kSectionBytes;) {
+        const std::uint64_t limit = start + kSectionBytes;
+        const std::size_t space = text.substr(limit - kSpaceSought, kSpaceSought).rfind(' ');
+        start = space == std::string_view::npos
+                    ? tarvex_records::terminal_text::floor_char_boundary(text, limit)
+                    : limit - kSpaceSought + space + 1;
+        bounds.push_back(start);
+    }
+    bounds.push_back(text.size());
+    return bounds;
 }
 
 element::Span terminal_span_entry(std::string_view piece,
@@ -91,12 +125,14 @@ void row_spans_refresh(RowSpans& cache, std::uint64_t generation) {
     cache.generation = generation;
 }
 
-const SpanList& row_spans_of(RowSpans& cache, const tb::TerminalBuffer& buffer,
-                             std::uint64_t row_index, const ResolveColor& resolve) {
+RowSpans::Entry& row_spans_entry(RowSpans& cache, const tb::TerminalBuffer& buffer,
+                                 std::uint64_t row_index) {
     const tb::TerminalRow& row = *tb::find_row(buffer, row_index);
     RowSpans::Entry& entry = cache.rows[row_index];
-    if (entry.spans && built_from(entry, row.line)) return entry.spans;
-    entry = {.line = row.line, .spans = line_spans(*row.line, resolve), .build = ++cache.builds};
+    if (!entry.bounds.empty() && built_from(entry, row.line)) return entry;
+    entry = {.line = row.line, .bounds = row_sections(row.line->text), .build = ++cache.builds};
+    entry.spans.resize(entry.bounds.size() - 1);
+    entry.lines.assign(entry.bounds.size() - 1, 0);
     cache.built.emplace_back(row_index, entry.build);
     // A list still held elsewhere frees nothing when dropped: it waits its turn again. Rows
     // gone from the buffer go whether held or not.
@@ -107,7 +143,7 @@ const SpanList& row_spans_of(RowSpans& cache, const tb::TerminalBuffer& buffer,
         const auto found = cache.rows.find(index);
         // Built again since: a later turn stands for it.
         if (found == cache.rows.end() || found->second.build != build) continue;
-        const bool in_use = index == row_index || found->second.spans.use_count() > 1;
+        const bool in_use = index == row_index || is_held(found->second);
         if (index >= oldest && in_use) {
             cache.built.emplace_back(index, build);
             ++held;
@@ -115,19 +151,40 @@ const SpanList& row_spans_of(RowSpans& cache, const tb::TerminalBuffer& buffer,
         }
         cache.rows.erase(found);
     }
-    return entry.spans;
+    return entry;
 }
 
-const SpanList* built_row_spans(const RowSpans& cache, const tb::TerminalBuffer& buffer,
-                                std::uint64_t row_index) {
+const SpanList& row_spans_of(RowSpans& cache, const tb::TerminalBuffer& buffer,
+                             std::uint64_t row_index, const ResolveColor& resolve,
+                             std::size_t section) {
+    RowSpans::Entry& entry = row_spans_entry(cache, buffer, row_index);
+    assert(section < entry.spans.size());
+    SpanList& spans = entry.spans[section];
+    if (spans) return spans;
+    // Paging through a long row keeps the lists of the sections the views hold, not of every
+    // section passed on the way.
+    for (SpanList& other : entry.spans) {
+        if (other.use_count() == 1) other = nullptr;
+    }
+    spans = line_spans(*tb::find_row(buffer, row_index)->line, resolve, entry.bounds[section],
+                       entry.bounds[section + 1]);
+    return spans;
+}
+
+const RowSpans::Entry* built_row_entry(const RowSpans& cache, const tb::TerminalBuffer& buffer,
+                                       std::uint64_t row_index) {
     const tb::TerminalRow* row = tb::find_row(buffer, row_index);
     if (!row) return nullptr;
     const auto found = cache.rows.find(row_index);
-    if (found == cache.rows.end() || !found->second.spans ||
-        !built_from(found->second, row->line)) {
-        return nullptr;
-    }
-    return &found->second.spans;
+    if (found == cache.rows.end() || !built_from(found->second, row->line)) return nullptr;
+    return &found->second;
+}
+
+const SpanList* built_row_spans(const RowSpans& cache, const tb::TerminalBuffer& buffer,
+                                std::uint64_t row_index, std::size_t section) {
+    const RowSpans::Entry* entry = built_row_entry(cache, buffer, row_index);
+    if (!entry || section >= entry->spans.size() || !entry->spans[section]) return nullptr;
+    return &entry->spans[section];
 }
 
 } // namespace tarvex_ui::widgets::terminal_pane

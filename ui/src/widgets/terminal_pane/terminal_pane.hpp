@@ -31,25 +31,45 @@ struct TerminalLinkClick {
     bool operator==(const TerminalLinkClick&) const = default;
 };
 
-/// One laid-out row of a pane.
-struct RowLayout {
-    /// Byte range of the selection within this row; the end is the largest value when the
-    /// selection goes on past the row.
+/// One laid-out part of a row: the whole of a short row, or one section of a long one.
+struct RowPart {
+    /// The section of the row it is, and where its text starts in the row's.
+    std::size_t section = 0;
+    std::uint64_t byte_start = 0;
+    /// The row's display line it starts on.
+    std::uint64_t first_line = 0;
+    /// Byte range of the selection within this part; the end is the largest value when the
+    /// selection goes on past the part.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> selected{};
     /// Indices into the spans the paragraph was built from that lie inside the selection.
     std::vector<std::size_t> selected_spans{};
     SpanList base_spans{};
-    /// The base spans cut at the selection; only for a row with a partial selection.
+    /// The base spans cut at the selection; only for a part with a partial selection.
     SpanList split_spans{};
     std::shared_ptr<TerminalParagraph> paragraph{};
     std::uint64_t generation = 0;
     float width = 0;
 };
 
-/// A row at least this long costs about a millisecond to lay out.
-inline constexpr std::size_t kLongRowBytes = 64 * 1024;
-/// How many long rows out of view a pane keeps laid out.
+/// One laid-out row of a pane.
+struct RowLayout {
+    /// The parts laid out, in text order: the whole of a short row; of a long row, the
+    /// sections that show, and the others not.
+    std::vector<RowPart> parts{};
+    /// Display lines of the whole row; a long row's sections not laid out at this width yet
+    /// count as estimated.
+    std::uint64_t line_count = 1;
+    /// The row's index in the buffer, and the length of its text.
+    std::uint64_t index = 0;
+    std::uint64_t text_bytes = 0;
+    float line_height = 1;
+
+    float height() const { return static_cast<float>(line_count) * line_height; }
+};
+
+/// How many long rows out of view a pane keeps laid out, and of each how many sections.
 inline constexpr std::size_t kSpareRows = 4;
+inline constexpr std::size_t kSpareSections = 4;
 
 /// What a pane keeps between frames: the last layout and the pointer and key state.
 struct TerminalPaneState {
@@ -65,6 +85,10 @@ struct TerminalPaneState {
     std::uint64_t bottom_index = 0;
     /// Display lines of the bottom row under the pane's bottom edge, wholly or in part.
     std::uint64_t lines_below = 0;
+    /// A scrolled view's `lines_below` as asked, moved with its text where the section of a
+    /// long row holding that line was laid out for the first time and took other than its
+    /// estimated lines.
+    std::uint64_t anchor_lines_below = 0;
     /// A scrolled view that reached the oldest row with room to spare shows the oldest rows
     /// from its top instead, going on past its anchor until it is full.
     bool from_top = false;

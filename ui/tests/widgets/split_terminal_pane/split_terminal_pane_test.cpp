@@ -17,6 +17,7 @@
 #include <any>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -181,7 +182,7 @@ std::shared_ptr<tb::TerminalBuffer> rows_and_a_tall_row() {
 // after another, goes through every line of the tall row in order, then on to the rows above.
 TEST_F(SplitTerminalPaneTest, WheelAndPagesReachEveryDisplayRowOfARowTallerThanThePane) {
     use(rows_and_a_tall_row());
-    const std::uint64_t lines = state_.live.rows.front().paragraph->line_count();
+    const std::uint64_t lines = state_.live.rows.front().line_count;
     ASSERT_GT(lines, 60u);
     const auto bottom_line = [&] {
         split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
@@ -245,9 +246,9 @@ TEST_F(SplitTerminalPaneTest, TheThumbFollowsDisplayRows) {
 // The visual line of `view`'s bottom row drawn at `y` in a view `height` tall.
 std::size_t bottom_row_line_at(const terminal_pane::TerminalPaneState& view, float height,
                                float y) {
-    const terminal_pane::TerminalParagraph& paragraph = *view.rows.front().paragraph;
-    const float top = height + view.overhang - paragraph.height();
-    return static_cast<std::size_t>((y - top) / paragraph.line_height());
+    const terminal_pane::RowLayout& row = view.rows.front();
+    const float top = height + view.overhang - row.height();
+    return static_cast<std::size_t>((y - top) / row.line_height);
 }
 
 // Scrolled back into a row taller than the pane, a drag over what shows copies that text: the
@@ -291,8 +292,10 @@ TEST_F(SplitTerminalPaneTest, CopyingInsideARowTallerThanThePaneGivesTheTextShow
                                                           c.to.y - state_.live_bounds.y)
                                      : bottom_row_line_at(state_.scrollback, back_height, c.to.y);
         ASSERT_LT(first, last);
+        // Shorter than a section: one paragraph holds the whole row.
+        ASSERT_EQ(state_.scrollback.rows.front().parts.size(), 1u);
         const terminal_pane::TerminalParagraph& paragraph =
-            *state_.scrollback.rows.front().paragraph;
+            *state_.scrollback.rows.front().parts.front().paragraph;
         std::string shown;
         for (std::size_t line = first; line <= last; ++line) {
             for (const auto& piece : paragraph.line_pieces(line))
@@ -777,7 +780,7 @@ TEST_F(SplitTerminalPaneTest, TheThumbAndTheTrackScrollThroughARowTallerThanTheP
         picture = pane.picture();
         EXPECT_TRUE(pane.state().split);
         EXPECT_EQ(pane.state().anchor, kTallRow);
-        const std::uint64_t lines = pane.state().scrollback.rows.front().paragraph->line_count();
+        const std::uint64_t lines = pane.state().scrollback.rows.front().line_count;
         EXPECT_GT(pane.state().anchor_lines_below, lines / 4);
         EXPECT_LT(pane.state().anchor_lines_below, lines * 3 / 4);
         EXPECT_FALSE(has_red(picture, 0, 200));
@@ -831,31 +834,95 @@ TEST_F(SplitTerminalPaneTest, TheThumbAndTheTrackScrollThroughARowTallerThanTheP
     }
 }
 
-// A long row in both views is wrapped once: the scrollback view and the live strip draw the same
-// layout of it, wherever the scroll position puts the scrollback view.
+// A long row in both views is laid out once: a section of it that the scrollback view and the
+// live strip both show is one layout, wherever the scroll position puts the scrollback view.
 TEST_F(SplitTerminalPaneTest, BothViewsDrawOneLayoutOfALongRowTheyShow) {
     use(short_rows_around_a_tall_one(100u << 10, true));
-    const auto layout_of = [](const terminal_pane::TerminalPaneState& view, std::uint64_t row) {
-        const std::size_t i = view.bottom_index - row;
-        return i < view.rows.size() ? view.rows[i].paragraph.get() : nullptr;
+    // The layouts `view` holds of row 4, by section.
+    const auto layouts_of = [](const terminal_pane::TerminalPaneState& view) {
+        std::map<std::size_t, const terminal_pane::TerminalParagraph*> layouts;
+        const std::size_t i = view.bottom_index - 4;
+        if (view.bottom_index < 4 || i >= view.rows.size()) return layouts;
+        for (const terminal_pane::RowPart& part : view.rows[i].parts)
+            layouts[part.section] = part.paragraph.get();
+        return layouts;
     };
-    for (const float notches : {30.0f, 500.0f}) {
-        SCOPED_TRACE(notches);
-        wheel(notches);
-        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
-        ASSERT_TRUE(state_.split);
-        ASSERT_EQ(state_.anchor, 4);
-        const terminal_pane::TerminalParagraph* back = layout_of(state_.scrollback, 4);
-        ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back, layout_of(state_.live, 4));
-    }
+    // How many sections both views show, each checked to be one layout.
+    const auto shared_sections = [&] {
+        const auto back = layouts_of(state_.scrollback);
+        const auto live = layouts_of(state_.live);
+        EXPECT_FALSE(back.empty());
+        EXPECT_FALSE(live.empty());
+        std::size_t shared = 0;
+        for (const auto& [section, layout] : back) {
+            const auto found = live.find(section);
+            if (found == live.end()) continue;
+            EXPECT_EQ(found->second, layout) << "section " << section;
+            ++shared;
+        }
+        return shared;
+    };
+    // A few lines back, both views show the row's last section.
+    wheel(2);
+    split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+    ASSERT_TRUE(state_.split);
+    ASSERT_EQ(state_.anchor, 4);
+    EXPECT_GE(shared_sections(), 1u);
+    wheel(500);
+    split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+    ASSERT_EQ(state_.anchor, 4);
+    shared_sections();
     // At the top the scrollback view shows the oldest rows, then the long row's first lines.
     wheel(100000);
     split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
     ASSERT_TRUE(state_.scrollback.from_top);
-    ASSERT_NE(layout_of(state_.scrollback, 1), nullptr);
-    ASSERT_NE(layout_of(state_.scrollback, 4), nullptr);
-    EXPECT_EQ(layout_of(state_.scrollback, 4), layout_of(state_.live, 4));
+    ASSERT_EQ(state_.scrollback.bottom_index, 4u);
+    EXPECT_EQ(layouts_of(state_.scrollback).begin()->first, 0u);
+    shared_sections();
+}
+
+// Back through a row of several sections a line a wheel notch: the line at the scrollback
+// view's bottom edge goes up one display line each notch, over every section's edge, up to the
+// row's first line.
+TEST_F(SplitTerminalPaneTest, WheelNotchesGoThroughEveryDisplayRowOfALongRowsSections) {
+    // More rows above than the view holds: its bottom edge can reach the long row's top.
+    auto buffer = numbered_rows(20);
+    std::string long_text;
+    while (long_text.size() < terminal_pane::kLongRowBytes + terminal_pane::kSectionBytes)
+        long_text += "word ";
+    tb::terminal_buffer_push(*buffer, testing::terminal_line(long_text));
+    tb::end_line(*buffer);
+    tb::terminal_buffer_push(*buffer, testing::terminal_line("after"));
+    tb::end_line(*buffer);
+    use(buffer);
+    const std::string& text = tb::find_row(*input_.buffer, 21)->line->text;
+    const auto columns = static_cast<std::uint64_t>((kBounds.width - kScrollbarWidth) /
+                                                    terminal_pane::measure_char_width(input_.look));
+    std::vector<std::uint64_t> starts; // of the long row's lines at the bottom edge, in turn
+    for (int notch = 0; notch < 5000; ++notch) {
+        wheel(1);
+        split_pane_layout(input_, state_, {kBounds.width, kBounds.height});
+        const float height = state_.scrollback_bounds.height;
+        const auto at =
+            terminal_pane::terminal_pane_hit_test(state_.scrollback, height, {0, height - 1});
+        ASSERT_TRUE(at.has_value());
+        if (at->row < 21) break;
+        if (at->row > 21) continue;
+        ASSERT_TRUE(starts.empty() || at->offset < starts.back()) << "notch " << notch;
+        // A display line back, no more: words of five letters fill each line but its last few
+        // columns, so two lines hold more than a line's width.
+        if (!starts.empty()) {
+            EXPECT_LE(starts.back() - at->offset, columns) << "notch " << notch;
+        }
+        starts.push_back(at->offset);
+    }
+    ASSERT_FALSE(starts.empty());
+    EXPECT_EQ(starts.back(), 0u);
+    // Each section starts a display line, and each was passed.
+    for (const std::uint64_t edge : terminal_pane::row_sections(text)) {
+        if (edge == text.size()) continue;
+        EXPECT_NE(std::ranges::find(starts, edge), starts.end()) << "section at " << edge;
+    }
 }
 
 } // namespace

@@ -44,10 +44,10 @@ std::string joined(const SpanList& spans) {
     return text;
 }
 
-TEST(LineSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
-    // Runs: "ab" red on default, "cdef" colour 2 on colour 4. Link over "bcd".
+/// `text` with runs "ab" red on default and "cdef" colour 2 on colour 4, and a link over "bcd".
+session::StyledLine two_runs_and_a_link(std::string text) {
     session::StyledLine made;
-    made.text = "abcdef";
+    made.text = std::move(text);
     made.spans = {{{tarvex_records::terminal_text::Color::Ansi{1},
                     tarvex_records::terminal_text::Color::DefaultBackground{}},
                    0,
@@ -59,6 +59,11 @@ TEST(LineSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
     made.links = {
         {session::LinkTarget::ServerCommand{tarvex_records::terminal_text::SharedText("look")}, 1,
          4}};
+    return made;
+}
+
+TEST(LineSpans, SplitsStyleRunsAtLinksAndTintsLinksWithoutBackground) {
+    const session::StyledLine made = two_runs_and_a_link("abcdef");
     const SpanList spans = line_spans(made, resolve);
     struct Piece {
         std::string text;
@@ -92,6 +97,81 @@ TEST(LineSpans, TextOutsideEveryRunIsStillShown) {
                    2,
                    4}};
     EXPECT_EQ(joined(line_spans(made, resolve)), "xxabyy");
+}
+
+// A section's pieces are the whole row's, cut at its edges: the same text, styles and links.
+TEST(LineSpans, ARangeGivesThePiecesOfItsBytesOnly) {
+    // "gh" lies outside every run.
+    const session::StyledLine made = two_runs_and_a_link("abcdefgh");
+    const SpanList whole = line_spans(made, resolve);
+    for (std::uint64_t from = 0; from <= made.text.size(); ++from) {
+        for (std::uint64_t to = from; to <= made.text.size(); ++to) {
+            SCOPED_TRACE(::testing::Message() << from << " to " << to);
+            const SpanList part = line_spans(made, resolve, from, to);
+            EXPECT_EQ(joined(part), made.text.substr(from, to - from));
+            // Each byte keeps the look it has in the whole row's pieces; an empty range is one
+            // empty piece, as an empty row is.
+            std::uint64_t at = from;
+            for (const element::Span& piece : *part) {
+                if (piece.text.empty()) continue;
+                std::uint64_t start = 0;
+                for (const element::Span& span : *whole) {
+                    if (at >= start && at < start + span.text.size()) {
+                        EXPECT_EQ(piece.color, span.color);
+                        EXPECT_EQ(piece.highlight, span.highlight);
+                        EXPECT_EQ(piece.underline, span.underline);
+                    }
+                    start += span.text.size();
+                }
+                at += piece.text.size();
+            }
+        }
+    }
+}
+
+TEST(RowSections, CutALongRowAfterASpaceNearEachSectionsEndOrAtACharacter) {
+    struct Case {
+        const char* name;
+        std::string text;
+        /// Where each section but the first starts is a character's start, and after a space.
+        bool after_spaces;
+    };
+    std::string words;
+    while (words.size() < kLongRowBytes + 3 * kSectionBytes / 2) {
+        words += "déjà vu ";
+    }
+    // Three-byte characters and no space: cut at a character's start.
+    std::string wide;
+    while (wide.size() < kLongRowBytes + 100) {
+        wide += "€";
+    }
+    const Case cases[] = {
+        {"a short row", "a short row", false},
+        {"just short of long", std::string(kLongRowBytes - 1, 'x'), false},
+        {"words", words, true},
+        {"no spaces", wide, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint64_t> bounds = row_sections(c.text);
+        ASSERT_GE(bounds.size(), 2u);
+        EXPECT_EQ(bounds.front(), 0u);
+        EXPECT_EQ(bounds.back(), c.text.size());
+        if (c.text.size() < kLongRowBytes) {
+            EXPECT_EQ(bounds.size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(bounds.size(), c.text.size() / kSectionBytes + 2);
+        for (std::size_t i = 1; i + 1 < bounds.size(); ++i) {
+            EXPECT_GT(bounds[i], bounds[i - 1]);
+            EXPECT_LE(bounds[i] - bounds[i - 1], kSectionBytes);
+            EXPECT_GT(bounds[i] - bounds[i - 1], kSectionBytes - 300);
+            EXPECT_NE(static_cast<unsigned char>(c.text[bounds[i]]) & 0xC0, 0x80);
+            if (c.after_spaces) {
+                EXPECT_EQ(c.text[bounds[i] - 1], ' ');
+            }
+        }
+    }
 }
 
 TEST(RowSpans, ARowKeepsItsListUntilItsLineOrTheLookChanges) {

@@ -161,7 +161,7 @@ TEST_F(TerminalPaneTest, WrapsAtTheLineLengthOrThePaneWidth) {
         spans_ = {};
         terminal_pane_layout(pane(), state_, spans_, {c.pane_columns * char_width_, 200});
         ASSERT_EQ(state_.rows.size(), 1u);
-        EXPECT_EQ(state_.rows[0].paragraph->line_count(), c.lines);
+        EXPECT_EQ(state_.rows[0].line_count, c.lines);
     }
 }
 
@@ -294,12 +294,12 @@ TEST_F(TerminalPaneTest, KeepsTheLayoutOfARowWhoseSelectionChanges) {
         {{Selection::None{}}, 0, 0},
     };
     lay_out();
-    const TerminalParagraph* kept = state_.rows[0].paragraph.get();
+    const TerminalParagraph* kept = state_.rows[0].parts.front().paragraph.get();
     for (const auto& step : steps) {
         SCOPED_TRACE(step.first * 100 + step.end);
         selection_ = step.selection;
         lay_out();
-        EXPECT_EQ(state_.rows[0].paragraph.get(), kept);
+        EXPECT_EQ(state_.rows[0].parts.front().paragraph.get(), kept);
         const std::vector<Rectangle> boxes = selection_boxes();
         if (step.first == step.end) {
             EXPECT_TRUE(boxes.empty());
@@ -333,16 +333,98 @@ TEST_F(TerminalPaneTest, ScrollingBackToALongRowTakesItsEarlierLayout) {
     for (std::uint64_t row = 1; row <= kSpareRows + 1; ++row) {
         lay_out_at(row);
         ASSERT_EQ(state_.rows.size(), 1u);
-        first_layouts.push_back(state_.rows[0].paragraph);
+        first_layouts.push_back(state_.rows[0].parts.back().paragraph);
     }
     lay_out_at(buffer_->total);
     ASSERT_EQ(state_.rows.size(), 11u);
     EXPECT_TRUE(first_layouts[0].expired());
     for (std::uint64_t row = kSpareRows + 1; row >= 2; --row) {
         lay_out_at(row);
-        EXPECT_EQ(state_.rows[0].paragraph, first_layouts[row - 1].lock()) << "row " << row;
+        EXPECT_EQ(state_.rows[0].parts.back().paragraph, first_layouts[row - 1].lock())
+            << "row " << row;
     }
     EXPECT_LE(state_.spare.size(), kSpareRows);
+}
+
+// A long row is laid out and drawn a section at a time, only where it shows. In its middle,
+// each drawn piece is hit at the bytes it shows, and a drag over a section's edge selects and
+// highlights every line it passed, on both sides of the edge.
+TEST_F(TerminalPaneTest, HitsAndSelectsTheMiddleOfALongRowAcrossASectionsEdge) {
+    std::string text;
+    while (text.size() < 4 * kLongRowBytes) {
+        text += "déjà vu ";
+    }
+    const std::vector<std::uint64_t> sections = row_sections(text);
+    ASSERT_GT(sections.size(), 10u);
+    buffer_ = testing::terminal_rows({testing::terminal_line(text)});
+    TerminalPane view = pane();
+    view.scrolled = true;
+    view.anchor = 1;
+    // First into the middle, anywhere; then with the bottom edge five lines under the top of
+    // the section shown lowest.
+    view.lines_below = terminal_pane_row_lines(view, state_, spans_, kBounds.width, 1) / 2;
+    terminal_pane_layout(view, state_, spans_, {kBounds.width, kBounds.height});
+    ASSERT_EQ(state_.rows.size(), 1u);
+    const RowLayout& row = state_.rows.front();
+    ASSERT_FALSE(row.parts.empty());
+    const RowPart lowest = row.parts.back();
+    ASSERT_GT(lowest.section, 0u);
+    view.lines_below = row.line_count - lowest.first_line - 5;
+    terminal_pane_layout(view, state_, spans_, {kBounds.width, kBounds.height});
+    ASSERT_EQ(state_.rows.size(), 1u);
+    // Laid out where it shows: the sections either side of the edge, and not the others.
+    const std::vector<RowPart>& parts = state_.rows.front().parts;
+    ASSERT_GE(parts.size(), 2u);
+    EXPECT_LE(parts.size(), 4u);
+    EXPECT_EQ(built_row_spans(spans_, *buffer_, 1, 0), nullptr);
+    EXPECT_EQ(built_row_spans(spans_, *buffer_, 1, sections.size() - 2), nullptr);
+    const std::uint64_t edge = sections[lowest.section];
+
+    canvas::RecordingFrame frame({kBounds.width, kBounds.height});
+    terminal_pane_draw(view, state_, frame, kBounds, kBounds);
+    std::vector<std::pair<std::uint64_t, float>> lines; // (offset hit, top) of each line shown
+    for (const auto& [piece, corner] : testing::drawn_texts(frame)) {
+        if (corner.y < 0 || corner.y >= kBounds.height) continue;
+        const auto hit = terminal_pane_hit_test(state_, kBounds.height,
+                                                {corner.x + 0.3f * char_width_, corner.y + 2});
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->row, 1u);
+        EXPECT_EQ(text.substr(hit->offset, piece.size()), piece) << "at " << corner.y;
+        lines.emplace_back(hit->offset, corner.y);
+    }
+    ASSERT_GE(lines.size(), 8u);
+    std::sort(lines.begin(), lines.end());
+    ASSERT_LT(lines.front().first, edge);
+    ASSERT_GE(lines.back().first, edge);
+    // The line starting at the edge starts a display line of its own.
+    EXPECT_TRUE(std::ranges::any_of(lines, [&](const auto& line) { return line.first == edge; }));
+
+    // Pressed at the second line shown, released on the last but one.
+    const float top = lines[1].second;
+    const float bottom = lines[lines.size() - 2].second;
+    send(canvas::ButtonPressed{canvas::MouseButton::Left}, at(2, top));
+    send(canvas::CursorMoved{at(3, bottom)}, at(3, bottom));
+    send(canvas::ButtonReleased{canvas::MouseButton::Left}, at(3, bottom));
+    const std::uint64_t from = terminal_pane_hit_test(state_, kBounds.height, at(2, top))->offset;
+    const std::uint64_t to = terminal_pane_hit_test(state_, kBounds.height, at(3, bottom))->offset;
+    ASSERT_LT(from, edge);
+    ASSERT_GT(to, edge);
+    EXPECT_EQ(tb::collect_terminal_rows(*buffer_, selection_), text.substr(from, to - from));
+    terminal_pane_layout(view, state_, spans_, {kBounds.width, kBounds.height});
+    canvas::RecordingFrame selected({kBounds.width, kBounds.height});
+    terminal_pane_draw(view, state_, selected, kBounds, kBounds);
+    std::vector<float> highlighted;
+    for (const auto& command : selected.commands()) {
+        const auto* fill = std::get_if<canvas::RecordingFrame::Fill>(&command);
+        if (!fill || std::get<element::Color>(fill->paint) != look_.selection) continue;
+        highlighted.push_back(std::get<canvas::Path::Rect>(fill->path.segments().front()).bounds.y);
+    }
+    std::sort(highlighted.begin(), highlighted.end());
+    highlighted.erase(std::unique(highlighted.begin(), highlighted.end()), highlighted.end());
+    EXPECT_EQ(highlighted.size(), lines.size() - 2);
+    ASSERT_FALSE(highlighted.empty());
+    EXPECT_EQ(highlighted.front(), std::min(top, bottom));
+    EXPECT_EQ(highlighted.back(), std::max(top, bottom));
 }
 
 TEST_F(TerminalPaneTest, DrawsTheSelectionOverTheSelectedTextAndUnderlinesLinks) {
@@ -376,11 +458,11 @@ TEST_F(TerminalPaneTest, DrawsTheSelectionOverTheSelectedTextAndUnderlinesLinks)
 TEST_F(TerminalPaneTest, KeepsParagraphsOfUnchangedRowsAsOutputArrives) {
     buffer_ = testing::terminal_rows({testing::terminal_line("old")});
     lay_out();
-    const TerminalParagraph* kept = state_.rows[0].paragraph.get();
+    const TerminalParagraph* kept = state_.rows[0].parts.front().paragraph.get();
     tb::terminal_buffer_push(*buffer_, testing::terminal_line("new"));
     lay_out();
     ASSERT_EQ(state_.rows.size(), 2u);
-    EXPECT_EQ(state_.rows[1].paragraph.get(), kept);
+    EXPECT_EQ(state_.rows[1].parts.front().paragraph.get(), kept);
 }
 
 } // namespace
