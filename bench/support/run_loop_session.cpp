@@ -2,6 +2,7 @@
 
 #include "channel/bounded.hpp"
 #include "channel/unbounded.hpp"
+#include "session/connection/connection_event.hpp"
 #include "session/runtime/run_loop.hpp"
 
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 #include "channel/oneshot.hpp"
 #include "channel/unbounded.hpp"
 #include "logging/log.hpp"
+#include "session/connection/connection_event.hpp"
 #include "session/connection/limits.hpp"
 #include "session/connection/raw_log.hpp"
 #include "session/connection/telnet.hpp"

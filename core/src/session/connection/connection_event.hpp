@@ -1,20 +1,13 @@
 #pragma once
 
+#include "session/connection/connection_event_sender.hpp"
+#include "session/connection/connection_generation.hpp"
 #include "session/connection/protocol_event.hpp"
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <variant>
 
 namespace tarvex_core::session::connection {
-
-/// Which connection of a session an event comes from. Every `connection_spawn` starts a new
-/// generation, so the runtime can drop what a replaced connection still reports.
-struct ConnectionGeneration {
-    std::uint64_t value = 0;
-    auto operator<=>(const ConnectionGeneration&) const = default;
-};
 
 /// A notice for the user, shown in the main pane in the echo colour.
 struct Echo {
@@ -39,11 +32,5 @@ struct ConnectionEvent {
     ConnectionGeneration generation;
     ConnectionAction action;
 };
-
-/// Hands an event to the session runtime, typically by a send on its runtime channel; false
-/// when the runtime no longer receives (its channel is closed). Copies are further senders of
-/// the same channel, and dropping the last one is what a runtime channel sees as "closed".
-/// Called on the session's runtime thread.
-using ConnectionEventSender = std::function<bool(ConnectionEvent)>;
 
 } // namespace tarvex_core::session::connection

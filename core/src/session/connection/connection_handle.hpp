@@ -3,7 +3,8 @@
 #include "channel/oneshot.hpp"
 #include "channel/unbounded.hpp"
 #include "error/error.hpp"
-#include "session/connection/connection_event.hpp"
+#include "session/connection/connection_event_sender.hpp"
+#include "session/connection/connection_generation.hpp"
 #include "session/connection/outbound_data.hpp"
 
 #include <boost/asio/any_io_executor.hpp>

@@ -1,5 +1,7 @@
 #include "session/runtime/output_buffer.hpp"
 
+#include "session/connection/connection_event.hpp"
+
 #include <algorithm>
 #include <memory>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/connection/connection_event.hpp"
+#include "session/connection/connection_generation.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/buffer_update.hpp"
 #include "session/runtime/line_routing.hpp"

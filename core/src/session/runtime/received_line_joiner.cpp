@@ -1,6 +1,8 @@
 #include "session/runtime/received_line_joiner.hpp"
 
+#include "session/connection/connection_event.hpp"
 #include "session/connection/limits.hpp"
+#include "session/connection/protocol_event.hpp"
 #include "text/utf8.hpp"
 
 #include <algorithm>

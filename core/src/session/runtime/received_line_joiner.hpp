@@ -1,6 +1,5 @@
 #pragma once
 
-#include "session/connection/protocol_event.hpp"
 #include "session/runtime/received_piece.hpp"
 #include "session/styled_line.hpp"
 

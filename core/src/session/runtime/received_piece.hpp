@@ -1,9 +1,18 @@
 #pragma once
 
-#include "session/connection/connection_event.hpp"
-#include "session/connection/protocol_event.hpp"
+#include "session/connection/received_line.hpp"
 
 #include <variant>
+
+namespace tarvex_core::session::connection {
+
+// Only named here: what looks into a report includes protocol_event.hpp and
+// connection_event.hpp, so a change to the protocol's events reaches only that code.
+struct ReceivedText;
+struct LineStartsOver;
+struct ServerWentQuiet;
+
+} // namespace tarvex_core::session::connection
 
 namespace tarvex_core::session::runtime {
 

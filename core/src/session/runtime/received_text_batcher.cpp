@@ -1,5 +1,7 @@
 #include "session/runtime/received_text_batcher.hpp"
 
+#include "session/runtime/received_chunk_text.hpp"
+
 #include <utility>
 
 namespace tarvex_core::session::runtime {

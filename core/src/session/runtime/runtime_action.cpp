@@ -1,5 +1,6 @@
 #include "session/runtime/runtime_action.hpp"
 
+#include "session/connection/connection_event.hpp"
 #include "variant/overloaded.hpp"
 
 #include <array>
@@ -77,17 +78,6 @@ constexpr std::array<std::string_view, 62> kActionNames = {
 };
 static_assert(kActionNames.size() == std::variant_size_v<RuntimeActionKinds>);
 
-// The shared record of `line` with what it points to, roughly; 0 for none.
-std::size_t shared_line_bytes(const SharedLine& line) {
-    // The shared record's count and the allocator's bookkeeping.
-    constexpr std::size_t kSharedRecordOverhead = 32;
-    if (!line) return 0;
-    const StyledLine& styled = *line;
-    return kSharedRecordOverhead + sizeof(StyledLine) + styled.text.capacity() +
-           styled.spans.capacity() * sizeof(StyleSpan) +
-           styled.links.capacity() * sizeof(LinkSpan) + (styled.raw ? styled.raw->capacity() : 0);
-}
-
 } // namespace
 
 RuntimeAction::RuntimeAction(const RuntimeAction& other) = default;
@@ -136,24 +126,6 @@ bool calls_into_scripts(const RuntimeAction& action) {
     return action_if<action::RunMatchCallback>(action) != nullptr ||
            action_if<action::CallScriptFunction>(action) != nullptr ||
            action_if<action::RunScriptCallback>(action) != nullptr;
-}
-
-std::size_t received_piece_bytes(const ReceivedPiece& piece) {
-    const SharedLine* line =
-        std::visit(Overloaded{
-                       [](const connection::ReceivedLine& received) { return &received.line; },
-                       [](const connection::PartialLine& partial) { return &partial.line; },
-                       [](const connection::EndPartialLine&) {
-                           return static_cast<const SharedLine*>(nullptr);
-                       },
-                   },
-                   piece);
-    return sizeof(ReceivedPiece) + (line ? shared_line_bytes(*line) : 0);
-}
-
-std::size_t received_report_bytes(const ReceivedReport& report) {
-    const auto* text = std::get_if<connection::ReceivedText>(&report);
-    return sizeof(ReceivedReport) + (text ? shared_line_bytes(text->piece) : 0);
 }
 
 std::string_view runtime_action_name(const RuntimeAction& action) {

@@ -3,13 +3,12 @@
 #include "automations/callback_lease.hpp"
 #include "automations/creator.hpp"
 #include "server_config/automation_loading.hpp"
-#include "session/connection/connection_event.hpp"
-#include "session/connection/receive_budget.hpp"
+#include "session/connection/connection_generation.hpp"
+#include "session/connection/received_line.hpp"
 #include "session/line_operation.hpp"
 #include "session/runtime/boxed.hpp"
 #include "session/runtime/origin.hpp"
 #include "session/runtime/pane_registry.hpp"
-#include "session/runtime/received_piece.hpp"
 #include "session/styled_line.hpp"
 #include "settings/script_settings.hpp"
 #include "terminal_text/shared_text.hpp"
@@ -24,6 +23,14 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+namespace tarvex_core::session::connection {
+
+// What a connection reports is only named here, so its change reaches only the code that
+// makes or reads those reports.
+struct ConnectionEvent;
+
+} // namespace tarvex_core::session::connection
 
 namespace tarvex_core::session::runtime {
 
@@ -66,21 +73,9 @@ struct PaneTarget {
     bool operator==(const PaneTarget&) const = default;
 };
 
-/// The text one read of a connection brought, in order, and its share of the session's receive
-/// budget, given back piece by piece as it is processed.
-struct ReceivedChunkText {
-    /// As the connection reported it; joined into `pieces` when the runtime takes it up.
-    std::vector<ReceivedReport> reports;
-    std::vector<ReceivedPiece> pieces;
-    /// The read ended with them, so the output is flushed after them.
-    bool ends_chunk = false;
-    connection::ReceiveBudget::Hold hold;
-};
-
-/// What a piece holds of the session's memory, as the receive budget counts it.
-[[nodiscard]] std::size_t received_piece_bytes(const ReceivedPiece& piece);
-/// As `received_piece_bytes`, for a report of received text not yet joined.
-[[nodiscard]] std::size_t received_report_bytes(const ReceivedReport& report);
+/// What one read of a connection brought (`received_chunk_text.hpp`): only named here, since
+/// the actions hold it shared.
+struct ReceivedChunkText;
 
 namespace action {
 

@@ -2,6 +2,7 @@
 
 #include "channel/unbounded.hpp"
 #include "session/runtime/output_buffer.hpp"
+#include "session/runtime/received_chunk_text.hpp"
 #include "session/runtime/test_lines.hpp"
 
 #include <boost/asio/io_context.hpp>

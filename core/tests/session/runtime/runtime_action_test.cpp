@@ -1,5 +1,6 @@
 #include "session/runtime/runtime_action.hpp"
 
+#include "session/connection/connection_event.hpp"
 #include "session/runtime/dispatch_outcome.hpp"
 #include "session/runtime/session_event.hpp"
 

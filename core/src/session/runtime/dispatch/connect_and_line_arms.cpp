@@ -5,6 +5,7 @@
 #include "session/connection/limits.hpp"
 #include "session/connection/raw_log.hpp"
 #include "session/runtime/dispatch/dispatch_steps.hpp"
+#include "session/runtime/received_chunk_text.hpp"
 #include "session/runtime/received_text_batcher.hpp"
 #include "session/runtime/runtime_output.hpp"
 #include "settings/settings.hpp"

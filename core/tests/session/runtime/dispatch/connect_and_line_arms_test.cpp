@@ -1,8 +1,10 @@
 #include "session/runtime/dispatch/connect_and_line_arms.hpp"
 
+#include "session/connection/connection_event.hpp"
 #include "session/connection/limits.hpp"
 #include "session/runtime/automation/automation_registry.hpp"
 #include "session/runtime/dispatch/arms_fixture.hpp"
+#include "session/runtime/received_chunk_text.hpp"
 #include "session/runtime/runtime_thread_fixture.hpp"
 #include "testing/mud_server.hpp"
 
