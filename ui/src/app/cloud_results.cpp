@@ -39,7 +39,9 @@ void client_out_of_date(const AppState& state) {
 // alike; none for any other error.
 std::optional<AppTask> handle_rejection(AppState& state, const cloud_account::CloudError& error,
                                         std::string_view sign_out_reason) {
-    if (components::is_rejected_session(error)) return sign_out_locally(state, sign_out_reason);
+    if (components::is_rejected_session(error)) {
+        return sign_out_locally(state, sign_out_reason, /*asked_for=*/false);
+    }
     if (!error.is<cloud_account::CloudError::ClientOutOfDate>()) return std::nullopt;
     client_out_of_date(state);
     return AppTask();
@@ -143,7 +145,7 @@ AppTask persist_account_info(AppState& state,
     });
 }
 
-AppTask sign_out_locally(AppState& state, std::string_view reason) {
+AppTask sign_out_locally(AppState& state, std::string_view reason, bool asked_for) {
     logging::info(kLog, "{}", reason);
     state.cloud.handle.slot().publish(std::nullopt);
     state.cloud.current_session.reset();
@@ -153,6 +155,8 @@ AppTask sign_out_locally(AppState& state, std::string_view reason) {
     reset.dismissed_upgrade_version = state.cloud.dismissed_upgrade_version;
     reset.offered_upgrade_version = before->offered_upgrade_version;
     reset.out_of_date = before->out_of_date;
+    // A player signed out by the service is told why the sign-in form is back.
+    if (!asked_for) reset.status = std::string(cloud_records::kSessionEndedStatus);
     state.cloud.handle.account.publish(std::move(reset));
     requests::notify_mappers_account_changed(state);
     AppTask token = persist_in_background(

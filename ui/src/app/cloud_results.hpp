@@ -27,8 +27,9 @@ persist_account_info(AppState& state, const tarvex_records::settings::AccountInf
 
 /// Forgets the credential without asking the service: logs `reason`, clears the slot (a new
 /// generation) and the account (keeping the out-of-date flag and the offered upgrade, which
-/// are about this program), and removes the stored token in the background.
-[[nodiscard]] tarvex_toolkit::task::Task<AppMessage> sign_out_locally(AppState& state,
-                                                                      std::string_view reason);
+/// are about this program), and removes the stored token in the background. A sign-out the
+/// player did not ask for leaves `kSessionEndedStatus` as the account's status.
+[[nodiscard]] tarvex_toolkit::task::Task<AppMessage>
+sign_out_locally(AppState& state, std::string_view reason, bool asked_for);
 
 } // namespace tarvex_ui::app

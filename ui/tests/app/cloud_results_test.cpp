@@ -98,6 +98,11 @@ TEST(CloudResults, EachCheckReactsToItsErrorKind) {
         EXPECT_EQ(generation(state), c.signed_in_after ? 0U : 1U);
         EXPECT_EQ(snapshot(state).out_of_date, c.out_of_date);
         EXPECT_EQ(testing::take_log_lines(), c.log);
+        // Signed out by the service, the account pages say why the sign-in form is back.
+        EXPECT_EQ(snapshot(state).status,
+                  c.signed_in_after ? std::nullopt
+                                    : std::optional<std::string>(
+                                          tarvex_cloud::account::records::kSessionEndedStatus));
         // A local sign-out removes the stored token off the GUI thread.
         EXPECT_EQ(task.name(), c.signed_in_after ? "none" : "persist session token removal");
     }
@@ -118,7 +123,7 @@ TEST(CloudResults, ALocalSignOutForgetsTheWholeAccountAndItsFile) {
     state.cloud.handle.account.publish(with_flags);
     ASSERT_TRUE(tarvex_records::settings::account_info_save(home.path(), profile).has_value());
 
-    const AppTask task = sign_out_locally(state, "signed out by the user");
+    const AppTask task = sign_out_locally(state, "signed out by the user", /*asked_for=*/true);
 
     // What the service said of this program outlives the account.
     tarvex_cloud::account::records::CloudAccountSnapshot expected;

@@ -6,10 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvex_cloud::account::records {
 
 using tarvex_records::settings::AccountInfo;
+
+/// The account's status after the service ended its session, until the next sign-in.
+inline constexpr std::string_view kSessionEndedStatus = "Signed out: the service ended this session.";
 
 /// What the views and tasks know of the cloud account; replaced as a whole, never in place.
 struct CloudAccountSnapshot {

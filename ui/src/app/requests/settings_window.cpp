@@ -60,7 +60,7 @@ AppTask signed_out(AppState& state, WindowId window, outcome::SignedOut out) {
                              return AppMessage(message::Window{
                                  window, settings_window::sign_out_finished(report)});
                          });
-    AppTask local = sign_out_locally(state, "signed out by the user");
+    AppTask local = sign_out_locally(state, "signed out by the user", /*asked_for=*/true);
     return task::batch<AppMessage>({std::move(remote), std::move(local)});
 }
 
@@ -110,7 +110,8 @@ AppTask handle_request(AppState& state, WindowId window, settings_window::Reques
                 return settings_changed(state, std::move(changed));
             },
             [&](outcome::SessionRejected&) {
-                return sign_out_locally(state, "cloud session rejected; signed out locally");
+                return sign_out_locally(state, "cloud session rejected; signed out locally",
+                                        /*asked_for=*/false);
             },
         },
         result);

@@ -1,5 +1,6 @@
 #include "windows/settings/update.hpp"
 
+#include "account/records/account_snapshot.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/settings/account/update.hpp"
 #include "windows/settings/licenses/update.hpp"
@@ -60,7 +61,7 @@ Update unless_session_rejected(State& state, bool rejected, Task<M> task) {
         return lifted<Wrapper>(std::move(task));
     }
     state.account = account::make_state(state.account.cloud, state.account.account);
-    state.account.info = "Signed out: the service ended this session.";
+    state.account.info = std::string(tarvex_cloud::account::records::kSessionEndedStatus);
     forget_account_lists(state);
     // Where signing in again starts.
     state.section = Section::Account;

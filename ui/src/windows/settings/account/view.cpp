@@ -207,6 +207,9 @@ Element status_lines(const SettingsLook& look, const State& state) {
     }
     if (state.info) {
         lines.push(colored(*state.info, kBodySize, theme.success).id("settings-account-info"));
+    } else if (!state.account->signed_in && state.account->status) {
+        // Why the sign-in form is back, when the service ended the session.
+        lines.push(sized_text(*state.account->status, kBodySize).id("settings-account-signed-out"));
     }
     return lines;
 }

@@ -103,6 +103,21 @@ TEST(SettingsWindow, TheAccountSectionShowsEachOfItsStates) {
          },
          {"Email me a code", "Sending…", "Enter a valid email address.", "Signed out."},
          {}},
+        {"signed out by the service",
+         {.status = std::string(cloud_records::kSessionEndedStatus)},
+         nothing,
+         {"Email me a code", std::string(cloud_records::kSessionEndedStatus)},
+         {}},
+        {"signed out by the service, said by this window already",
+         {.status = std::string(cloud_records::kSessionEndedStatus)},
+         [](State& s) { s.info = std::string(cloud_records::kSessionEndedStatus); },
+         {std::string(cloud_records::kSessionEndedStatus)},
+         {}},
+        {"a status while signed in is not a sign-out",
+         {.signed_in = true, .email_verified = true, .status = "HTTP 503: down"},
+         nothing,
+         {"Sign out"},
+         {"HTTP 503: down"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,6 +128,10 @@ TEST(SettingsWindow, TheAccountSectionShowsEachOfItsStates) {
         for (const std::string& text : c.hidden) {
             EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 0) << text;
         }
+        // The reason for a sign-out is said once.
+        EXPECT_LE(std::count(texts.begin(), texts.end(),
+                             std::string(cloud_records::kSessionEndedStatus)),
+                  1);
     }
 }
 
