@@ -53,6 +53,8 @@ struct AcceptRequest {
 struct RequestAccepted {
     std::uint64_t generation = 0;
     Result<void> result;
+    /// Whose request it was.
+    cloud_api::Uuid user_id{};
 };
 struct DeleteRequest {
     cloud_api::Uuid user_id;

@@ -113,6 +113,8 @@ struct SocialPanel {
     std::array<ListLoads, kListCount> loads{};
     /// Offers whose acceptance is on its way.
     std::set<cloud_api::Uuid> accepting;
+    /// The senders of the friend requests whose acceptance is on its way.
+    std::set<cloud_api::Uuid> accepting_requests;
     /// Raised by every change through the update and the reloads: the view builds anew only
     /// for a new revision, and hands back its last element otherwise.
     std::uint64_t revision = 1;

@@ -109,8 +109,14 @@ Task task_send_friend_request(const cloud::CloudAccountHandle& cloud, std::uint6
 
 Task task_accept_friend_request(const cloud::CloudAccountHandle& cloud, std::uint64_t generation,
                                 cloud_api::Uuid user) {
-    return act<RequestAccepted>(cloud, "task_accept_friend_request", generation, user,
-                                cloud_api::friend_requests_accept);
+    return components::cloud_call_task<SocialMessage>(
+        cloud, "task_accept_friend_request",
+        [user](const cloud_api::CloudApiClient& client) {
+            return cloud_api::friend_requests_accept(client, user);
+        },
+        [generation, user](Result<void> result) {
+            return SocialMessage(RequestAccepted{generation, std::move(result), user});
+        });
 }
 
 Task task_delete_friend_request(const cloud::CloudAccountHandle& cloud, std::uint64_t generation,

@@ -16,6 +16,7 @@ using E = cloud::CloudError;
 
 constexpr std::string_view kNoSuchUser = "No user with that nickname.";
 constexpr std::string_view kEnterNickname = "Enter a nickname.";
+constexpr std::string_view kRequestGone = "That request is no longer open.";
 
 std::string trimmed(std::string_view text) {
     return std::string(tarvex_platform::text::trim_white_space(text));
@@ -135,11 +136,27 @@ Task confirm_unfriend(SocialPanel& panel, const cloud_api::Uuid& user) {
     return task_unfriend(panel.cloud, panel.generation, user);
 }
 
-Task accept_transfer(SocialPanel& panel, const cloud_api::Uuid& id) {
-    if (panel.accepting.contains(id)) return {};
+// An accept of `id` unless one is on its way: a second answer would read as the first's
+// failure.
+template <typename MakeTask>
+Task accept_once(SocialPanel& panel, std::set<cloud_api::Uuid>& on_its_way,
+                 const cloud_api::Uuid& id, MakeTask make_task) {
+    if (on_its_way.contains(id)) return {};
     social_panel_clear_texts(panel);
-    panel.accepting.insert(id);
-    return task_accept_transfer(panel.cloud, panel.generation, id);
+    on_its_way.insert(id);
+    return make_task(panel.cloud, panel.generation, id);
+}
+
+// A request withdrawn or answered elsewhere meanwhile: the lists reload either way, and the
+// accept says it did not happen, as no friend comes of it.
+Task request_answered(SocialPanel& panel, const RequestAccepted& done) {
+    panel.accepting_requests.erase(done.user_id);
+    if (!done.result && not_found(done.result.error())) {
+        Task reload = social_panel_reload(panel);
+        panel.error = std::string(kRequestGone);
+        return reload;
+    }
+    return action_done(panel, done.result, /*gone_is_done=*/false);
 }
 
 // An offer gone meanwhile: the lists reload either way, and an accept says it did not
@@ -313,18 +330,19 @@ Task social_panel_update(SocialPanel& panel, SocialMessage message) {
             },
             [&](RequestSent& answer) { return request_sent(panel, answer.result); },
             [&](AcceptRequest& accept) {
-                return one_step(panel, task_accept_friend_request, accept.user_id);
+                return accept_once(panel, panel.accepting_requests, accept.user_id,
+                                   task_accept_friend_request);
             },
-            [&](RequestAccepted& answer) {
-                return action_done(panel, answer.result, /*gone_is_done=*/true);
-            },
+            [&](RequestAccepted& answer) { return request_answered(panel, answer); },
             [&](DeleteRequest& remove) {
                 return one_step(panel, task_delete_friend_request, remove.user_id);
             },
             [&](RequestDeleted& answer) {
                 return action_done(panel, answer.result, /*gone_is_done=*/false);
             },
-            [&](AcceptTransfer& accept) { return accept_transfer(panel, accept.id); },
+            [&](AcceptTransfer& accept) {
+                return accept_once(panel, panel.accepting, accept.id, task_accept_transfer);
+            },
             [&](DeclineTransfer& decline) {
                 return one_step(panel, task_decline_transfer, decline.id);
             },

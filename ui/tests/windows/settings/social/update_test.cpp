@@ -296,7 +296,7 @@ TEST(SocialPanel, AnswersReloadShowTheErrorOrStartTheFollowUp) {
              return RequestAccepted{g, gone()};
          },
          kReload,
-         {},
+         "That request is no longer open.",
          {}},
         {"an accept failing",
          [](auto g) {
@@ -736,6 +736,20 @@ TEST_F(SocialPanelServiceTest, AnOfferWithdrawnBeforeItsAcceptIsNotFound) {
     EXPECT_TRUE(panel_.transfers_received->empty());
     EXPECT_TRUE(panel_.accepting.empty());
     EXPECT_EQ(service_.transfer_status(offer), "cancelled");
+}
+
+TEST_F(SocialPanelServiceTest, ARequestWithdrawnBeforeItsAcceptSaysSo) {
+    done(cloud_api::friend_requests_send(them(), my_id_));
+    act(Refresh{});
+    ASSERT_EQ(panel_.incoming_requests->size(), 1U);
+    const auto accept = social_panel_update(panel_, AcceptRequest{their_id_});
+    EXPECT_TRUE(social_panel_update(panel_, AcceptRequest{their_id_}).is_none());
+    done(cloud_api::friend_requests_delete(them(), my_id_));
+    settle(accept);
+    EXPECT_EQ(panel_.error, "That request is no longer open.");
+    EXPECT_TRUE(panel_.incoming_requests->empty());
+    EXPECT_TRUE(panel_.friends->empty());
+    EXPECT_TRUE(panel_.accepting_requests.empty());
 }
 
 TEST_F(SocialPanelServiceTest, AnswersWaitingAcrossASignInAsAnotherUserAreDropped) {
