@@ -76,6 +76,8 @@ Update handle(State& state, InstallPreviewLoaded loaded) {
 }
 
 Update handle(State& state, CancelInstall) {
+    // The write under way would land all the same, with no dialog left to ask for its settings.
+    if (state.install.writing) return {};
     state.install.consent.reset();
     state.install.consent_error.reset();
     return {};

@@ -281,11 +281,9 @@ Element install_consent_actions(const State& state, const InstallPreview& previe
         disabled.on_press(sent(InstallWithConsent{false}));
         enabled.on_press(sent(InstallWithConsent{true}));
     }
-    column.push(element::row<M>(
-                    {element::horizontal_space(),
-                     dialog_button("Cancel", "automations-install-cancel", look.styles.secondary)
-                         .on_press(sent(CancelInstall{})),
-                     disabled, enabled})
+    auto cancel = dialog_button("Cancel", "automations-install-cancel", look.styles.secondary);
+    if (!state.install.writing) cancel.on_press(sent(CancelInstall{}));
+    column.push(element::row<M>({element::horizontal_space(), cancel, disabled, enabled})
                     .spacing(8));
     return column;
 }

@@ -102,6 +102,27 @@ TEST_F(InstallTest, AFailedWriteKeepsTheDialogAndTheLockAsTheyWere) {
     EXPECT_FALSE(state.install.consent);
 }
 
+// The write runs as a task: a Cancel pressed meanwhile would leave the package installed with
+// no dialog to ask for its settings.
+TEST_F(InstallTest, CancelWaitsForAWriteUnderWay) {
+    State state = open_window();
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    ASSERT_TRUE(state.install.consent);
+    Update write = automations_window_update(state, Install{InstallWithConsent{true}});
+    ASSERT_TRUE(state.install.writing);
+    const auto view = install::install_consent_view(state, *state.install.consent);
+    EXPECT_FALSE(element::find_by_id(view, "automations-install-cancel").message());
+    (void)drive(state, Install{CancelInstall{}});
+    EXPECT_TRUE(state.install.consent) << "the dialog went while its install was written";
+
+    std::vector<Message> answers;
+    write.task.run_now([&](Message next) { answers.push_back(std::move(next)); });
+    for (Message& answer : answers)
+        (void)drive(state, std::move(answer));
+    EXPECT_EQ(lock().size(), 2U);
+    EXPECT_FALSE(state.install.writing);
+}
+
 TEST_F(InstallTest, ARegistryThatStopsAnsweringFailsTheInstallBeforeAnythingIsWritten) {
     State state = open_window();
     // A registry that reads and never answers fails a request after a second, not a minute.
