@@ -155,7 +155,8 @@ Update handle(State& state, CommentPosted posted) {
         state.discover.error = failure_text(posted.result.error());
         return {};
     }
-    opened->comments.push_back(std::move(*posted.result));
+    // A comment posted here goes first, where its author looks for it.
+    opened->comments.insert(opened->comments.begin(), std::move(*posted.result));
     state.discover.comment_input.clear();
     return {};
 }

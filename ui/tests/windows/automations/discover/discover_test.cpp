@@ -250,6 +250,11 @@ TEST_F(DiscoverTest, APackageOpensWithItsReadmeAndIsRatedAndCommentedOn) {
     EXPECT_EQ(registry_.comments("bo", "mapper").size(), 1U);
     view = discover::discover_view(state);
     EXPECT_THAT(element::texts(view), ::testing::Contains("Works well"));
+    // A second comment posted goes first.
+    (void)drive(state, Discover{CommentInputChanged{"Still good"}});
+    (void)drive(state, Discover{PostComment{}});
+    ASSERT_EQ(state.discover.opened->comments.size(), 2U);
+    EXPECT_EQ(state.discover.opened->comments[0].body, "Still good");
 }
 
 TEST_F(DiscoverTest, ADetailThatFailsToLoadShowsItsErrorWhereTheDetailWouldBe) {
