@@ -90,7 +90,7 @@ std::optional<double> logged_load_ms(const fs::path& logs) {
 // The real program's session loading the local map of `shape` at its start, as a player's
 // session does: the load line's figure, the wait from the session log's opening at the session's
 // start to that line in it (which it reaches within a second), and the program's peak memory.
-void bm_program_map_load(benchmark::State& state, tarvex_testing::maps::MapShape shape) {
+void bm_program_map_load(benchmark::State& state, tarvex_testing::services::MapShape shape) {
     constexpr auto kLoadDeadline = 600s;
     Stage stage;
     if (!stage.error().empty()) {
@@ -132,11 +132,11 @@ void bm_program_map_load(benchmark::State& state, tarvex_testing::maps::MapShape
     state.counters["peak_mb"] = megabytes(memory.peak);
     state.counters["rss_mb"] = megabytes(memory.resident);
 }
-BENCHMARK_CAPTURE(bm_program_map_load, published, tarvex_testing::maps::published_game_shape())
+BENCHMARK_CAPTURE(bm_program_map_load, published, tarvex_testing::services::published_game_shape())
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(bm_program_map_load, user_2_3m, tarvex_testing::maps::user_map_shape())
+BENCHMARK_CAPTURE(bm_program_map_load, user_2_3m, tarvex_testing::services::user_map_shape())
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -21,7 +21,7 @@
 namespace {
 
 namespace client = tarvex_cloud::packages::client;
-using tarvex_testing::maps::RegistryVersion;
+using tarvex_testing::services::RegistryVersion;
 using Clock = std::chrono::steady_clock;
 
 // When each registry request arrived. Every answer waits the same latency after its arrival,
@@ -56,7 +56,7 @@ private:
 void bm_install_plan(benchmark::State& bench) {
     Arrivals arrivals;
     tarvex_testing::HttpServer server;
-    tarvex_testing::maps::PackageRegistry registry(server);
+    tarvex_testing::services::PackageRegistry registry(server);
     std::vector<tarvex_records::script_packages::LockedPackage> lock;
     for (int i = 0; i < 60; ++i) {
         const std::string name = fmt::format("installed{}", i);

@@ -1,7 +1,7 @@
 #include "packages/client/publish_upload.hpp"
 
 #include "account_service/account_service.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "package_registry/package_registry.hpp"
 #include "packages/client/registry_calls.hpp"
 
@@ -31,8 +31,8 @@ template <typename T> T run(boost::asio::awaitable<T> task) {
 
 void bm_publish_upload(benchmark::State& bench) {
     tarvex_testing::HttpServer server;
-    tarvex_testing::maps::AccountService accounts(server);
-    tarvex_testing::maps::PackageRegistry registry(server);
+    tarvex_testing::services::AccountService accounts(server);
+    tarvex_testing::services::PackageRegistry registry(server);
     tarvex_cloud::cloud_api::CredentialSlot slot{
         tarvex_cloud::cloud_api::CloudCredential{accounts.sign_in_elsewhere("ann@example.org")}};
     if (!run(tarvex_cloud::cloud_api::me_save_nickname(

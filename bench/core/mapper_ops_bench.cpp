@@ -68,8 +68,8 @@ mapper_over(boost::asio::io_context& io,
 }
 
 std::shared_ptr<tarvex_maps::mapper::Mapper> published_mapper(boost::asio::io_context& io) {
-    return mapper_over(
-        io, tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), kSeed));
+    return mapper_over(io, tarvex_testing::services::seeded_map(
+                               tarvex_testing::services::published_game_shape(), kSeed));
 }
 
 // The session whose queue the ops write their actions to (a route tells which area it used);
@@ -254,7 +254,8 @@ BigMap& big_map() {
     static BigMap map;
     if (!map.mapper) {
         map.mapper = mapper_over(
-            map.io, tarvex_testing::maps::seeded_map(tarvex_testing::maps::user_map_shape(), kSeed),
+            map.io,
+            tarvex_testing::services::seeded_map(tarvex_testing::services::user_map_shape(), kSeed),
             Storage::SnapshotOnly);
         map.runtime = mapper_runtime(map.io, map.mapper, map.session);
     }

@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace map = tarvex_cloud::map;
 namespace cached = tarvex_maps::storage::cached;
-using tarvex_testing::maps::MapService;
+using tarvex_testing::services::MapService;
 
 constexpr std::string_view kCacheBenchToken = "bench-token";
 constexpr std::size_t kBigAreaRooms = 10'000;
@@ -43,13 +43,13 @@ template <typename T> T await_task(boost::asio::awaitable<T> task) {
 }
 
 map::AreaWithDetails cache_bench_area() {
-    const tarvex_testing::maps::MapShape shape{.rooms = kBigAreaRooms,
-                                               .areas = 1,
-                                               .min_area_rooms = kBigAreaRooms,
-                                               .max_area_rooms = kBigAreaRooms,
-                                               .description_words = 30,
-                                               .tagged_every = 20};
-    map::AreaWithDetails area = tarvex_testing::maps::seeded_map(shape, 7).front();
+    const tarvex_testing::services::MapShape shape{.rooms = kBigAreaRooms,
+                                                   .areas = 1,
+                                                   .min_area_rooms = kBigAreaRooms,
+                                                   .max_area_rooms = kBigAreaRooms,
+                                                   .description_words = 30,
+                                                   .tagged_every = 20};
+    map::AreaWithDetails area = tarvex_testing::services::seeded_map(shape, 7).front();
     area.area.rev = 3;
     area.area.access = map::AreaAccess{.is_owner = true, .can_edit = true};
     return area;

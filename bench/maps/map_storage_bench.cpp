@@ -81,9 +81,9 @@ std::int64_t read_every_area(maps::storage::LocalBackend& tier,
 
 // A local store holding the generated map of `shape`.
 void fill_store_of(const fs::path& store, Shape shape) {
-    (void)tarvex_bench::fill_seeded_store(store, shape == Shape::Published
-                                                     ? tarvex_testing::maps::published_game_shape()
-                                                     : tarvex_testing::maps::user_map_shape());
+    (void)tarvex_bench::fill_seeded_store(
+        store, shape == Shape::Published ? tarvex_testing::services::published_game_shape()
+                                         : tarvex_testing::services::user_map_shape());
 }
 
 // Start-up of a session over a warm local store: the scan, then every area read whole.

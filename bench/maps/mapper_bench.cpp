@@ -47,19 +47,19 @@ using namespace tarvex_cloud;
 namespace maps = tarvex_maps;
 using namespace tarvex_maps::mapper;
 using namespace tarvex_maps::model;
-using tarvex_testing::maps::MapShape;
+using tarvex_testing::services::MapShape;
 
 constexpr std::uint32_t kSeed = 1219;
 
 enum class MapperShape { Published, User };
 
 MapShape shape_of(MapperShape shape) {
-    return shape == MapperShape::Published ? tarvex_testing::maps::published_game_shape()
-                                           : tarvex_testing::maps::user_map_shape();
+    return shape == MapperShape::Published ? tarvex_testing::services::published_game_shape()
+                                           : tarvex_testing::services::user_map_shape();
 }
 
 std::vector<map::AreaWithDetails> records_of(MapperShape shape) {
-    return tarvex_testing::maps::seeded_map(shape_of(shape), kSeed);
+    return tarvex_testing::services::seeded_map(shape_of(shape), kSeed);
 }
 
 SharedSnapshot snapshot_of(std::vector<map::AreaWithDetails> areas) {

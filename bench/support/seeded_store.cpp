@@ -9,10 +9,10 @@
 namespace tarvex_bench {
 
 std::size_t fill_seeded_store(const std::filesystem::path& store,
-                              const tarvex_testing::maps::MapShape& shape) {
+                              const tarvex_testing::services::MapShape& shape) {
     namespace storage = tarvex_maps::storage;
     std::vector<tarvex_cloud::map::AreaWithDetails> areas =
-        tarvex_testing::maps::seeded_map(shape, kMapSeed);
+        tarvex_testing::services::seeded_map(shape, kMapSeed);
     std::size_t files = 0;
     for (auto& area : areas) {
         if (storage::write_area_file(area, storage::local_areas_dir(store),

@@ -63,12 +63,12 @@ double millis_since(Clock::time_point start) {
 
 // One generated area of `rooms` rooms, with an id of its own.
 map::AreaWithDetails area_of(std::size_t rooms, std::uint8_t tag, std::string name) {
-    tarvex_testing::maps::MapShape shape = tarvex_testing::maps::published_game_shape();
+    tarvex_testing::services::MapShape shape = tarvex_testing::services::published_game_shape();
     shape.rooms = rooms;
     shape.areas = 1;
     shape.min_area_rooms = rooms;
     shape.max_area_rooms = rooms;
-    auto areas = tarvex_testing::maps::seeded_map(shape, kMapSeed + tag);
+    auto areas = tarvex_testing::services::seeded_map(shape, kMapSeed + tag);
     const map::AreaId generated = areas.front().area.id;
     map::AreaWithDetails area = std::move(areas.front());
     area.area.id = map::AreaId{};
@@ -164,8 +164,8 @@ struct Maps {
     Maps()
         : mapper(maps::mapper::mapper_new(storage, cache.path() / "cache",
                                           maps::mapper::mapper_strand())) {
-        auto areas = tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(),
-                                                      kMapSeed);
+        auto areas = tarvex_testing::services::seeded_map(
+            tarvex_testing::services::published_game_shape(), kMapSeed);
         map::AreaWithDetails big_area = area_of(kBigRooms, 1, "Big");
         add_busy_room(big_area);
         add_labels(big_area);

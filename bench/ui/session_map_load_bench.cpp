@@ -30,7 +30,7 @@ namespace maps = tarvex_maps;
 namespace sessions = tarvex_ui::sessions;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using tarvex_testing::maps::MapShape;
+using tarvex_testing::services::MapShape;
 
 constexpr double kMegabyte = 1024.0 * 1024.0;
 // A big map's load takes tens of seconds before it is mended.
@@ -170,11 +170,11 @@ void bm_session_map_load(benchmark::State& bench, MapShape shape) {
     bench.counters["routes_ready_ms"] = routes_ms;
 }
 // The manual time is `ready_ms`, open to "mapper ready"; the counters are the last run's.
-BENCHMARK_CAPTURE(bm_session_map_load, published, tarvex_testing::maps::published_game_shape())
+BENCHMARK_CAPTURE(bm_session_map_load, published, tarvex_testing::services::published_game_shape())
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_CAPTURE(bm_session_map_load, user_2_3m, tarvex_testing::maps::user_map_shape())
+BENCHMARK_CAPTURE(bm_session_map_load, user_2_3m, tarvex_testing::services::user_map_shape())
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

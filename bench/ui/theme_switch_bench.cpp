@@ -8,7 +8,7 @@
 #include "support/window_frames.hpp"
 #include "windows/automations/window.hpp"
 #include "windows/main_window/window.hpp"
-#include "windows/map_editor/mapper_handle.hpp"
+#include "windows/map_editor/ids.hpp"
 #include "windows/map_editor/window.hpp"
 #include "windows/settings/message.hpp"
 #include "windows/settings/window.hpp"

@@ -131,7 +131,7 @@ protected:
 TEST_F(AccountRunTest, SignsInKeepsItsSessionAcrossAStartAndSignsOutEverywhere) {
     if (!keyring_running()) GTEST_SKIP() << "runs under testing/keyring/with-keyring";
     tarvex_testing::HttpServer server;
-    tarvex_testing::maps::AccountService service(server);
+    tarvex_testing::services::AccountService service(server);
     // Two sessions of the same account on other computers, listed before this one's.
     (void)service.sign_in_elsewhere(kAccountEmail);
     (void)service.sign_in_elsewhere(kAccountEmail);

@@ -124,29 +124,29 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService accounts_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
     const std::string token_;
 
 private:
     tarvex_testing::HttpServer::Handler account_paths_;
 
 protected:
-    tarvex_testing::maps::MapService maps_;
+    tarvex_testing::services::MapService maps_;
 
 private:
     tarvex_testing::HttpServer::Handler map_paths_;
 };
 
 TEST_F(MapEditorCloudRunTest, ListsSecretsCopiesASharedMapAndDuplicatesAnOwnOne) {
-    tarvex_testing::maps::MapService& maps = maps_;
+    tarvex_testing::services::MapService& maps = maps_;
     // Two small maps in the cloud: the user's own, and one a friend shared with the right to
     // copy it.
-    auto areas = tarvex_testing::maps::seeded_map({.rooms = 90,
-                                                   .areas = 2,
-                                                   .min_area_rooms = 30,
-                                                   .max_area_rooms = 60,
-                                                   .description_words = 6},
-                                                  4242);
+    auto areas = tarvex_testing::services::seeded_map({.rooms = 90,
+                                                       .areas = 2,
+                                                       .min_area_rooms = 30,
+                                                       .max_area_rooms = 60,
+                                                       .description_words = 6},
+                                                      4242);
     ASSERT_EQ(areas.size(), 2U);
     map::AreaWithDetails& own = areas[0];
     map::AreaWithDetails& shared = areas[1];

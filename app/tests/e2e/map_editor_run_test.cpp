@@ -75,8 +75,8 @@ TEST_F(MapEditorRunTest, TheNoticeNamesTheAtlasAndTheEditorShowsWhereTheScriptPu
                                           storage::local_atlas_file(store, atlas.id)));
     std::string largest;
     std::size_t largest_rooms = 0;
-    for (auto& area :
-         tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), 1219)) {
+    for (auto& area : tarvex_testing::services::seeded_map(
+             tarvex_testing::services::published_game_shape(), 1219)) {
         area.area.atlas_id = atlas.id;
         area.area.atlas_name.reset();
         if (area.rooms.size() > largest_rooms) {

@@ -150,8 +150,8 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
-    tarvex_testing::maps::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
     const std::string author_token_;
     const std::string friend_token_;
 };

@@ -26,7 +26,7 @@ createAlias("^{}$", () => {{ send("{}"); }}, {{ name: "{}" }});
 
 /// A package `version` of one `alias_module`, asking for aliases and sending, and for what
 /// `extra_permissions` (members of the permissions object, each followed by a comma) adds.
-[[nodiscard]] inline tarvex_testing::maps::RegistryVersion
+[[nodiscard]] inline tarvex_testing::services::RegistryVersion
 alias_version(std::string version, std::string_view command, std::string_view line,
               std::string_view extra_permissions = "") {
     return {.version = std::move(version),
@@ -43,8 +43,7 @@ alias_version(std::string version, std::string_view command, std::string_view li
 
 /// The entry of `specifier` in `server`'s lock; none when it is not there.
 [[nodiscard]] inline std::optional<tarvex_records::script_packages::LockedPackage>
-lock_entry(const std::filesystem::path& home, std::string_view server,
-           std::string_view specifier) {
+lock_entry(const std::filesystem::path& home, std::string_view server, std::string_view specifier) {
     namespace script_packages = tarvex_records::script_packages;
     auto lock = script_packages::package_lock_load(home, server);
     if (!lock) return std::nullopt;

@@ -45,20 +45,24 @@ constexpr const char* kMover = "tarvex://ann/mover";
 std::string file_name(std::string_view theme) {
     std::string name;
     for (const char c : theme)
-        name += std::isalnum(static_cast<unsigned char>(c)) != 0 ? static_cast<char>(std::tolower(c))
-                                                                 : '_';
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0
+                    ? static_cast<char>(std::tolower(c))
+                    : '_';
     return name;
 }
 
-class PackagePagesRunTest : public DesktopRunTest, public ::testing::WithParamInterface<const char*> {
+class PackagePagesRunTest : public DesktopRunTest,
+                            public ::testing::WithParamInterface<const char*> {
 protected:
     PackagePagesRunTest() : token_(accounts_.sign_in_elsewhere(kEmail)) {
         accounts_.set_nickname(kEmail, kNickname);
-        registry_.publish(kNickname, "waver", alias_version("1.0.0", "wave", "waves from the cloud"));
+        registry_.publish(kNickname, "waver",
+                          alias_version("1.0.0", "wave", "waves from the cloud"));
         registry_.publish("ann", "mover", alias_version("1.0.0", "move", "moves along"));
         // The newer mover asks for a host the consent does not hold.
-        registry_.publish("ann", "mover", alias_version("1.1.0", "move", "moves faster",
-                                                        R"("net":["api.example.com"],)"));
+        registry_.publish(
+            "ann", "mover",
+            alias_version("1.1.0", "move", "moves faster", R"("net":["api.example.com"],)"));
     }
 
     // The home as an earlier run left it: signed in, in the theme under test, the local waver
@@ -93,8 +97,8 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
-    tarvex_testing::maps::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
     const std::string token_;
 };
 

@@ -43,7 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace script_packages = tarvex_records::script_packages;
 using tarvex_testing::IsOk;
-using tarvex_testing::maps::RegistryVersion;
+using tarvex_testing::services::RegistryVersion;
 
 constexpr std::chrono::seconds kRunLimit{300};
 constexpr const char* kEmail = "me@example.com";
@@ -153,8 +153,8 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
-    tarvex_testing::maps::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
     const std::string token_;
 };
 
@@ -365,7 +365,8 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
     registry_.publish("ann", "tool", alias_version("1.0.0", "tool", "tool ran"));
     registry_.tamper("ann", "tool", "1.0.0", "index.js", "send('changed');\n");
     registry_.add({.owner = "ann", .name = "notes", .description = "Keeps notes"});
-    registry_.publish("ann", "notes", alias_version("1.0.0", "note", "noted", R"("read":["notes"],)"));
+    registry_.publish("ann", "notes",
+                      alias_version("1.0.0", "note", "noted", R"("read":["notes"],)"));
     ASSERT_THAT(
         script_packages::package_lock_save(
             home_, kServer,
@@ -394,7 +395,8 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
             << shown;
         EXPECT_NE(shown.find("[package] tool not loaded"), std::string::npos) << shown;
         EXPECT_TRUE(type_until_received(gui, mud, "call", "ann calls"));
-        EXPECT_TRUE(type_until_received(gui, mud, "tool", "tool")) << "the line never went out as typed";
+        EXPECT_TRUE(type_until_received(gui, mud, "tool", "tool"))
+            << "the line never went out as typed";
         EXPECT_EQ(times_received(mud, "tool ran") + times_received(mud, "changed"), 0U)
             << "the changed package ran";
         EXPECT_THAT(gui.save_picture(*gui.windows().front(), pictures, "20_mismatch_named"),
@@ -416,7 +418,8 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
             const auto bo = lock_entry(home_, kServer, kBoCaller);
             return ann && bo && !ann->enabled && bo->enabled;
         })) << "the switch did not reach the lock";
-        EXPECT_TRUE(type_until_received(gui, mud, "call", "bo calls")) << "the other package did not run";
+        EXPECT_TRUE(type_until_received(gui, mud, "call", "bo calls"))
+            << "the other package did not run";
         const std::size_t ann_calls = times_received(mud, "ann calls");
         EXPECT_TRUE(type_until_received(gui, mud, "call", "bo calls"));
         EXPECT_EQ(times_received(mud, "ann calls"), ann_calls) << "both packages took the alias";
@@ -450,7 +453,8 @@ TEST_F(PackagesRunTest, SwitchesSameNamedPackagesAndKeepsOutWhatCannotBeTrusted)
         picture("25_grant_refused");
         ASSERT_NO_FATAL_FAILURE(press_scrolled_into_view(gui, "automations-install-enabled"));
         gui.settle();
-        EXPECT_FALSE(lock_entry(home_, kServer, "tarvex://ann/notes")) << "the refused package was written";
+        EXPECT_FALSE(lock_entry(home_, kServer, "tarvex://ann/notes"))
+            << "the refused package was written";
         EXPECT_EQ(locked(home_).size(), 3U);
         press_button(gui, "automations-install-cancel");
         close_main_window(gui);

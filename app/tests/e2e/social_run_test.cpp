@@ -7,7 +7,7 @@
 #include "account/client/account_handle.hpp"
 #include "account_service/account_service.hpp"
 #include "account_service/map_subjects.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
 #include "map/atlas.hpp"
@@ -53,7 +53,7 @@ cloud_api::Uuid uuid_of(std::string_view text) {
 
 // An area `maps` holds of `owner`'s, known as `nickname`, in the folder "Coast" `atlas` when
 // given, with the viewer's `access`; its id.
-cloud_api::Uuid put_area(tarvex_testing::maps::MapService& maps, std::string_view id,
+cloud_api::Uuid put_area(tarvex_testing::services::MapService& maps, std::string_view id,
                          std::string name, const cloud_api::Uuid& owner, std::string nickname,
                          std::optional<cloud_api::Uuid> atlas,
                          std::optional<tarvex_cloud::map::AreaAccess> access = std::nullopt) {
@@ -118,7 +118,7 @@ struct SettingsWindow {
 };
 
 TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
-    tarvex_testing::maps::AccountService accounts(server_);
+    tarvex_testing::services::AccountService accounts(server_);
     const std::string token = accounts.sign_in_elsewhere(kMine);
     accounts.set_nickname(kMine, "Wanderer");
     accounts.set_nickname(kTheirs, "Ranger");
@@ -237,9 +237,9 @@ TEST_F(SocialRunTest, SendsAcceptsUnfriendsAndBlocksThroughTheFriendsSection) {
 // blocked user's later request away after a restart too; then two thousand friends, scrolled
 // with the wheel.
 TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends) {
-    tarvex_testing::maps::CloudStandIns cloud(server_, kMine);
-    tarvex_testing::maps::AccountService& accounts = cloud.accounts;
-    tarvex_testing::maps::MapService& maps = cloud.maps;
+    tarvex_testing::services::CloudStandIns cloud(server_, kMine);
+    tarvex_testing::services::AccountService& accounts = cloud.accounts;
+    tarvex_testing::services::MapService& maps = cloud.maps;
     const std::string& token = cloud.token;
 
     accounts.set_nickname(kMine, "Wanderer");
@@ -388,9 +388,9 @@ TEST_F(SocialRunTest, AcceptsDeclinesAndLosesOffersAndScrollsTwoThousandFriends)
 // friend's Friends panel at the friend's own start: the map service names the offerer as their
 // owner until then and the friend after.
 TEST_F(SocialRunTest, OffersAnAreaAndAFolderFromTheMapEditorThatTheFriendAccepts) {
-    tarvex_testing::maps::CloudStandIns cloud(server_, kMine);
-    tarvex_testing::maps::AccountService& accounts = cloud.accounts;
-    tarvex_testing::maps::MapService& maps = cloud.maps;
+    tarvex_testing::services::CloudStandIns cloud(server_, kMine);
+    tarvex_testing::services::AccountService& accounts = cloud.accounts;
+    tarvex_testing::services::MapService& maps = cloud.maps;
     accounts.set_nickname(kMine, "Wanderer");
     accounts.set_nickname(kTheirs, "Ranger");
     const cloud_api::Uuid my_id = accounts.user_id(kMine);
@@ -526,7 +526,7 @@ TEST_F(SocialRunTest, OffersAnAreaAndAFolderFromTheMapEditorThatTheFriendAccepts
 // on the Account page brings the panel. A refusal for an unverified address met by the panel's
 // own "Refresh" brings the notice back, and choosing Friends again once verified the lists.
 TEST_F(SocialRunTest, ShowsTheVerifyNoticeUntilTheServiceMarksTheAddressVerified) {
-    tarvex_testing::maps::AccountService accounts(server_);
+    tarvex_testing::services::AccountService accounts(server_);
     const std::string token = accounts.sign_in_elsewhere(kMine);
     accounts.set_nickname(kMine, "Wanderer");
     accounts.set_email_verified(kMine, false);

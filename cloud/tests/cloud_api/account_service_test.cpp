@@ -1,7 +1,7 @@
 #include "account_service/account_service.hpp"
 
 #include "account_service/map_subjects.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "cloud_api/await_now.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ protected:
     CloudApiClient client() const { return cloud_api_client_new(server_.url("/"), slot_); }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService service_{server_};
+    tarvex_testing::services::AccountService service_{server_};
     CredentialSlot slot_{std::nullopt};
 };
 
@@ -209,9 +209,9 @@ TEST_F(AccountServiceTest, OffersAreAnsweredOnceByTheRightParty) {
 TEST_F(AccountServiceTest, AnAcceptedOfferMakesTheReceiverTheMapsOwner) {
     // One address for both stand-ins, as the program has: the accounts' paths stay on top.
     const tarvex_testing::HttpServer::Handler account_paths = server_.fallback_for("/");
-    tarvex_testing::maps::MapService maps(server_, "map-token");
+    tarvex_testing::services::MapService maps(server_, "map-token");
     server_.fallback("/", account_paths);
-    tarvex_testing::maps::offer_maps_of(service_, maps);
+    tarvex_testing::services::offer_maps_of(service_, maps);
 
     const std::string giver = "giver@example.org";
     const std::string taker = "taker@example.org";

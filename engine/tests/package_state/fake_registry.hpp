@@ -15,9 +15,9 @@
 
 namespace tarvex_engine::package_state::testing {
 
-using FakeModule = tarvex_testing::maps::RegistryModule;
-using FakeDependency = tarvex_testing::maps::RegistryDependency;
-using FakeVersion = tarvex_testing::maps::RegistryVersion;
+using FakeModule = tarvex_testing::services::RegistryModule;
+using FakeDependency = tarvex_testing::services::RegistryDependency;
+using FakeVersion = tarvex_testing::services::RegistryVersion;
 
 /// The registry stand-in on a server of its own, with the counts the provider's tests check.
 class FakeRegistry {
@@ -47,7 +47,7 @@ public:
 
 private:
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
 };
 
 inline constexpr std::string_view kServer = "ExampleMud";

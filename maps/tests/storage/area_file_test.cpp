@@ -145,7 +145,8 @@ TEST(AreaFile, FailuresAreInternalErrorsThatLeaveThePreviousFile) {
 // The largest area of the generated published map, with texts that need escapes and
 // characters beyond ASCII, its id the file's.
 AreaWithDetails large_area() {
-    auto areas = tarvex_testing::maps::seeded_map(tarvex_testing::maps::published_game_shape(), 7);
+    auto areas =
+        tarvex_testing::services::seeded_map(tarvex_testing::services::published_game_shape(), 7);
     AreaWithDetails area = std::move(*std::ranges::max_element(
         areas, {}, [](const AreaWithDetails& one) { return one.rooms.size(); }));
     area.rooms[3].title = "The \"Prancing\" Pony \\ Br\u00e9e \U0001F37A";

@@ -134,7 +134,7 @@ protected:
     tarvex_cloud::cloud_api::CredentialSlot slot_{kSignedIn};
     std::unique_ptr<tarvex_testing::HttpServer> server_ =
         std::make_unique<tarvex_testing::HttpServer>();
-    tarvex_testing::maps::MapService service_{*server_, kSignedIn.token};
+    tarvex_testing::services::MapService service_{*server_, kSignedIn.token};
     std::shared_ptr<maps::storage::CompositeBackend> composite_;
     std::shared_ptr<mapper::SyncCounters> counters_ = std::make_shared<mapper::SyncCounters>();
     std::shared_ptr<mapper::PendingAreaOps> pending_ = std::make_shared<mapper::PendingAreaOps>();

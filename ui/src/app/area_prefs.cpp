@@ -1,7 +1,7 @@
 #include "app/area_prefs.hpp"
 
 #include "app/requests/settings_window.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "components/cloud_call/cloud_call.hpp"
 #include "sessions/session_maps.hpp"
 #include "task/send.hpp"

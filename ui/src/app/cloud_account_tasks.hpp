@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/client/account_handle.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "cloud_api/account_records.hpp"
 #include "settings/settings.hpp"
 #include "task/task.hpp"

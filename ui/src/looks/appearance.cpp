@@ -2,10 +2,10 @@
 
 #include "look/chrome_colors.hpp"
 #include "looks/main_window_look.hpp"
-#include "prefs/theme_tweaks.hpp"
 #include "render/markdown_palette.hpp"
 #include "render/widget_look.hpp"
 #include "terminal_text/utf8_text.hpp"
+#include "terminal_themes/theme_tweaks.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -45,8 +45,8 @@ Appearance appearance_prefs_from_settings(const Settings& settings, std::uint64_
         appearance.line_length =
             std::clamp(*settings.terminal_line_length, kMinLineLength, kMaxLineLength);
     }
-    auto palette =
-        std::make_shared<const prefs::TerminalPalette>(prefs::effective_palette(settings));
+    auto palette = std::make_shared<const terminal_themes::TerminalPalette>(
+        terminal_themes::effective_palette(settings));
     appearance.theme = std::string(palette->name);
     appearance.palette = std::move(palette);
     appearance.hide_pane_headers = settings.hide_pane_headers;

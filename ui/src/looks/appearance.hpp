@@ -1,7 +1,7 @@
 #pragma once
 
-#include "prefs/terminal_themes.hpp"
 #include "settings/settings.hpp"
+#include "terminal_themes/terminal_themes.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -23,8 +23,9 @@ struct Appearance {
     float line_height = 20.0F;
     /// Clamped to 20..1000; none when the setting is absent.
     std::optional<std::uint16_t> line_length;
-    std::shared_ptr<const prefs::TerminalPalette> palette =
-        std::make_shared<const prefs::TerminalPalette>(prefs::theme_find("Tarvex"));
+    std::shared_ptr<const terminal_themes::TerminalPalette> palette =
+        std::make_shared<const terminal_themes::TerminalPalette>(
+            terminal_themes::theme_find("Tarvex"));
     bool hide_pane_headers = false;
     tarvex_records::settings::CommandInputBehavior command_input_behavior{};
     /// Moves on exactly when something drawn changes, so readers that cache resolved colours

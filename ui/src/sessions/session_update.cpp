@@ -1,7 +1,6 @@
 #include "sessions/session_update.hpp"
 
 #include "logging/log.hpp"
-#include "prefs/theme_tweaks.hpp"
 #include "record_files/credential_entries.hpp"
 #include "record_files/home_dir.hpp"
 #include "server_config/automation_loading.hpp"
@@ -10,6 +9,7 @@
 #include "sessions/pane_widget_layer.hpp"
 #include "settings/script_settings.hpp"
 #include "task/send.hpp"
+#include "terminal_themes/theme_tweaks.hpp"
 #include "variant/overloaded.hpp"
 #include "widgets/hotkey_input/hotkey_bindings.hpp"
 
@@ -343,7 +343,7 @@ void apply_output(SessionData& data, const std::vector<runtime::BufferUpdate>& b
 runtime::action::SettingsChanged runtime_settings(const records::settings::Settings& settings) {
     records::settings::ScriptSettings script =
         records::settings::script_settings_from_settings(settings);
-    script.palette = prefs::theme_palette_hex_list(settings);
+    script.palette = terminal_themes::theme_palette_hex_list(settings);
     return runtime::action::SettingsChanged{
         .command_separator = SharedText(settings.command_separator),
         .raw_line_prefix = SharedText(settings.raw_line_prefix),

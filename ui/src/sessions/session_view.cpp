@@ -4,10 +4,10 @@
 #include "keyboard/key.hpp"
 #include "look/theme.hpp"
 #include "looks/main_window_look.hpp"
-#include "prefs/theme_tweaks.hpp"
 #include "session/runtime/automation/command_pieces.hpp"
 #include "sessions/link_actions.hpp"
 #include "sessions/pane_widget_layer.hpp"
+#include "terminal_themes/theme_tweaks.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 #include "widgets/terminal_pane/visible_text.hpp"
 
@@ -171,7 +171,7 @@ widgets::terminal_pane::TerminalLook terminal_look_of(const looks::Appearance& a
     // generation they are stamped with.
     look.resolve = [palette =
                         appearance.palette](const tarvex_records::terminal_text::Color& color) {
-        return prefs::theme_resolve_color(*palette, color);
+        return terminal_themes::theme_resolve_color(*palette, color);
     };
     return look;
 }

@@ -3,9 +3,9 @@
 #include "app/app.hpp"
 #include "controls/text_view.hpp"
 #include "element/contrast.hpp"
-#include "prefs/terminal_themes.hpp"
 #include "runner/window_host.hpp"
 #include "support/app_fixture.hpp"
+#include "terminal_themes/terminal_themes.hpp"
 #include "testing/fake_credential_store.hpp"
 #include "testing/picture_colours.hpp"
 #include "testing/temp_dir.hpp"
@@ -156,7 +156,7 @@ TEST(Application, TheSettingsAndAutomationsWindowsReadInEveryTheme) {
     to_settings(settings::SelectSection{settings::Section::Preferences});
 
     const char* pictures = std::getenv("TARVEX_PICTURES_DIR");
-    for (const std::string_view theme : prefs::theme_names()) {
+    for (const std::string_view theme : terminal_themes::theme_names()) {
         SCOPED_TRACE(theme);
         to_settings(
             settings::Preferences{settings::preferences::ThemeSelected{std::string(theme)}});

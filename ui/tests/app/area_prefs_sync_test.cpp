@@ -45,7 +45,7 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService service_{server_};
+    tarvex_testing::services::AccountService service_{server_};
     AppState state_ = testing::app_state(/*signed_in=*/true);
 };
 

@@ -54,7 +54,7 @@ TEST_F(AppBootTest, ARestoredTokenSignsInAndStartsTheSessionsCloudCalls) {
         store_.set_password(tarvex_records::record_files::cloud_session_entry(), "secret-token")
             .has_value());
     tarvex_testing::HttpServer server;
-    tarvex_testing::maps::AccountService service(server);
+    tarvex_testing::services::AccountService service(server);
     write("settings.json", R"({"auto_check_for_updates": false, "api_base_url": ")" +
                                server.url("//") +
                                R"(", "theme": "Nord", "terminal_font_size": 18})");

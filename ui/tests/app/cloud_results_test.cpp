@@ -1,7 +1,7 @@
 #include "app/cloud_results.hpp"
 
 #include "app/app.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "element/inspect.hpp"
 #include "support/app_fixture.hpp"
 #include "support/app_update_support.hpp"

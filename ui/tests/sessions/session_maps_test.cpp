@@ -78,7 +78,7 @@ protected:
     }
 
     tarvex_testing::HttpServer http_;
-    tarvex_testing::maps::MapService service_{http_, kSignedIn.token};
+    tarvex_testing::services::MapService service_{http_, kSignedIn.token};
     tarvex_cloud::cloud_api::CredentialSlot slot_;
 };
 
@@ -97,13 +97,13 @@ TEST_F(SessionMapsTest, AnAreaInTheServersLocalStoreIsLoadedAndCounted) {
 // load wakes: each area file is opened once, and the snapshot is built whole once.
 TEST_F(SessionMapsTest, AStartOpensEachAreaFileOnceAndBuildsTheSnapshotOnce) {
     constexpr std::size_t kAreas = 100;
-    const tarvex_testing::maps::MapShape shape{.rooms = 3000,
-                                               .areas = kAreas,
-                                               .min_area_rooms = 10,
-                                               .max_area_rooms = 60,
-                                               .description_words = 6,
-                                               .tagged_every = 0};
-    for (const map::AreaWithDetails& area : tarvex_testing::maps::seeded_map(shape, 44))
+    const tarvex_testing::services::MapShape shape{.rooms = 3000,
+                                                   .areas = kAreas,
+                                                   .min_area_rooms = 10,
+                                                   .max_area_rooms = 60,
+                                                   .description_words = 6,
+                                                   .tagged_every = 0};
+    for (const map::AreaWithDetails& area : tarvex_testing::services::seeded_map(shape, 44))
         store_locally(area);
     const auto store = maps::storage::local_store_dir(home_.path(), "ice");
     ASSERT_TRUE(store.has_value());

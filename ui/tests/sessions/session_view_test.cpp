@@ -99,7 +99,8 @@ TEST(TerminalLookOf, DrawsWithTheSettingsFontMetricsAndTweakedPalette) {
     const auto& spans = *spans_made;
     ASSERT_EQ(spans.size(), 2U);
     EXPECT_EQ(rgb_to_hex(*spans[0].color), "#123456");
-    EXPECT_EQ(rgb_to_hex(*spans[1].color), rgb_to_hex(prefs::theme_find("Tarvex").ansi[9]));
+    EXPECT_EQ(rgb_to_hex(*spans[1].color),
+              rgb_to_hex(terminal_themes::theme_find("Tarvex").ansi[9]));
 }
 
 sessions::SessionRecord record_with(std::optional<LinkConsent> consent,

@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "support/app_fixture.hpp"
-#include "windows/map_editor/mapper_handle.hpp"
+#include "windows/map_editor/ids.hpp"
 
 #include <gmock/gmock.h>
 

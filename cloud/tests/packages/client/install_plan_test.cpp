@@ -19,8 +19,8 @@ using cloud_api::testing::await_now;
 using cloud_api::testing::outcome;
 using script_packages::LockedPackage;
 using script_packages::PinnedVersion;
-using tarvex_testing::maps::PackageRegistry;
-using tarvex_testing::maps::RegistryVersion;
+using tarvex_testing::services::PackageRegistry;
+using tarvex_testing::services::RegistryVersion;
 using ::testing::ElementsAre;
 
 const tarvex_platform::semver::Version kProgram = *tarvex_platform::semver::parse("1.0.0");

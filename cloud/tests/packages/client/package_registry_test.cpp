@@ -1,7 +1,7 @@
 #include "package_registry/package_registry.hpp"
 
 #include "account_service/account_service.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "cloud_api/await_now.hpp"
 #include "packages/client/registry_calls.hpp"
 #include "packages/client/search_calls.hpp"
@@ -19,8 +19,8 @@ namespace {
 using cloud_api::testing::await_now;
 using cloud_api::testing::outcome;
 using records::PackageSearchCategory;
-using tarvex_testing::maps::RegistryPackage;
-using tarvex_testing::maps::RegistryVersion;
+using tarvex_testing::services::RegistryPackage;
+using tarvex_testing::services::RegistryVersion;
 using ::testing::ElementsAre;
 using ::testing::Pair;
 
@@ -54,8 +54,8 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService accounts_{server_};
-    tarvex_testing::maps::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
     cloud_api::CredentialSlot slot_{std::nullopt};
 };
 

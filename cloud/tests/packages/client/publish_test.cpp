@@ -1,5 +1,5 @@
 #include "account_service/account_service.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "cloud_api/await_now.hpp"
 #include "crypto/sha256.hpp"
 #include "json/writer.hpp"
@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using cloud_api::testing::await_now;
-using tarvex_testing::maps::RegistryVersion;
+using tarvex_testing::services::RegistryVersion;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -125,8 +125,8 @@ protected:
 
     tarvex_testing::TempDir home_;
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService accounts_{server_};
-    tarvex_testing::maps::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
     cloud_api::CredentialSlot slot_{std::nullopt};
 };
 

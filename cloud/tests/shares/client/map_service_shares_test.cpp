@@ -1,4 +1,4 @@
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "cloud_api/await_now.hpp"
 #include "map_service/map_service.hpp"
 #include "shares/client/secret_mark_calls.hpp"
@@ -14,7 +14,7 @@ namespace {
 
 using cloud_api::testing::await_now;
 using cloud_api::testing::outcome;
-using tarvex_testing::maps::MapService;
+using tarvex_testing::services::MapService;
 
 records::Uuid uuid(std::string_view text) {
     return tarvex_platform::uuid::parse_uuid(text).value();

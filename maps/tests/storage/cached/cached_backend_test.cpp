@@ -35,7 +35,7 @@ using mapper::testing::area_of;
 using mapper::testing::await_now;
 using mapper::testing::room;
 using tarvex_testing::CapturedLog;
-using tarvex_testing::maps::MapService;
+using tarvex_testing::services::MapService;
 
 constexpr std::string_view kToken = "token-1";
 const std::string kUser(MapService::kDefaultUser);

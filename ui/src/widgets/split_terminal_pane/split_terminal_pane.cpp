@@ -1,3 +1,5 @@
+// A terminal pane that splits in two while scrolled back: the live rows below, the scrollback
+// above, the scrollbar, wheel and drag scrolling, links under the pointer, and their layout.
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
 #include "desktop/wheel.hpp"

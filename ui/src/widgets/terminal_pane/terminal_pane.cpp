@@ -1,3 +1,5 @@
+// One terminal pane: wrapping the buffer's rows to the pane's width, drawing the rows in view,
+// the pointer's selection and the keys it takes.
 #include "widgets/terminal_pane/terminal_pane.hpp"
 
 #include "widgets/terminal_pane/spans/selection_spans.hpp"

@@ -19,8 +19,8 @@ template struct Wrapped<automations::package_settings::Message>;
 template struct Wrapped<automations::package_editor::Message>;
 template struct Wrapped<automations::uninstall::Message>;
 template struct Wrapped<automations::package_page::Message>;
-template struct Wrapped<automations::updates::Message>;
+template struct Wrapped<automations::package_updates::Message>;
 template struct Wrapped<automations::edit_copy::Message>;
-template struct Wrapped<automations::private_shared::Message>;
+template struct Wrapped<automations::private_and_shared::Message>;
 
 } // namespace tarvex_ui::windows

@@ -13,13 +13,13 @@
 #include "windows/automations/package_editor/message.hpp"
 #include "windows/automations/package_page/message.hpp"
 #include "windows/automations/package_settings/message.hpp"
+#include "windows/automations/package_updates/message.hpp"
 #include "windows/automations/palette/message.hpp"
-#include "windows/automations/private_shared/message.hpp"
+#include "windows/automations/private_and_shared/message.hpp"
 #include "windows/automations/request.hpp"
 #include "windows/automations/session/message.hpp"
 #include "windows/automations/sidebar/message.hpp"
 #include "windows/automations/uninstall/message.hpp"
-#include "windows/automations/updates/message.hpp"
 #include "windows/box.hpp"
 #include "windows/wrapped.hpp"
 
@@ -79,13 +79,13 @@ struct Uninstall : Wrapped<uninstall::Message> {
 struct PackagePage : Wrapped<package_page::Message> {
     using Wrapped::Wrapped;
 };
-struct Updates : Wrapped<updates::Message> {
+struct Updates : Wrapped<package_updates::Message> {
     using Wrapped::Wrapped;
 };
 struct EditCopies : Wrapped<edit_copy::Message> {
     using Wrapped::Wrapped;
 };
-struct PrivateSharedPackages : Wrapped<private_shared::Message> {
+struct PrivateSharedPackages : Wrapped<private_and_shared::Message> {
     using Wrapped::Wrapped;
 };
 
@@ -135,6 +135,6 @@ TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::package_settings:
 TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::package_editor::Message);
 TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::uninstall::Message);
 TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::package_page::Message);
-TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::updates::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::package_updates::Message);
 TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::edit_copy::Message);
-TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::private_shared::Message);
+TARVEX_WRAPPED_COMPILED_APART(tarvex_ui::windows::automations::private_and_shared::Message);

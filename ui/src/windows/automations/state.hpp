@@ -23,9 +23,9 @@
 #include "windows/automations/package_editor/state.hpp"
 #include "windows/automations/package_page/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
-#include "windows/automations/private_shared/state.hpp"
+#include "windows/automations/package_updates/state.hpp"
+#include "windows/automations/private_and_shared/state.hpp"
 #include "windows/automations/uninstall/state.hpp"
-#include "windows/automations/updates/state.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -236,9 +236,9 @@ struct State {
     package_editor::PackageEditorState package_editor;
     uninstall::UninstallState uninstall;
     package_page::PackagePageState package_page;
-    updates::UpdatesState updates;
+    package_updates::UpdatesState updates;
     edit_copy::EditCopyState edit_copy;
-    private_shared::PrivateSharedState private_shared;
+    private_and_shared::PrivateSharedState private_shared;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
     /// The enabled packages the session's last script build did not load, by specifier.
     package_index::KeySet packages_left_out;

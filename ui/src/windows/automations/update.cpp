@@ -13,12 +13,12 @@
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
+#include "windows/automations/package_updates/update.hpp"
 #include "windows/automations/palette/update.hpp"
-#include "windows/automations/private_shared/update.hpp"
+#include "windows/automations/private_and_shared/update.hpp"
 #include "windows/automations/session/update.hpp"
 #include "windows/automations/sidebar/update.hpp"
 #include "windows/automations/uninstall/update.hpp"
-#include "windows/automations/updates/update.hpp"
 
 #include <type_traits>
 
@@ -124,13 +124,13 @@ Update route(State& state, Message message) {
             },
             [&](LinkOpened&) -> Update { return {}; },
             [&](Updates& wrapped) {
-                return updates::updates_update(state, std::move(wrapped.message));
+                return package_updates::updates_update(state, std::move(wrapped.message));
             },
             [&](EditCopies& wrapped) {
                 return edit_copy::edit_copy_update(state, std::move(wrapped.message));
             },
             [&](PrivateSharedPackages& wrapped) {
-                return private_shared::private_shared_update(state, std::move(wrapped.message));
+                return private_and_shared::private_shared_update(state, std::move(wrapped.message));
             },
         },
         message);

@@ -12,11 +12,11 @@
 #include "windows/automations/overview/view.hpp"
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_page/view.hpp"
+#include "windows/automations/package_updates/view.hpp"
 #include "windows/automations/palette/view.hpp"
-#include "windows/automations/private_shared/view.hpp"
+#include "windows/automations/private_and_shared/view.hpp"
 #include "windows/automations/session_store/view.hpp"
 #include "windows/automations/sidebar/view.hpp"
-#include "windows/automations/updates/view.hpp"
 #include "windows/automations/view_parts.hpp"
 
 #include <vector>
@@ -232,7 +232,9 @@ Element content(const State& state, overview::SessionLink link) {
                 return session_store::script_automation_view(state, page);
             },
             [&](const DiscoverPage&) { return discover::discover_view(state); },
-            [&](const PrivateSharedPage&) { return private_shared::private_shared_view(state); },
+            [&](const PrivateSharedPage&) {
+                return private_and_shared::private_shared_view(state);
+            },
             [&](const SessionStorePage&) { return session_store::session_store_view(state); },
         },
         state.page);

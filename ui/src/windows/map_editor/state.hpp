@@ -14,8 +14,8 @@
 #include "windows/map_editor/commands/clipboard.hpp"
 #include "windows/map_editor/commands/edit_history.hpp"
 #include "windows/map_editor/dialogs/state.hpp"
+#include "windows/map_editor/ids.hpp"
 #include "windows/map_editor/inspector/state.hpp"
-#include "windows/map_editor/mapper_handle.hpp"
 #include "windows/map_editor/sync_counts.hpp"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "window/settings.hpp"
 #include "windows/app_context.hpp"
 #include "windows/box.hpp"
-#include "windows/map_editor/mapper_handle.hpp"
+#include "windows/map_editor/ids.hpp"
 #include "windows/map_editor/request.hpp"
 #include "windows/window_update.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "account/client/account_handle.hpp"
 #include "account/records/account_snapshot.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "element/element.hpp"
 #include "subscription/subscription.hpp"
 #include "window/settings.hpp"

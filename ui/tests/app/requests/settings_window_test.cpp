@@ -2,7 +2,7 @@
 
 #include "account_service/account_service.hpp"
 #include "app/app.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "element/inspect.hpp"
 #include "look/theme.hpp"
 #include "palette/theme_palette.hpp"
@@ -291,7 +291,7 @@ TEST(SettingsOutcome, SigningOutEverywhereEndsTheOtherSessionsFirstAndItsOwnLast
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         tarvex_testing::HttpServer server;
-        tarvex_testing::maps::AccountService service(server);
+        tarvex_testing::services::AccountService service(server);
         const std::string email = "me@example.com";
         const std::string own = service.sign_in_elsewhere(email);
         (void)service.sign_in_elsewhere(email);

@@ -60,7 +60,7 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService service_{server_};
+    tarvex_testing::services::AccountService service_{server_};
 };
 
 } // namespace tarvex_ui::windows::settings

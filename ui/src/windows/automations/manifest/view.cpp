@@ -1,3 +1,5 @@
+// The manifest form's cards: fields, permissions, settings declared with their types, options
+// and columns, dependencies, the minimum client version, and the summary shown beside them.
 #include "windows/automations/manifest/view.hpp"
 
 #include "blocks/small_text.hpp"

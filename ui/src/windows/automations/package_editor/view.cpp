@@ -1,3 +1,5 @@
+// The package editor page: the manifest form, the file list and editor, the sandbox card,
+// versions, publishing and sharing, and the New package page.
 #include "windows/automations/package_editor/view.hpp"
 
 #include "account/records/account_snapshot.hpp"

@@ -1,3 +1,5 @@
+// An installed package's page: header, numbers, requirements, sandbox card, permissions, the
+// README and the source viewer.
 #include "windows/automations/package_page/view.hpp"
 
 #include "blocks/enabled_switch.hpp"
@@ -14,9 +16,9 @@
 #include "windows/automations/package_page/running.hpp"
 #include "windows/automations/package_page/tasks.hpp"
 #include "windows/automations/package_settings/view.hpp"
+#include "windows/automations/package_updates/view.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/uninstall/view.hpp"
-#include "windows/automations/updates/view.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -536,7 +538,8 @@ Element package_detail_view(const State& state, std::string_view specifier) {
         column.push(not_running_card(state, *reason));
     }
     if (!host) {
-        if (auto held = updates::held_back_card(state, specifier)) column.push(std::move(*held));
+        if (auto held = package_updates::held_back_card(state, specifier))
+            column.push(std::move(*held));
     }
     column.push(numbers_row(state, *entry, info, host));
     if (info && info->detail && state.account->signed_in) {
@@ -561,7 +564,8 @@ Element package_detail_view(const State& state, std::string_view specifier) {
             column.push(std::move(*settings));
         }
     }
-    if (auto mode = updates::update_mode_block(state, specifier)) column.push(std::move(*mode));
+    if (auto mode = package_updates::update_mode_block(state, specifier))
+        column.push(std::move(*mode));
     if (auto dependencies = dependencies_block(state, specifier, info)) {
         column.push(std::move(*dependencies));
     }

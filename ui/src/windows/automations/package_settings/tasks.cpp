@@ -1,3 +1,5 @@
+// The disk and credential-store work behind packages' settings and the installed list: reading and
+// writing settings and secrets, enabling, adding and switching packages, resolving requirements.
 #include "windows/automations/package_settings/tasks.hpp"
 
 #include "account/client/account_handle.hpp"

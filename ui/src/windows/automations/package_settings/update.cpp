@@ -5,7 +5,7 @@
 #include "text/utf8.hpp"
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
-#include "windows/automations/updates/update.hpp"
+#include "windows/automations/package_updates/update.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -382,7 +382,7 @@ Update handle(State& state, InstalledPackagesLoaded loaded) {
     rebuild_index(state, nullptr);
     std::vector<Task> tasks;
     tasks.push_back(request_installed_requirements(state));
-    tasks.push_back(updates::check_installed_packages(state));
+    tasks.push_back(package_updates::check_installed_packages(state));
     return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::nullopt};
 }
 

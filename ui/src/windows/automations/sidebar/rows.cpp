@@ -1,3 +1,5 @@
+// The automations sidebar as rows: the tree of scripts, modules and packages, their marks
+// and error counts, and which row a press selects.
 #include "windows/automations/sidebar/rows.hpp"
 
 #include "script_packages/package_names.hpp"
@@ -316,8 +318,7 @@ bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state,
            key.filter == state.sidebar_filter && key.collapsed_folders == state.collapsed_folders &&
            key.modules == state.modules && key.item_map == state.item_map &&
            key.expanded_owners == state.expanded_owners &&
-           key.owners_in_full == state.owners_in_full &&
-           key.packages == packages;
+           key.owners_in_full == state.owners_in_full && key.packages == packages;
 }
 
 } // namespace

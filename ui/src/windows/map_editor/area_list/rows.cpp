@@ -1,3 +1,5 @@
+// The map editor's area list as rows: areas placed in their folders and atlases, the row
+// actions, and the row heights measured for laying the list out.
 #include "windows/map_editor/area_list/rows.hpp"
 
 #include "controls/painting.hpp"

@@ -1,3 +1,5 @@
+// The map editor inspector's edits: a room's, an exit's, a label's and a shape's fields,
+// properties and tags, the bulk colour and level, and the colour picker, each made a map command.
 #include "windows/map_editor/inspector/update.hpp"
 
 #include "map/color.hpp"

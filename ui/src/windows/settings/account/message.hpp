@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "windows/settings/account/request.hpp"
 #include "windows/settings/account/state.hpp"
 

@@ -1,6 +1,6 @@
 #include "windows/settings/account/tasks.hpp"
 
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "components/cloud_call/cloud_call.hpp"
 
 namespace tarvex_ui::windows::settings::account {

@@ -1,7 +1,7 @@
 #include "windows/settings/preferences/update.hpp"
 
 #include "json/float_text.hpp"
-#include "prefs/theme_tweaks.hpp"
+#include "terminal_themes/theme_tweaks.hpp"
 #include "variant/overloaded.hpp"
 #include "windows/settings/preferences/tasks.hpp"
 #include "windows/settings/preferences/values.hpp"
@@ -62,15 +62,15 @@ Update set_auto_update_check(State& state, bool on) {
 }
 
 ThemeTweaks& current_tweaks(Settings& settings) {
-    return settings.theme_tweaks[prefs::theme_tweaks_key(settings)];
+    return settings.theme_tweaks[terminal_themes::theme_tweaks_key(settings)];
 }
 
 // Hands the application the working theme's whole tweak record; an all-default record is
 // dropped instead, so an untouched theme leaves no trace in the saved settings.
 Update apply_appearance(State& state) {
-    const std::string key = prefs::theme_tweaks_key(state.working);
+    const std::string key = terminal_themes::theme_tweaks_key(state.working);
     const auto found = state.working.theme_tweaks.find(key);
-    if (found == state.working.theme_tweaks.end() || prefs::is_neutral(found->second)) {
+    if (found == state.working.theme_tweaks.end() || terminal_themes::is_neutral(found->second)) {
         return apply(state, [key](Settings& settings) { settings.theme_tweaks.erase(key); });
     }
     return apply(state, [key, tweaks = found->second](Settings& settings) {
@@ -105,8 +105,10 @@ Update click_color_slot(State& state, std::string slot) {
         state.color_picker.reset();
         return unchanged();
     }
-    const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
-    const auto color = prefs::theme_color_slot_get(palette, slot).value_or(kUnknownSlotColor);
+    const terminal_themes::TerminalPalette palette =
+        terminal_themes::effective_palette(state.working);
+    const auto color =
+        terminal_themes::theme_color_slot_get(palette, slot).value_or(kUnknownSlotColor);
     state.color_picker = ColorPickerState{std::move(slot), color_picker::rgb_to_hsv(color)};
     return unchanged();
 }
@@ -126,7 +128,8 @@ Update reset_color_slot(State& state) {
     if (!state.color_picker) return unchanged();
     const std::string slot = std::move(state.color_picker->slot);
     state.color_picker.reset();
-    if (auto found = state.working.theme_tweaks.find(prefs::theme_tweaks_key(state.working));
+    if (auto found =
+            state.working.theme_tweaks.find(terminal_themes::theme_tweaks_key(state.working));
         found != state.working.theme_tweaks.end()) {
         found->second.overrides.erase(slot);
     }

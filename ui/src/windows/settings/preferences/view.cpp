@@ -6,9 +6,9 @@
 #include "compiler/warnings.hpp"
 #include "look/metrics.hpp"
 #include "look/theme.hpp"
-#include "prefs/terminal_themes.hpp"
-#include "prefs/theme_tweaks.hpp"
 #include "styles/style_set.hpp"
+#include "terminal_themes/terminal_themes.hpp"
+#include "terminal_themes/theme_tweaks.hpp"
 #include "windows/settings/look.hpp"
 #include "windows/settings/preferences/values.hpp"
 
@@ -184,12 +184,12 @@ Element theme_adjustment_row(const SettingsLook& look, std::string label, Tweak 
         .spacing(kGroupSpacing);
 }
 
-Element color_slot_swatch(const SettingsLook& look, const prefs::TerminalPalette& palette,
+Element color_slot_swatch(const SettingsLook& look, const terminal_themes::TerminalPalette& palette,
                           const tarvex_records::settings::ThemeTweaks& tweaks,
                           const std::optional<ColorPickerState>& selected, std::string_view slot,
                           std::string_view label) {
     const element::Color color =
-        prefs::theme_color_slot_get(palette, slot).value_or(element::Color::white());
+        terminal_themes::theme_color_slot_get(palette, slot).value_or(element::Color::white());
     const bool chosen = selected && selected->slot == slot;
     const bool overridden = tweaks.overrides.contains(std::string(slot));
     const element::Border border{
@@ -220,7 +220,7 @@ Element adjust_tab(const SettingsLook& look, const tarvex_records::settings::The
 }
 
 Element colors_tab(const SettingsLook& look, const State& state,
-                   const prefs::TerminalPalette& palette,
+                   const terminal_themes::TerminalPalette& palette,
                    const tarvex_records::settings::ThemeTweaks& tweaks) {
     auto tab = element::column<Message>().spacing(6);
     auto named = element::row<Message>().spacing(metrics::kTightSpacing);
@@ -261,12 +261,13 @@ Element colors_tab(const SettingsLook& look, const State& state,
 }
 
 TARVEX_BOGUS_UNINITIALIZED_BEGIN
-Element preview(const SettingsLook& look, const prefs::TerminalPalette& palette) {
+Element preview(const SettingsLook& look, const terminal_themes::TerminalPalette& palette) {
     auto squares = element::row<Message>().spacing(2);
     for (std::size_t i = 0; i < kAnsiSlots; ++i) {
-        squares.push(filled(prefs::theme_color_slot_get(palette, "ansi" + std::to_string(i))
-                                .value_or(element::Color::white()),
-                            kPreviewSquare, kPreviewSquare));
+        squares.push(
+            filled(terminal_themes::theme_color_slot_get(palette, "ansi" + std::to_string(i))
+                       .value_or(element::Color::white()),
+                   kPreviewSquare, kPreviewSquare));
     }
     element::ContainerStyle style;
     style.background = palette.background;
@@ -287,11 +288,13 @@ TARVEX_BOGUS_UNINITIALIZED_END
 
 // The current theme's adjustments and colour overrides, with a preview of the outcome.
 Element theme_editor(const SettingsLook& look, const State& state) {
-    const auto found = state.working.theme_tweaks.find(prefs::theme_tweaks_key(state.working));
+    const auto found =
+        state.working.theme_tweaks.find(terminal_themes::theme_tweaks_key(state.working));
     const tarvex_records::settings::ThemeTweaks tweaks =
         found == state.working.theme_tweaks.end() ? tarvex_records::settings::ThemeTweaks{}
                                                   : found->second;
-    const prefs::TerminalPalette palette = prefs::effective_palette(state.working);
+    const terminal_themes::TerminalPalette palette =
+        terminal_themes::effective_palette(state.working);
     const bool colors = state.colors_expanded;
     return element::container<Message>(
                element::column<Message>(
@@ -328,7 +331,7 @@ std::vector<std::string> terminal_font_options(const State& state) {
 
 std::vector<std::string> theme_options(const Settings& working) {
     std::vector<std::string> options;
-    for (std::string_view name : prefs::theme_names()) {
+    for (std::string_view name : terminal_themes::theme_names()) {
         options.emplace_back(name);
     }
     if (!working.theme.empty() && std::ranges::find(options, working.theme) == options.end()) {

@@ -1,5 +1,5 @@
 #include "account_service/account_service.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "components/cloud_call/cloud_call.hpp"
 #include "element/inspect.hpp"
 #include "package_registry/package_registry.hpp"
@@ -65,8 +65,8 @@ protected:
     }
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService accounts_{server_};
-    tarvex_testing::maps::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
     std::string token_;
     cloud_account::CloudAccountHandle cloud_;
 };

@@ -4,7 +4,7 @@
 #include "windows/automations/edit_copy/tasks.hpp"
 #include "windows/automations/edit_copy/view.hpp"
 #include "windows/automations/package_page/view.hpp"
-#include "windows/automations/updates/account_fixture.hpp"
+#include "windows/automations/package_updates/account_fixture.hpp"
 #include "windows/automations/view.hpp"
 #include "windows/automations/window_driver.hpp"
 
@@ -23,7 +23,7 @@ namespace element = tarvex_toolkit::element;
 namespace script_packages = tarvex_records::script_packages;
 namespace fs = std::filesystem;
 using script_packages::LockedPackage;
-using tarvex_testing::maps::RegistryVersion;
+using tarvex_testing::services::RegistryVersion;
 using testing::drive;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;

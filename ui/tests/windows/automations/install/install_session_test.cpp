@@ -24,7 +24,7 @@ namespace tarvex_ui::windows::automations {
 namespace {
 
 using namespace std::chrono_literals;
-using tarvex_testing::maps::RegistryVersion;
+using tarvex_testing::services::RegistryVersion;
 
 // A package whose alias `command` sends `line`.
 RegistryVersion alias_package(std::string_view command, std::string_view line) {
@@ -100,7 +100,7 @@ protected:
 
     tarvex_testing::TempDir tooling_;
     tarvex_testing::HttpServer registry_server_;
-    tarvex_testing::maps::PackageRegistry registry_{registry_server_};
+    tarvex_testing::services::PackageRegistry registry_{registry_server_};
     State window_;
 };
 

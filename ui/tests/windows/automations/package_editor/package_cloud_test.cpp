@@ -1,5 +1,5 @@
 #include "account_service/account_service.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "element/inspect.hpp"
 #include "package_registry/package_registry.hpp"
 #include "program_engine.hpp"
@@ -193,8 +193,8 @@ protected:
 
     testing::AutomationsHome home_;
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::AccountService accounts_{server_};
-    tarvex_testing::maps::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
     cloud_account::CloudAccountHandle cloud_;
 };
 

@@ -1,6 +1,6 @@
 #include "account_service/account_service.hpp"
 #include "blocks/status_dot.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "element/inspect.hpp"
 #include "fonts/embedded_fonts.hpp"
 #include "fonts/family_aliases.hpp"
@@ -205,7 +205,7 @@ protected:
         return element::find_by_id(page(state), "automations-package-source-state").text();
     }
 
-    tarvex_testing::maps::AccountService accounts_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
 };
 
 TEST_F(PackagePageTest, EveryPageSaysWhichVersionRunsAndOneLeftOutSaysWhy) {

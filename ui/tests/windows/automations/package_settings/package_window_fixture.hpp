@@ -48,7 +48,7 @@ protected:
 
     tarvex_testing::TempDir home_;
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
     tarvex_cloud::account::client::CloudAccountHandle cloud_;
     std::shared_ptr<tarvex_testing::FakeCredentialStore> store_ =
         std::make_shared<tarvex_testing::FakeCredentialStore>();

@@ -19,7 +19,7 @@ namespace script_packages = tarvex_records::script_packages;
 namespace record_files = tarvex_records::record_files;
 namespace json = tarvex_platform::json;
 using tarvex_testing::FakeCredentialStore;
-using tarvex_testing::maps::RegistryDependency;
+using tarvex_testing::services::RegistryDependency;
 using ::testing::Contains;
 using testing::drive;
 using ::testing::IsEmpty;

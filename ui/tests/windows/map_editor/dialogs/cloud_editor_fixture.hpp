@@ -66,7 +66,7 @@ struct ServiceMaps {
             service.put(std::move(area));
     }
     tarvex_testing::HttpServer http;
-    tarvex_testing::maps::MapService service{http, "maps-token"};
+    tarvex_testing::services::MapService service{http, "maps-token"};
 };
 
 /// An editor whose mapper syncs with the map service stand-in (its maps are cloud maps, and

@@ -1,7 +1,7 @@
 #include "windows/settings/social/update.hpp"
 
 #include "build/build_info.hpp"
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "support/cloud_handle.hpp"
 #include "uuid/uuid.hpp"
 #include "windows/settings/cloud_fixture.hpp"

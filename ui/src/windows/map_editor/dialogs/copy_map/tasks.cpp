@@ -1,6 +1,6 @@
 #include "windows/map_editor/dialogs/copy_map/tasks.hpp"
 
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "cloud_api/request_operations.hpp"
 #include "components/cloud_call/cloud_call.hpp"
 

@@ -1,6 +1,6 @@
 #include "windows/map_editor/dialogs/sharing/tasks.hpp"
 
-#include "cloud_api/account_calls.hpp"
+#include "cloud_api/account_client.hpp"
 #include "components/cloud_call/cloud_call.hpp"
 #include "components/share_picker/tasks.hpp"
 #include "shares/client/share_calls.hpp"
