@@ -173,6 +173,7 @@ AppTask sync_pane_layouts(AppState& state, std::span<const SessionId> sessions) 
                           [&](const SessionPaneId& leaf) { return leaf.session != session; });
             if (!leaves.empty()) {
                 for (const SessionPaneId& leaf : leaves) {
+                    // Collected from these columns just above: each is found.
                     (void)pane_layout::remove_leaf_from_columns(layout.columns, leaf);
                 }
                 std::erase_if(layout.hidden_panes,

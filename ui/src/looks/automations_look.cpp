@@ -40,11 +40,9 @@ element::Border rounded(Color color, double radius) {
     return {.color = color, .width = 1, .radius = element::Radius::all(radius)};
 }
 
-ButtonLook wash_look(const tarvex_theme::look::Theme& theme, std::optional<Color> fill, Color text,
-                     element::Border border) {
+ButtonLook wash_look(std::optional<Color> fill, Color text, element::Border border) {
     ButtonLook look{.background = std::nullopt, .text_color = text, .border = border, .shadow = {}};
     if (fill) look.background = *fill;
-    (void)theme;
     return look;
 }
 
@@ -52,16 +50,14 @@ ButtonStyle chip(const tarvex_theme::look::Theme& theme, bool selected) {
     constexpr double kChipTextAlpha = 0.7;
     if (selected) {
         const element::Border border = rounded(Color::white().scale_alpha(0.22), kChipRadius);
-        const ButtonLook idle =
-            wash_look(theme, Color::white().scale_alpha(0.16), theme.text, border);
-        const ButtonLook lit =
-            wash_look(theme, Color::white().scale_alpha(0.20), theme.text, border);
+        const ButtonLook idle = wash_look(Color::white().scale_alpha(0.16), theme.text, border);
+        const ButtonLook lit = wash_look(Color::white().scale_alpha(0.20), theme.text, border);
         return {.active = idle, .hovered = lit, .pressed = lit, .disabled = idle};
     }
     const element::Border border = rounded(theme.border, kChipRadius);
     const Color text = theme.text.scale_alpha(kChipTextAlpha);
-    const ButtonLook idle = wash_look(theme, Color::white().scale_alpha(0.02), text, border);
-    const ButtonLook lit = wash_look(theme, Color::white().scale_alpha(0.08), text, border);
+    const ButtonLook idle = wash_look(Color::white().scale_alpha(0.02), text, border);
+    const ButtonLook lit = wash_look(Color::white().scale_alpha(0.08), text, border);
     return {.active = idle, .hovered = lit, .pressed = lit, .disabled = idle};
 }
 
@@ -70,7 +66,7 @@ ButtonStyle tile(const tarvex_theme::look::Theme& theme, double idle, double hov
                  double pressed) {
     const element::Border border = rounded(theme.border, kTileRadius);
     const auto look = [&](double alpha) {
-        return wash_look(theme, theme.text.scale_alpha(alpha), theme.text, border);
+        return wash_look(theme.text.scale_alpha(alpha), theme.text, border);
     };
     return {.active = look(idle),
             .hovered = look(hovered),
@@ -81,8 +77,8 @@ ButtonStyle tile(const tarvex_theme::look::Theme& theme, double idle, double hov
 ButtonStyle stat_tile(const tarvex_theme::look::Theme& theme) {
     constexpr double kLift = 0.06;
     const element::Border border = rounded(theme.border, kTileRadius);
-    const ButtonLook idle = wash_look(theme, theme.surface, theme.text, border);
-    const ButtonLook lit = wash_look(theme, theme.surface.lighten(kLift), theme.text, border);
+    const ButtonLook idle = wash_look(theme.surface, theme.text, border);
+    const ButtonLook lit = wash_look(theme.surface.lighten(kLift), theme.text, border);
     return {.active = idle, .hovered = lit, .pressed = lit, .disabled = idle};
 }
 

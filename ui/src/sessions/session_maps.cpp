@@ -41,6 +41,7 @@ SharedMapper open_session_mapper(SessionMapsOptions options) {
         cloud_tier(options));
     const boost::asio::any_io_executor strand = maps::mapper::mapper_strand();
     SharedMapper opened = maps::mapper::mapper_new(std::move(composite), options.cache_dir, strand);
+    // False only for maps with no remote tier: nothing to sync, nothing to tell.
     (void)maps::sync::sync_engine_start(opened, strand);
     if (!options.disabled_areas.empty())
         set_session_disabled_areas(*opened, options.disabled_areas);

@@ -96,6 +96,7 @@ channel::MpscReceiver<SessionOutput> session_stream_start(const SharedSessionPar
         // Without a thread the session stays open, unregistered, saying why.
         logging::error(kLog, "Failed to start the runtime of session {}: {}", params->id,
                        failure.what());
+        // The log above has the failure; this line only repeats it in the pane.
         (void)output_tx.try_send(echo_output(
             params->id, std::string("Failed to start the session: ") + failure.what(), true));
         return std::move(output_rx);

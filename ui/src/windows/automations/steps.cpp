@@ -9,7 +9,7 @@ void reset_editor_state(State& state) {
     state.folder_delete_confirm = false;
 }
 
-Update show_page(State& state, SidebarSelection selection, AutomationsPage page) {
+void show_page(State& state, SidebarSelection selection, AutomationsPage page) {
     reset_editor_state(state);
     // A package page reads its settings section again once it is on show.
     state.packages.settings_for.reset();
@@ -18,7 +18,6 @@ Update show_page(State& state, SidebarSelection selection, AutomationsPage page)
     state.uninstall.confirmation.reset();
     state.selection = std::move(selection);
     state.page = std::move(page);
-    return {};
 }
 
 void toggle_key(std::set<std::string>& keys, const std::string& key) {

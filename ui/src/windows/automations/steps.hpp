@@ -15,7 +15,7 @@ using Update = WindowUpdate<Message, Request>;
 using Task = tarvex_toolkit::task::Task<Message>;
 
 /// Opens `page` with `selection` marked in the sidebar.
-[[nodiscard]] Update show_page(State& state, SidebarSelection selection, AutomationsPage page);
+void show_page(State& state, SidebarSelection selection, AutomationsPage page);
 
 /// Adds `key` to `keys`, or takes it out when it is there.
 void toggle_key(std::set<std::string>& keys, const std::string& key);

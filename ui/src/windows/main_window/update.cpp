@@ -220,6 +220,7 @@ Update pane_dragged(State& state, pane_grid::DragEvent dragged) {
 
 // Moves the divider in the grid and keeps the layout's weights or split size in step.
 void pane_resized(PaneLayout& layout, const pane_grid::ResizeEvent& resized) {
+    // The grid sent the split's id: it knows it.
     if (layout.grid) (void)layout.grid->resize(resized.split, resized.ratio);
     auto target = layout.split_targets.find(resized.split);
     if (target == layout.split_targets.end()) return;

@@ -127,6 +127,7 @@ void count_pane_change(State& state, const PaneMarks& before) {
 // Following the player into another area loads that area's form, not the last one's.
 void follow_location(State& state, const CurrentLocation& location) {
     const std::optional<AreaId> shown = state.view ? state.view->area : std::nullopt;
+    // Whether the canvas changed is read below from the area it shows.
     (void)map_canvas_locate(state, location);
     if (state.view && state.view->area != shown) inspector::inspector_sync(state);
 }

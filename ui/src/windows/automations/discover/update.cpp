@@ -66,7 +66,7 @@ Update handle(State& state, SuggestionsLoaded loaded) {
 
 Update handle(State& state, ViewCloudPackage view) {
     if (!std::holds_alternative<DiscoverPage>(state.page)) {
-        (void)show_page(state, selection::Discover{}, DiscoverPage{});
+        show_page(state, selection::Discover{}, DiscoverPage{});
     }
     state.discover.opened = OpenedPackage{.package_id = view.package_id,
                                           .owner = std::move(view.owner),
@@ -205,11 +205,10 @@ Task start_suggestions(State& state) {
 }
 
 Update open_discover(State& state) {
-    Update shown = show_page(state, selection::Discover{}, DiscoverPage{});
+    show_page(state, selection::Discover{}, DiscoverPage{});
     state.discover.opened.reset();
     state.discover.comment_input.clear();
-    shown.task = start_search(state);
-    return shown;
+    return {.task = start_search(state), .request = {}};
 }
 
 Update discover_update(State& state, Message message) {

@@ -30,7 +30,8 @@ Update handle(State& state, DiscardEdits) {
     state.unsaved_changes = false;
     package_editor::discard_manifest_edits(state);
     state.pending_navigation.reset();
-    return show_page(state, selection::Overview{}, OverviewPage{});
+    show_page(state, selection::Overview{}, OverviewPage{});
+    return {};
 }
 
 Update handle(State& state, DiscardAndContinue) {

@@ -41,12 +41,14 @@ void place_file(FolderTree& tree, tarvex_platform::Result<Map> file, ItemKind ki
 
 } // namespace
 
-void add_recorded_folders(FolderTree& tree, const PackageTree& switches) {
+void add_recorded_folders(FolderTree& tree, const PackageTree& switches,
+                          std::vector<std::string>& errors) {
     std::vector<std::string> paths;
     tarvex_records::server_config::package_tree_folder_paths(switches, "", paths);
     std::ranges::sort(paths);
     for (const std::string& path : paths) {
-        (void)insert_item_at_folder_path(tree, path);
+        auto level = insert_item_at_folder_path(tree, path);
+        if (!level) errors.push_back(std::move(level.error()));
     }
 }
 
@@ -58,7 +60,7 @@ LoadedAutomations build_loaded_automations(AutomationFiles files) {
     place_file(loaded.tree, std::move(files.triggers), ItemKind::Trigger, errors);
     if (files.switches) {
         loaded.switches = std::move(*files.switches);
-        add_recorded_folders(loaded.tree, loaded.switches);
+        add_recorded_folders(loaded.tree, loaded.switches, errors);
     } else {
         loaded.switches_error = files.switches.error().short_text();
     }

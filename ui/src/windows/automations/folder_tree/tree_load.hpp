@@ -49,7 +49,9 @@ struct AutomationFiles {
 [[nodiscard]] AutomationFiles read_automation_files(const std::filesystem::path& home,
                                                     std::string_view server);
 
-/// Adds every folder `switches` records to `tree` where nothing else holds its name.
-void add_recorded_folders(FolderTree& tree, const PackageTree& switches);
+/// Adds every folder `switches` records to `tree` where nothing else holds its name; a folder
+/// whose path runs through an item adds its error to `errors`.
+void add_recorded_folders(FolderTree& tree, const PackageTree& switches,
+                          std::vector<std::string>& errors);
 
 } // namespace tarvex_ui::windows::automations::folder_tree

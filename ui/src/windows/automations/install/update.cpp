@@ -39,7 +39,7 @@ Update start_install(State& state, std::string owner, std::string name) {
     if (!state.cloud.client || owner.empty()) return {};
     if (!std::holds_alternative<DiscoverPage>(state.page) &&
         !std::holds_alternative<PrivateSharedPage>(state.page)) {
-        (void)show_page(state, selection::Discover{}, DiscoverPage{});
+        show_page(state, selection::Discover{}, DiscoverPage{});
     }
     InstallState& install = state.install;
     ++install.request;

@@ -6,13 +6,14 @@
 #include "windows/automations/module_page/update.hpp"
 #include "windows/automations/package_editor/update.hpp"
 #include "windows/automations/package_page/update.hpp"
-#include "windows/automations/private_shared/update.hpp"
+#include "windows/automations/private_and_shared/update.hpp"
 
 namespace tarvex_ui::windows::automations::navigation {
 namespace {
 
 Update handle(State& state, GoHome) {
-    return show_page(state, selection::Overview{}, OverviewPage{});
+    show_page(state, selection::Overview{}, OverviewPage{});
+    return {};
 }
 
 Update handle(State& state, SelectPackage open) {
@@ -20,13 +21,14 @@ Update handle(State& state, SelectPackage open) {
 }
 
 Update handle(State& state, OpenInstalledPackage open) {
-    (void)show_page(state, selection::InstalledPackage{open.reference},
-                    PackageDetailPage{open.reference});
+    show_page(state, selection::InstalledPackage{open.reference},
+              PackageDetailPage{open.reference});
     return package_page::open_installed_package_page(state, open.reference);
 }
 
 Update handle(State& state, NewPackage) {
-    return show_page(state, selection::Nothing{}, NewPackagePage{});
+    show_page(state, selection::Nothing{}, NewPackagePage{});
+    return {};
 }
 
 Update handle(State& state, SelectPackageFile select) {
@@ -36,11 +38,12 @@ Update handle(State& state, SelectPackageFile select) {
 Update handle(State& state, OpenDiscover) { return discover::open_discover(state); }
 
 Update handle(State& state, OpenPrivateShared) {
-    return private_shared::open_private_shared(state);
+    return private_and_shared::open_private_shared(state);
 }
 
 Update handle(State& state, ShowSessionStore) {
-    return show_page(state, selection::SessionStore{}, SessionStorePage{});
+    show_page(state, selection::SessionStore{}, SessionStorePage{});
+    return {};
 }
 
 Update handle(State&, CloseRequested) {

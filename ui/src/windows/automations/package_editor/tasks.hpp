@@ -1,7 +1,9 @@
 #pragma once
 
 #include "cloud_api/cloud_api_client.hpp"
+#include "credentials/credential_store.hpp"
 #include "packages/client/publish_checks.hpp"
+#include "script_packages/package_manifest.hpp"
 #include "script_runtime/declaration_generator.hpp"
 #include "task/task.hpp"
 #include "uuid/uuid.hpp"
@@ -11,10 +13,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-// The package editor page's cloud work: the publish, the own-package record and its changes.
-// Each runs on a worker through its own copy of the window's client and answers one message
-// naming the package it was for.
+// The package editor page's work off the window's thread: the package folder's reads and
+// writes, and the cloud work: the publish, the own-package record and its changes.
+// Each runs on a worker (the cloud work through its own copy of the window's client) and
+// answers one message naming the package it was for.
 
 namespace tarvex_ui::windows::automations::package_editor {
 
@@ -70,5 +74,40 @@ using tarvex_platform::uuid::Uuid;
 [[nodiscard]] Task set_unsandboxed_development(std::optional<std::filesystem::path> home,
                                                std::string server, std::string name,
                                                std::string specifier, bool unsandboxed);
+
+/// What goes with a package's reference when its folder is renamed.
+struct HeldUnderReference {
+    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
+    /// The keys of the saved manifest's secret parameters.
+    std::vector<std::string> secret_keys;
+};
+
+/// The local package `name` read from its folder; answers `PackageRead`.
+[[nodiscard]] Task read_package(std::optional<std::filesystem::path> home, std::string server,
+                                std::string name);
+/// One file of the package, kept inside its folder; answers `PackageFileRead`.
+[[nodiscard]] Task read_file(std::optional<std::filesystem::path> home, std::string server,
+                             std::string name, std::string path);
+/// Writes `manifest` over the package's manifest file, keeping the members it does not hold,
+/// and reads the package back; answers `ManifestWritten`.
+[[nodiscard]] Task save_manifest(std::optional<std::filesystem::path> home, std::string server,
+                                 std::string name,
+                                 tarvex_records::script_packages::PackageManifest manifest);
+/// Writes one file of the package and reads the package back; answers `PackageFileWritten`.
+[[nodiscard]] Task save_package_file(std::optional<std::filesystem::path> home, std::string server,
+                                     std::string name, std::string path, std::string text);
+/// Shows the package folder in the file manager; answers `PackageFolderOpened`.
+[[nodiscard]] Task open_folder(std::optional<std::filesystem::path> home, std::string server,
+                               std::string name);
+/// A new package folder from the template; answers `PackageCreated`.
+[[nodiscard]] Task create_package(std::optional<std::filesystem::path> home, std::string server,
+                                  std::string name);
+/// Renames the folder and moves what is kept under its references; answers `PackageRenamed`.
+[[nodiscard]] Task rename_package(std::optional<std::filesystem::path> home, std::string server,
+                                  std::string from, std::string to,
+                                  std::optional<std::string> nickname, HeldUnderReference held);
+/// Removes the folder and its local install entry; answers `PackageDeleted`.
+[[nodiscard]] Task delete_package(std::optional<std::filesystem::path> home, std::string server,
+                                  std::string name);
 
 } // namespace tarvex_ui::windows::automations::package_editor

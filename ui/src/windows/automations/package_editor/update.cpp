@@ -1,3 +1,5 @@
+// The package editor page's messages: opening, renaming, deleting and enabling an own package,
+// its manifest form and files, publishing and sharing. The folder work it starts is in its tasks.
 #include "windows/automations/package_editor/update.hpp"
 
 #include "account/records/account_snapshot.hpp"
@@ -16,7 +18,7 @@
 #include "windows/automations/package_editor/tasks.hpp"
 #include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_settings/update.hpp"
-#include "windows/automations/updates/update.hpp"
+#include "windows/automations/package_updates/update.hpp"
 
 #include <fmt/format.h>
 
@@ -28,279 +30,9 @@ namespace script_packages = tarvex_records::script_packages;
 using script_packages::LocalPackage;
 using script_packages::PackageManifest;
 
-constexpr std::string_view kManifestFile = "tarvex.package.json";
-
-automations::Message delivered(Message message) {
-    return automations::Message(PackageEditor{std::move(message)});
-}
-
-std::expected<std::optional<LocalPackage>, std::string>
-read_package(const std::optional<std::filesystem::path>& home, const std::string& server,
-             const std::string& name) {
-    auto held = tarvex_records::record_files::held_home(home);
-    if (!held) return std::unexpected(held.error().full_text());
-    auto package = script_packages::local_package_load(*held, server, name);
-    if (!package) return std::unexpected(package.error().full_text());
-    return std::move(*package);
-}
-
-Task read_package_task(const State& state, std::string name) {
-    return task::perform(
-        "package_editor_read",
-        [home = state.home, server = state.server_name, name = std::move(name)] {
-            return PackageRead{.name = name, .result = read_package(home, server, name)};
-        },
-        [](PackageRead read) { return delivered(std::move(read)); }, task::Pool::Blocking);
-}
-
-// The package's folder, joined safely below the server's packages folder.
-std::expected<std::filesystem::path, std::string>
-package_folder(const std::optional<std::filesystem::path>& home, std::string_view server,
-               std::string_view name) {
-    auto held = tarvex_records::record_files::held_home(home);
-    if (!held) return std::unexpected(held.error().message());
-    auto folder = script_packages::packages_dir(*held, server);
-    if (!folder) return std::unexpected(folder.error().message());
-    auto package = tarvex_platform::files::safe_join(*folder, name);
-    if (!package) return std::unexpected(package.error().message());
-    return *package;
-}
-
-// The manifest file as it is now, so the members a manifest does not hold are written again.
-std::expected<std::string, std::string>
-previous_manifest_text(const std::optional<std::filesystem::path>& home, std::string_view server,
-                       std::string_view name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return std::unexpected(folder.error());
-    auto text = tarvex_platform::files::read_text_file_if_exists(*folder / kManifestFile);
-    if (!text) return std::unexpected(text.error().message());
-    return text->value_or(std::string());
-}
-
-ManifestWritten write_manifest(const std::optional<std::filesystem::path>& home,
-                               const std::string& server, const std::string& name,
-                               PackageManifest manifest) {
-    ManifestWritten written{.name = name, .saved = {}, .read_back = std::nullopt};
-    auto held = tarvex_records::record_files::held_home(home);
-    if (!held) {
-        written.saved = std::unexpected("Save failed: " + held.error().message());
-        return written;
-    }
-    auto previous = previous_manifest_text(home, server, name);
-    if (!previous) {
-        written.saved = std::unexpected("Save failed: " + previous.error());
-        return written;
-    }
-    auto text = manifest::manifest_file_text(manifest, *previous);
-    if (!text) {
-        written.saved = std::unexpected(text.error());
-        return written;
-    }
-    if (auto wrote =
-            script_packages::write_local_package_file(*held, server, name, kManifestFile, *text);
-        !wrote) {
-        written.saved = std::unexpected("Save failed: " + wrote.error().message());
-        return written;
-    }
-    written.saved = std::move(manifest);
-    auto read_back = script_packages::local_package_load(*held, server, name);
-    if (read_back && *read_back) written.read_back = std::move(**read_back);
-    return written;
-}
-
 std::shared_ptr<const tarvex_toolkit::markdown::Document> readme_of(const LocalPackage& package) {
     if (!package.readme) return nullptr;
     return tarvex_toolkit::markdown::parse(*package.readme);
-}
-
-std::expected<std::string, std::string>
-read_package_file(const std::optional<std::filesystem::path>& home, std::string_view server,
-                  std::string_view name, std::string_view path) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return std::unexpected(folder.error());
-    // The path comes from the package's own file list, but is still kept inside its folder.
-    auto file = tarvex_platform::files::safe_join_relative(*folder, path);
-    if (!file) return std::unexpected(file.error().message());
-    auto text = tarvex_platform::files::read_text_file(*file);
-    if (!text) return std::unexpected(text.error().message());
-    return std::move(*text);
-}
-
-std::optional<std::string> open_package_folder(const std::optional<std::filesystem::path>& home,
-                                               std::string_view server, std::string_view name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return "Couldn't locate the folder: " + folder.error();
-    std::error_code error;
-    if (!std::filesystem::is_directory(*folder, error)) {
-        return "That package folder doesn't exist yet.";
-    }
-    if (auto opened = tarvex_toolkit::desktop::open_folder(*folder); !opened) {
-        return "Couldn't open the folder: " + opened.error().message();
-    }
-    return std::nullopt;
-}
-
-// The folder a new package starts from: a manifest, an entry module, a README and the editor
-// configuration.
-std::optional<std::string> write_template(const std::optional<std::filesystem::path>& home,
-                                          const std::string& server, const std::string& name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return folder.error();
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
-        return "a package named " + name + " already exists";
-    }
-    std::filesystem::create_directories(*folder, error);
-    if (error) return "create " + folder->string();
-    const std::pair<std::string_view, std::string> kFiles[] = {
-        {kManifestFile,
-         "{\n  \"version\": \"0.1.0\",\n  \"description\": \"\",\n  \"entry\": \"index.ts\"\n}\n"},
-        {"index.ts", "// tarvex package entry\nexport {};\n"},
-        {"README.md", "# " + name + "\n\nDescribe your package here.\n"},
-    };
-    auto held = tarvex_records::record_files::held_home(home);
-    for (const auto& [file, text] : kFiles) {
-        if (auto wrote = script_packages::write_local_package_file(*held, server, name, file, text);
-            !wrote) {
-            return wrote.error().message();
-        }
-    }
-    if (auto wrote = script_packages::write_package_tsconfig_stub(*folder / "tsconfig.json");
-        !wrote) {
-        return wrote.error().message();
-    }
-    return std::nullopt;
-}
-
-constexpr tarvex_platform::logging::Target kLog{"tarvex_ui::windows::automations::packages"};
-
-std::string local_specifier(std::string_view owner, std::string_view name) {
-    return "tarvex://" + std::string(owner) + "/" + std::string(name);
-}
-
-// What goes with a package's reference when its folder is renamed.
-struct HeldUnderReference {
-    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
-    /// The keys of the saved manifest's secret parameters.
-    std::vector<std::string> secret_keys;
-};
-
-// The lock entry takes the new reference in place, keeping its trust and consent; false when
-// the lock has no entry for `from`.
-bool move_lock_entry(const std::filesystem::path& home, const std::string& server,
-                     const std::string& from, const std::string& to) {
-    bool moved = false;
-    auto changed = script_packages::package_lock_update(
-        home, server,
-        [&](script_packages::SharedPackageLock& lock) -> tarvex_platform::Result<bool> {
-            auto& entries = lock.packages;
-            if (std::ranges::find(entries, from, &script_packages::LockedPackage::specifier) ==
-                entries.end()) {
-                return false;
-            }
-            // A stale entry of the new reference would shadow the one that moves.
-            std::erase_if(entries, [&](const auto& entry) { return entry.specifier == to; });
-            std::ranges::find(entries, from, &script_packages::LockedPackage::specifier)
-                ->specifier = to;
-            moved = true;
-            return true;
-        });
-    // A failure leaves the old entry: the session's next load reports it.
-    if (!changed) {
-        tarvex_platform::logging::warn(kLog, "failed to move the install entry {} to {}: {}", from,
-                                       to, changed.error().full_text());
-        return false;
-    }
-    return moved;
-}
-
-// The settings values and secrets stored for `from` are the renamed package's.
-void move_settings(const std::filesystem::path& home, const std::string& server,
-                   const std::string& from, const std::string& to, const HeldUnderReference& held) {
-    if (auto folder = tarvex_records::server_config::server_dir(home, server)) {
-        auto moved = script_packages::package_params_update(
-            *folder,
-            [&](script_packages::PackageParamValues& values) -> tarvex_platform::Result<bool> {
-                auto node = values.extract(from);
-                if (node.empty()) return false;
-                values.insert_or_assign(to, std::move(node.mapped()));
-                return true;
-            });
-        if (!moved) {
-            tarvex_platform::logging::warn(kLog, "failed to move the settings of {} to {}: {}",
-                                           from, to, moved.error().full_text());
-        }
-    }
-    if (held.secret_keys.empty()) return;
-    const auto context = tarvex_records::record_files::make_secret_context(
-        held.credentials ? *held.credentials : tarvex_platform::credentials::no_credential_store(),
-        home);
-    for (const std::string& key : held.secret_keys) {
-        auto secret = script_packages::package_secret_get(context, server, from, key);
-        if (!secret) continue;
-        auto stored = script_packages::package_secret_store(context, server, to, key, *secret);
-        if (!stored) {
-            tarvex_platform::logging::warn(kLog, "failed to move the secret {} of {} to {}: {}",
-                                           key, from, to, stored.error().full_text());
-            continue;
-        }
-        static_cast<void>(script_packages::package_secret_delete(context, server, from, key));
-    }
-}
-
-// Moves the folder, then what is kept under the local and the account reference: the install
-// entry, the settings values and the secrets. Answers whether an install entry moved.
-std::expected<bool, std::string> rename_folder(const std::optional<std::filesystem::path>& home,
-                                               const std::string& server, const std::string& from,
-                                               const std::string& to,
-                                               const std::optional<std::string>& nickname,
-                                               const HeldUnderReference& held) {
-    auto old_folder = package_folder(home, server, from);
-    if (!old_folder) return std::unexpected(old_folder.error());
-    auto new_folder = package_folder(home, server, to);
-    if (!new_folder) return std::unexpected(new_folder.error());
-    std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(*old_folder, error))) {
-        return std::unexpected("no local package named " + from);
-    }
-    if (std::filesystem::exists(std::filesystem::symlink_status(*new_folder, error))) {
-        return std::unexpected("a package named " + to + " already exists");
-    }
-    std::filesystem::rename(*old_folder, *new_folder, error);
-    if (error) {
-        return std::unexpected("rename " + old_folder->string() + " -> " + new_folder->string());
-    }
-    const std::filesystem::path folder = *tarvex_records::record_files::held_home(home);
-    std::vector<std::string> owners = {"local"};
-    if (nickname && !nickname->empty()) owners.push_back(*nickname);
-    bool moved = false;
-    for (const std::string& owner : owners) {
-        const std::string old_spec = local_specifier(owner, from);
-        const std::string new_spec = local_specifier(owner, to);
-        moved = move_lock_entry(folder, server, old_spec, new_spec) || moved;
-        move_settings(folder, server, old_spec, new_spec, held);
-    }
-    return moved;
-}
-
-std::optional<std::string> delete_folder(const std::optional<std::filesystem::path>& home,
-                                         const std::string& server, const std::string& name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return folder.error();
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
-        std::filesystem::remove_all(*folder, error);
-        if (error) return "remove " + folder->string();
-    }
-    const std::filesystem::path held = *tarvex_records::record_files::held_home(home);
-    if (auto removed =
-            script_packages::package_lock_remove(held, server, local_specifier("local", name));
-        !removed) {
-        tarvex_platform::logging::warn(kLog,
-                                       "Failed to remove the deleted package's install entry: {}",
-                                       removed.error().full_text());
-    }
-    return std::nullopt;
 }
 
 std::optional<std::string> signed_in_nickname(const State& state) {
@@ -455,14 +187,8 @@ Update handle(State& state, SaveManifestPressed) {
         return {};
     }
     page.saving_form = page.manifest_form;
-    return {.task = task::perform(
-                "package_editor_save_manifest",
-                [home = state.home, server = state.server_name, name = page.editing_package->name,
-                 manifest = std::move(*manifest)]() mutable {
-                    return write_manifest(home, server, name, std::move(manifest));
-                },
-                [](ManifestWritten written) { return delivered(std::move(written)); },
-                task::Pool::Blocking),
+    return {.task = save_manifest(state.home, state.server_name, page.editing_package->name,
+                                  std::move(*manifest)),
             .request = std::nullopt};
 }
 
@@ -507,31 +233,9 @@ Update handle(State& state, PackageFileSavePressed) {
     PackageEditorState& page = page_of(state);
     if (!page.editing_package || !page.package_selected_file || page.file_saving) return {};
     page.file_saving = true;
-    return {.task = task::perform(
-                "package_editor_save_file",
-                [home = state.home, server = state.server_name, name = page.editing_package->name,
-                 path = *page.package_selected_file, text = page.package_file_content.text()] {
-                    PackageFileWritten written{
-                        .package = name, .path = path, .text = text, .result = {}};
-                    auto held = tarvex_records::record_files::held_home(home);
-                    if (!held) {
-                        written.result = std::unexpected(held.error().message());
-                        return written;
-                    }
-                    if (auto wrote = script_packages::write_local_package_file(*held, server, name,
-                                                                               path, text);
-                        !wrote) {
-                        written.result = std::unexpected(wrote.error().message());
-                        return written;
-                    }
-                    auto read_back = script_packages::local_package_load(*held, server, name);
-                    written.result = read_back && *read_back
-                                         ? std::optional<LocalPackage>(std::move(**read_back))
-                                         : std::nullopt;
-                    return written;
-                },
-                [](PackageFileWritten written) { return delivered(std::move(written)); },
-                task::Pool::Blocking),
+    return {.task =
+                save_package_file(state.home, state.server_name, page.editing_package->name,
+                                  *page.package_selected_file, page.package_file_content.text()),
             .request = std::nullopt};
 }
 
@@ -571,12 +275,7 @@ Update handle(State& state, PackageFileRead read) {
 Update handle(State& state, PackageFolderOpenPressed) {
     const PackageEditorState& page = page_of(state);
     if (!page.editing_package) return {};
-    return {.task = task::perform(
-                "package_editor_open_folder",
-                [home = state.home, server = state.server_name, name = page.editing_package->name] {
-                    return PackageFolderOpened{open_package_folder(home, server, name)};
-                },
-                [](PackageFolderOpened opened) { return delivered(std::move(opened)); }),
+    return {.task = open_folder(state.home, state.server_name, page.editing_package->name),
             .request = std::nullopt};
 }
 
@@ -599,14 +298,7 @@ Update handle(State& state, CreatePackage) {
         return {};
     }
     form->error.reset();
-    return {.task = task::perform(
-                "package_editor_create",
-                [home = state.home, server = state.server_name, name = std::move(name)] {
-                    return PackageCreated{.name = name,
-                                          .failure = write_template(home, server, name)};
-                },
-                [](PackageCreated created) { return delivered(std::move(created)); },
-                task::Pool::Blocking),
+    return {.task = create_package(state.home, state.server_name, std::move(name)),
             .request = std::nullopt};
 }
 
@@ -658,18 +350,9 @@ Update handle(State& state, PackageRenameSubmitted) {
         return {};
     }
     page.folder_change_running = true;
-    return {.task = task::perform(
-                "package_editor_rename",
-                [home = state.home, server = state.server_name, from = page.editing_package->name,
-                 to = std::move(name), nickname = signed_in_nickname(state),
-                 held = held_under_reference(state)] {
-                    return PackageRenamed{
-                        .from = from,
-                        .to = to,
-                        .installs_moved = rename_folder(home, server, from, to, nickname, held)};
-                },
-                [](PackageRenamed renamed) { return delivered(std::move(renamed)); },
-                task::Pool::Blocking),
+    return {.task = rename_package(state.home, state.server_name, page.editing_package->name,
+                                   std::move(name), signed_in_nickname(state),
+                                   held_under_reference(state)),
             .request = std::nullopt};
 }
 
@@ -711,14 +394,7 @@ Update handle(State& state, PackageDeleteConfirmed) {
         return {};
     }
     page.folder_change_running = true;
-    return {.task = task::perform(
-                "package_editor_delete",
-                [home = state.home, server = state.server_name, name = page.editing_package->name] {
-                    return PackageDeleted{.name = name,
-                                          .failure = delete_folder(home, server, name)};
-                },
-                [](PackageDeleted deleted) { return delivered(std::move(deleted)); },
-                task::Pool::Blocking),
+    return {.task = delete_package(state.home, state.server_name, page.editing_package->name),
             .request = std::nullopt};
 }
 
@@ -734,13 +410,13 @@ Update handle(State& state, PackageDeleted deleted) {
     // Only the deleted package's own page gives way to the home page; its edits went with it.
     if (is_open(state, deleted.name)) {
         state.unsaved_changes = false;
-        static_cast<void>(show_page(state, selection::Overview{}, OverviewPage{}));
+        show_page(state, selection::Overview{}, OverviewPage{});
     }
     std::vector<Task> tasks;
     tasks.push_back(package_settings::reload_local_packages(state).task);
     tasks.push_back(package_settings::reload_installed_packages(state).task);
     // An install of the deleted package from the account is parked until the registry answers.
-    tasks.push_back(updates::after_local_package_deleted(state, deleted.name));
+    tasks.push_back(package_updates::after_local_package_deleted(state, deleted.name));
     tasks.push_back(show_status(state, "Deleted package " + deleted.name + "."));
     return {.task = task::batch(std::move(tasks)),
             .request = Request(request::ReloadSessions{state.server_name})};
@@ -1028,12 +704,12 @@ Update handle(State& state, UnsandboxedDevelopmentSet set) {
 } // namespace
 
 Update package_editor_open(State& state, std::string name) {
-    static_cast<void>(show_page(state, selection::LocalPackage{name}, PackageEditorPage{name}));
+    show_page(state, selection::LocalPackage{name}, PackageEditorPage{name});
     PackageEditorState& page = page_of(state);
     reset_page(page);
     page.loading = name;
     std::vector<Task> tasks;
-    tasks.push_back(read_package_task(state, std::move(name)));
+    tasks.push_back(read_package(state.home, state.server_name, std::move(name)));
     // The compiler loads while the user works on the package, so a publish finds it warm.
     if (page.declarations && !page.generate_typings) {
         tasks.push_back(warm_declarations(page.declarations));
@@ -1048,16 +724,8 @@ Update select_package_file(State& state, std::string path) {
         page.package_selected_file.reset();
         return {};
     }
-    return {.task = task::perform(
-                "package_editor_read_file",
-                [home = state.home, server = state.server_name, name = page.editing_package->name,
-                 path = std::move(path)] {
-                    return PackageFileRead{.package = name,
-                                           .path = path,
-                                           .text = read_package_file(home, server, name, path)};
-                },
-                [](PackageFileRead read) { return delivered(std::move(read)); },
-                task::Pool::Blocking),
+    return {.task = read_file(state.home, state.server_name, page.editing_package->name,
+                              std::move(path)),
             .request = std::nullopt};
 }
 

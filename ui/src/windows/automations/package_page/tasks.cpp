@@ -52,6 +52,8 @@ CloudResult<InstalledVersionInfo> read_page(const client::PackageApiClient& api,
 std::shared_ptr<const tarvex_toolkit::markdown::Document> parse_readme(std::string_view text) {
     std::shared_ptr<const tarvex_toolkit::markdown::Document> document =
         tarvex_toolkit::markdown::parse(text);
+    // The drawing is cached in the document: built here, off the window's thread, the page's
+    // first frame finds it made.
     (void)readme_document_view(*document);
     return document;
 }

@@ -3,7 +3,7 @@
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_page/tasks.hpp"
 #include "windows/automations/package_settings/update.hpp"
-#include "windows/automations/updates/update.hpp"
+#include "windows/automations/package_updates/update.hpp"
 
 #include <fmt/format.h>
 
@@ -62,17 +62,18 @@ Update handle(State& state, PackagePageLoaded loaded) {
     page.loading = false;
     if (!loaded.result) {
         page.status = cloud_error_text(loaded.result.error());
-        (void)updates::take_version_info(state, loaded.specifier, std::nullopt);
+        // Without an answer there is no narrowed consent to write: the task is empty.
+        (void)package_updates::take_version_info(state, loaded.specifier, std::nullopt);
         return package_settings::take_page_manifest(state, loaded.specifier, nullptr);
     }
     InstalledVersionInfo& info = *loaded.result;
     // One resolve answers both: the review takes what the version asks for, the page the rest.
-    Task review =
-        updates::take_version_info(state, loaded.specifier,
-                                   updates::InstalledVersionInfo{.resolved = info.resolved,
-                                                                 .versions = info.versions,
-                                                                 .closure = std::move(info.closure),
-                                                                 .detail = std::nullopt});
+    Task review = package_updates::take_version_info(
+        state, loaded.specifier,
+        package_updates::InstalledVersionInfo{.resolved = info.resolved,
+                                              .versions = info.versions,
+                                              .closure = std::move(info.closure),
+                                              .detail = std::nullopt});
     page.info = std::move(info);
     Update settings =
         package_settings::take_page_manifest(state, loaded.specifier, &page.info->resolved);
@@ -130,7 +131,7 @@ Update handle(State& state, InstalledPackageRated rated) {
 
 // A package without its sandbox asks no consent: what waited for one is no longer held. A
 // version that needs a newer program stays held whatever the sandbox.
-void drop_consent_hold(updates::UpdatesState& updates, const std::string& specifier) {
+void drop_consent_hold(package_updates::UpdatesState& updates, const std::string& specifier) {
     updates.consent_blocked.erase(specifier);
     const auto& held = updates.held_back;
     if (held && held->specifier == specifier && !held->min_version_message) {
@@ -219,7 +220,7 @@ Update open_installed_package_page(State& state, const std::string& specifier) {
         state, specifier,
         state.package_page.loading ? package_settings::SettingsManifest::FromPage
                                    : package_settings::SettingsManifest::AskRegistry);
-    updates::open_installed_package(state, specifier);
+    package_updates::open_installed_package(state, specifier);
     return {.task = tarvex_toolkit::task::batch<automations::Message>(
                 {std::move(settings.task), std::move(page.task)}),
             .request = std::move(settings.request)};

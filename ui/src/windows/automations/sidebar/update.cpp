@@ -51,14 +51,15 @@ Update handle(State& state, SidebarScrolled scrolled) {
 }
 
 Update handle(State& state, OpenInstalledPackageRef open) {
-    (void)show_page(state, selection::PackageDependency{open.requiring, open.reference},
-                    PackageDetailPage{open.reference});
+    show_page(state, selection::PackageDependency{open.requiring, open.reference},
+              PackageDetailPage{open.reference});
     return package_page::open_installed_package_page(state, open.reference);
 }
 
 Update handle(State& state, SelectScriptAutomation open) {
-    return show_page(state, selection::ScriptAutomation{open.owner, open.name, open.kind},
-                     ScriptAutomationPage{open.owner, open.name, open.kind});
+    show_page(state, selection::ScriptAutomation{open.owner, open.name, open.kind},
+              ScriptAutomationPage{open.owner, open.name, open.kind});
+    return {};
 }
 
 } // namespace

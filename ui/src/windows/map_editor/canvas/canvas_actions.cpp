@@ -291,6 +291,7 @@ Update map_editor_canvas_action(State& state, const CanvasAction& action) {
             [&](canvas_action::Undo) { return undo_step(state); },
             [&](canvas_action::Redo) { return redo_step(state); },
             [&](canvas_action::Copy) {
+                // Nothing selected copies nothing; a refusal shows its own notice.
                 (void)copy_selection_to_clipboard(state);
                 return Update{};
             },

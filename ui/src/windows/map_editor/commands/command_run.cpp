@@ -35,8 +35,15 @@ public:
             Overloaded{
                 [&](const edit_op::UpdateRooms& write) {
                     if (!flush()) return false;
-                    (void)mapper::mapper_update_rooms(mapper_, write.area,
-                                                      room_writes(write.rooms));
+                    // Rooms another writer removed meanwhile come back as new ones, which the
+                    // session maps' cap may refuse: the run stops there, as a refused creation.
+                    if (mapper::mapper_update_rooms(mapper_, write.area,
+                                                    room_writes(write.rooms)) ==
+                        mapper::RoomWrite::DroppedByCap) {
+                        run_.refused = mapper::CreatedRooms{
+                            .outcome = mapper::RoomsCreation::DroppedByCap, .taken = 0};
+                        return false;
+                    }
                     return true;
                 },
                 [&](const edit_op::CreateRooms& create) {
@@ -74,6 +81,7 @@ public:
                 },
                 [&](const edit_op::DeleteAreaProperty& remove) {
                     if (!flush()) return false;
+                    // Whether the area still had it: either way it has it no more.
                     (void)mapper::mapper_delete_area_property(mapper_, remove.area, remove.name);
                     return true;
                 },
@@ -271,6 +279,7 @@ Run run_command(mapper::Mapper& mapper, EditCommand& command, RunList list,
     for (const EditOp& op : ops) {
         if (!runner.run(op)) break;
     }
+    // A refusal in this last flush is in the run it hands back.
     (void)runner.flush();
     return runner.take();
 }

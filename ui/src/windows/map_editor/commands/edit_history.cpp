@@ -165,6 +165,7 @@ void edit_history_finish(EditHistory& history, const RunOutcome& outcome) {
         if (found != history.undo.end()) history.undo.erase(found);
         return;
     }
+    // A refused entry trimmed from the history while it ran has nowhere to go back to.
     case RunStart::Undo:
         (void)move_entry(history.redo, history.undo, outcome.command_id);
         return;

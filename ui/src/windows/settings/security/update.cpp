@@ -105,11 +105,13 @@ Task security_update(State& state, Message message) {
             },
             [&](RevokeApiKey& key) { return revoke_api_key(state.cloud, key.id); },
             [&](ApiKeyRevoked& answer) {
+                // A failure is now the page's error line; the lists are read again either way.
                 (void)show_failure(state.error, answer.result, service_error_text);
                 return reload(state);
             },
             [&](RevokeSession& session) { return revoke_session(state.cloud, session.id); },
             [&](SessionRevoked& answer) {
+                // As for a key: shown if it failed, and the lists read again.
                 (void)show_failure(state.error, answer.result, service_error_text);
                 return reload(state);
             },

@@ -41,20 +41,25 @@ TEST(TreeLoad, PlacesItemsInTheirFoldersAndAddsTheRecordedEmptyOnes) {
 }
 
 TEST(TreeLoad, ABadFileAndRecordsTheTreeCannotHoldBecomeErrorsAndTheFirstEntryStays) {
+    // A recorded folder under the alias's name cannot be made either.
+    PackageTree switches;
+    switches["combat"] = {};
     const LoadedAutomations loaded = build_loaded_automations({
         .aliases = Aliases{{"combat", AliasDefinition{.pattern = "c"}},
                            {"x", AliasDefinition{.pattern = "x", .package = "combat/inner"}}},
         .hotkeys = Hotkeys{{"combat", HotkeyDefinition{.key = "F1"}}},
         .triggers = std::unexpected(
             tarvex_platform::Error("Failed to parse triggers.json for server 'ice'")),
-        .switches = PackageTree{},
+        .switches = switches,
     });
     EXPECT_THAT(*loaded.errors,
                 ElementsAre("Failed to load a script which belongs in 'combat', which is not a "
                             "folder",
                             "Failed to load the hotkey 'combat': the name is already taken at "
                             "the top level",
-                            "Failed to parse triggers.json for server 'ice'"));
+                            "Failed to parse triggers.json for server 'ice'",
+                            "Failed to load a script which belongs in 'combat', which is not a "
+                            "folder"));
     const AutomationTreeNode* kept = find_item(loaded.tree, "combat", std::nullopt);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kind_of(*kept), ItemKind::Alias);
