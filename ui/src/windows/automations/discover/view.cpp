@@ -223,9 +223,9 @@ bool is_package_installed(const State& state, std::string_view owner, std::strin
 std::vector<element::Span> rating_spans(std::optional<double> average, std::uint64_t count,
                                         element::Color star) {
     if (!average) return {element::span("unrated")};
-    element::Span lit = element::span("\u2605 ");
+    element::Span lit = element::span("\u2605");
     lit.color = star;
-    return {lit, element::span(fmt::format("{:.1f} ({})", *average, count))};
+    return {lit, element::span(fmt::format(" {:.1f} ({})", *average, count))};
 }
 
 Element package_card(const State& state, const PackageSearchResult& result) {

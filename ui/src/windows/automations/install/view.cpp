@@ -74,7 +74,7 @@ Element granted_lines(const State& state, const std::vector<PermissionLine>& lin
 Element refused(const State& state, const std::string& text) {
     const blocks::BlockLook& look = state.look->blocks;
     return element::row<M>(
-               {body_text("\u2715", look.muted, 11), body_text(text, look.muted, kHeadingSize)})
+               {body_text("\u2715", look.faint, 11), body_text(text, look.muted, kHeadingSize)})
         .spacing(8);
 }
 
@@ -179,7 +179,7 @@ std::optional<Element> asked_settings(const State& state, const InstallPreview& 
 Element blocking_card(const State& state, std::string heading, std::string text) {
     const blocks::BlockLook& look = state.look->blocks;
     return element::container<M>(
-               element::column<M>({element::row<M>({body_text("\u26a0", look.theme.danger, 14),
+               element::column<M>({element::row<M>({body_text("\u26a0", manifest::kHintAmber, 14),
                                                     body_text(std::move(heading), look.text, 14)})
                                        .spacing(8),
                                    body_text(std::move(text), look.text, kSmallSize)})
@@ -264,7 +264,7 @@ Element install_consent_actions(const State& state, const InstallPreview& previe
     const blocks::BlockLook& look = state.look->blocks;
     auto column = element::column<M>().spacing(8);
     if (state.install.consent_error) {
-        column.push(body_text(*state.install.consent_error, look.theme.danger, kSmallSize)
+        column.push(body_text(*state.install.consent_error, manifest::kHintAmber, kSmallSize)
                         .id("automations-install-error"));
     }
     if (state.install.writing) {

@@ -22,7 +22,7 @@ Element title_with_caption(const blocks::BlockLook& look, std::string title,
                     .size(kFigureSize)
                     .font(element::Font{.family = std::string(metrics::kTitleFontFamily),
                                         .weight = element::FontWeight::Light}),
-                body_text(tarvex_platform::text::to_unicode_uppercase(caption), look.muted,
+                body_text(tarvex_platform::text::to_unicode_uppercase(caption), look.faint,
                           kCaptionSize)})
         .spacing(2);
 }
