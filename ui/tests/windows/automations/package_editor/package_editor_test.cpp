@@ -318,7 +318,20 @@ TEST_F(PackageEditorTest, TheFilesAreaShowsTheReadmeTheHintOrTheOpenFile) {
         EXPECT_EQ(static_cast<bool>(element::find_by_text(view, "Select a file to edit.")), c.hint);
         EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "package-file-editor")),
                   c.file_editor);
-        EXPECT_TRUE(element::find_by_id(view, "package-file-main.ts"));
+        // The files are tabs as wide as their list, the open one (the README when none is)
+        // in the selected look.
+        const auto& styles = state.look->blocks.styles;
+        const auto file = element::find_by_id(view, "package-file-main.ts");
+        ASSERT_TRUE(file.props<element::ButtonProps>());
+        EXPECT_EQ(file.props<element::ButtonProps>()->style,
+                  c.select ? styles.selected : styles.tab);
+        EXPECT_EQ(file.node()->width, element::fill);
+        if (c.readme_tab) {
+            EXPECT_EQ(element::find_by_id(view, "package-file-README.md")
+                          .props<element::ButtonProps>()
+                          ->style,
+                      c.select ? styles.tab : styles.selected);
+        }
     }
 }
 
