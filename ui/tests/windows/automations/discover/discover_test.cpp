@@ -312,6 +312,7 @@ TEST_F(DiscoverTest, RequiredSettingsStandOverTheResultsAndAuthorsAreInTheLightA
     EXPECT_LT(at("automations-settings-title"), at("automations-package-card-bo-mapper"));
     EXPECT_LT(at("automations-package-card-bo-mapper"), static_cast<std::ptrdiff_t>(ids.size()));
 
+    state.packages.shown_required.reset();
     (void)drive(state, Discover{ViewCloudPackage{"bo", registry_.id_of("bo", "mapper")}});
     (void)drive(state, Discover{CommentInputChanged{"Works well"}});
     (void)drive(state, Discover{PostComment{}});
