@@ -401,6 +401,7 @@ TEST_F(PackagePageTest, StarsAreInThePalettesOutputColourAndShowNoRatingTheyDoNo
     shown = stars_in(discover::discover_view(state));
     EXPECT_EQ(shown.figures, std::vector<std::optional<element::Color>>{output});
     EXPECT_EQ(shown.buttons, five);
+    (void)LaidOut(automations_window_view(state, {}), "discover_detail_rated");
     const auto third =
         element::find_by_id(discover::discover_view(state), "automations-discover-star-3")
             .message();
