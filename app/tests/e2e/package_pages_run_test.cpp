@@ -4,8 +4,9 @@
 // account install is parked while the registry is asked and comes back when the registry still
 // has it; an installed package's update held back for consent lets go of its hold when the
 // sandbox is removed; and "Edit a copy" answered while an alias form holds typed text waits
-// behind the unsaved-edits bar instead of replacing the form. Pictures of each step are kept
-// with the run's artefacts.
+// behind the unsaved-edits bar instead of replacing the form; the copy's "Show in file manager"
+// hands its folder to the desktop's opener. Pictures of each step are kept with the run's
+// artefacts.
 #include "account_service/account_service.hpp"
 #include "e2e/desktop_run.hpp"
 #include "e2e/gui_driver.hpp"
@@ -16,7 +17,9 @@
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
 
+#include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -24,6 +27,9 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -41,6 +47,29 @@ constexpr const char* kServer = "testrealm";
 constexpr const char* kAccountWaver = "tarvex://Wanderer/waver";
 constexpr const char* kLocalWaver = "tarvex://local/waver";
 constexpr const char* kMover = "tarvex://ann/mover";
+
+// The file's text, or nothing while it is not there.
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Turns the wheel `turns` times down the page that holds `id`, in its margin, so the wheel
+// moves the page and not an editor on it.
+void scroll_down(GuiDriver& gui, const char* id, int turns) {
+    QWidget* target = gui.find(id);
+    for (QWidget* up = target != nullptr ? target->parentWidget() : nullptr; up != nullptr;
+         up = up->parentWidget()) {
+        auto* area = dynamic_cast<QAbstractScrollArea*>(up);
+        if (area == nullptr || area->verticalScrollBar()->maximum() == 0) continue;
+        constexpr int kMarginX = 4;
+        for (int turn = 0; turn < turns; ++turn) {
+            QWidget* rows = area->viewport();
+            gui.wheel(*rows, QPoint(kMarginX, rows->height() / 2), -1);
+        }
+        return;
+    }
+}
 
 std::string file_name(std::string_view theme) {
     std::string name;
@@ -104,6 +133,16 @@ protected:
 
 TEST_P(PackagePagesRunTest, DeletesParksAndRestoresLetsGoOfAHeldUpdateAndKeepsTypedEdits) {
     const ScopedEnvironment environment = desktop_environment();
+    // The desktop's opener stands in as a script that notes what it was asked to open.
+    const fs::path opener = dir_.path() / "opener";
+    const fs::path opened_log = dir_.path() / "opened.txt";
+    write_text(opener / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + opened_log.string() +
+                                        ".part' && mv '" + opened_log.string() + ".part' '" +
+                                        opened_log.string() + "'\n");
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    const ScopedEnvironment opener_first(
+        {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
     ASSERT_NO_FATAL_FAILURE(prepare());
     const fs::path pictures =
         fs::path(TARVEX_ARTIFACTS_DIR) / "package_pages_run" / file_name(GetParam());
@@ -193,8 +232,20 @@ TEST_P(PackagePagesRunTest, DeletesParksAndRestoresLetsGoOfAHeldUpdateAndKeepsTy
         press_button(gui, "automations-bar-discard");
         EXPECT_NE(gui.wait_for("package-delete"), nullptr) << "the copy's page did not open";
         picture("06_copy_opened");
+
+        // "Show in file manager" hands the copy's folder to the desktop's opener.
+        press_scrolled_into_view(gui, "package-folder-open");
+        EXPECT_TRUE(gui.wait_until([&] { return read_text(opened_log).starts_with("file://"); }))
+            << "the desktop's opener was not called";
+        EXPECT_EQ(read_text(opened_log),
+                  "file://" + (home_ / kServer / "packages" / "mover").string() + "\n");
+        // Its files are tabs beside the editor; the one opened reads as chosen.
+        press_scrolled_into_view(gui, "package-file-index.js");
+        EXPECT_NE(gui.wait_for("package-file-editor"), nullptr) << "the file did not open";
+        scroll_down(gui, "package-folder-open", 4);
+        picture("07_copy_files");
         gui.settle();
-        EXPECT_THAT(gui.save_picture(*main_window, pictures, "07_session"), IsOk());
+        EXPECT_THAT(gui.save_picture(*main_window, pictures, "08_session"), IsOk());
         close_main_window(gui);
     };
     expect_clean_end(run_driven_gui(&io, script, kRunLimit), kJoinDeadline);

@@ -1,5 +1,7 @@
 #include "looks/automations_look.hpp"
 
+#include "palette/theme_palette.hpp"
+
 namespace tarvex_ui::looks {
 namespace {
 
@@ -74,6 +76,19 @@ ButtonStyle tile(const tarvex_theme::look::Theme& theme, double idle, double hov
             .disabled = look(idle)};
 }
 
+ButtonStyle star_chip(const tarvex_theme::look::Theme& theme) {
+    constexpr double kStarRadius = 4;
+    const element::Border border = rounded(Color::white().scale_alpha(0.12), kStarRadius);
+    const auto look = [&](double wash, double text) {
+        return wash_look(theme, Color::white().scale_alpha(wash), theme.text.scale_alpha(text),
+                         border);
+    };
+    return {.active = look(0.06, 0.85),
+            .hovered = look(0.12, 1),
+            .pressed = look(0.04, 1),
+            .disabled = look(0.03, 0.3)};
+}
+
 ButtonStyle stat_tile(const tarvex_theme::look::Theme& theme) {
     constexpr double kLift = 0.06;
     const element::Border border = rounded(theme.border, kTileRadius);
@@ -94,6 +109,8 @@ AutomationsLook make_automations_look(const tarvex_theme::look::Theme& theme) {
             background(theme.text.scale_alpha(kBarWashAlpha), rounded(theme.border, kBarRadius)),
         .chip = chip(theme, false),
         .chip_selected = chip(theme, true),
+        .star_chip = star_chip(theme),
+        .rating_star = tarvex_theme::palette::default_palette().output,
         .stat_tile = stat_tile(theme),
         .create_tile = tile(theme, 0.04, 0.09, 0.06),
         .create_tile_quiet = tile(theme, 0, 0.06, 0.04),

@@ -18,6 +18,12 @@ struct AutomationsLook {
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ContainerStyle> unsaved_bar;
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle> chip;
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle> chip_selected;
+    /// A star of the rating control: a small bordered chip, so the row reads as buttons to
+    /// press rather than as a rating.
+    tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle> star_chip;
+    /// The rating star, in the terminal palette's output colour: the one colour of these
+    /// windows that follows the chosen theme.
+    tarvex_toolkit::element::Color rating_star;
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle> stat_tile;
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle> create_tile;
     tarvex_toolkit::element::Shared<tarvex_toolkit::element::ButtonStyle> create_tile_quiet;
@@ -29,7 +35,8 @@ struct AutomationsLook {
     tarvex_toolkit::lists::ListLook rows;
 };
 
-/// The look an automations window has on `theme`.
+/// The look an automations window has on `theme`, its stars in the default palette's output
+/// colour.
 [[nodiscard]] AutomationsLook make_automations_look(const tarvex_theme::look::Theme& theme);
 
 } // namespace tarvex_ui::looks

@@ -18,14 +18,29 @@ const DesignLooks& default_design_looks() {
     return kLooks;
 }
 
+namespace {
+
+// The design's look with the palette's rating star: the styles stay the design's own, shared.
+std::shared_ptr<const AutomationsLook> automations_look(const DesignLooks& design,
+                                                        const Appearance& appearance) {
+    const tarvex_toolkit::element::Color star = appearance.palette->output;
+    if (design.automations->rating_star == star) return design.automations;
+    auto look = std::make_shared<AutomationsLook>(*design.automations);
+    look->rating_star = star;
+    return look;
+}
+
+} // namespace
+
 WindowLooks window_looks(std::shared_ptr<const Appearance> appearance) {
     const DesignLooks& design = default_design_looks();
     auto main_window = main_window_look(*appearance);
+    auto automations = automations_look(design, *appearance);
     return WindowLooks{.appearance = std::move(appearance),
                        .main_window = std::move(main_window),
                        .map_editor = design.map_editor,
                        .settings = design.settings,
-                       .automations = design.automations};
+                       .automations = std::move(automations)};
 }
 
 WindowLooks default_window_looks() {

@@ -16,7 +16,8 @@ namespace tarvex_ui::looks {
 struct WindowLooks {
     std::shared_ptr<const Appearance> appearance;
     std::shared_ptr<const MainWindowLook> main_window;
-    /// The windows other than the main windows keep the default design whatever the palette.
+    /// The windows other than the main windows keep the default design whatever the palette;
+    /// only the automations window's rating star takes the palette's output colour.
     std::shared_ptr<const MapEditorLook> map_editor;
     std::shared_ptr<const SettingsLook> settings;
     std::shared_ptr<const AutomationsLook> automations;

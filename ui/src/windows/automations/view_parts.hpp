@@ -29,6 +29,13 @@ using Element = element::Element<Message>;
     return element::text(std::move(text)).size(size).color(color);
 }
 
+/// The accent lifted 45 % of the way to white, alpha kept: bullets, names and marks that
+/// should stand out from body text without the accent's weight.
+[[nodiscard]] inline element::Color accent_light(const blocks::BlockLook& look) {
+    constexpr double kToWhite = 0.45;
+    return look.theme.accent.lighten(kToWhite);
+}
+
 /// A text button of the page's action rows: label size 13, padding 5 by 10.
 [[nodiscard]] inline element::Button<Message>
 action_button(std::string label, std::string id, Message press,

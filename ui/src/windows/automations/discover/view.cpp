@@ -7,6 +7,7 @@
 #include "markdown/view.hpp"
 #include "semver/version.hpp"
 #include "windows/automations/install/view.hpp"
+#include "windows/automations/package_page/parts.hpp"
 #include "windows/automations/package_page/running.hpp"
 #include "windows/automations/package_settings/view.hpp"
 
@@ -40,15 +41,13 @@ element::Button<automations::Message> small_button(std::string label, std::strin
         .style(std::move(style));
 }
 
-element::Color star_color(const State& state) { return state.look->blocks.theme.accent; }
-
 element::RichText<automations::Message>
 facts_line(const State& state, const std::string& owner, const std::optional<std::string>& version,
            std::uint64_t installs, std::optional<double> average, std::uint64_t ratings,
            double size, element::Color tone) {
     std::vector<element::Span> spans{element::span(fmt::format(
         "{} \u00b7 v{} \u00b7 {} installs \u00b7 ", owner, version.value_or("\u2014"), installs))};
-    for (element::Span& part : rating_spans(average, ratings, star_color(state)))
+    for (element::Span& part : rating_spans(average, ratings, state.look->rating_star))
         spans.push_back(std::move(part));
     for (element::Span& part : spans) {
         if (!part.color) part.color = tone;
@@ -114,23 +113,6 @@ Element search_row(const State& state) {
         .align_y(element::Alignment::Center);
 }
 
-Element rating_row(const State& state, std::optional<double> average) {
-    const blocks::BlockLook& look = state.look->blocks;
-    auto row = element::row<automations::Message>().spacing(2).align_y(element::Alignment::Center);
-    const int lit = average ? static_cast<int>(*average + 0.5) : 0;
-    for (std::int16_t stars = 1; stars <= 5; ++stars) {
-        row.push(element::button<automations::Message>(
-                     element::text(stars <= lit ? "\u2605" : "\u2606")
-                         .size(16)
-                         .color(stars <= lit ? star_color(state) : look.muted))
-                     .id(fmt::format("automations-discover-star-{}", stars))
-                     .padding(2)
-                     .style(look.styles.subtle)
-                     .on_press(press(RateDiscoverPackage{stars})));
-    }
-    return row;
-}
-
 Element comments_block(const State& state, const OpenedPackage& opened, bool signed_in) {
     const blocks::BlockLook& look = state.look->blocks;
     auto column =
@@ -156,7 +138,7 @@ Element comments_block(const State& state, const OpenedPackage& opened, bool sig
     if (opened.comments.empty()) column.push(body_text("No comments yet.", look.muted, kLabelSize));
     for (const package_records::CommentView& comment : opened.comments) {
         column.push(element::column<automations::Message>(
-                        {body_text(comment.user_nickname.value_or("someone"), look.theme.accent,
+                        {body_text(comment.user_nickname.value_or("someone"), accent_light(look),
                                    kLabelSize),
                          body_text(comment.body, look.text)})
                         .spacing(2));
@@ -207,7 +189,11 @@ Element opened_view(const State& state, const OpenedPackage& opened) {
                         .style(look.card));
     }
     const bool signed_in = state.account->signed_in;
-    if (signed_in) column.push(rating_row(state, detail.avg_rating));
+    if (signed_in) {
+        column.push(package_page::rating_stars_input(
+            state, "automations-discover-star",
+            [](std::int16_t stars) { return press(RateDiscoverPackage{stars}); }));
+    }
     column.push(comments_block(state, opened, signed_in));
     return column;
 }
@@ -223,9 +209,9 @@ bool is_package_installed(const State& state, std::string_view owner, std::strin
 std::vector<element::Span> rating_spans(std::optional<double> average, std::uint64_t count,
                                         element::Color star) {
     if (!average) return {element::span("unrated")};
-    element::Span lit = element::span("\u2605 ");
+    element::Span lit = element::span("\u2605");
     lit.color = star;
-    return {lit, element::span(fmt::format("{:.1f} ({})", *average, count))};
+    return {lit, element::span(fmt::format(" {:.1f} ({})", *average, count))};
 }
 
 Element package_card(const State& state, const PackageSearchResult& result) {
@@ -286,17 +272,17 @@ Element discover_view(const State& state) {
         column.push(install::install_consent_body(state, *state.install.consent));
         return blocks::page_container(column);
     }
-    if (state.packages.shown_required) {
-        column.push(
-            package_settings::required_settings_view(state, *state.packages.shown_required));
-        return blocks::page_container(column);
-    }
     column.push(search_row(state));
     column.push(scope_row(state));
     if (page.busy || state.install.planning) column.push(body_text("Working\u2026", look.muted));
     for (const std::optional<std::string>& error : {page.error, state.install.error}) {
         if (error)
             column.push(body_text(*error, look.theme.danger).id("automations-discover-error"));
+    }
+    // The settings an install still asks for stand above the page they were started from.
+    if (state.packages.shown_required) {
+        column.push(
+            package_settings::required_settings_view(state, *state.packages.shown_required));
     }
     if (page.opened) {
         column.push(opened_view(state, *page.opened));

@@ -1,7 +1,6 @@
 #include "windows/automations/install/permission_lines.hpp"
 
 #include "script_packages/package_manifest.hpp"
-#include "script_packages/permission_rules.hpp"
 #include "text/unicode_case.hpp"
 #include "text/utf8.hpp"
 
@@ -25,8 +24,21 @@ struct FlagLine {
 } // namespace
 
 bool data_path_stays_inside(std::string_view path) {
-    // The sandbox's own test, so a grant it drops is never shown as one.
-    return !tarvex_records::script_packages::is_escaping_data_path(path);
+    // Taken as written, as the sandbox takes it: a blank before "$DATA" makes no data grant,
+    // and a blank after ".." names a folder inside the data folder, not its parent.
+    constexpr std::string_view kPlaceholder = "$DATA";
+    const auto is_separator = [](char c) { return c == '/' || c == '\\'; };
+    if (!path.starts_with(kPlaceholder)) return true;
+    std::string_view rest = path.substr(kPlaceholder.size());
+    if (rest.empty() || !is_separator(rest.front())) return true;
+    while (!rest.empty() && is_separator(rest.front()))
+        rest.remove_prefix(1);
+    while (true) {
+        const std::size_t end = rest.find_first_of("/\\");
+        if (rest.substr(0, end) == "..") return false;
+        if (end == std::string_view::npos) return true;
+        rest.remove_prefix(end + 1);
+    }
 }
 
 std::string format_byte_size(std::uint64_t bytes) {

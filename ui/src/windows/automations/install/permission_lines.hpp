@@ -46,7 +46,8 @@ denied_texts(const tarvex_records::script_packages::PackagePermissions& permissi
 [[nodiscard]] std::string data_path_display(std::string_view path);
 
 /// Whether a read or write grant is listed: every path but a data path that climbs out of the
-/// data folder, which the sandbox drops.
+/// data folder with a ".." component, which the sandbox drops. The path is read as written,
+/// blanks included.
 [[nodiscard]] bool data_path_stays_inside(std::string_view path);
 
 /// "{} B" below 1024, else KB or MB with one truncated decimal ("1023.9 KB", "5120.0 MB").

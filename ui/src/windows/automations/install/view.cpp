@@ -21,28 +21,6 @@ constexpr std::string_view kSandboxed =
 
 M sent(install::Message message) { return M(Install{std::move(message)}); }
 
-element::Color accent_light(const blocks::BlockLook& look) {
-    element::Color color = look.theme.accent;
-    constexpr float kToWhite = 0.45F;
-    color.r += (1 - color.r) * kToWhite;
-    color.g += (1 - color.g) * kToWhite;
-    color.b += (1 - color.b) * kToWhite;
-    return color;
-}
-
-// A risky grant carries a warning mark instead of the plain bullet, wherever it is listed.
-Element bullet(const State& state, const PermissionLine& line) {
-    const blocks::BlockLook& look = state.look->blocks;
-    auto text = element::column<M>({body_text(line.title, look.text, kHeadingSize)});
-    if (line.detail) text.push(body_text(*line.detail, look.muted, kSmallSize));
-    const bool risky = line.risk == PermissionRisk::Risky;
-    return element::row<M>(
-               {body_text(risky ? "\u26a0" : "\u2022",
-                          risky ? manifest::kHintAmber : accent_light(look), kHeadingSize),
-                text})
-        .spacing(8);
-}
-
 // The risky grants first, in a box of their own with why they matter, then the plain ones.
 Element granted_lines(const State& state, const std::vector<PermissionLine>& lines) {
     const blocks::BlockLook& look = state.look->blocks;
@@ -56,7 +34,7 @@ Element granted_lines(const State& state, const std::vector<PermissionLine>& lin
     bool any_plain = false;
     for (const PermissionLine& line : lines) {
         const bool is_risky = line.risk == PermissionRisk::Risky;
-        (is_risky ? risky : plain).push(bullet(state, line));
+        (is_risky ? risky : plain).push(permission_bullet_view(state.look->blocks, line));
         (is_risky ? any_risky : any_plain) = true;
     }
     auto column = element::column<M>().spacing(8);
@@ -74,7 +52,7 @@ Element granted_lines(const State& state, const std::vector<PermissionLine>& lin
 Element refused(const State& state, const std::string& text) {
     const blocks::BlockLook& look = state.look->blocks;
     return element::row<M>(
-               {body_text("\u2715", look.muted, 11), body_text(text, look.muted, kHeadingSize)})
+               {body_text("\u2715", look.faint, 11), body_text(text, look.muted, kHeadingSize)})
         .spacing(8);
 }
 
@@ -155,16 +133,11 @@ std::optional<Element> asked_settings(const State& state, const InstallPreview& 
                 const std::string& name =
                     param.label && !param.label->empty() ? *param.label : param.key;
                 const bool secret = tarvex_records::script_packages::package_param_is_secret(param);
-                column.push(
-                    element::row<M>(
-                        {body_text("\u2022", accent_light(look), kHeadingSize),
-                         body_text(secret
-                                       ? fmt::format("{} \u2014 a secret for {}, kept in "
-                                                     "your system's keychain",
-                                                     name, package)
-                                       : fmt::format("{} \u2014 a setting for {}", name, package),
-                                   look.text, kSmallSize)})
-                        .spacing(8));
+                column.push(permission_bullet_view(
+                    look, {secret ? fmt::format("{} \u2014 a secret for {}, kept in your "
+                                                "system's keychain",
+                                                name, package)
+                                  : fmt::format("{} \u2014 a setting for {}", name, package)}));
             }
         };
     add(preview.name, preview.params);
@@ -179,7 +152,7 @@ std::optional<Element> asked_settings(const State& state, const InstallPreview& 
 Element blocking_card(const State& state, std::string heading, std::string text) {
     const blocks::BlockLook& look = state.look->blocks;
     return element::container<M>(
-               element::column<M>({element::row<M>({body_text("\u26a0", look.theme.danger, 14),
+               element::column<M>({element::row<M>({body_text("\u26a0", manifest::kHintAmber, 14),
                                                     body_text(std::move(heading), look.text, 14)})
                                        .spacing(8),
                                    body_text(std::move(text), look.text, kSmallSize)})
@@ -218,6 +191,23 @@ std::optional<Element> blocking_view(const State& state, const plan::PlanOutcome
 
 } // namespace
 
+// A risky grant carries a warning mark instead of the plain bullet, wherever it is listed.
+Element permission_bullet_view(const blocks::BlockLook& look, const PermissionLine& line) {
+    const bool risky = line.risk == PermissionRisk::Risky;
+    auto row =
+        element::row<M>({body_text(risky ? "\u26a0" : "\u2022",
+                                   risky ? manifest::kHintAmber : accent_light(look), kHeadingSize),
+                         body_text(line.title, look.text, kHeadingSize)})
+            .spacing(8)
+            .align_y(element::Alignment::Center);
+    if (line.detail) {
+        row.push(body_text(*line.detail, look.muted, kSmallSize)
+                     .font(element::Font::with_family(
+                         std::string(tarvex_theme::look::kMonoFontFamily))));
+    }
+    return row;
+}
+
 Element
 capability_lines_view(const State& state,
                       const tarvex_records::script_packages::PackagePermissions& permissions,
@@ -231,7 +221,7 @@ capability_lines_view(const State& state,
     }
     auto bullets = element::column<M>().spacing(4);
     for (const PermissionLine& line : lines)
-        bullets.push(bullet(state, line));
+        bullets.push(permission_bullet_view(look, line));
     return element::column<M>({body_text(std::move(lead), look.muted, 12), bullets}).spacing(6);
 }
 
@@ -264,7 +254,7 @@ Element install_consent_actions(const State& state, const InstallPreview& previe
     const blocks::BlockLook& look = state.look->blocks;
     auto column = element::column<M>().spacing(8);
     if (state.install.consent_error) {
-        column.push(body_text(*state.install.consent_error, look.theme.danger, kSmallSize)
+        column.push(body_text(*state.install.consent_error, manifest::kHintAmber, kSmallSize)
                         .id("automations-install-error"));
     }
     if (state.install.writing) {
@@ -283,8 +273,8 @@ Element install_consent_actions(const State& state, const InstallPreview& previe
     }
     auto cancel = dialog_button("Cancel", "automations-install-cancel", look.styles.secondary);
     if (!state.install.writing) cancel.on_press(sent(CancelInstall{}));
-    column.push(element::row<M>({element::horizontal_space(), cancel, disabled, enabled})
-                    .spacing(8));
+    column.push(
+        element::row<M>({element::horizontal_space(), cancel, disabled, enabled}).spacing(8));
     return column;
 }
 

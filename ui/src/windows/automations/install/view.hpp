@@ -1,9 +1,15 @@
 #pragma once
 
+#include "windows/automations/install/permission_lines.hpp"
 #include "windows/automations/state.hpp"
 #include "windows/automations/view_parts.hpp"
 
 namespace tarvex_ui::windows::automations::install {
+
+/// One grant as a bullet line: the mark, the title and, on the same row, its detail (a host, a
+/// path, a variable) in the monospace face. A risky grant's mark is a warning sign.
+[[nodiscard]] Element permission_bullet_view(const blocks::BlockLook& look,
+                                             const PermissionLine& line);
 
 /// What a sandbox with `permissions` lets a package do: `lead` over one bullet per
 /// capability, or that it runs fully sandboxed when it asks for nothing.

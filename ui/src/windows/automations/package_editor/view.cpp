@@ -14,6 +14,7 @@
 #include "text/utf8.hpp"
 #include "windows/automations/install/view.hpp"
 #include "windows/automations/manifest/view.hpp"
+#include "windows/automations/package_page/parts.hpp"
 #include "windows/automations/package_settings/view.hpp"
 
 #include <algorithm>
@@ -32,6 +33,8 @@ constexpr char32_t kFriendGlyph = 0xF4D9;
 constexpr double kFriendListHeight = 220;
 constexpr double kFriendRowHeight = 32;
 constexpr double kFilesHeight = 340;
+// How far the danger red is lifted toward white for the quiet Delete link.
+constexpr double kToWhite = 0.45;
 
 std::string trimmed_text(std::string_view text) {
     return std::string(tarvex_platform::text::trim_white_space(text));
@@ -57,15 +60,6 @@ element::TextInput<WindowMessage> top_field(const BlockLook& look, std::string p
         .size(14)
         .padding(5)
         .style(look.styles.text_input);
-}
-
-// Lighter by 45 % towards white, as the unsaved marker is drawn.
-element::Color lightened(element::Color color) {
-    constexpr float kToWhite = 0.45f;
-    color.r += (1 - color.r) * kToWhite;
-    color.g += (1 - color.g) * kToWhite;
-    color.b += (1 - color.b) * kToWhite;
-    return color;
 }
 
 struct Tab {
@@ -180,7 +174,7 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
     column.push(section_content(state, page, form));
     auto bar = element::row<WindowMessage>().spacing(12).align_y(element::Alignment::Center);
     if (page.manifest_dirty) {
-        bar.push(body_text("\u25cf", lightened(look.theme.accent), 9));
+        bar.push(body_text("\u25cf", accent_light(look), 9));
         bar.push(body_text("Unsaved changes", look.muted));
     }
     bar.push(element::horizontal_space());
@@ -210,21 +204,11 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
     return column;
 }
 
-Element file_tab(const BlockLook& look, std::string label, bool selected) {
-    std::string path = label;
-    return element::button<WindowMessage>(
-               element::row<WindowMessage>(
-                   {icon(tarvex_theme::icons::kFonts, 12),
-                    element::text(std::move(label))
-                        .size(metrics::kBodyTextSize)
-                        .font(element::Font::with_family(std::string(metrics::kMonoFontFamily)))})
-                   .spacing(8)
-                   .align_y(element::Alignment::Center))
-        .id("package-file-" + path)
-        .width(element::fill)
-        .padding(element::Padding::axes(5, 8))
-        .style(selected ? look.styles.list_row_selected : look.styles.list_row)
-        .on_press(WindowMessage(Navigate{SelectPackageFile{std::move(path)}}));
+Element file_tab(const BlockLook& look, std::string path, bool selected) {
+    std::string id = "package-file-" + path;
+    auto open = WindowMessage(Navigate{SelectPackageFile{path}});
+    return package_page::icon_tab_button(look, std::move(path), selected, std::move(open),
+                                         std::move(id));
 }
 
 Element files_sidebar(const State& state, const PackageEditorState& page) {
@@ -649,8 +633,8 @@ Element versions_section(const State& state) {
                          VersionYankChanged{.version = entry->version, .yanked = !entry->yanked})));
         if (entry->yanked) {
             // The theme's danger red is too dark to read on the button's own fill.
-            row.push(element::button<WindowMessage>(
-                         element::text("Delete").size(11).color(lightened(look.theme.danger)))
+            row.push(element::button<WindowMessage>(element::text("Delete").size(11).color(
+                                                        look.theme.danger.lighten(kToWhite)))
                          .id(id + "-delete")
                          .padding(element::Padding::axes(5, 10))
                          .style(look.styles.secondary)

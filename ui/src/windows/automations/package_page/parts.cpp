@@ -22,22 +22,24 @@ Element title_with_caption(const blocks::BlockLook& look, std::string title,
                     .size(kFigureSize)
                     .font(element::Font{.family = std::string(metrics::kTitleFontFamily),
                                         .weight = element::FontWeight::Light}),
-                body_text(tarvex_platform::text::to_unicode_uppercase(caption), look.muted,
+                body_text(tarvex_platform::text::to_unicode_uppercase(caption), look.faint,
                           kCaptionSize)})
         .spacing(2);
 }
 
-Element rating_stars_input(const State& state, const std::function<automations::Message(std::int16_t)>& rated) {
+Element rating_stars_input(const State& state, std::string_view id,
+                           const std::function<automations::Message(std::int16_t)>& rated) {
     const blocks::BlockLook& look = state.look->blocks;
+    const element::Color star = state.look->rating_star;
     auto row = element::row<automations::Message>({body_text("Rate", look.muted, 12)})
                    .spacing(6)
                    .align_y(element::Alignment::Center);
     for (std::int16_t stars = 1; stars <= 5; ++stars) {
         row.push(element::button<automations::Message>(
-                     element::text("\u2605").size(kTabSize).color(look.theme.accent))
-                     .id(fmt::format("automations-package-star-{}", stars))
+                     element::text("\u2605").size(kTabSize).color(star))
+                     .id(fmt::format("{}-{}", id, stars))
                      .padding(2)
-                     .style(look.styles.subtle)
+                     .style(state.look->star_chip)
                      .on_press(rated(stars)));
     }
     return row;

@@ -15,9 +15,11 @@ namespace tarvex_ui::windows::automations::package_page {
 [[nodiscard]] Element title_with_caption(const blocks::BlockLook& look, std::string title,
                                          std::string_view caption);
 
-/// "Rate" and five equal stars; the n-th sends `rated(n)`. The control shows no current rating.
-[[nodiscard]] Element rating_stars_input(const State& state,
-                                         const std::function<automations::Message(std::int16_t)>& rated);
+/// "Rate" and five equal star buttons, `id`-1 to `id`-5; the n-th sends `rated(n)`. The
+/// control shows no current rating: the rating figure beside it does.
+[[nodiscard]] Element
+rating_stars_input(const State& state, std::string_view id,
+                   const std::function<automations::Message(std::int16_t)>& rated);
 
 /// One of the page's two tabs ("README", "Source"): it sends `press` also when it is the
 /// current one.

@@ -179,7 +179,7 @@ Element numbers_row(const State& state, const script_packages::LockedPackage& en
                      {element::rich_text<M>(
                           discover::rating_spans(detail.avg_rating,
                                                  static_cast<std::uint64_t>(detail.rating_count),
-                                                 look.theme.accent))
+                                                 state.look->rating_star))
                           .size(20),
                       body_text("RATING", look.faint, 10)})
                      .spacing(2));
@@ -543,8 +543,9 @@ Element package_detail_view(const State& state, std::string_view specifier) {
     }
     column.push(numbers_row(state, *entry, info, host));
     if (info && info->detail && state.account->signed_in) {
-        column.push(rating_stars_input(
-            state, [](std::int16_t stars) { return sent(RateInstalledPackage{stars}); }));
+        column.push(rating_stars_input(state, "automations-package-star", [](std::int16_t stars) {
+            return sent(RateInstalledPackage{stars});
+        }));
     }
     if (state.package_page.specifier == specifier && state.package_page.status) {
         column.push(

@@ -72,6 +72,7 @@ Element field_editor(const Field& field, const PackageParameter& spec, const Par
     if (spec.type == ParamType::Bool) {
         const bool* checked = std::get_if<bool>(&value.value);
         return element::checkbox<M>("", checked && *checked)
+            .box_size(18)
             .style(field.look.styles.checkbox)
             .on_toggle([sender = field.sender, target](bool on) { return sender.set(target, on); });
     }
@@ -155,14 +156,14 @@ Element list_editor(const Field& field, const PackageParameter& parameter, const
     const blocks::BlockLook& look = field.look;
     auto column = element::column<M>(
         {element::text(display_name(parameter, true)).size(13).color(look.text)});
-    if (entries.empty()) column.push(body_text("No entries.", look.muted, 12));
+    if (entries.empty()) column.push(body_text("No entries.", look.faint, 12));
     const PackageParameter* element_spec =
         parameter.fields.empty() ? nullptr : &parameter.fields.front();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         Element entry = element_spec
                             ? field_editor(field, *element_spec, entries[i],
                                            {.kind = Target::Kind::Entry, .row = i, .column = 0})
-                            : Element(body_text("(no element type declared)", look.muted, 12));
+                            : Element(body_text("(no element type declared)", look.faint, 12));
         column.push(
             element::row<M>({element::container<M>(entry).width(element::fill),
                              icon_button(field, icons::kChevronUp, param_edit::InsertEntry{i}),
@@ -179,7 +180,7 @@ Element table_editor(const Field& field, const PackageParameter& parameter, cons
     auto column = element::column<M>(
         {element::text(display_name(parameter, true)).size(13).color(look.text)});
     if (parameter.fields.empty()) {
-        column.push(body_text("No columns declared.", look.muted, 12));
+        column.push(body_text("No columns declared.", look.faint, 12));
         return card(look, std::move(column));
     }
     auto header = element::row<M>().spacing(8).align_y(element::Alignment::Center);
@@ -189,7 +190,7 @@ Element table_editor(const Field& field, const PackageParameter& parameter, cons
     }
     header.push(element::container<M>(element::text("")).width(element::Length::fixed(72)));
     column.push(header);
-    if (rows.empty()) column.push(body_text("No rows.", look.muted, 12));
+    if (rows.empty()) column.push(body_text("No rows.", look.faint, 12));
     for (std::size_t r = 0; r < rows.size(); ++r) {
         auto row = element::row<M>().spacing(8).align_y(element::Alignment::Center);
         for (std::size_t c = 0; c < parameter.fields.size(); ++c) {

@@ -3,6 +3,7 @@
 #include "blocks/small_text.hpp"
 #include "blocks/status_dot.hpp"
 #include "windows/automations/install/permission_lines.hpp"
+#include "windows/automations/install/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
 
 #include <fmt/format.h>
@@ -26,12 +27,6 @@ element::Button<M> card_button(std::string label, std::string id,
                       .style(std::move(style));
     if (press) button.on_press(std::move(*press));
     return button;
-}
-
-Element permission_bullet(const blocks::BlockLook& look, const install::PermissionLine& line) {
-    auto text = element::column<M>({body_text(line.title, look.text, 12)});
-    if (line.detail) text.push(body_text(*line.detail, look.muted, 11));
-    return element::row<M>({body_text("\u2022", look.theme.accent, 12), text}).spacing(8);
 }
 
 } // namespace
@@ -71,7 +66,7 @@ std::optional<Element> held_back_card(const State& state, std::string_view speci
             look.muted, 12));
         auto bullets = element::column<M>().spacing(4);
         for (const install::PermissionLine& line : install::capability_descriptions(held->added))
-            bullets.push(permission_bullet(look, line));
+            bullets.push(install::permission_bullet_view(look, line));
         column.push(std::move(bullets));
         const bool writing = state.updates.writing;
         column.push(

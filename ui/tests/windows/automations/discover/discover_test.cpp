@@ -281,6 +281,51 @@ TEST_F(DiscoverTest, ADetailThatFailsToLoadShowsItsErrorWhereTheDetailWouldBe) {
         element::find_by_id(discover::discover_view(state), "automations-discover-detail-error"));
 }
 
+// The ids of `view`'s elements in tree order.
+std::vector<std::string> ids_in_order(const Element& view) {
+    std::vector<std::string> ids;
+    element::detail::walk(*view.shared_node(),
+                          [&](const element::Node& node, const element::detail::MapChain&) {
+                              if (!node.id.empty()) ids.push_back(node.id);
+                              return false;
+                          });
+    return ids;
+}
+
+// The settings an install still asks for stand in the page, under the search and its errors
+// and over the results, which stay; a comment's author is in the light accent.
+TEST_F(DiscoverTest, RequiredSettingsStandOverTheResultsAndAuthorsAreInTheLightAccent) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    state.install.error = "Failed to install: the disk is full";
+    state.packages.shown_required = RequiredSettingsEntry{.specifier = "tarvex://bo/mapper",
+                                                          .name = "mapper",
+                                                          .version = "1.2.0",
+                                                          .missing = {},
+                                                          .error = std::nullopt,
+                                                          .values = {}};
+    const auto ids = ids_in_order(discover::discover_view(state));
+    const auto at = [&](std::string_view id) { return std::ranges::find(ids, id) - ids.begin(); };
+    ASSERT_LT(at("automations-settings-title"), static_cast<std::ptrdiff_t>(ids.size()));
+    EXPECT_LT(at("automations-discover-search"), at("automations-discover-error"));
+    EXPECT_LT(at("automations-discover-error"), at("automations-settings-title"));
+    EXPECT_LT(at("automations-settings-title"), at("automations-package-card-bo-mapper"));
+    EXPECT_LT(at("automations-package-card-bo-mapper"), static_cast<std::ptrdiff_t>(ids.size()));
+
+    state.packages.shown_required.reset();
+    (void)drive(state, Discover{ViewCloudPackage{"bo", registry_.id_of("bo", "mapper")}});
+    (void)drive(state, Discover{CommentInputChanged{"Works well"}});
+    (void)drive(state, Discover{PostComment{}});
+    const auto view = discover::discover_view(state);
+    const auto author = element::find_first(view, [](const element::Node& node) {
+        const auto* text = std::get_if<element::TextProps>(&node.props);
+        return text && text->content == "ann";
+    });
+    ASSERT_TRUE(author.props<element::TextProps>());
+    EXPECT_EQ(author.props<element::TextProps>()->color,
+              state.look->blocks.theme.accent.lighten(0.45));
+}
+
 TEST_F(DiscoverTest, WhilePostingThereIsNoSecondPostAndAFailureKeepsTheText) {
     State state = open_window();
     const std::string mapper = registry_.id_of("bo", "mapper");

@@ -143,5 +143,57 @@ TEST_F(ConsentViewTest, ItSaysWhichSettingsAndSecretsItWillAskFor) {
                                      "automations-install-asked"));
 }
 
+// The texts of each row of `view` that holds texts only, row by row.
+std::vector<Texts> text_rows(const Element& view) {
+    std::vector<Texts> rows;
+    element::detail::walk(*view.shared_node(),
+                          [&](const element::Node& node, const element::detail::MapChain&) {
+                              if (!std::holds_alternative<element::RowProps>(node.props))
+                                  return false;
+                              Texts texts;
+                              for (const auto& child : node.children) {
+                                  const auto* text = std::get_if<element::TextProps>(&child->props);
+                                  if (text == nullptr) return false;
+                                  texts.push_back(text->content);
+                              }
+                              rows.push_back(std::move(texts));
+                              return false;
+                          });
+    return rows;
+}
+
+// The consent, the installed page's sandbox and the editor's list a grant alike: its mark, its
+// title and its detail side by side on one row, the detail in the monospace face.
+TEST_F(ConsentViewTest, AGrantIsOneRowWithItsDetailBesideItsTitle) {
+    registry_.publish("ann", "wide",
+                      {.version = "1.0.0",
+                       .manifest_extra = R"(,"permissions":{"net":["mud.example"],)"
+                                         R"("read":["$DATA/notes"],)"
+                                         R"("tarvex":{"automations":["aliases"]}})"});
+    const InstallPreview preview = consent_for("wide");
+    const std::vector<Texts> expected = {{"\u26a0", "connect to", "mud.example"},
+                                         {"\u26a0", "read", "<data>/notes"},
+                                         {"\u2022", "Create aliases"}};
+    const auto consent = text_rows(install::install_consent_body(shown_, preview));
+    const auto sandbox =
+        text_rows(install::capability_lines_view(shown_, preview.permissions, "It can only:"));
+    for (const Texts& row : expected) {
+        EXPECT_THAT(consent, Contains(row));
+        EXPECT_THAT(sandbox, Contains(row));
+    }
+
+    const blocks::BlockLook& look = shown_.look->blocks;
+    const Element plain = install::permission_bullet_view(look, {"read", "<data>/notes"});
+    const auto& parts = plain.shared_node()->children;
+    ASSERT_EQ(parts.size(), 3U);
+    const auto& mark = std::get<element::TextProps>(parts[0]->props);
+    EXPECT_EQ(mark.color, look.theme.accent.lighten(0.45));
+    const auto& detail = std::get<element::TextProps>(parts[2]->props);
+    EXPECT_EQ(detail.size, 12);
+    EXPECT_EQ(detail.color, look.muted);
+    ASSERT_TRUE(detail.font);
+    EXPECT_EQ(detail.font->family, "Geist Mono");
+}
+
 } // namespace
 } // namespace tarvex_ui::windows::automations

@@ -95,11 +95,12 @@ TEST(PermissionLines, TheRefusedListFollowsHostsImportsAndCountedGrants) {
 }
 
 TEST(PermissionLines, DataPathsSizesAndManifestDependencies) {
-    for (std::string_view climbing : {"$DATA//a/..", "$DATA\\..", "$DATA/a\\..", " $DATA/.."}) {
+    for (std::string_view climbing : {"$DATA//a/..", "$DATA\\..", "$DATA/a\\..", "$DATA/../"}) {
         EXPECT_FALSE(data_path_stays_inside(climbing)) << climbing;
     }
-    for (std::string_view kept :
-         {"$DATA/a/..b", "$DATA/...", "$DATABASE/../x", "$DATA/", "$DATA", "/etc/../x"}) {
+    // Read as written: a blank before "$DATA" makes no data path, one after ".." a name.
+    for (std::string_view kept : {"$DATA/a/..b", "$DATA/...", "$DATABASE/../x", "$DATA/", "$DATA",
+                                  "/etc/../x", " $DATA/..", "$DATA/.. ", "$DATA/ ../x"}) {
         EXPECT_TRUE(data_path_stays_inside(kept)) << kept;
     }
 

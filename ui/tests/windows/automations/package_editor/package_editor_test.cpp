@@ -318,7 +318,28 @@ TEST_F(PackageEditorTest, TheFilesAreaShowsTheReadmeTheHintOrTheOpenFile) {
         EXPECT_EQ(static_cast<bool>(element::find_by_text(view, "Select a file to edit.")), c.hint);
         EXPECT_EQ(static_cast<bool>(element::find_by_id(view, "package-file-editor")),
                   c.file_editor);
-        EXPECT_TRUE(element::find_by_id(view, "package-file-main.ts"));
+        // The files are tabs as wide as their list, the open one (the README when none is)
+        // in the selected look: a quiet file mark, then the name small in the monospace face.
+        const auto& look = state.look->blocks;
+        const auto& styles = look.styles;
+        const auto file = element::find_by_id(view, "package-file-main.ts");
+        ASSERT_TRUE(file.props<element::ButtonProps>());
+        EXPECT_EQ(file.props<element::ButtonProps>()->style,
+                  c.select ? styles.selected : styles.tab);
+        EXPECT_EQ(file.props<element::ButtonProps>()->padding, element::Padding::axes(5, 10));
+        EXPECT_EQ(file.node()->width, element::fill);
+        const auto& parts = file.node()->children.front()->children;
+        ASSERT_EQ(parts.size(), 2U);
+        EXPECT_EQ(std::get<element::TextProps>(parts[0]->props).color, look.muted);
+        const auto& name = std::get<element::TextProps>(parts[1]->props);
+        EXPECT_EQ(name.content, "main.ts");
+        EXPECT_EQ(name.size, 12);
+        if (c.readme_tab) {
+            EXPECT_EQ(element::find_by_id(view, "package-file-README.md")
+                          .props<element::ButtonProps>()
+                          ->style,
+                      c.select ? styles.tab : styles.selected);
+        }
     }
 }
 

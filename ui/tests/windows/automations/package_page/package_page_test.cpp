@@ -338,6 +338,95 @@ TEST_F(PackagePageTest, ShowsTheRegistrysNumbersReadmeAndEachModulesSource) {
     EXPECT_THAT(all_texts(page(state)), Contains("\u2605 4.0 (1)"));
 }
 
+// Every "★" of `view` and its colour: those of rich texts (the rating figures) and those of
+// plain texts (the stars to press).
+struct Stars {
+    std::vector<std::optional<element::Color>> figures;
+    std::vector<std::optional<element::Color>> buttons;
+};
+Stars stars_in(const Element& view) {
+    Stars stars;
+    element::detail::walk(
+        *view.shared_node(), [&](const element::Node& node, const element::detail::MapChain&) {
+            if (const auto* text = std::get_if<element::TextProps>(&node.props)) {
+                if (text->content == "\u2605") stars.buttons.push_back(text->color);
+            } else if (const auto* rich = std::get_if<element::RichTextProps>(&node.props)) {
+                for (const element::Span& span : rich->spans)
+                    if (span.text.find("\u2605") != std::string::npos)
+                        stars.figures.push_back(span.color);
+            }
+            return false;
+        });
+    return stars;
+}
+
+// The star takes the terminal palette's output colour wherever a rating is drawn; the stars to
+// press all look alike whatever the rating, and an unrated package shows no star of a figure.
+TEST_F(PackagePageTest, StarsAreInThePalettesOutputColourAndShowNoRatingTheyDoNotHave) {
+    const element::Color output = element::Color::from_hex(0x586e75);
+    State state = opened(ref("tools"));
+    auto look = std::make_shared<looks::AutomationsLook>(*state.look);
+    look->rating_star = output;
+    state.look = look;
+    const std::vector<std::optional<element::Color>> five(5, output);
+
+    Stars shown = stars_in(page(state));
+    EXPECT_THAT(all_texts(page(state)), Contains("unrated"));
+    EXPECT_THAT(shown.figures, IsEmpty()) << "an unrated package";
+    EXPECT_EQ(shown.buttons, five);
+    const Element rated = page(state);
+    for (int n = 1; n <= 5; ++n) {
+        const auto* star = element::find_by_id(rated, fmt::format("automations-package-star-{}", n))
+                               .props<element::ButtonProps>();
+        ASSERT_NE(star, nullptr) << n;
+        EXPECT_EQ(star->style, look->star_chip) << n;
+    }
+    (void)drive(state, PackagePage{RateInstalledPackage{2}});
+    shown = stars_in(page(state));
+    EXPECT_EQ(shown.figures, std::vector<std::optional<element::Color>>{output});
+    EXPECT_EQ(shown.buttons, five) << "the stars to press show no rating";
+
+    // Discover's cards and detail draw the same figure and the same stars.
+    state.discover.results = {{.package_id = {},
+                               .owner_nickname = "ann",
+                               .name = "tools",
+                               .avg_rating = 2.0,
+                               .rating_count = 1},
+                              {.package_id = {}, .owner_nickname = "ann", .name = "plain"}};
+    const Element cards = discover::discover_view(state);
+    EXPECT_EQ(stars_in(cards).figures, std::vector<std::optional<element::Color>>{output});
+    EXPECT_THAT(all_texts(cards), Contains(HasSubstr("installs \u00b7 unrated")));
+    (void)drive(state, Discover{ViewCloudPackage{"ann", registry_.id_of("ann", "tools")}});
+    ASSERT_TRUE(state.discover.opened && state.discover.opened->detail);
+    shown = stars_in(discover::discover_view(state));
+    EXPECT_EQ(shown.figures, std::vector<std::optional<element::Color>>{output});
+    EXPECT_EQ(shown.buttons, five);
+    (void)LaidOut(automations_window_view(state, {}), "discover_detail_rated");
+    const auto third =
+        element::find_by_id(discover::discover_view(state), "automations-discover-star-3")
+            .message();
+    ASSERT_TRUE(third);
+    (void)drive(state, *third);
+    EXPECT_EQ(registry_.ratings("ann", "tools").at("me"), 3);
+}
+
+// The automations window keeps its design under any theme but for the star, which takes the
+// chosen palette's output colour.
+TEST(RatingStar, TakesThePalettesOutputColourAndLeavesTheDesignsStyles) {
+    const auto looks_for = [](std::string_view theme) {
+        looks::Appearance appearance;
+        appearance.palette =
+            std::make_shared<const prefs::TerminalPalette>(prefs::theme_find(theme));
+        return looks::window_looks(std::make_shared<const looks::Appearance>(appearance));
+    };
+    const auto& design = looks::default_design_looks().automations;
+    EXPECT_EQ(looks_for("Tarvex").automations, design);
+    const auto light = looks_for("Solarized Light").automations;
+    EXPECT_EQ(light->rating_star, element::Color::from_hex(0x586e75));
+    EXPECT_EQ(light->blocks.styles.tab, design->blocks.styles.tab);
+    EXPECT_EQ(light->star_chip, design->star_chip);
+}
+
 TEST_F(PackagePageTest, ATamperedModuleSaysWhyItCannotBeShownUntilItIsFetchedAgain) {
     registry_.tamper("ann", "tools", "1.0.0", "index.js", "export default 2;\n");
     State state = opened(ref("tools"));
