@@ -80,8 +80,7 @@ ButtonStyle star_chip(const tarvex_theme::look::Theme& theme) {
     constexpr double kStarRadius = 4;
     const element::Border border = rounded(Color::white().scale_alpha(0.12), kStarRadius);
     const auto look = [&](double wash, double text) {
-        return wash_look(theme, Color::white().scale_alpha(wash), theme.text.scale_alpha(text),
-                         border);
+        return wash_look(Color::white().scale_alpha(wash), theme.text.scale_alpha(text), border);
     };
     return {.active = look(0.06, 0.85),
             .hovered = look(0.12, 1),
