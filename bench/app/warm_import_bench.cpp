@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -144,20 +146,31 @@ std::optional<StartFigures> start_once(tarvex_testing::ProgramStage& stage, std:
         return std::nullopt;
     }
     mud.send_line("Welcome to the test realm.");
-    // The stage asks first right after its click on the profile's connect button.
-    std::optional<Clock::time_point> clicked;
-    std::optional<Clock::time_point> connected;
-    const auto serve = [&] {
-        if (!clicked) clicked = Clock::now();
-        io.poll();
-        if (!connected && mud.has_client()) connected = Clock::now();
-        return connected.has_value();
-    };
-    auto program = stage.open_session(serve);
+    // The stage's clicks block its thread, so the game server is served on a thread of its own
+    // until the session has connected: the connection is timed as it is accepted.
+    std::atomic<Clock::rep> connected_at{0};
+    std::atomic<bool> serving{true};
+    std::thread server([&] {
+        while (serving && connected_at == 0) {
+            if (io.stopped()) io.restart();
+            io.run_for(1ms);
+            if (mud.has_client()) connected_at = Clock::now().time_since_epoch().count();
+        }
+    });
+    auto program = stage.open_session([&] { return connected_at != 0; });
+    serving = false;
+    server.join();
     if (!program) {
         error = stage.error();
         return std::nullopt;
     }
+    const std::optional<Clock::time_point> connected{
+        Clock::time_point(Clock::duration(connected_at.load()))};
+    const auto serve = [&] { io.poll(); };
+    // On the wall clock the module's times are on.
+    const Clock::time_point clicked =
+        Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                           std::chrono::steady_clock::now() - stage.connect_clicked_at());
     Report report{.settled = std::vector<std::optional<Clock::time_point>>(imports)};
     std::ifstream log;
     auto next_read = Clock::now();
@@ -196,10 +209,10 @@ std::optional<StartFigures> start_once(tarvex_testing::ProgramStage& stage, std:
         error = fmt::format("{} of {} imports settled", settled, imports);
         return std::nullopt;
     }
-    StartFigures figures{.connected_ms = since_ms(*clicked, *connected),
-                         .module_started_ms = since_ms(*clicked, *report.started)};
+    StartFigures figures{.connected_ms = since_ms(clicked, *connected),
+                         .module_started_ms = since_ms(clicked, *report.started)};
     for (const auto& at : report.settled)
-        figures.settled_ms.push_back(since_ms(*clicked, *at));
+        figures.settled_ms.push_back(since_ms(clicked, *at));
     std::ranges::sort(figures.settled_ms);
     return figures;
 }
