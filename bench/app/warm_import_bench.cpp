@@ -164,8 +164,7 @@ std::optional<StartFigures> start_once(tarvex_testing::ProgramStage& stage, std:
         error = stage.error();
         return std::nullopt;
     }
-    const std::optional<Clock::time_point> connected{
-        Clock::time_point(Clock::duration(connected_at.load()))};
+    const Clock::time_point connected{Clock::duration(connected_at.load())};
     const auto serve = [&] { io.poll(); };
     // On the wall clock the module's times are on.
     const Clock::time_point clicked =
@@ -209,7 +208,7 @@ std::optional<StartFigures> start_once(tarvex_testing::ProgramStage& stage, std:
         error = fmt::format("{} of {} imports settled", settled, imports);
         return std::nullopt;
     }
-    StartFigures figures{.connected_ms = since_ms(clicked, *connected),
+    StartFigures figures{.connected_ms = since_ms(clicked, connected),
                          .module_started_ms = since_ms(clicked, *report.started)};
     for (const auto& at : report.settled)
         figures.settled_ms.push_back(since_ms(clicked, *at));
