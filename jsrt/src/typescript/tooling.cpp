@@ -2,6 +2,7 @@
 
 #include "embedded/embedded_file.hpp"
 #include "logging/log.hpp"
+#include "polyfill/polyfill.hpp"
 #include "threads/thread_identity.hpp"
 #include "typescript/content_hash.hpp"
 #include "typescript/media_type.hpp"
@@ -175,6 +176,11 @@ void run_job(std::move_only_function<void(Worker*)>& job, Worker* worker) {
 }
 
 void serve(Tooling::Shared& shared) {
+    // Every isolate of the process starts from the polyfilled snapshot, built once: built here
+    // as the program starts, the first session's runtime finds it ready instead of building it
+    // on the session's thread while the player waits for the connection. A failure is kept for
+    // the isolate that needs the snapshot to report.
+    (void)polyfill::polyfilled_snapshot();
     {
         Worker worker(shared);
         for (;;) {

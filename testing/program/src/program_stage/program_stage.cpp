@@ -100,6 +100,7 @@ std::optional<ChildProcess> ProgramStage::open_session(const std::function<bool(
     for (const Click click : {kEmptyConnect, kServerRow, kProfileConnect}) {
         // Each click waits for the dialog the one before opened to settle.
         wait(1s, [] { return false; });
+        connect_clicked_at_ = std::chrono::steady_clock::now();
         (void)click_in_window(display, window, click.x, click.y);
     }
     if (!wait(kConnectDeadline, opened)) {

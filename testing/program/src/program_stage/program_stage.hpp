@@ -34,6 +34,11 @@ public:
     /// The program, once `opened` holds after the clicks that open a session; none with the
     /// reason in `error` when it did not get that far.
     std::optional<ChildProcess> open_session(const std::function<bool()>& opened);
+    /// When the last `open_session` began its click on the profile's connect button, the one
+    /// that opens the session: the player's waits are timed from here.
+    [[nodiscard]] std::chrono::steady_clock::time_point connect_clicked_at() const {
+        return connect_clicked_at_;
+    }
 
 private:
     std::string program_;
@@ -42,6 +47,7 @@ private:
     boost::asio::io_context io_;
     MudServer mud_;
     std::string error_;
+    std::chrono::steady_clock::time_point connect_clicked_at_{};
 };
 
 } // namespace tarvex_testing
