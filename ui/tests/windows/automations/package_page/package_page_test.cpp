@@ -415,8 +415,8 @@ TEST_F(PackagePageTest, StarsAreInThePalettesOutputColourAndShowNoRatingTheyDoNo
 TEST(RatingStar, TakesThePalettesOutputColourAndLeavesTheDesignsStyles) {
     const auto looks_for = [](std::string_view theme) {
         looks::Appearance appearance;
-        appearance.palette =
-            std::make_shared<const prefs::TerminalPalette>(prefs::theme_find(theme));
+        appearance.palette = std::make_shared<const terminal_themes::TerminalPalette>(
+            terminal_themes::theme_find(theme));
         return looks::window_looks(std::make_shared<const looks::Appearance>(appearance));
     };
     const auto& design = looks::default_design_looks().automations;
