@@ -52,7 +52,7 @@ CloudResult<InstalledVersionInfo> read_page(const client::PackageApiClient& api,
 std::shared_ptr<const tarvex_toolkit::markdown::Document> parse_readme(std::string_view text) {
     std::shared_ptr<const tarvex_toolkit::markdown::Document> document =
         tarvex_toolkit::markdown::parse(text);
-    (void)readme_document_view(*document);
+    (void)readme_document_view(document);
     return document;
 }
 
