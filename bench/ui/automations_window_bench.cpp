@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -126,6 +128,21 @@ public:
                   return automations::automations_window_view(state, *sessions);
               },
               kWindowWidth, kWindowHeight) {}
+
+    // The bar of the scroll area the pages stand in (the widest one), or null.
+    QScrollBar* page_scroll_bar() {
+        QScrollArea* widest = nullptr;
+        for (QScrollArea* area : host().findChildren<QScrollArea*>()) {
+            if (widest == nullptr || area->width() > widest->width()) widest = area;
+        }
+        return widest == nullptr ? nullptr : widest->verticalScrollBar();
+    }
+
+    // What a scroll queued: the rows it brings into view, made.
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // A sidebar row of an item that is in view, or null.
     QWidget* sidebar_row() {
@@ -467,18 +484,35 @@ void bm_automations_window_frame_package_open(benchmark::State& bench) {
     WindowFrames frames(std::move(state));
     std::vector<double> ms;
     std::vector<double> redraws;
+    std::vector<double> scrolls;
+    std::size_t made = 0;
     int variant = 0;
     for (auto _ : bench) {
         // A new document each time, as each opening parses its own.
         automations::InstalledVersionInfo info = opened_package_info(++variant);
         const std::uint64_t generation = frames.state().package_page.generation;
+        const std::size_t made_before = frames.reconciler().stats().created;
         ms.push_back(frames.frame(automations::PackagePage{
             automations::PackagePageLoaded{generation, specifier, std::move(info)}}));
+        made += frames.reconciler().stats().created - made_before;
         // The same page drawn again: what the document's first drawing costs beyond it.
         redraws.push_back(frames.redraw());
+        // Down the README a screen at a time, and back to the top for the next opening.
+        QScrollBar* bar = frames.page_scroll_bar();
+        for (int screen = 1; screen <= 5 && bar != nullptr; ++screen) {
+            const Clock::time_point start = Clock::now();
+            bar->setValue(screen * kWindowHeight);
+            frames.settle();
+            scrolls.push_back(elapsed_ms(start));
+        }
+        if (bar != nullptr) bar->setValue(0);
+        frames.settle();
     }
     report(bench, ms);
     bench.counters["redraw_p99_ms"] = tarvex_bench::percentile(redraws, 0.99);
+    bench.counters["scroll_p99_ms"] = tarvex_bench::percentile(scrolls, 0.99);
+    bench.counters["widgets_made_per_open"] =
+        static_cast<double>(made) / static_cast<double>(ms.size());
 }
 BENCHMARK(bm_automations_window_frame_package_open)->Unit(benchmark::kMillisecond)->Iterations(30);
 

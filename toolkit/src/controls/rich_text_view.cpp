@@ -42,19 +42,17 @@ void RichTextView::set_props(const element::RichTextProps& props) {
     if (reshaped || recoloured) update();
 }
 
-QFont RichTextView::base_font() const { return font_for(font(), props_.font, props_.size); }
+namespace {
 
-qreal RichTextView::line_height() const {
-    const float size = props_.size ? *props_.size : QFontInfo(base_font()).pixelSize();
-    return std::max<qreal>(props_.line_height.to_pixels(size), 1);
-}
+// The laid-out text of the spans, with one format a span.
+struct SpanText {
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+};
 
-void RichTextView::rebuild_text() {
-    text_.clear();
-    formats_.clear();
-    ranges_.clear();
-    const QFont base = base_font();
-    for (const element::Span& span : props_.spans) {
+SpanText span_text(const element::RichTextProps& props, const QFont& base) {
+    SpanText made;
+    for (const element::Span& span : props.spans) {
         QTextCharFormat format;
         const QFont face = font_for(base, span.font, span.size);
         format.setFont(face);
@@ -69,23 +67,50 @@ void RichTextView::rebuild_text() {
             pad = QString(std::max(1, static_cast<int>(std::lround(span.padding_x / hair))),
                           kHairSpace);
         }
-        const int start = static_cast<int>(text_.size());
-        text_ += pad + displayed_text(span.text) + pad;
-        const int length = static_cast<int>(text_.size()) - start;
-        ranges_.push_back({start, length});
-        formats_.append({start, length, format});
+        const int start = static_cast<int>(made.text.size());
+        made.text += pad + displayed_text(span.text) + pad;
+        made.formats.append({start, static_cast<int>(made.text.size()) - start, format});
+    }
+    return made;
+}
+
+LineShape shape_of(const element::RichTextProps& props, const QFont& base) {
+    const float size = props.size ? *props.size : QFontInfo(base).pixelSize();
+    return {.align_x = props.align_x,
+            .wrapping = props.wrapping,
+            .line_height = std::max<qreal>(props.line_height.to_pixels(size), 1),
+            .grow_to_fit = true};
+}
+
+} // namespace
+
+TextLines rich_text_lines(const element::RichTextProps& props, const QFont& inherited,
+                          qreal width) {
+    const QFont base = font_for(inherited, props.font, props.size);
+    SpanText laid = span_text(props, base);
+    QTextLayout layout(laid.text, base);
+    layout.setFormats(laid.formats);
+    return lay_out_lines(layout, width, shape_of(props, base));
+}
+
+QFont RichTextView::base_font() const { return font_for(font(), props_.font, props_.size); }
+
+void RichTextView::rebuild_text() {
+    SpanText laid = span_text(props_, base_font());
+    text_ = std::move(laid.text);
+    formats_ = std::move(laid.formats);
+    ranges_.clear();
+    for (const QTextLayout::FormatRange& range : formats_) {
+        ranges_.push_back({range.start, range.length});
     }
     lines_.forget();
 }
 
 const TextLines& RichTextView::lay_out(qreal width) const {
-    const LineShape shape{.align_x = props_.align_x,
-                          .wrapping = props_.wrapping,
-                          .line_height = line_height(),
-                          .grow_to_fit = true};
-    return lines_.lay_out(layout_, width, shape, [this](QTextLayout& layout) {
+    const QFont base = base_font();
+    return lines_.lay_out(layout_, width, shape_of(props_, base), [&](QTextLayout& layout) {
         layout.setText(text_);
-        layout.setFont(base_font());
+        layout.setFont(base);
         layout.setFormats(formats_);
     });
 }

@@ -11,6 +11,10 @@
 
 namespace tarvex_toolkit::controls {
 
+/// The lines a `RichTextView` of `props` lays out at `width` (negative: unbounded) under the
+/// font it inherits, without the widget.
+TextLines rich_text_lines(const element::RichTextProps& props, const QFont& inherited, qreal width);
+
 /// A wrapped paragraph of styled spans: colours, sizes, faces, underline, strike-through,
 /// highlight boxes with rounded corners and side padding (chips), and clickable links.
 /// Presses outside links pass through to what lies behind.
@@ -46,14 +50,13 @@ private:
 
     void rebuild_text();
     QFont base_font() const;
-    qreal line_height() const;
     const TextLines& lay_out(qreal width) const;
 
     element::RichTextProps props_;
     bool has_links_ = false;
     QString text_;
     QList<QTextLayout::FormatRange> formats_;
-    std::vector<Range> ranges_; ///< one per span
+    std::vector<Range> ranges_; ///< one per span, as `formats_`
     mutable QTextLayout layout_;
     mutable LineCache lines_;
 };

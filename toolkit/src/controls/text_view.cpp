@@ -36,21 +36,35 @@ void TextView::set_props(const element::TextProps& props) {
     request_repaint(*this);
 }
 
-QFont TextView::text_font() const { return font_for(font(), props_.font, props_.size); }
+namespace {
 
-qreal TextView::line_height() const {
-    const float size = props_.size ? *props_.size : QFontInfo(text_font()).pixelSize();
-    return std::max<qreal>(props_.line_height.to_pixels(size), 1);
+qreal line_height_of(const element::TextProps& props, const QFont& face) {
+    const float size = props.size ? *props.size : QFontInfo(face).pixelSize();
+    return std::max<qreal>(props.line_height.to_pixels(size), 1);
 }
 
+LineShape shape_of(const element::TextProps& props, const QFont& face) {
+    return {.align_x = props.align_x,
+            .wrapping = props.wrapping,
+            .line_height = line_height_of(props, face),
+            .grow_to_fit = false};
+}
+
+} // namespace
+
+TextLines text_lines(const element::TextProps& props, const QFont& inherited, qreal width) {
+    const QFont face = font_for(inherited, props.font, props.size);
+    QTextLayout layout(displayed_text(props.content), face);
+    return lay_out_lines(layout, width, shape_of(props, face));
+}
+
+QFont TextView::text_font() const { return font_for(font(), props_.font, props_.size); }
+
 const TextLines& TextView::lay_out(qreal width) const {
-    const LineShape shape{.align_x = props_.align_x,
-                          .wrapping = props_.wrapping,
-                          .line_height = line_height(),
-                          .grow_to_fit = false};
-    return lines_.lay_out(layout_, width, shape, [this](QTextLayout& layout) {
+    const QFont face = text_font();
+    return lines_.lay_out(layout_, width, shape_of(props_, face), [&](QTextLayout& layout) {
         layout.setText(text_);
-        layout.setFont(text_font());
+        layout.setFont(face);
     });
 }
 

@@ -10,6 +10,10 @@
 
 namespace tarvex_toolkit::controls {
 
+/// The lines a `TextView` of `props` lays out at `width` (negative: unbounded) under the font
+/// it inherits, without the widget: what a list measures its rows not yet made by.
+TextLines text_lines(const element::TextProps& props, const QFont& inherited, qreal width);
+
 /// Plain text with its own line height, wrapping at word boundaries (or inside words too
 /// long for a line). Never reads markup. Ignores the pointer, so presses reach what is below.
 class TextView : public QWidget {
@@ -31,7 +35,6 @@ protected:
 
 private:
     QFont text_font() const;
-    qreal line_height() const;
     const TextLines& lay_out(qreal width) const;
 
     element::TextProps props_;

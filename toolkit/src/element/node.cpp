@@ -4,7 +4,7 @@
 
 namespace tarvex_toolkit::element {
 
-static_assert(std::variant_size_v<Props> == static_cast<std::size_t>(Kind::Map) + 1,
+static_assert(std::variant_size_v<Props> == static_cast<std::size_t>(Kind::LazyColumn) + 1,
               "Kind lists the alternatives of Props in order");
 static_assert(std::is_same_v<std::variant_alternative_t<static_cast<std::size_t>(Kind::Map), Props>,
                              MapProps>);
@@ -80,6 +80,8 @@ std::string_view kind_name(Kind kind) {
         return "pane_grid";
     case Kind::Map:
         return "map";
+    case Kind::LazyColumn:
+        return "lazy_column";
     }
     return "unknown";
 }

@@ -136,6 +136,29 @@ struct ResponsiveProps {
     Handler<Size> on_resize{};
 };
 
+/// The rows of a lazy column (see `lists::lazy_column`): counted, built and guessed at one by
+/// one, so that only the rows in view become widgets. Read on the GUI thread; an owner that
+/// keeps one across views keeps what it measured.
+class LazyRows {
+public:
+    virtual ~LazyRows() = default;
+    virtual std::size_t size() const = 0;
+    /// Row `index` (below `size()`).
+    virtual NodePtr row(std::size_t index) const = 0;
+    /// A cheap guess at the row's height at `width`, for the rows not measured yet.
+    virtual float estimate(std::size_t index, float width) const = 0;
+};
+
+/// A column of many rows inside a scrollable: only the rows the scrollable shows, and a margin
+/// around them, are built and made; the others are measured, not made, and stand as room. Its
+/// child is the column of the rows it holds (`first` to `last`).
+struct LazyColumnProps {
+    std::shared_ptr<const LazyRows> rows{};
+    float spacing = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+};
+
 /// Takes every pointer event over its bounds, so layers below see none.
 struct OpaqueProps {
     bool operator==(const OpaqueProps&) const = default;
@@ -384,7 +407,8 @@ using Props =
                  ScrollableProps, FlowProps, ResponsiveProps, OpaqueProps, MouseAreaProps,
                  TooltipProps, TextProps, RichTextProps, ButtonProps, TextInputProps, CheckboxProps,
                  RadioProps, TogglerProps, PickListProps, SliderProps, ProgressBarProps,
-                 VectorImageProps, TextEditorProps, CanvasProps, PaneGridProps, MapProps>;
+                 VectorImageProps, TextEditorProps, CanvasProps, PaneGridProps, MapProps,
+                 LazyColumnProps>;
 
 /// What an element is; in the order of `Props`.
 enum class Kind {
@@ -414,7 +438,8 @@ enum class Kind {
     TextEditor,
     Canvas,
     PaneGrid,
-    Map
+    Map,
+    LazyColumn
 };
 
 std::string_view kind_name(Kind kind);

@@ -1,5 +1,7 @@
 #include "flex/flex_layout.hpp"
 
+#include "flex/sizing.hpp"
+
 #include <QWidget>
 #include <QWidgetItem>
 
@@ -24,13 +26,6 @@ qreal height_for(const QLayoutItem& item, qreal width) {
     return std::max(item.heightForWidth(static_cast<int>(std::lround(width))), 0);
 }
 
-qreal cap(qreal value, float maximum) { return std::min(value, static_cast<qreal>(maximum)); }
-
-// Only a shrinking length asks its child's own size along an axis that is shared out or
-// crossed; a child's own height is also asked where a filling one is summed, not shared.
-bool shares_by_natural(Length length) { return length.kind() == Length::Kind::Shrink; }
-bool sums_by_natural(Length length) { return length.kind() != Length::Kind::Fixed; }
-
 // A child's width as its hint says, asked only when `length` needs it.
 qreal natural_width(const QLayoutItem& item, Length length) {
     return shares_by_natural(length) ? hint_of(item).width() : 0;
@@ -47,56 +42,6 @@ qreal offset(Alignment alignment, qreal room) {
         return room;
     }
     return 0;
-}
-
-// The size along an axis a child gets when it does not share room: fixed pixels, or `natural`
-// for shrinking and filling lengths alike.
-qreal own_size(Length length, qreal natural) {
-    return length.kind() == Length::Kind::Fixed ? length.value() : natural;
-}
-
-// The size along an axis that is not shared out: filling takes all of `room`, shrinking takes
-// its natural size up to `room`, fixed takes its pixels.
-qreal cross_size(Length length, qreal natural, qreal room, float maximum) {
-    switch (length.kind()) {
-    case Length::Kind::Fill:
-    case Length::Kind::FillPortion:
-        return cap(room, maximum);
-    case Length::Kind::Fixed:
-        return cap(length.value(), maximum);
-    case Length::Kind::Shrink:
-        return cap(std::min(natural, room), maximum);
-    }
-    return 0;
-}
-
-// Sizes along the main axis: fixed and shrinking first, in order, then the rest shared by
-// portion.
-std::vector<qreal> share_main(const std::vector<Length>& lengths,
-                              const std::vector<qreal>& naturals,
-                              const std::vector<float>& maximums, qreal room) {
-    std::vector<qreal> sizes(lengths.size(), 0);
-    qreal used = 0;
-    unsigned portions = 0;
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-        if (lengths[i].is_fill()) {
-            portions += lengths[i].portion();
-            continue;
-        }
-        sizes[i] = cap(own_size(lengths[i], naturals[i]), maximums[i]);
-        // A shrinking child gets no more than the room still left: a scrollable taller than
-        // its parent then scrolls instead of running past the parent's end.
-        if (lengths[i].kind() == Length::Kind::Shrink) {
-            sizes[i] = std::min(sizes[i], std::max<qreal>(room - used, 0));
-        }
-        used += sizes[i];
-    }
-    const qreal left = std::max<qreal>(room - used, 0);
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-        if (!lengths[i].is_fill()) continue;
-        sizes[i] = cap(left * lengths[i].portion() / portions, maximums[i]);
-    }
-    return sizes;
 }
 
 } // namespace

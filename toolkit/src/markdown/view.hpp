@@ -1,6 +1,7 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "lists/lazy_column.hpp"
 #include "markdown/document.hpp"
 #include "markdown/look.hpp"
 
@@ -27,6 +28,18 @@ template <typename M> struct Viewer {
 };
 
 namespace detail {
+/// What a block's height is guessed from before it is measured.
+struct BlockGuess {
+    /// Pixels whatever the width (a code block's lines, the gaps of a list).
+    float fixed = 0;
+    /// Characters of wrapping text, in text of `size`, on at least `min_lines` lines.
+    float chars = 0;
+    float size = 16;
+    float min_lines = 0;
+};
+BlockGuess guess_of(const Block& block, const Settings& settings);
+float guessed_height(const BlockGuess& guess, float width);
+
 /// The built tree of a document for one look, remembered inside the document.
 element::NodePtr cached_view(const Document& document, const Settings& settings, const Style& style,
                              const std::type_info& link_type,
@@ -42,10 +55,12 @@ public:
     element::Element<M> blocks(const std::vector<Block>& blocks) const {
         auto column = element::column<M>().spacing(settings_.spacing).width(element::fill);
         for (const Block& block : blocks) {
-            column.push(
-                std::visit([this](const auto& item) { return this->item(item); }, block.content));
+            column.push(this->block(block));
         }
         return column;
+    }
+    element::Element<M> block(const Block& block) const {
+        return std::visit([this](const auto& item) { return this->item(item); }, block.content);
     }
 
 private:
@@ -151,6 +166,64 @@ private:
     element::Handler<std::string> on_link_;
     const Viewer<M>& viewer_;
 };
+
+namespace detail {
+/// A document's top-level blocks as the rows of a lazy column, each built when first shown.
+/// Holds the document weakly: the document keeps the rows in its cache, and rows whose document
+/// is gone are none.
+template <typename M> class BlockRows final : public element::LazyRows {
+public:
+    BlockRows(const std::shared_ptr<const Document>& document, const Settings& settings,
+              const Style& style, element::Handler<std::string> on_link)
+        : document_(document), settings_(settings), style_(style), on_link_(std::move(on_link)),
+          built_(document->blocks.size()) {
+        guesses_.reserve(document->blocks.size());
+        for (const Block& block : document->blocks) {
+            guesses_.push_back(guess_of(block, settings));
+        }
+    }
+    std::size_t size() const override { return document_.expired() ? 0 : built_.size(); }
+    element::NodePtr row(std::size_t index) const override {
+        if (built_[index]) return built_[index];
+        const std::shared_ptr<const Document> document = document_.lock();
+        if (!document) return element::Element<M>().shared_node();
+        const Viewer<M> plain{};
+        built_[index] =
+            View<M>(settings_, style_, on_link_, plain).block(document->blocks[index]).shared_node();
+        return built_[index];
+    }
+    float estimate(std::size_t index, float width) const override {
+        return guessed_height(guesses_[index], width);
+    }
+
+private:
+    std::weak_ptr<const Document> document_;
+    Settings settings_;
+    Style style_;
+    element::Handler<std::string> on_link_;
+    std::vector<BlockGuess> guesses_;
+    // Built on the GUI thread as rows come into view.
+    mutable std::vector<element::NodePtr> built_;
+};
+template <typename F> struct Lazy {};
+} // namespace detail
+
+/// The document as a lazy column of its blocks (`lists::lazy_column`): inside a scrollable only
+/// the blocks in view are made, so a document of a megabyte opens as fast as a short one. Looks
+/// as `view` does without a viewer, and is likewise built once per look and then shared;
+/// `on_link` must depend on nothing but the URL.
+template <typename M, typename F>
+requires std::invocable<const F&, std::string> element::Element<M>
+lazy_view(const std::shared_ptr<const Document>& document, const Settings& settings,
+          const Style& style, F on_link) {
+    auto handler = element::detail::make_handler<M, std::string>(on_link);
+    return element::Element<M>(detail::cached_view(
+        *document, settings, style, typeid(detail::Lazy<F>), [&] {
+            auto rows = std::make_shared<const detail::BlockRows<M>>(document, settings, style,
+                                                                     std::move(handler));
+            return lists::lazy_column<M>(std::move(rows), settings.spacing).shared_node();
+        }));
+}
 
 /// The document as elements; `on_link(url)` is sent when a link is clicked. Without a
 /// viewer the tree is built once per look and then shared, so the reconciler skips it

@@ -19,6 +19,8 @@
 #include "editor/editor_view.hpp"
 #include "flex/flex_layout.hpp"
 #include "keyboard/qt_keys.hpp"
+#include "lists/lazy_column.hpp"
+#include "lists/lazy_column_widget.hpp"
 #include "pane_grid/pane_grid_widget.hpp"
 #include "text_position/utf16_position.hpp"
 
@@ -104,6 +106,7 @@ bool has_children(Kind kind) {
     case Kind::Button:
     case Kind::PaneGrid:
     case Kind::Map:
+    case Kind::LazyColumn:
         return true;
     }
     return true;
@@ -228,6 +231,9 @@ struct Reconciler::State {
         if (auto* responsive = dynamic_cast<controls::ResponsiveWidget*>(record->widget)) {
             responsive->set_on_resize(nullptr);
         }
+        if (auto* lazy = dynamic_cast<lists::LazyColumnWidget*>(record->widget)) {
+            lazy->set_on_rebuild(nullptr);
+        }
         if (record->widget) {
             ++stats.destroyed;
             if (goes_with_ancestor) return;
@@ -298,12 +304,26 @@ struct Reconciler::State {
     /// The children to build: the element's own, or for a responsive element the one it
     /// builds from its widget's size.
     std::vector<NodePtr> children_of(const Mounted& record) const {
+        if (const auto* lazy = std::get_if<element::LazyColumnProps>(&record.node->props)) {
+            return lazy_children(record, *lazy);
+        }
         const auto* responsive = std::get_if<element::ResponsiveProps>(&record.node->props);
         if (!responsive) return record.node->children;
         if (!responsive->build) return {};
         const QSize size = record.widget->size();
         return {responsive->build(
             {static_cast<float>(size.width()), static_cast<float>(size.height())})};
+    }
+
+    /// A lazy column's rows in view; the element's own while they are the same rows.
+    static std::vector<NodePtr> lazy_children(const Mounted& record,
+                                              const element::LazyColumnProps& props) {
+        if (!props.rows) return {};
+        const lists::RowSpan initial{props.first, props.last};
+        auto* widget = static_cast<lists::LazyColumnWidget*>(record.widget);
+        const lists::RowSpan span = widget->begin_build(initial);
+        if (span == initial && !record.node->children.empty()) return record.node->children;
+        return {lists::lazy_rows_node(*props.rows, props.spacing, span.first, span.last)};
     }
 
     void rebuild_responsive(Mounted& record) {
@@ -352,7 +372,8 @@ struct Reconciler::State {
     }
 
     void update_children(Mounted& record, bool reuse) {
-        if (std::holds_alternative<element::ResponsiveProps>(record.node->props)) {
+        if (std::holds_alternative<element::ResponsiveProps>(record.node->props) ||
+            std::holds_alternative<element::LazyColumnProps>(record.node->props)) {
             update_children(record, children_of(record), reuse);
         } else {
             update_children(record, record.node->children, reuse);
@@ -409,6 +430,14 @@ struct Reconciler::State {
         }
         if (record.kind() == Kind::PaneGrid) {
             attach_panes(record);
+            return;
+        }
+        if (record.kind() == Kind::LazyColumn) {
+            QWidget* content = top_widget(*record.children.front());
+            if (content->parentWidget() != record.widget) {
+                controls::reparent(*content, *record.widget);
+            }
+            static_cast<lists::LazyColumnWidget*>(record.widget)->set_content(content);
             return;
         }
         if (record.kind() == Kind::Tooltip) {
@@ -488,6 +517,11 @@ QWidget* Reconciler::State::create(Mounted& record) {
                          {static_cast<float>(size.width()), static_cast<float>(size.height())}));
         });
         return responsive;
+    }
+    case Kind::LazyColumn: {
+        auto* column = new lists::LazyColumnWidget;
+        column->set_on_rebuild([this, at] { rebuild_responsive(*at); });
+        return column;
     }
     case Kind::MouseArea: {
         auto* area = new controls::MouseAreaWidget;
@@ -784,6 +818,11 @@ void Reconciler::State::patch(Mounted& record, const Node* old, const Node& node
         static_cast<controls::TooltipWidget*>(widget)->set_props(
             std::get<element::TooltipProps>(node.props));
         return;
+    case Kind::LazyColumn: {
+        const auto& props = std::get<element::LazyColumnProps>(node.props);
+        static_cast<lists::LazyColumnWidget*>(widget)->set_rows(props.rows, props.spacing);
+        return;
+    }
     case Kind::Stack:
     case Kind::Space:
     case Kind::Responsive:

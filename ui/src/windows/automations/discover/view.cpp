@@ -4,6 +4,7 @@
 #include "blocks/page_parts.hpp"
 #include "blocks/reading_style.hpp"
 #include "blocks/small_text.hpp"
+#include "lists/lazy_column.hpp"
 #include "markdown/view.hpp"
 #include "semver/version.hpp"
 #include "windows/automations/install/view.hpp"
@@ -135,14 +136,35 @@ Element comments_block(const State& state, const OpenedPackage& opened, bool sig
                         .spacing(8)
                         .align_y(element::Alignment::Center));
     }
-    if (opened.comments.empty()) column.push(body_text("No comments yet.", look.muted, kLabelSize));
-    for (const package_records::CommentView& comment : opened.comments) {
-        column.push(element::column<automations::Message>(
-                        {body_text(comment.user_nickname.value_or("someone"), accent_light(look),
-                                   kLabelSize),
-                         body_text(comment.body, look.text)})
-                        .spacing(2));
+    if (opened.comments.empty()) {
+        column.push(body_text("No comments yet.", look.muted, kLabelSize));
+        return column;
     }
+    // A popular package's comments run to thousands: only those in view are made.
+    struct Said {
+        std::string nickname;
+        std::string body;
+    };
+    std::vector<Said> said;
+    said.reserve(opened.comments.size());
+    for (const package_records::CommentView& comment : opened.comments) {
+        said.push_back({comment.user_nickname.value_or("someone"), comment.body});
+    }
+    constexpr float kCommentSpacing = 8;
+    constexpr float kCommentGuess = 36;
+    const std::size_t count = said.size();
+    auto rows = tarvex_toolkit::lists::rows_of<automations::Message>(
+        count,
+        [window_look = state.look, said = std::move(said)](std::size_t index) {
+            const blocks::BlockLook& look = window_look->blocks;
+            return element::column<automations::Message>(
+                       {body_text(said[index].nickname, accent_light(look), kLabelSize),
+                        body_text(said[index].body, look.text)})
+                .spacing(2);
+        },
+        kCommentGuess);
+    column.push(
+        tarvex_toolkit::lists::lazy_column<automations::Message>(std::move(rows), kCommentSpacing));
     return column;
 }
 
@@ -180,8 +202,8 @@ Element opened_view(const State& state, const OpenedPackage& opened) {
     }
     if (opened.readme) {
         column.push(element::container<automations::Message>(
-                        markdown::view<automations::Message>(
-                            *opened.readme, markdown::Settings::with_text_size(kReadmeTextSize),
+                        markdown::lazy_view<automations::Message>(
+                            opened.readme, markdown::Settings::with_text_size(kReadmeTextSize),
                             blocks::reading_markdown_style(),
                             [](std::string url) { return press(OpenReadmeLink{std::move(url)}); }))
                         .width(element::fill)

@@ -54,7 +54,7 @@ std::shared_ptr<const tarvex_toolkit::markdown::Document> parse_readme(std::stri
         tarvex_toolkit::markdown::parse(text);
     // The drawing is cached in the document: built here, off the window's thread, the page's
     // first frame finds it made.
-    (void)readme_document_view(*document);
+    (void)readme_document_view(document);
     return document;
 }
 

@@ -7,6 +7,7 @@
 #include "blocks/page_parts.hpp"
 #include "blocks/reading_style.hpp"
 #include "blocks/small_text.hpp"
+#include "lists/lazy_column.hpp"
 #include "markdown/view.hpp"
 #include "windows/automations/discover/view.hpp"
 #include "windows/automations/install/permission_lines.hpp"
@@ -29,6 +30,7 @@ namespace tarvex_ui::windows::automations::package_page {
 namespace {
 
 namespace script_packages = tarvex_records::script_packages;
+namespace lists = tarvex_toolkit::lists;
 namespace markdown = tarvex_toolkit::markdown;
 namespace metrics = tarvex_theme::look;
 using package_index::last_path_segment;
@@ -38,6 +40,9 @@ const element::Color kAmber = element::Color::from_hex(0xE08A1E);
 constexpr double kReadmeTextSize = 13;
 constexpr double kPaneHeight = 320;
 constexpr double kModuleListWidth = 220;
+constexpr float kRequirementSpacing = 4;
+// A one-line row's height before it is measured.
+constexpr float kRowGuess = 28;
 
 M sent(package_page::Message message) { return M(PackagePage{std::move(message)}); }
 
@@ -193,17 +198,37 @@ std::string_view chip_word(RowKind kind, bool needed) {
     return needed ? "active" : "inactive";
 }
 
+// One row of a requirement list, as it reads when it comes into view.
+struct RequirementLine {
+    std::string specifier;
+    bool needed = false;
+    std::string detail;
+};
+
+// A package can be required by thousands: the rows are made only while in view.
+Element requirement_rows(const State& state, std::vector<RequirementLine> lines, RowKind kind) {
+    const std::size_t count = lines.size();
+    auto rows = lists::rows_of<M>(
+        count,
+        [look = state.look, lines = std::move(lines), kind](std::size_t index) {
+            const RequirementLine& line = lines[index];
+            return package_requirement_row(look->blocks, line.specifier, line.needed, line.detail,
+                                           kind);
+        },
+        kRowGuess);
+    return lists::lazy_column<M>(std::move(rows), kRequirementSpacing);
+}
+
 Element required_by_block(const State& state, std::string_view specifier) {
     const auto& index = state.packages.requirement_index;
-    const std::vector<std::string> dependents = package_index::package_dependents(index, specifier);
-    auto column =
-        element::column<M>({blocks::small_text(state.look->blocks, "Required by")}).spacing(4);
-    for (const std::string& dependent : dependents) {
-        column.push(package_requirement_row(state, dependent,
-                                            package_index::package_is_needed(index, dependent),
-                                            "needs", RowKind::Dependent));
+    std::vector<RequirementLine> lines;
+    for (std::string& dependent : package_index::package_dependents(index, specifier)) {
+        const bool needed = package_index::package_is_needed(index, dependent);
+        lines.push_back({std::move(dependent), needed, "needs"});
     }
-    return column;
+    return element::column<M>({blocks::small_text(state.look->blocks, "Required by"),
+                               requirement_rows(state, std::move(lines), RowKind::Dependent)})
+        .spacing(kRequirementSpacing);
 }
 
 // The version a requirement runs: its own lock entry's, else what the open package's resolve
@@ -235,19 +260,21 @@ std::optional<Element> dependencies_block(const State& state, std::string_view s
     const auto listed = index.requirements.find(specifier);
     if (listed == index.requirements.end() || listed->second.empty()) return std::nullopt;
     const blocks::BlockLook& look = state.look->blocks;
-    auto column = element::column<M>({blocks::small_text(look, "Dependencies")}).spacing(4);
     bool one_off = false;
     std::vector<std::string> names;
+    std::vector<RequirementLine> lines;
     for (const package_index::PackageRequirement& requirement : listed->second) {
         const bool needed = package_index::packages_both_needed(index, specifier, requirement.key);
         one_off = one_off || !package_index::package_is_needed(index, requirement.key);
         names.push_back(requirement.key);
-        column.push(package_requirement_row(
-            state, requirement.key, needed,
-            requirement_detail(requirement.range,
-                               resolved_version_of(state, info, requirement.key)),
-            RowKind::Dependency));
+        lines.push_back({requirement.key, needed,
+                         requirement_detail(requirement.range,
+                                            resolved_version_of(state, info, requirement.key))});
     }
+    auto column = element::column<M>({blocks::small_text(look, "Dependencies"),
+                                      requirement_rows(state, std::move(lines),
+                                                       RowKind::Dependency)})
+                      .spacing(kRequirementSpacing);
     if (one_off && package_index::package_has_no_needed_dependents(index, specifier) &&
         !package_index::package_is_needed(index, specifier)) {
         column.push(body_text(fmt::format("Enabling {} will also enable {}.",
@@ -350,7 +377,7 @@ Element readme_tab(const State& state, const InstalledVersionInfo* info) {
     if (info == nullptr || !info->readme) {
         return placeholder(look, "No README.", "automations-package-readme-none");
     }
-    return element::container<M>(readme_document_view(*info->readme))
+    return element::container<M>(readme_document_view(info->readme))
         .id("automations-package-readme")
         .width(element::fill);
 }
@@ -436,14 +463,25 @@ Element source_tab(const State& state, const InstalledVersionInfo* info) {
         return placeholder(look, "This package ships no source files.",
                            "automations-package-source-none");
     }
-    auto list = element::column<M>().spacing(2);
-    const auto& selected = state.package_page.selected_module;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        const std::string& subpath = modules[i].subpath;
-        list.push(icon_tab_button(look, subpath, selected && *selected == subpath,
-                                  sent(SelectSourceModule{subpath}),
-                                  fmt::format("automations-package-module-{}", i)));
+    std::vector<std::string> subpaths;
+    subpaths.reserve(modules.size());
+    for (const script_packages::ResolvedModuleWire& module : modules) {
+        subpaths.push_back(module.subpath);
     }
+    // A package may ship thousands of files: only those in the pane's view are made.
+    constexpr float kModuleSpacing = 2;
+    const std::size_t count = subpaths.size();
+    auto rows = lists::rows_of<M>(
+        count,
+        [look = state.look, subpaths = std::move(subpaths),
+         selected = state.package_page.selected_module](std::size_t index) {
+            const std::string& subpath = subpaths[index];
+            return icon_tab_button(look->blocks, subpath, selected == subpath,
+                                   sent(SelectSourceModule{subpath}),
+                                   fmt::format("automations-package-module-{}", index));
+        },
+        kRowGuess);
+    Element list = lists::lazy_column<M>(std::move(rows), kModuleSpacing);
     return element::row<M>(
                {element::container<M>(pane_scroll(list).height(element::fixed(kPaneHeight)))
                     .width(element::fixed(kModuleListWidth)),
@@ -456,15 +494,14 @@ Element source_tab(const State& state, const InstalledVersionInfo* info) {
 
 } // namespace
 
-Element readme_document_view(const markdown::Document& readme) {
-    return markdown::view<M>(readme, markdown::Settings::with_text_size(kReadmeTextSize),
-                             readme_style(),
-                             [](std::string url) { return M(OpenLink{std::move(url)}); });
+Element readme_document_view(const std::shared_ptr<const markdown::Document>& readme) {
+    return markdown::lazy_view<M>(readme, markdown::Settings::with_text_size(kReadmeTextSize),
+                                  readme_style(),
+                                  [](std::string url) { return M(OpenLink{std::move(url)}); });
 }
 
-Element package_requirement_row(const State& state, std::string_view specifier, bool needed,
-                                std::string detail, RowKind kind) {
-    const blocks::BlockLook& look = state.look->blocks;
+Element package_requirement_row(const blocks::BlockLook& look, std::string_view specifier,
+                                bool needed, std::string detail, RowKind kind) {
     return element::button<M>(
                element::row<M>({blocks::status_dot<M>(look, needed ? blocks::StatusKind::Ok
                                                                    : blocks::StatusKind::Inactive),

@@ -114,6 +114,8 @@ public:
                                           QString::fromStdString(picture) + ".png"));
         }
     }
+    /// The widgets the view was made of.
+    std::size_t widget_count() const { return host_.findChildren<QWidget*>().size(); }
     QRect placed(const std::string& id) const {
         const QWidget* widget = reconciler_.widget_by_id(id);
         return widget == nullptr ? QRect() : QRect(widget->mapTo(&host_, QPoint()), widget->size());
@@ -425,6 +427,36 @@ TEST(RatingStar, TakesThePalettesOutputColourAndLeavesTheDesignsStyles) {
     EXPECT_EQ(light->rating_star, element::Color::from_hex(0x586e75));
     EXPECT_EQ(light->blocks.styles.tab, design->blocks.styles.tab);
     EXPECT_EQ(light->star_chip, design->star_chip);
+}
+
+TEST_F(PackagePageTest, ALongReadmeAndFileListMakeOnlyWhatTheFirstScreenShows) {
+    State state = opened(ref("tools"));
+    ASSERT_TRUE(state.package_page.info);
+    const std::size_t short_page =
+        LaidOut(automations_window_view(state, {}), "package_page_short").widget_count();
+    std::string readme = "# Handy tools\n\n";
+    for (int section = 0; section < 3000; ++section) {
+        readme += fmt::format("## Part {0}\n\nWhat part {0} does, in a sentence.\n\n", section);
+    }
+    state.package_page.info->readme = package_page::parse_readme(readme);
+    for (int module = 0; module < 2000; ++module) {
+        state.package_page.info->resolved.modules.push_back(
+            {.subpath = fmt::format("src/part_{}.js", module),
+             .content_hash = fmt::format("sha256-{}", module),
+             .byte_size = 10,
+             .content_url = {}});
+    }
+    // 6,000 blocks: a screenful of them is made, not all.
+    const LaidOut long_readme(automations_window_view(state, {}), "package_page_long_readme");
+    EXPECT_LT(long_readme.widget_count(), short_page + 150);
+    EXPECT_FALSE(long_readme.placed("automations-package-readme").isEmpty());
+
+    (void)drive(state, PackagePage{ShowPackageSource{true}});
+    const LaidOut files(automations_window_view(state, {}), "package_page_long_file_list");
+    EXPECT_FALSE(files.placed("automations-package-module-0").isEmpty());
+    EXPECT_TRUE(files.placed("automations-package-module-1999").isEmpty())
+        << "a file far below the pane's view is not made";
+    EXPECT_LT(files.widget_count(), short_page + 150);
 }
 
 TEST_F(PackagePageTest, ATamperedModuleSaysWhyItCannotBeShownUntilItIsFetchedAgain) {
