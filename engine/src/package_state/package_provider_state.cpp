@@ -1,6 +1,7 @@
 #include "package_provider_state.hpp"
 
 #include "logging/log.hpp"
+#include "package_state/registry_silence.hpp"
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_cache.hpp"
 #include "semver/min_client_version.hpp"
@@ -42,8 +43,15 @@ PackageProviderState::resolve_once(std::string owner, std::string name,
     }
     tarvex_cloud::packages::client::PackageApiClient client = setup_.api_client;
     if (as == ResolveAs::Nobody) client.credentials = tarvex_cloud::cloud_api::CredentialSlot{};
-    ResolveAnswer answer = co_await tarvex_cloud::packages::client::packages_resolve(
-        std::move(client), std::move(owner), std::move(name), std::move(version));
+    // A registry that left a request unanswered a moment ago is not waited for again: each
+    // wait would keep a package of some session down until it gave up.
+    ResolveAnswer answer = std::unexpected(registry_silent_error());
+    const std::string base_url = client.base_url;
+    if (!registry_recently_silent(base_url)) {
+        answer = co_await tarvex_cloud::packages::client::packages_resolve(
+            std::move(client), std::move(owner), std::move(name), std::move(version));
+        note_registry_reply(base_url, answer ? nullptr : &answer.error());
+    }
     auto answers = resolve_answers_.write();
     if (answer) {
         answers->emplace(ResolveKey{std::get<0>(key), std::get<1>(key), answer->version, as},
