@@ -33,12 +33,24 @@ Update handle(State& state, DiscoverQueryChanged edit) {
     return {};
 }
 
-Update handle(State& state, RunDiscoverSearch) { return with_task(start_search(state)); }
+void close_detail(DiscoverState& page) {
+    page.opened.reset();
+    page.comment_input.clear();
+}
+
+// The search row stays above an open package: a search asked for there shows its results, which
+// the open package would otherwise hide until Back.
+Update search_from_the_row(State& state) {
+    close_detail(state.discover);
+    return with_task(start_search(state));
+}
+
+Update handle(State& state, RunDiscoverSearch) { return search_from_the_row(state); }
 
 Update handle(State& state, DiscoverScopeChanged change) {
     if (change.scope == DiscoverScope::HostOnly && !state.server_host) return {};
     state.discover.scope = change.scope;
-    return with_task(start_search(state));
+    return search_from_the_row(state);
 }
 
 Update handle(State& state, SearchResultsLoaded loaded) {
@@ -84,8 +96,7 @@ Update handle(State& state, ViewCloudPackage view) {
 }
 
 Update handle(State& state, CloseDiscoverDetail) {
-    state.discover.opened.reset();
-    state.discover.comment_input.clear();
+    close_detail(state.discover);
     return {};
 }
 

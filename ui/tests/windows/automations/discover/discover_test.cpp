@@ -207,6 +207,20 @@ TEST_F(DiscoverTest, OnlyTheLatestSearchAndTheOpenPackagesAnswersAreTaken) {
     EXPECT_FALSE(state.discover.opened);
 }
 
+// The search row stays above an open package: what it finds must show, not wait behind Back.
+TEST_F(DiscoverTest, ASearchFromAnOpenPackageShowsItsResults) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    (void)drive(state, Discover{ViewCloudPackage{"bo", registry_.id_of("bo", "mapper")}});
+    ASSERT_TRUE(state.discover.opened);
+    (void)drive(state, Discover{DiscoverQueryChanged{"colour"}});
+    (void)drive(state, Discover{RunDiscoverSearch{}});
+    EXPECT_FALSE(state.discover.opened);
+    const auto view = discover::discover_view(state);
+    EXPECT_TRUE(element::find_by_id(view, "automations-package-card-cy-colors-view"));
+    EXPECT_FALSE(element::find_by_id(view, "automations-discover-back"));
+}
+
 TEST_F(DiscoverTest, APackageOpensWithItsReadmeAndIsRatedAndCommentedOn) {
     State state = open_window();
     (void)drive(state, Navigate{GoHome{}});
