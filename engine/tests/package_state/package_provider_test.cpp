@@ -215,7 +215,8 @@ TEST_F(PackageProviderTest, OfflineStartLoadsTheLastResolvedVersionFromTheCache)
 }
 
 // Each isolate of each session load has a provider of its own: a registry that hangs must cost
-// one wait, not one a provider, with the packages down throughout.
+// one wait, not one a provider, with the packages down throughout; a package with no version
+// to fall back on still asks.
 TEST_F(PackageProviderTest, ARegistryThatHangsIsWaitedForOnceAndLaterLoadsTakeTheCache) {
     registry.publish("ann", "a", {.version = "1.2.3"});
     registry.publish("ann", "b", {.version = "2.0.0"});
@@ -238,6 +239,9 @@ TEST_F(PackageProviderTest, ARegistryThatHangsIsWaitedForOnceAndLaterLoadsTakeTh
     EXPECT_LT(timed("b"), 500ms) << "a later load waited for the silent registry again";
     EXPECT_LT(timed("a"), 500ms);
     EXPECT_EQ(registry.resolves(), asked) << "the silent registry was asked again";
+    // One never resolved has nothing to fall back on: the registry is its only chance.
+    EXPECT_FALSE(resolve(*impatient(), {"ann", "never"}));
+    EXPECT_EQ(registry.resolves(), asked + 1);
 }
 
 TEST_F(PackageProviderTest, TamperedBodyIsAnIntegrityMismatchAndNothingIsRecorded) {
