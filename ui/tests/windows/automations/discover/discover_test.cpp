@@ -136,6 +136,17 @@ TEST_F(DiscoverTest, AFailedSearchClearsTheResultsAndSaysTheServiceWasNotReached
               components::kServiceUnreachable);
 }
 
+// A registry in trouble answers a status with no word of its own; the line says what that means.
+TEST_F(DiscoverTest, AStatusWithoutAMessageReadsAsASentence) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    server_.route("GET", "/packages/search", tarvex_testing::HttpReply{.status = 503});
+    (void)drive(state, Discover{RunDiscoverSearch{}});
+    EXPECT_TRUE(state.discover.results.empty());
+    EXPECT_EQ(state.discover.error, "The package registry could not do this just now (HTTP 503). "
+                                    "Try again in a moment.");
+}
+
 TEST_F(DiscoverTest, EachOpeningAndReloadSuggestsPackagesForTheHostWhichTheOverviewShows) {
     const testing::AutomationsHome home;
     State state = make_state({.id = {},
