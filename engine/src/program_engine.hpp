@@ -2,7 +2,9 @@
 
 #include "engine.hpp"
 
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 namespace tarvex_jsrt::typescript {
 class Tooling;
@@ -30,6 +32,14 @@ program_package_client();
 /// boot; null gives it up. Any thread.
 void set_program_secret_store(SecretStore store);
 [[nodiscard]] SecretStore program_secret_store();
+
+/// Asks the program's package registry about one of `server`'s enabled cloud packages under
+/// `home`, as a session's load of its packages would, and notes whether it answered: a reload
+/// asks first, so that a registry that does not answer costs the wait while the sessions still
+/// run their packages, and their loads then take this device's copies at once. Does nothing
+/// without a client or such a package. Blocks for as long as the client waits: call it from a
+/// worker thread.
+void ask_package_registry(const std::filesystem::path& home, std::string_view server);
 
 /// How the program builds a session's engine: the entry modules, the program's tooling, the
 /// program's package registry client and secret store, and no further extensions.

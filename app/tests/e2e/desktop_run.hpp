@@ -33,13 +33,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -101,7 +104,9 @@ inline void fill(GuiDriver& gui, const char* id, const QString& text) {
     QWidget* field = gui.wait_for(id);
     ASSERT_NE(field, nullptr) << "no field " << id;
     gui.click(*field);
-    gui.press(*field, Qt::Key_A, Qt::ControlModifier);
+    // To the field itself: without a window manager a click does not make its window the
+    // active one, and the select-all would go where that window's focus was.
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     gui.type(*field, text);
 }
 
@@ -374,6 +379,53 @@ inline QWidget* open_map_editor(GuiDriver& gui) {
     if (gui.find("toolbar-map-editor") == nullptr) press_button(gui, "title-menu");
     press_button(gui, "toolbar-map-editor");
     return window_opened_since(gui, before);
+}
+
+/// The picture of `what` in `theme` at `size`, as "solarized_light_1024x768_<what>".
+[[nodiscard]] inline std::string themed_picture_name(std::string_view theme, QSize size,
+                                                     std::string_view what) {
+    std::string name;
+    for (const char c : theme)
+        name += std::isalnum(static_cast<unsigned char>(c)) != 0
+                    ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
+                    : '_';
+    return name + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
+           std::string(what);
+}
+
+/// Makes `theme` the one the program in `home` starts in.
+inline void use_theme(const std::filesystem::path& home, const char* theme) {
+    auto settings = tarvex_records::settings::settings_load(home);
+    settings.theme = theme;
+    ASSERT_THAT(tarvex_records::settings::settings_save(home, settings), tarvex_testing::IsOk());
+}
+
+/// Whether `id`'s widget lies whole inside its window.
+inline bool whole_in_window(GuiDriver& gui, const char* id) {
+    QWidget* shown = gui.wait_for(id);
+    if (shown == nullptr) return false;
+    gui.settle();
+    const QRect placed(shown->mapTo(shown->window(), QPoint(0, 0)), shown->size());
+    return shown->window()->rect().contains(placed);
+}
+
+/// Sizes `window` to each of `sizes` in turn, runs `check` at each and keeps a picture there in
+/// `folder`, named by `themed_picture_name`; leaves the window at the first size.
+inline void picture_at_each_size(GuiDriver& gui, QWidget& window, std::span<const QSize> sizes,
+                                 const std::filesystem::path& folder, std::string_view theme,
+                                 std::string_view what, const std::function<void(QSize)>& check) {
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width());
+        window.resize(size);
+        gui.settle();
+        ASSERT_TRUE(gui.wait_until([&] { return window.size() == size; }));
+        gui.settle();
+        if (check) check(size);
+        EXPECT_THAT(gui.save_picture(window, folder, themed_picture_name(theme, size, what)),
+                    tarvex_testing::IsOk());
+    }
+    window.resize(sizes.front());
+    gui.settle();
 }
 
 /// The run ended as its script meant it to: the GUI without error, the script to its end, and

@@ -23,28 +23,10 @@ namespace tarvex_app::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kNewPlayerRunLimit{180};
 constexpr const char* kRunThemes[] = {"Tarvex", "Solarized Light", "Dracula"};
 constexpr QSize kSizes[] = {{1024, 768}, {1920, 1080}};
-
-std::string picture_name(std::string_view theme, QSize size, std::string_view what) {
-    std::string name;
-    for (const char c : theme)
-        name += c == ' ' ? '_' : static_cast<char>(std::tolower(c));
-    return name + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
-           std::string(what);
-}
-
-// Whether `id`'s widget lies whole inside its window.
-bool whole_in_window(GuiDriver& gui, const char* id) {
-    QWidget* shown = gui.wait_for(id);
-    if (shown == nullptr) return false;
-    gui.settle();
-    const QRect placed(shown->mapTo(shown->window(), QPoint(0, 0)), shown->size());
-    return shown->window()->rect().contains(placed);
-}
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -85,26 +67,12 @@ protected:
         }
     }
 
-    void use_theme(const char* theme) const {
-        auto settings = tarvex_records::settings::settings_load(home_);
-        settings.theme = theme;
-        ASSERT_THAT(tarvex_records::settings::settings_save(home_, settings), IsOk());
-    }
+    void use_theme(const char* theme) const { e2e::use_theme(home_, theme); }
 
     // Sizes `window` to each size in turn, runs `check` and keeps a picture at each.
     void at_each_size(GuiDriver& gui, QWidget& window, const char* theme, std::string_view what,
                       const std::function<void(QSize)>& check) const {
-        for (const QSize size : kSizes) {
-            SCOPED_TRACE(size.width());
-            window.resize(size);
-            gui.settle();
-            ASSERT_TRUE(gui.wait_until([&] { return window.size() == size; }));
-            check(size);
-            EXPECT_THAT(gui.save_picture(window, pictures_, picture_name(theme, size, what)),
-                        IsOk());
-        }
-        window.resize(kSizes[0]);
-        gui.settle();
+        picture_at_each_size(gui, window, kSizes, pictures_, theme, what, check);
     }
 
     const fs::path pictures_ = fs::path(TARVEX_ARTIFACTS_DIR) / "new_player_run";

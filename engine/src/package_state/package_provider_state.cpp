@@ -1,6 +1,7 @@
 #include "package_provider_state.hpp"
 
 #include "logging/log.hpp"
+#include "package_state/registry_silence.hpp"
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_cache.hpp"
 #include "semver/min_client_version.hpp"
@@ -32,6 +33,15 @@ PackageProviderState::PackageProviderState(ProviderSetup setup) : setup_(std::mo
     if (!setup_.server_name) setup_.server_name = std::make_shared<const std::string>();
 }
 
+bool PackageProviderState::has_known_version(const std::string& owner, const std::string& name,
+                                             const std::optional<std::string>& version) const {
+    if (version) return true;
+    const auto lock = setup_.package_lock->read();
+    const auto entry = std::ranges::find(
+        *lock, records::script_packages::package_specifier(owner, name), &LockedPackage::specifier);
+    return entry != lock->end() && entry->last_resolved_version.has_value();
+}
+
 boost::asio::awaitable<ResolveAnswer>
 PackageProviderState::resolve_once(std::string owner, std::string name,
                                    std::optional<std::string> version, ResolveAs as) {
@@ -42,8 +52,16 @@ PackageProviderState::resolve_once(std::string owner, std::string name,
     }
     tarvex_cloud::packages::client::PackageApiClient client = setup_.api_client;
     if (as == ResolveAs::Nobody) client.credentials = tarvex_cloud::cloud_api::CredentialSlot{};
-    ResolveAnswer answer = co_await tarvex_cloud::packages::client::packages_resolve(
-        std::move(client), std::move(owner), std::move(name), std::move(version));
+    // A registry that left a request unanswered a moment ago is not waited for again: each
+    // wait would keep a package of some session down until it gave up. A package with no
+    // version to fall back on is asked for all the same, or it could not load at all.
+    ResolveAnswer answer = std::unexpected(registry_silent_error());
+    const std::string base_url = client.base_url;
+    if (!registry_recently_silent(base_url) || !has_known_version(owner, name, version)) {
+        answer = co_await tarvex_cloud::packages::client::packages_resolve(
+            std::move(client), std::move(owner), std::move(name), std::move(version));
+        note_registry_reply(base_url, answer ? nullptr : &answer.error());
+    }
     auto answers = resolve_answers_.write();
     if (answer) {
         answers->emplace(ResolveKey{std::get<0>(key), std::get<1>(key), answer->version, as},

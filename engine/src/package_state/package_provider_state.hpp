@@ -163,6 +163,10 @@ private:
                                  bool record);
     PackageFuture resolve_and_fetch(PackageRef package, std::optional<PackageReferrer> requester,
                                     bool record);
+    // Whether a load of owner/name has a version to take when the registry does not answer:
+    // the one asked for, or the lock's last resolved one.
+    bool has_known_version(const std::string& owner, const std::string& name,
+                           const std::optional<std::string>& version) const;
     // Keeps `provided` and, for a direct install, selects its version.
     void keep(const SharedPackage& provided, bool record, bool direct);
     std::optional<std::string> blob_text(const std::string& content_hash) const;

@@ -32,6 +32,8 @@ public:
     }
     void fail_version_lists() { registry_.fail_version_lists(); }
     void set_latency(std::chrono::milliseconds latency) { registry_.set_latency(latency); }
+    /// Reads every later request and never answers, until called with false.
+    void stop_answering(bool silent = true) { registry_.stop_answering(silent); }
 
     [[nodiscard]] int count(std::string_view path_start) const {
         const auto requests = server_.requests();
@@ -52,12 +54,16 @@ private:
 
 inline constexpr std::string_view kServer = "ExampleMud";
 
-/// A provider over `registry` with a home of its own (lock, cache) in `home`.
-inline std::shared_ptr<PackageProviderState> make_provider(const std::string& base_url,
-                                                           const std::filesystem::path& home,
-                                                           SharedLockEntries lock = nullptr) {
+/// A provider over `registry` with a home of its own (lock, cache) in `home`, its requests
+/// waiting as `transport` says (the program's transport when default).
+inline std::shared_ptr<PackageProviderState>
+make_provider(const std::string& base_url, const std::filesystem::path& home,
+              SharedLockEntries lock = nullptr,
+              tarvex_cloud::cloud_api::TransportOptions transport = {}) {
     auto client = tarvex_cloud::packages::client::package_api_client_new(
         base_url, tarvex_cloud::cloud_api::CredentialSlot{});
+    if (transport != tarvex_cloud::cloud_api::TransportOptions{})
+        client.http = tarvex_cloud::cloud_api::build_http_client(transport);
     if (!lock) {
         lock = std::make_shared<BorrowCell<std::vector<LockedPackage>>>();
         if (auto loaded = tarvex_records::script_packages::package_lock_load(home, kServer)) {

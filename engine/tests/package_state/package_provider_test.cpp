@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace tarvex_engine::package_state {
@@ -21,6 +22,7 @@ using tarvex_records::script_packages::PinnedVersion;
 using tarvex_script::testing::run_task;
 using ::testing::ElementsAre;
 using ::testing::Eq;
+using namespace std::chrono_literals;
 
 PackageResult resolve(PackageProviderState& provider, PackageRef package,
                       std::optional<PackageReferrer> requester = std::nullopt) {
@@ -210,6 +212,36 @@ TEST_F(PackageProviderTest, OfflineStartLoadsTheLastResolvedVersionFromTheCache)
     auto unknown = resolve(*offline, {"ann", "never"});
     ASSERT_FALSE(unknown);
     EXPECT_THAT(unknown.error().display_text(), HasSubstr("resolving tarvex://ann/never"));
+}
+
+// Each isolate of each session load has a provider of its own: a registry that hangs must cost
+// one wait, not one a provider, with the packages down throughout; a package with no version
+// to fall back on still asks.
+TEST_F(PackageProviderTest, ARegistryThatHangsIsWaitedForOnceAndLaterLoadsTakeTheCache) {
+    registry.publish("ann", "a", {.version = "1.2.3"});
+    registry.publish("ann", "b", {.version = "2.0.0"});
+    for (const char* name : {"a", "b"}) {
+        auto first = resolve(*provider(), {"ann", name});
+        ASSERT_TRUE(first) << first.error().display_text();
+    }
+    registry.stop_answering();
+    const auto impatient = [&] {
+        return make_provider(registry.base_url(), home.path(), nullptr, {.stall_timeout = 1s});
+    };
+    const auto timed = [&](std::string name) {
+        const auto start = std::chrono::steady_clock::now();
+        auto cached = resolve(*impatient(), {"ann", name});
+        EXPECT_TRUE(cached) << name << ": " << cached.error().display_text();
+        return std::chrono::steady_clock::now() - start;
+    };
+    EXPECT_GE(timed("a"), 1s) << "the first load did not ask the registry";
+    const int asked = registry.resolves();
+    EXPECT_LT(timed("b"), 500ms) << "a later load waited for the silent registry again";
+    EXPECT_LT(timed("a"), 500ms);
+    EXPECT_EQ(registry.resolves(), asked) << "the silent registry was asked again";
+    // One never resolved has nothing to fall back on: the registry is its only chance.
+    EXPECT_FALSE(resolve(*impatient(), {"ann", "never"}));
+    EXPECT_EQ(registry.resolves(), asked + 1);
 }
 
 TEST_F(PackageProviderTest, TamperedBodyIsAnIntegrityMismatchAndNothingIsRecorded) {

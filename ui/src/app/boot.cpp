@@ -14,6 +14,8 @@
 #include "settings/settings.hpp"
 #include "window/operations.hpp"
 
+#include <chrono>
+
 namespace tarvex_ui::app {
 namespace {
 
@@ -22,6 +24,10 @@ namespace records = tarvex_records;
 namespace task = tarvex_toolkit::task;
 namespace window = tarvex_toolkit::window;
 using records::settings::MapAreaPref;
+
+// How long a session's package request may go without a byte from the registry: the registry
+// answers in well under a second, and a session waiting on it loads no packages meanwhile.
+constexpr std::chrono::seconds kRegistryStall{8};
 
 std::map<AreaId, MapAreaPref> area_prefs_of(const records::settings::Settings& settings) {
     std::map<AreaId, MapAreaPref> prefs;
@@ -109,6 +115,9 @@ app_boot(BootOptions options,
     tarvex_cloud::packages::client::PackageApiClient packages =
         tarvex_cloud::packages::client::package_api_client_new(base_url, slot);
     packages.upgrade_notice = client->upgrade_notice;
+    // A session loads its packages after the registry's answers: one that stops answering is
+    // given up on soon, and the packages come from this device's copies.
+    packages.http = tarvex_cloud::cloud_api::build_http_client({.stall_timeout = kRegistryStall});
     tarvex_engine::set_program_package_client(
         std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
             std::move(packages)));

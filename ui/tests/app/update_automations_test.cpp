@@ -110,14 +110,18 @@ TEST(AppUpdate, ARuntimeReadyEventGivesTheSessionItsRuntimeAndReloadsReachIt) {
                           automations::make_state({.id = window_id(5), .server_name = "ice"}));
     const AppTask reload =
         app_update(state, message::Window{window_id(5), boxed(automations::ReloadAll{})});
+    // Each session of the server reloads once the package registry has been asked.
+    const std::vector<std::string> names = reload.names();
     std::vector<SessionId> reloaded;
-    for (const AppMessage& sent : reload.ready_messages()) {
-        if (!as<message::SessionRecordUpdate>(sent)) continue;
-        const auto* store = as<message::SessionRecordUpdate>(sent);
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (names[index] != "ask_package_registry") continue;
+        const std::optional<AppMessage> sent = reload.run_work(index);
+        ASSERT_TRUE(sent.has_value());
+        const auto* store = as<message::SessionRecordUpdate>(*sent);
         ASSERT_NE(store, nullptr);
         EXPECT_TRUE(std::holds_alternative<record_message::Reload>(store->message));
         reloaded.push_back(store->session);
-        tarvex_toolkit::task::run_sends(app_update(state, sent).actions());
+        tarvex_toolkit::task::run_sends(app_update(state, *sent).actions());
     }
     EXPECT_THAT(reloaded, ElementsAre(1, 3));
     // The ready runtime was sent the settings first.

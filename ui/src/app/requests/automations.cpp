@@ -1,5 +1,6 @@
 #include "app/requests/requests.hpp"
 #include "components/open_web_link/open_web_link.hpp"
+#include "program_engine.hpp"
 #include "url/web_link.hpp"
 #include "variant/overloaded.hpp"
 #include "window/operations.hpp"
@@ -12,12 +13,23 @@ namespace {
 namespace task = tarvex_toolkit::task;
 namespace automations = windows::automations;
 
+// The registry is asked first, while the sessions still run their packages: one that does not
+// answer costs its wait now, and the loads that follow take this device's copies at once
+// instead of waiting for it again with the packages down.
 AppTask reload_sessions(AppState& state, const std::string& server_name) {
     std::vector<AppTask> reloads;
     for (const auto& [id, record] : state.sessions) {
         if (record.server_name.view() != server_name) continue;
-        reloads.push_back(
-            task::done(AppMessage(message::SessionRecordUpdate{record_message::Reload{}, id})));
+        reloads.push_back(task::perform(
+            "ask_package_registry",
+            [home = state.services.home, server = server_name] {
+                if (home) tarvex_engine::ask_package_registry(*home, server);
+                return true;
+            },
+            [id](bool) {
+                return AppMessage(message::SessionRecordUpdate{record_message::Reload{}, id});
+            },
+            task::Pool::Blocking));
     }
     return task::batch(std::move(reloads));
 }

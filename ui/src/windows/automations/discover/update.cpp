@@ -5,6 +5,8 @@
 #include "variant/overloaded.hpp"
 #include "windows/automations/discover/tasks.hpp"
 
+#include <fmt/format.h>
+
 namespace tarvex_ui::windows::automations::discover {
 namespace {
 
@@ -14,8 +16,15 @@ using package_records::PackageSearchCategory;
 // The page's line for a failed call: a sentence of our own when the service was not reached,
 // the service's own answer otherwise.
 std::string failure_text(const tarvex_cloud::cloud_api::CloudError& error) {
-    return components::unreachable_service_text(error).value_or(
-        tarvex_cloud::cloud_api::cloud_error_text(error));
+    if (auto unreachable = components::unreachable_service_text(error)) return *unreachable;
+    // A status the registry gave without a word of its own would read "HTTP 503:" and stop.
+    const auto* network = error.as<tarvex_cloud::cloud_api::CloudError::Network>();
+    if (network && network->text.starts_with("HTTP ") && network->text.ends_with(": ")) {
+        return fmt::format("The package registry could not do this just now ({}). Try again in "
+                           "a moment.",
+                           network->text.substr(0, network->text.size() - 2));
+    }
+    return tarvex_cloud::cloud_api::cloud_error_text(error);
 }
 
 bool signed_in(const State& state) { return state.account->signed_in; }
@@ -33,12 +42,24 @@ Update handle(State& state, DiscoverQueryChanged edit) {
     return {};
 }
 
-Update handle(State& state, RunDiscoverSearch) { return with_task(start_search(state)); }
+void close_detail(DiscoverState& page) {
+    page.opened.reset();
+    page.comment_input.clear();
+}
+
+// The search row stays above an open package: a search asked for there shows its results, which
+// the open package would otherwise hide until Back.
+Update search_from_the_row(State& state) {
+    close_detail(state.discover);
+    return with_task(start_search(state));
+}
+
+Update handle(State& state, RunDiscoverSearch) { return search_from_the_row(state); }
 
 Update handle(State& state, DiscoverScopeChanged change) {
     if (change.scope == DiscoverScope::HostOnly && !state.server_host) return {};
     state.discover.scope = change.scope;
-    return with_task(start_search(state));
+    return search_from_the_row(state);
 }
 
 Update handle(State& state, SearchResultsLoaded loaded) {
@@ -84,8 +105,7 @@ Update handle(State& state, ViewCloudPackage view) {
 }
 
 Update handle(State& state, CloseDiscoverDetail) {
-    state.discover.opened.reset();
-    state.discover.comment_input.clear();
+    close_detail(state.discover);
     return {};
 }
 

@@ -138,8 +138,10 @@ std::optional<std::string> caption_text(const State& state, std::string_view spe
     }
     if (package_index::package_has_no_needed_dependents(index, specifier) &&
         !package_index::package_is_needed(index, specifier)) {
-        return "Disabled until you allow it. Review the README and source below, then enable it "
-               "when you trust it.";
+        // The lock cannot tell a package installed off from one the player switched off, and
+        // both are off by the player's choice: the text fits either.
+        return "Switched off: it doesn't run in your sessions. Review the README and source "
+               "below, then switch it on when you trust it.";
     }
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tarvex_ui::windows::automations::package_settings {
 
@@ -20,6 +21,8 @@ struct PackagesState {
     /// The install the dialogs belong to; its status names it, whichever dialog came last.
     std::string installing;
     bool installing_enabled = true;
+    /// The names of the packages the install brought along, which its status names too.
+    std::vector<std::string> installing_also;
     /// The dialog on screen, and those waiting behind it.
     std::optional<RequiredSettingsEntry> shown_required;
     std::deque<RequiredSettingsEntry> queued_required;

@@ -459,6 +459,9 @@ Update ask_required_settings(State& state, std::string specifier, bool enable,
     held.finding_required = true;
     held.installing = specifier;
     held.installing_enabled = enable;
+    held.installing_also.clear();
+    for (std::size_t i = 1; i < packages.size(); ++i)
+        held.installing_also.push_back(packages[i].name);
     return {.task = find_required_settings(state.home, state.server_name, held.credentials,
                                            std::move(specifier), enable, std::move(packages)),
             .request = std::nullopt};
@@ -474,7 +477,11 @@ Update finish_install(State& state, const std::string& specifier, bool enable) {
         packages.requirement_index.enabled_flags.insert_or_assign(entry.specifier, entry.enabled);
     }
     packages.requirement_index.enabled_flags.insert_or_assign(specifier, enable);
-    const std::string_view name = package_index::last_path_segment(specifier);
+    std::string name(package_index::last_path_segment(specifier));
+    // What came along is installed as well: the player should not find it in the sidebar unasked.
+    if (const auto also = std::exchange(packages.installing_also, {}); !also.empty()) {
+        name += fmt::format(" + {} (dependencies)", fmt::join(also, ", "));
+    }
     std::string text =
         enable ? fmt::format("Installed and enabled {}.", name)
                : fmt::format("Installed {} \u2014 review it, then enable it to run.", name);

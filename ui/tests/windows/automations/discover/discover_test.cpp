@@ -136,6 +136,17 @@ TEST_F(DiscoverTest, AFailedSearchClearsTheResultsAndSaysTheServiceWasNotReached
               components::kServiceUnreachable);
 }
 
+// A registry in trouble answers a status with no word of its own; the line says what that means.
+TEST_F(DiscoverTest, AStatusWithoutAMessageReadsAsASentence) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    server_.route("GET", "/packages/search", tarvex_testing::HttpReply{.status = 503});
+    (void)drive(state, Discover{RunDiscoverSearch{}});
+    EXPECT_TRUE(state.discover.results.empty());
+    EXPECT_EQ(state.discover.error, "The package registry could not do this just now (HTTP 503). "
+                                    "Try again in a moment.");
+}
+
 TEST_F(DiscoverTest, EachOpeningAndReloadSuggestsPackagesForTheHostWhichTheOverviewShows) {
     const testing::AutomationsHome home;
     State state = make_state({.id = {},
@@ -205,6 +216,20 @@ TEST_F(DiscoverTest, OnlyTheLatestSearchAndTheOpenPackagesAnswersAreTaken) {
     (void)drive(state, Discover{CloseDiscoverDetail{}});
     (void)drive(state, Discover{CommentsLoaded{mapper, {}}});
     EXPECT_FALSE(state.discover.opened);
+}
+
+// The search row stays above an open package: what it finds must show, not wait behind Back.
+TEST_F(DiscoverTest, ASearchFromAnOpenPackageShowsItsResults) {
+    State state = open_window();
+    (void)drive(state, Navigate{OpenDiscover{}});
+    (void)drive(state, Discover{ViewCloudPackage{"bo", registry_.id_of("bo", "mapper")}});
+    ASSERT_TRUE(state.discover.opened);
+    (void)drive(state, Discover{DiscoverQueryChanged{"colour"}});
+    (void)drive(state, Discover{RunDiscoverSearch{}});
+    EXPECT_FALSE(state.discover.opened);
+    const auto view = discover::discover_view(state);
+    EXPECT_TRUE(element::find_by_id(view, "automations-package-card-cy-colors-view"));
+    EXPECT_FALSE(element::find_by_id(view, "automations-discover-back"));
 }
 
 TEST_F(DiscoverTest, APackageOpensWithItsReadmeAndIsRatedAndCommentedOn) {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -45,10 +46,13 @@ protected:
         auto tooling = tarvex_jsrt::typescript::Tooling::start({.cache_folder = tooling_.path()});
         EXPECT_TRUE(tooling.has_value());
         if (tooling) tarvex_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
+        // The sessions' client gives up on a silent registry as the program's does, only sooner.
+        auto packages = tarvex_cloud::packages::client::package_api_client_new(
+            registry_server_.url(""), tarvex_cloud::cloud_api::CredentialSlot{});
+        packages.http = tarvex_cloud::cloud_api::build_http_client({.stall_timeout = 1s});
         tarvex_engine::set_program_package_client(
             std::make_shared<const tarvex_cloud::packages::client::PackageApiClient>(
-                tarvex_cloud::packages::client::package_api_client_new(
-                    registry_server_.url(""), tarvex_cloud::cloud_api::CredentialSlot{})));
+                std::move(packages)));
         registry_.publish("ann", "greeter", alias_package("hello", "greets the room"));
         registry_.publish("ann", "waver", alias_package("wave", "waves to the room"));
         // A registry that reads and never answers fails the window's calls after a second.
@@ -134,6 +138,37 @@ TEST_F(InstallBesideASessionTest,
         << ::testing::PrintToString(main_rows());
     EXPECT_TRUE(sends("wave", "waves to the room"));
     EXPECT_TRUE(sends("hello", "greets the room"));
+}
+
+// A Reload the registry does not answer: the application asks the registry first, while the
+// session still runs its packages, and the load that follows takes the device's copies at once.
+TEST_F(InstallBesideASessionTest, AReloadWhileTheRegistryHangsKeepsThePackagesAnswering) {
+    open_consent("ann", "greeter");
+    confirm();
+    open(sessions::SessionStart::Connect);
+    ASSERT_TRUE(run_until([&] { return record().data.connected && server_.has_client(); }));
+    ASSERT_TRUE(loaded("Loaded 1 package: greeter@1.0.0."));
+
+    registry_.stop_answering();
+    auto asked = std::async(std::launch::async, [home = home_.path()] {
+        tarvex_engine::ask_package_registry(home, "ice");
+    });
+    EXPECT_TRUE(sends("hello", "greets the room"))
+        << "the package stopped while the registry was asked";
+    asked.get();
+    const auto resolves = [&] {
+        return std::ranges::count_if(registry_server_.requests(), [](const auto& request) {
+            return request.path.starts_with("/packages/resolve");
+        });
+    };
+    const auto asked_before = resolves();
+    apply(sessions::record_message::Reload{});
+    ASSERT_TRUE(run_until([&] {
+        return std::ranges::count(main_rows(), "Loaded 1 package: greeter@1.0.0.") == 2;
+    })) << ::testing::PrintToString(main_rows());
+    EXPECT_EQ(resolves(), asked_before) << "the load waited for the registry again";
+    EXPECT_TRUE(sends("hello", "greets the room"));
+    EXPECT_EQ(std::ranges::count(server_.lines(), "hello"), 0);
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(InstallTest, TheConsentShowsThePlanAndOnlyItsConfirmationWritesTheLock) {
     ASSERT_TRUE(confirm);
     const auto requests = drive(state, *confirm);
     EXPECT_FALSE(state.install.consent);
-    EXPECT_EQ(state.status.text, "Installed and enabled app.");
+    EXPECT_EQ(state.status.text, "Installed and enabled app + lib (dependencies).");
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<request::ReloadSessions>(requests[0]));
 
@@ -145,7 +145,7 @@ TEST_F(InstallTest, ARegistryThatStopsAnsweringFailsTheInstallBeforeAnythingIsWr
 
     registry_.stop_answering(false);
     requests = drive(state, Install{InstallWithConsent{true}});
-    EXPECT_EQ(state.status.text, "Installed and enabled app.");
+    EXPECT_EQ(state.status.text, "Installed and enabled app + lib (dependencies).");
     ASSERT_EQ(requests.size(), 1U);
     // What the session will run is in the cache and the lock before it reloads.
     const auto written = lock();
@@ -173,7 +173,7 @@ TEST_F(InstallTest, AnEnabledPackageTheSessionThenLeavesOutIsToldAsNotRunningAnd
     State state = open_window();
     (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
     (void)drive(state, Install{InstallWithConsent{true}});
-    ASSERT_EQ(state.status.text, "Installed and enabled app.");
+    ASSERT_EQ(state.status.text, "Installed and enabled app + lib (dependencies).");
 
     (void)drive(state, built({.left_out = {{"tarvex://ann/app",
                                             "[package] app failed to load \u2014 Uncaught "

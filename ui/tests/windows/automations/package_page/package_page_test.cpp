@@ -263,8 +263,8 @@ TEST_F(PackagePageTest, ShowsTheRegistrysNumbersReadmeAndEachModulesSource) {
                               "unrated", "RATING", "1234567", "INSTALLS", "Handy tools", "Rate"}) {
         EXPECT_THAT(texts, Contains(shown));
     }
-    EXPECT_THAT(texts, Contains("Disabled until you allow it. Review the README and source below, "
-                                "then enable it when you trust it."));
+    EXPECT_THAT(texts, Contains("Switched off: it doesn't run in your sessions. Review the README "
+                                "and source below, then switch it on when you trust it."));
     EXPECT_THAT(texts, Contains("^1.2 \u2192 v1.2.5")) << "the requirement's row";
 
     // A README link goes to the browser; the page stays.

@@ -104,7 +104,7 @@ TEST_F(RequiredSettingsTest, EachPackageWithMissingValuesAsksInTurnAndSavesWhere
 
     const auto requests = drive(state, PackageSettings{SkipRequiredSettings{}});
     EXPECT_FALSE(state.packages.shown_required);
-    EXPECT_EQ(state.status.text, "Installed and enabled weather.");
+    EXPECT_EQ(state.status.text, "Installed and enabled weather + geo (dependencies).");
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<request::ReloadSessions>(requests[0]));
     EXPECT_TRUE(state.packages.requirement_index.enabled_flags.at(std::string(kWeather)));
@@ -138,9 +138,11 @@ TEST_F(RequiredSettingsTest, AStoreFailureFallsBackAndSaysSoAndAFileFailureKeeps
     (void)type(state, "zone", "eu");
     EXPECT_THAT(drive(state, PackageSettings{SaveRequiredSettings{}}), IsEmpty());
     EXPECT_FALSE(state.packages.shown_required);
-    EXPECT_EQ(state.status.text, "Installed weather \u2014 review it, then enable it to run. Saved "
-                                 "to a scrambled file on this device: the OS keychain is "
-                                 "unavailable.");
+    EXPECT_EQ(
+        state.status.text,
+        "Installed weather + geo (dependencies) \u2014 review it, then enable it to run. Saved "
+        "to a scrambled file on this device: the OS keychain is "
+        "unavailable.");
     EXPECT_FALSE(secret("token"));
     EXPECT_EQ(script_packages::package_secrets_fallback_load(home_.path() / "ice").size(), 1U);
     EXPECT_EQ(values().at("tarvex://bo/geo").at("zone"), json::Value("eu"));
