@@ -106,7 +106,7 @@ protected:
                 const map::AreaWithDetails& keep);
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::CloudStandIns cloud_{server_, kEmail};
+    tarvex_testing::services::CloudStandIns cloud_{server_, kEmail};
     map::Uuid me_{};
     map::Uuid ranger_{};
     const fs::path pictures_ = fs::path(TARVEX_ARTIFACTS_DIR) / "map_editor_secrets_dialogs_run";

@@ -130,8 +130,8 @@ protected:
     void script(GuiDriver& gui, const char* theme, tarvex_testing::MudServer& mud);
 
     tarvex_testing::HttpServer server_;
-    tarvex_testing::maps::PackageRegistry registry_{server_};
-    tarvex_testing::maps::AccountService accounts_{server_};
+    tarvex_testing::services::PackageRegistry registry_{server_};
+    tarvex_testing::services::AccountService accounts_{server_};
     const std::string token_;
     std::atomic<bool> failing_search_ = false;
     const fs::path pictures_ = fs::path(TARVEX_ARTIFACTS_DIR) / "package_faults_run";
