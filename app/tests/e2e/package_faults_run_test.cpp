@@ -13,6 +13,7 @@
 #include "e2e/package_fixtures.hpp"
 #include "package_registry/package_registry.hpp"
 #include "script_packages/package_lock.hpp"
+#include "settings/settings.hpp"
 #include "testing/http_server.hpp"
 #include "testing/matchers.hpp"
 #include "testing/mud_server.hpp"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,8 +43,11 @@ constexpr const char* kServer = "testrealm";
 constexpr const char* kGreeter = "tarvex://ann/greeter";
 constexpr const char* kThemes[] = {"Tarvex", "Solarized Light"};
 constexpr QSize kSizes[] = {{1024, 768}, {1600, 1000}};
-// Longer than the program's registry requests wait without an answer.
-constexpr std::chrono::seconds kRegistryGivesUp{90};
+// How long the window's cloud requests here go without a byte before they fail.
+constexpr std::chrono::seconds kWindowStall{5};
+// Longer than the program's registry requests wait without an answer (the window's above, a
+// session's package requests eight seconds).
+constexpr std::chrono::seconds kRegistryGivesUp{40};
 
 // Asks for every kind of grant there is, with a setting and a secret to fill in.
 constexpr const char* kGreedyManifest =
@@ -90,6 +95,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(
             sign_in_as_before(home_, server_.url(""), token_,
                               {.email = kEmail, .nickname = kNickname, .email_verified = true}));
+        // The window's requests give up on a registry gone silent after a few seconds, not
+        // the minute a slow line is allowed, so the run waits that out twice a theme quickly.
+        auto settings = tarvex_records::settings::settings_load(home_);
+        settings.cloud_stall_seconds = static_cast<std::uint32_t>(kWindowStall.count());
+        ASSERT_THAT(tarvex_records::settings::settings_save(home_, settings), IsOk());
         ASSERT_NO_FATAL_FAILURE(start_program_tooling());
     }
 

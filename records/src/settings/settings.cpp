@@ -134,6 +134,9 @@ Result<std::string> settings_to_json(const Settings& settings) {
     if (settings.script_limits != ScriptLimits{}) {
         write_member(writer, "script_limits", settings.script_limits);
     }
+    if (settings.cloud_stall_seconds != Settings{}.cloud_stall_seconds) {
+        write_member(writer, "cloud_stall_seconds", settings.cloud_stall_seconds);
+    }
     writer.end_object();
     auto text = std::move(writer).finish();
     if (!text) {

@@ -152,6 +152,9 @@ struct Settings {
     /// built-in key; changing it makes existing fallback files unreadable.
     record_files::FallbackKey secret_fallback_key;
     ScriptLimits script_limits;
+    /// How long a request to the cloud service may go without a byte moving before it fails;
+    /// there is no limit on a request's whole time, so a large answer on a slow line arrives.
+    std::uint32_t cloud_stall_seconds = 60;
 
     bool operator==(const Settings&) const = default;
 };
@@ -184,7 +187,8 @@ constexpr auto json_fields(tarvex_platform::json::Tag<Settings>) {
         json::field("logging", &S::logging).or_default(),
         json::field("advanced_scripting_features", &S::advanced_scripting_features).or_default(),
         json::field("secret_fallback_key", &S::secret_fallback_key).or_default(),
-        json::field("script_limits", &S::script_limits).or_default());
+        json::field("script_limits", &S::script_limits).or_default(),
+        json::field("cloud_stall_seconds", &S::cloud_stall_seconds).or_default());
 }
 
 /// The program version whose sign-in banner `dismiss_signin_banner` records.

@@ -198,6 +198,7 @@ TEST_F(SettingsFileTest, LoadSaveLoadKeepsEveryField) {
          .updated_at =
              tarvex_platform::date_time::parse_rfc3339("2024-05-01T10:30:00.5Z").value()}};
     settings.logging = {.enabled = false, .log_raw = true};
+    settings.cloud_stall_seconds = 7;
     settings.advanced_scripting_features = true;
     settings.secret_fallback_key =
         record_files::FallbackKey::from_text("0123456789abcdefghijklmnopqrstuv").value();

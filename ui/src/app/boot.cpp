@@ -108,8 +108,11 @@ app_boot(BootOptions options,
     const std::optional<std::string> token = restore_token(options, secrets.get(), home, current);
     cloud_account::CredentialSlot slot(token ? std::optional(cloud_account::CloudCredential{*token})
                                              : std::nullopt);
-    auto client = std::make_shared<const cloud_account::CloudApiClient>(
-        tarvex_cloud::cloud_api::cloud_api_client_new(base_url, slot));
+    cloud_account::CloudApiClient window_client =
+        tarvex_cloud::cloud_api::cloud_api_client_new(base_url, slot);
+    window_client.http = tarvex_cloud::cloud_api::build_http_client(
+        {.stall_timeout = std::chrono::seconds(current.cloud_stall_seconds)});
+    auto client = std::make_shared<const cloud_account::CloudApiClient>(std::move(window_client));
     // Sessions resolve their packages with the account's credential, and a registry answer
     // announcing a newer program reaches the same upgrade banner.
     tarvex_cloud::packages::client::PackageApiClient packages =
