@@ -65,7 +65,7 @@ TEST(SettingsVisitor, FailuresAreTheReadersErrorsWithTheirPlace) {
         {R"({"logging": {"enabled": false, "enabled": true}})", "duplicate field `enabled`"},
         {R"({"theme_tweaks": []})", "invalid type: sequence, expected a map"},
         {R"([1, null, null, true, null, "f", 16, null, "t", {}, ";", "", "clear", true, [], [],
-             [true, false], false, "0123456789abcdef0123456789abcdef", {}, "one too many"])",
+             [true, false], false, "0123456789abcdef0123456789abcdef", {}, 60, "one too many"])",
          "trailing characters"},
     };
     for (const Case& c : kCases) {
