@@ -46,6 +46,16 @@ if(TARVEX_SANITIZE)
     target_link_options(tarvex_options INTERFACE ${TARVEX_SANITIZER_FLAGS})
 endif()
 
+# The test and benchmark programs' own sources. Under the sanitizers they compile unoptimised and
+# without the three undefined-behaviour checks that cost most to compile (alignment, null and
+# pointer overflow: a test group took 88 s with them at -O1 and 53 s without at -O0). The code
+# under test, compiled in its libraries, keeps every check at -O1.
+add_library(tarvex_test_options INTERFACE)
+if(TARVEX_SANITIZE)
+    target_compile_options(tarvex_test_options INTERFACE
+        -O0 -fno-sanitize=alignment,null,pointer-overflow)
+endif()
+
 # lld links the large sanitizer test programs several times faster than the default linker.
 option(TARVEX_USE_LLD "Link with lld when it is installed" ON)
 find_program(TARVEX_LLD ld.lld)
