@@ -80,6 +80,36 @@ InspectorElement property_row(const PropertyRow& row, std::size_t index,
 
 } // namespace
 
+std::function<Message(std::string)> text_changes(RoomField field) {
+    return [field](std::string text) {
+        return inspect(im::RoomFieldChanged{field, std::move(text)});
+    };
+}
+
+std::function<Message(std::string)> text_changes(LabelField field) {
+    return [field](std::string text) {
+        return inspect(im::LabelFieldChanged{field, std::move(text)});
+    };
+}
+
+std::function<Message(std::string)> text_changes(ShapeField field) {
+    return [field](std::string text) {
+        return inspect(im::ShapeFieldChanged{field, std::move(text)});
+    };
+}
+
+std::function<Message(std::string)> text_changes(DraftField field) {
+    return [field](std::string text) {
+        return inspect(im::DraftFieldChanged{field, std::move(text)});
+    };
+}
+
+std::function<Message(std::string)> text_changes(std::size_t row, ExitField field) {
+    return [row, field](std::string text) {
+        return inspect(im::ExitFieldChanged{row, field, std::move(text)});
+    };
+}
+
 element::Text inspector_text(std::string content, double size) {
     return element::text(std::move(content))
         .size(size)

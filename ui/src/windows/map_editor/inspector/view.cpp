@@ -154,14 +154,8 @@ PropertyEditorConfig area_properties_config(bool secrets) {
                 return inspect(im::AreaPropertyValueChanged{row, std::move(text)});
             },
         .remove = [](std::size_t row) { return inspect(im::RemoveAreaProperty{row}); },
-        .new_name_changed =
-            [](std::string text) {
-                return inspect(im::NewAreaPropertyNameChanged{std::move(text)});
-            },
-        .new_value_changed =
-            [](std::string text) {
-                return inspect(im::NewAreaPropertyValueChanged{std::move(text)});
-            }};
+        .new_name_changed = text_changes(DraftField::NewAreaPropertyName),
+        .new_value_changed = text_changes(DraftField::NewAreaPropertyValue)};
     if (secrets) {
         config.secret_toggled = [](std::size_t row, bool secret) {
             return inspect(im::SetAreaPropertySecret{row, secret});
@@ -199,33 +193,27 @@ void push_room_fields(element::Column<Message>& column, const InspectorState& fo
                       const looks::MapEditorLook& look) {
     const ColorTarget target{ColorField::RoomsColor, 0};
     constexpr double kFieldSize = 14;
-    column.push(element::column<Message>(
-                    {caption("Set color (Enter to apply)", look),
-                     element::row<Message>(
-                         {field_input(
-                              "map-editor-inspector-bulk-color",
-                              form.mixed_color ? "(mixed)" : "(default)", form.selection_color_text,
-                              [](std::string text) {
-                                  return inspect(im::BulkColorChanged{std::move(text)});
-                              },
-                              kFieldSize, look)
-                              .on_submit(inspect(im::ApplyBulkColor{})),
-                          color_swatch_button(form, form.selection_color_text, target,
-                                              "map-editor-inspector-bulk-color-swatch", look)})
-                         .spacing(metrics::kControlSpacing)
-                         .align_y(element::Alignment::Center)})
-                    .spacing(2));
-    column.push(picker_under(form, target));
     column.push(
         element::column<Message>(
-            {caption("Set level (Enter to apply)", look),
-             field_input(
-                 "map-editor-inspector-bulk-level", form.mixed_level ? "(mixed)" : "0",
-                 form.selection_level_text,
-                 [](std::string text) { return inspect(im::BulkLevelChanged{std::move(text)}); },
-                 kFieldSize, look)
-                 .on_submit(inspect(im::ApplyBulkLevel{}))})
+            {caption("Set color (Enter to apply)", look),
+             element::row<Message>(
+                 {field_input("map-editor-inspector-bulk-color",
+                              form.mixed_color ? "(mixed)" : "(default)", form.selection_color_text,
+                              text_changes(DraftField::SelectionColor), kFieldSize, look)
+                      .on_submit(inspect(im::ApplyBulkColor{})),
+                  color_swatch_button(form, form.selection_color_text, target,
+                                      "map-editor-inspector-bulk-color-swatch", look)})
+                 .spacing(metrics::kControlSpacing)
+                 .align_y(element::Alignment::Center)})
             .spacing(2));
+    column.push(picker_under(form, target));
+    column.push(element::column<Message>(
+                    {caption("Set level (Enter to apply)", look),
+                     field_input("map-editor-inspector-bulk-level",
+                                 form.mixed_level ? "(mixed)" : "0", form.selection_level_text,
+                                 text_changes(DraftField::SelectionLevel), kFieldSize, look)
+                         .on_submit(inspect(im::ApplyBulkLevel{}))})
+                    .spacing(2));
 }
 
 InspectorElement several_section(const State& state, const looks::MapEditorLook& look) {

@@ -56,7 +56,9 @@ struct InspectorFixture : EditorFixture {
         select(std::move(items));
         inspector_sync(state);
     }
-    Update type(im::TitleChanged changed) { return finished(send(Inspector{changed})); }
+    Update type(std::string title) {
+        return finished(send(Inspector{im::RoomFieldChanged{RoomField::Title, std::move(title)}}));
+    }
     template <typename M> Update field(M message) { return finished(send(Inspector{message})); }
     std::size_t steps() const { return state.history.undo.size(); }
     const maps::model::IndexedExit& exit_of(std::int32_t room, std::uint8_t id) {
@@ -92,19 +94,19 @@ TEST(InspectorUpdate, ThreeLettersTypedAreThreeCommitsAndOneUndoStep) {
 
 TEST(InspectorUpdate, AnInvalidTextStaysInItsFieldAndCommitsNothing) {
     InspectorFixture f;
-    (void)f.field(im::LevelChanged{"12a"});
+    (void)f.field(im::RoomFieldChanged{RoomField::Level, "12a"});
     EXPECT_EQ(f.state.inspector.level_text, "12a");
     EXPECT_EQ(f.room(kTown, 1)->level, 0);
     EXPECT_EQ(f.steps(), 0U);
-    (void)f.field(im::LevelChanged{"12"});
+    (void)f.field(im::RoomFieldChanged{RoomField::Level, "12"});
     EXPECT_EQ(f.room(kTown, 1)->level, 12);
-    (void)f.field(im::XChanged{"inf"});
+    (void)f.field(im::RoomFieldChanged{RoomField::X, "inf"});
     EXPECT_EQ(f.room(kTown, 1)->x, 0) << "only finite numbers";
-    (void)f.field(im::XChanged{"4"});
-    (void)f.field(im::YChanged{"5"});
+    (void)f.field(im::RoomFieldChanged{RoomField::X, "4"});
+    (void)f.field(im::RoomFieldChanged{RoomField::Y, "5"});
     EXPECT_EQ(f.steps(), 2U) << "x and y of one room are one step";
     f.pick({MapItem::room(2)});
-    (void)f.field(im::XChanged{"6"});
+    (void)f.field(im::RoomFieldChanged{RoomField::X, "6"});
     EXPECT_EQ(f.steps(), 3U) << "another room is another step";
 }
 
@@ -115,11 +117,11 @@ TEST(InspectorUpdate, SeveralRoomsTakeOnlyTheirSharedFields) {
     (void)f.type({"Both"});
     (void)f.field(im::PropertyValueChanged{0, "x"});
     EXPECT_EQ(f.steps(), 0U) << "titles and properties are one room's";
-    (void)f.field(im::BulkColorChanged{""});
+    (void)f.field(im::DraftFieldChanged{DraftField::SelectionColor, ""});
     (void)f.field(im::ApplyBulkColor{});
     EXPECT_EQ(f.room(kTown, 2)->color(), "");
     EXPECT_FALSE(f.state.inspector.mixed_color);
-    (void)f.field(im::BulkLevelChanged{"3"});
+    (void)f.field(im::DraftFieldChanged{DraftField::SelectionLevel, "3"});
     (void)f.field(im::ApplyBulkLevel{});
     (void)f.field(im::ApplyBulkLevel{});
     EXPECT_EQ(f.room(kTown, 1)->level, 3);
@@ -147,14 +149,14 @@ TEST(InspectorUpdate, LabelAndShapeFieldsCommitOnlyValidValues) {
         f.canvas(view::editor_message::DrawItem{{0, 4, 2, 1}, view::DrawnItemKind::Label, false}));
     const map::Label label = f.area(kTown).labels.back();
     f.pick({MapItem::label(label.id)});
-    (void)f.field(im::LabelColorChanged{""});
+    (void)f.field(im::LabelFieldChanged{LabelField::Color, ""});
     EXPECT_EQ(f.area(kTown).labels.back().color, label.color) << "a label keeps a colour";
-    (void)f.field(im::LabelBackgroundChanged{"#102030"});
-    (void)f.field(im::LabelBackgroundChanged{""});
+    (void)f.field(im::LabelFieldChanged{LabelField::Background, "#102030"});
+    (void)f.field(im::LabelFieldChanged{LabelField::Background, ""});
     EXPECT_EQ(f.area(kTown).labels.back().background_color, "");
     (void)f.field(im::LabelGeometryChanged{GeometryField::Width, "0"});
     EXPECT_EQ(f.area(kTown).labels.back().width, 0.1F);
-    (void)f.field(im::LabelFontSizeChanged{"0"});
+    (void)f.field(im::LabelFieldChanged{LabelField::FontSize, "0"});
     EXPECT_EQ(f.area(kTown).labels.back().font_size, 16);
 
     f.finish(
@@ -162,21 +164,21 @@ TEST(InspectorUpdate, LabelAndShapeFieldsCommitOnlyValidValues) {
     const map::Shape shape = f.area(kTown).shapes.back();
     f.pick({MapItem::shape(shape.id)});
     for (const char* text : {"-1", "nan", ""}) {
-        (void)f.field(im::ShapeStrokeWidthChanged{text});
+        (void)f.field(im::ShapeFieldChanged{ShapeField::StrokeWidth, text});
         EXPECT_EQ(f.area(kTown).shapes.back().stroke_width, 0) << text;
     }
-    (void)f.field(im::ShapeStrokeWidthChanged{"2"});
+    (void)f.field(im::ShapeFieldChanged{ShapeField::StrokeWidth, "2"});
     EXPECT_EQ(f.area(kTown).shapes.back().stroke_width, 2);
 }
 
 TEST(InspectorUpdate, PropertiesAddedRemovedAndUndone) {
     InspectorFixture f;
-    (void)f.field(im::NewPropertyNameChanged{"   "});
-    (void)f.field(im::NewPropertyValueChanged{"v"});
+    (void)f.field(im::DraftFieldChanged{DraftField::NewPropertyName, "   "});
+    (void)f.field(im::DraftFieldChanged{DraftField::NewPropertyValue, "v"});
     (void)f.field(im::AddProperty{});
     EXPECT_EQ(f.state.inspector.new_property_value, "v") << "a blank name adds nothing";
     EXPECT_EQ(f.steps(), 0U);
-    (void)f.field(im::NewPropertyNameChanged{" guard "});
+    (void)f.field(im::DraftFieldChanged{DraftField::NewPropertyName, " guard "});
     (void)f.field(im::AddProperty{});
     EXPECT_EQ(maps::model::room_property_get(*f.room(kTown, 1), "guard"), "v");
     ASSERT_EQ(f.state.inspector.properties.size(), 2U);
@@ -191,11 +193,11 @@ TEST(InspectorUpdate, PropertiesAddedRemovedAndUndone) {
 
 TEST(InspectorUpdate, TagsAreAddedInTheirStoredForm) {
     InspectorFixture f;
-    (void)f.field(im::NewTagChanged{"shop"});
+    (void)f.field(im::DraftFieldChanged{DraftField::NewTag, "shop"});
     (void)f.field(im::AddTag{"shop"});
     EXPECT_EQ(f.steps(), 0U) << "the room is tagged SHOP already";
     EXPECT_TRUE(f.state.inspector.new_tag.empty());
-    (void)f.field(im::NewTagChanged{" inn"});
+    (void)f.field(im::DraftFieldChanged{DraftField::NewTag, " inn"});
     (void)f.field(im::AddTag{" inn"});
     EXPECT_THAT(f.state.inspector.tags, ElementsAre("INN", "SHOP"));
     EXPECT_TRUE(f.state.inspector.new_tag.empty());
@@ -214,8 +216,8 @@ TEST(InspectorExitEdits, FlagsMergeIntoOneStepPerExitAndDestinationsIntoAnother)
     (void)f.field(im::ExitFlagToggled{north, im::ExitFlag::Hidden, true});
     EXPECT_EQ(f.steps(), 2U) << "another exit, another step";
     (void)f.field(im::ExitToAreaChanged{north, kCaves});
-    (void)f.field(im::ExitToRoomChanged{north, "9"});
-    (void)f.field(im::ExitToDirectionChanged{north, map::Direction::Down});
+    (void)f.field(im::ExitFieldChanged{north, ExitField::Room, "9"});
+    (void)f.field(im::ExitDirectionChanged{north, im::ExitEnd::To, map::Direction::Down});
     EXPECT_EQ(f.steps(), 3U);
     EXPECT_EQ(f.exit_of(1, 2).to_area_id, kCaves);
     EXPECT_EQ(f.exit_of(1, 2).to_room_number, 9);
@@ -230,10 +232,10 @@ TEST(InspectorExitEdits, FlagsMergeIntoOneStepPerExitAndDestinationsIntoAnother)
 TEST(InspectorExitEdits, ClearingTheRoomTextClearsTheDestinationAndLettersChangeOnlyTheText) {
     InspectorFixture f;
     const std::size_t east = f.row_of(1);
-    (void)f.field(im::ExitToRoomChanged{east, "x"});
+    (void)f.field(im::ExitFieldChanged{east, ExitField::Room, "x"});
     EXPECT_EQ(f.state.inspector.exits[east].room_number_text, "x");
     EXPECT_EQ(f.steps(), 0U);
-    (void)f.field(im::ExitToRoomChanged{east, "  "});
+    (void)f.field(im::ExitFieldChanged{east, ExitField::Room, "  "});
     EXPECT_FALSE(f.exit_of(1, 1).to_room_number.has_value());
     EXPECT_FALSE(f.exit_of(1, 1).to_area_id.has_value());
     EXPECT_FALSE(f.exit_of(1, 1).to_direction.has_value());
@@ -243,16 +245,16 @@ TEST(InspectorExitEdits, ClearingTheRoomTextClearsTheDestinationAndLettersChange
 TEST(InspectorExitEdits, EmptyingThePathClearsItAndSameValuesStillRecord) {
     InspectorFixture f;
     const std::size_t east = f.row_of(1);
-    (void)f.field(im::ExitPathChanged{east, ""});
+    (void)f.field(im::ExitFieldChanged{east, ExitField::Path, ""});
     EXPECT_FALSE(f.exit_of(1, 1).path().has_value());
-    (void)f.field(im::ExitFromDirectionChanged{east, map::Direction::East});
+    (void)f.field(im::ExitDirectionChanged{east, im::ExitEnd::From, map::Direction::East});
     EXPECT_EQ(f.steps(), 2U) << "the direction the exit has records all the same";
-    (void)f.field(im::ExitColorChanged{east, ""});
-    (void)f.field(im::ColorChanged{"#0000ff"});
+    (void)f.field(im::ExitFieldChanged{east, ExitField::Color, ""});
+    (void)f.field(im::RoomFieldChanged{RoomField::Color, "#0000ff"});
     EXPECT_EQ(f.steps(), 4U) << "an exit's colour and the room's are two steps";
     EXPECT_FALSE(f.exit_of(1, 1).color().has_value());
-    (void)f.field(im::ExitWeightChanged{east, "nan"});
-    (void)f.field(im::ExitPathChanged{7, "nowhere"});
+    (void)f.field(im::ExitFieldChanged{east, ExitField::Weight, "nan"});
+    (void)f.field(im::ExitFieldChanged{7, ExitField::Path, "nowhere"});
     EXPECT_EQ(f.steps(), 4U) << "no number, no row: nothing";
 }
 
