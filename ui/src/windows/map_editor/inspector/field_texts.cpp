@@ -6,56 +6,82 @@
 namespace tarvex_ui::windows::map_editor::inspector {
 namespace {
 
-using FormText = std::string InspectorState::*;
-using RowText = std::string ExitRow::*;
+bool any_text(std::string_view) { return true; }
 
-FormText member_of(RoomField field) {
+bool is_integer(std::string_view text) { return parse_integer(text).has_value(); }
+
+bool is_number(std::string_view text) { return parse_number(text).has_value(); }
+
+bool is_positive_integer(std::string_view text) {
+    const auto value = parse_integer(text);
+    return value && *value >= 1;
+}
+
+bool is_non_negative_number(std::string_view text) {
+    const auto value = parse_number(text);
+    return value && *value >= 0;
+}
+
+// Blank for no room, else the room's number; spaces around either are the user's slip.
+bool is_room_or_blank(std::string_view text) {
+    const std::string_view room = tarvex_platform::text::trim_white_space(text);
+    return room.empty() || is_integer(room);
+}
+
+// Where a field keeps its text, and which texts it commits.
+template <typename Holder> struct Rule {
+    std::string Holder::*text;
+    bool (*accepts)(std::string_view);
+};
+using FormRule = Rule<InspectorState>;
+
+FormRule rule_of(RoomField field) {
     switch (field) {
     case RoomField::Title:
-        return &InspectorState::title;
+        return {&InspectorState::title, any_text};
     case RoomField::Level:
-        return &InspectorState::level_text;
+        return {&InspectorState::level_text, is_integer};
     case RoomField::X:
-        return &InspectorState::x_text;
+        return {&InspectorState::x_text, is_number};
     case RoomField::Y:
-        return &InspectorState::y_text;
+        return {&InspectorState::y_text, is_number};
     case RoomField::Color:
-        return &InspectorState::color_text;
+        return {&InspectorState::color_text, is_color_or_empty};
     }
-    return &InspectorState::title;
+    return {&InspectorState::title, any_text};
 }
 
-FormText member_of(LabelField field) {
+FormRule rule_of(LabelField field) {
     switch (field) {
     case LabelField::Text:
-        return &InspectorState::label_text;
+        return {&InspectorState::label_text, any_text};
     case LabelField::Color:
-        return &InspectorState::label_color_text;
+        return {&InspectorState::label_color_text, is_color};
     case LabelField::Background:
-        return &InspectorState::label_background_text;
+        return {&InspectorState::label_background_text, is_color_or_empty};
     case LabelField::FontSize:
-        return &InspectorState::font_size_text;
+        return {&InspectorState::font_size_text, is_positive_integer};
     case LabelField::FontWeight:
-        return &InspectorState::font_weight_text;
+        return {&InspectorState::font_weight_text, is_positive_integer};
     }
-    return &InspectorState::label_text;
+    return {&InspectorState::label_text, any_text};
 }
 
-FormText member_of(ShapeField field) {
+FormRule rule_of(ShapeField field) {
     switch (field) {
     case ShapeField::Fill:
-        return &InspectorState::fill_text;
+        return {&InspectorState::fill_text, is_color_or_empty};
     case ShapeField::Stroke:
-        return &InspectorState::stroke_text;
+        return {&InspectorState::stroke_text, is_color_or_empty};
     case ShapeField::StrokeWidth:
-        return &InspectorState::stroke_width_text;
+        return {&InspectorState::stroke_width_text, is_non_negative_number};
     case ShapeField::CornerRadius:
-        return &InspectorState::corner_radius_text;
+        return {&InspectorState::corner_radius_text, is_non_negative_number};
     }
-    return &InspectorState::fill_text;
+    return {&InspectorState::fill_text, is_color_or_empty};
 }
 
-FormText member_of(DraftField field) {
+std::string InspectorState::*draft_text(DraftField field) {
     switch (field) {
     case DraftField::NewTag:
         return &InspectorState::new_tag;
@@ -75,110 +101,49 @@ FormText member_of(DraftField field) {
     return &InspectorState::new_tag;
 }
 
-RowText member_of(ExitField field) {
+Rule<ExitRow> rule_of(ExitField field) {
     switch (field) {
     case ExitField::Room:
-        return &ExitRow::room_number_text;
+        return {&ExitRow::room_number_text, is_room_or_blank};
     case ExitField::Path:
-        return &ExitRow::path;
+        return {&ExitRow::path, any_text};
     case ExitField::Command:
-        return &ExitRow::command;
+        return {&ExitRow::command, any_text};
     case ExitField::Weight:
-        return &ExitRow::weight_text;
+        return {&ExitRow::weight_text, is_number};
     case ExitField::Color:
-        return &ExitRow::color_text;
+        return {&ExitRow::color_text, is_color_or_empty};
     }
-    return &ExitRow::path;
-}
-
-bool is_integer(std::string_view text) { return parse_integer(text).has_value(); }
-
-bool is_number(std::string_view text) { return parse_number(text).has_value(); }
-
-bool is_positive_integer(std::string_view text) {
-    const auto value = parse_integer(text);
-    return value && *value >= 1;
-}
-
-bool is_non_negative_number(std::string_view text) {
-    const auto value = parse_number(text);
-    return value && *value >= 0;
+    return {&ExitRow::path, any_text};
 }
 
 } // namespace
 
-std::string& field_text(InspectorState& form, RoomField field) { return form.*member_of(field); }
+std::string& field_text(InspectorState& form, RoomField field) { return form.*rule_of(field).text; }
 const std::string& field_text(const InspectorState& form, RoomField field) {
-    return form.*member_of(field);
+    return form.*rule_of(field).text;
 }
-std::string& field_text(InspectorState& form, LabelField field) { return form.*member_of(field); }
+std::string& field_text(InspectorState& form, LabelField field) {
+    return form.*rule_of(field).text;
+}
 const std::string& field_text(const InspectorState& form, LabelField field) {
-    return form.*member_of(field);
+    return form.*rule_of(field).text;
 }
-std::string& field_text(InspectorState& form, ShapeField field) { return form.*member_of(field); }
+std::string& field_text(InspectorState& form, ShapeField field) {
+    return form.*rule_of(field).text;
+}
 const std::string& field_text(const InspectorState& form, ShapeField field) {
-    return form.*member_of(field);
+    return form.*rule_of(field).text;
 }
-std::string& field_text(InspectorState& form, DraftField field) { return form.*member_of(field); }
-std::string& field_text(ExitRow& row, ExitField field) { return row.*member_of(field); }
-const std::string& field_text(const ExitRow& row, ExitField field) { return row.*member_of(field); }
-
-bool field_accepts(RoomField field, std::string_view text) {
-    switch (field) {
-    case RoomField::Title:
-        return true;
-    case RoomField::Level:
-        return is_integer(text);
-    case RoomField::X:
-    case RoomField::Y:
-        return is_number(text);
-    case RoomField::Color:
-        return is_color_or_empty(text);
-    }
-    return false;
+std::string& field_text(InspectorState& form, DraftField field) { return form.*draft_text(field); }
+std::string& field_text(ExitRow& row, ExitField field) { return row.*rule_of(field).text; }
+const std::string& field_text(const ExitRow& row, ExitField field) {
+    return row.*rule_of(field).text;
 }
 
-bool field_accepts(LabelField field, std::string_view text) {
-    switch (field) {
-    case LabelField::Text:
-        return true;
-    case LabelField::Color:
-        return is_color(text);
-    case LabelField::Background:
-        return is_color_or_empty(text);
-    case LabelField::FontSize:
-    case LabelField::FontWeight:
-        return is_positive_integer(text);
-    }
-    return false;
-}
-
-bool field_accepts(ShapeField field, std::string_view text) {
-    switch (field) {
-    case ShapeField::Fill:
-    case ShapeField::Stroke:
-        return is_color_or_empty(text);
-    case ShapeField::StrokeWidth:
-    case ShapeField::CornerRadius:
-        return is_non_negative_number(text);
-    }
-    return false;
-}
-
-bool field_accepts(ExitField field, std::string_view text) {
-    switch (field) {
-    case ExitField::Room:
-        return tarvex_platform::text::trim_white_space(text).empty() ||
-               is_integer(tarvex_platform::text::trim_white_space(text));
-    case ExitField::Path:
-    case ExitField::Command:
-        return true;
-    case ExitField::Weight:
-        return is_number(text);
-    case ExitField::Color:
-        return is_color_or_empty(text);
-    }
-    return false;
-}
+bool field_accepts(RoomField field, std::string_view text) { return rule_of(field).accepts(text); }
+bool field_accepts(LabelField field, std::string_view text) { return rule_of(field).accepts(text); }
+bool field_accepts(ShapeField field, std::string_view text) { return rule_of(field).accepts(text); }
+bool field_accepts(ExitField field, std::string_view text) { return rule_of(field).accepts(text); }
 
 } // namespace tarvex_ui::windows::map_editor::inspector

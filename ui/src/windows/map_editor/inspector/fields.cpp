@@ -78,30 +78,27 @@ InspectorElement property_row(const PropertyRow& row, std::size_t index,
     return line;
 }
 
+// Sends the family's message naming the field, with the text typed.
+template <typename Changed, typename Field> std::function<Message(std::string)> sends(Field field) {
+    return [field](std::string text) { return inspect(Changed{field, std::move(text)}); };
+}
+
 } // namespace
 
 std::function<Message(std::string)> text_changes(RoomField field) {
-    return [field](std::string text) {
-        return inspect(im::RoomFieldChanged{field, std::move(text)});
-    };
+    return sends<im::RoomFieldChanged>(field);
 }
 
 std::function<Message(std::string)> text_changes(LabelField field) {
-    return [field](std::string text) {
-        return inspect(im::LabelFieldChanged{field, std::move(text)});
-    };
+    return sends<im::LabelFieldChanged>(field);
 }
 
 std::function<Message(std::string)> text_changes(ShapeField field) {
-    return [field](std::string text) {
-        return inspect(im::ShapeFieldChanged{field, std::move(text)});
-    };
+    return sends<im::ShapeFieldChanged>(field);
 }
 
 std::function<Message(std::string)> text_changes(DraftField field) {
-    return [field](std::string text) {
-        return inspect(im::DraftFieldChanged{field, std::move(text)});
-    };
+    return sends<im::DraftFieldChanged>(field);
 }
 
 std::function<Message(std::string)> text_changes(std::size_t row, ExitField field) {
