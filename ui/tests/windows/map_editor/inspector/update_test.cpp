@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace tarvex_ui::windows::map_editor::inspector::update_test {
@@ -169,6 +172,99 @@ TEST(InspectorUpdate, LabelAndShapeFieldsCommitOnlyValidValues) {
     }
     (void)f.field(im::ShapeFieldChanged{ShapeField::StrokeWidth, "2"});
     EXPECT_EQ(f.area(kTown).shapes.back().stroke_width, 2);
+}
+
+// Each text field keeps what is typed in its own place in the form and commits it to its own
+// member of the map; a text it refuses stays in the form and leaves the map as it was.
+TEST(InspectorUpdate, EachLabelAndShapeTextFieldKeepsAndCommitsItsOwnValue) {
+    InspectorFixture f;
+    f.finish(
+        f.canvas(view::editor_message::DrawItem{{0, 4, 2, 1}, view::DrawnItemKind::Label, false}));
+    f.finish(
+        f.canvas(view::editor_message::DrawItem{{5, 5, 1, 1}, view::DrawnItemKind::Shape, false}));
+    const auto label = [&f] { return f.area(kTown).labels.back(); };
+    const auto shape = [&f] { return f.area(kTown).shapes.back(); };
+    const auto whole = [](float value) { return std::to_string(static_cast<int>(value)); };
+    struct Case {
+        std::variant<LabelField, ShapeField> field;
+        std::string typed;
+        std::optional<std::string> refused;
+        std::string InspectorState::*kept;
+        std::function<std::string()> stored;
+    };
+    const Case cases[] = {
+        {LabelField::Text, "Old well", std::nullopt, &InspectorState::label_text,
+         [&] { return label().text; }},
+        {LabelField::Color, "#112233", "", &InspectorState::label_color_text,
+         [&] { return label().color; }},
+        {LabelField::Background, "#445566", "not a colour", &InspectorState::label_background_text,
+         [&] { return label().background_color; }},
+        {LabelField::FontSize, "20", "0", &InspectorState::font_size_text,
+         [&] { return std::to_string(label().font_size); }},
+        {LabelField::FontWeight, "700", "-1", &InspectorState::font_weight_text,
+         [&] { return std::to_string(label().font_weight); }},
+        {ShapeField::Fill, "#abcdef", "not a colour", &InspectorState::fill_text,
+         [&] { return shape().background_color.value_or("none"); }},
+        {ShapeField::Stroke, "#fedcba", "not a colour", &InspectorState::stroke_text,
+         [&] { return shape().stroke_color.value_or("none"); }},
+        {ShapeField::StrokeWidth, "3", "-3", &InspectorState::stroke_width_text,
+         [&] { return whole(shape().stroke_width); }},
+        {ShapeField::CornerRadius, "4", "-4", &InspectorState::corner_radius_text,
+         [&] { return whole(shape().border_radius); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto send = [&](const std::string& text) {
+            if (const auto* field = std::get_if<LabelField>(&c.field)) {
+                f.pick({MapItem::label(label().id)});
+                return f.field(im::LabelFieldChanged{*field, text});
+            }
+            f.pick({MapItem::shape(shape().id)});
+            return f.field(im::ShapeFieldChanged{std::get<ShapeField>(c.field), text});
+        };
+        (void)send(c.typed);
+        EXPECT_EQ(f.state.inspector.*c.kept, c.typed);
+        EXPECT_EQ(c.stored(), c.typed);
+        if (!c.refused) continue;
+        (void)send(*c.refused);
+        EXPECT_EQ(f.state.inspector.*c.kept, *c.refused);
+        EXPECT_EQ(c.stored(), c.typed) << "refused: " << *c.refused;
+    }
+}
+
+TEST(InspectorExitEdits, EachTextFieldOfAnExitCommitsItsOwnMember) {
+    InspectorFixture f;
+    const std::size_t east = f.row_of(1);
+    const auto exit = [&f]() -> const maps::model::IndexedExit& { return f.exit_of(1, 1); };
+    struct Case {
+        ExitField field;
+        std::string typed;
+        std::optional<std::string> refused;
+        std::string ExitRow::*kept;
+        std::function<std::string()> stored;
+    };
+    const Case cases[] = {
+        {ExitField::Room, "3", "3a", &ExitRow::room_number_text,
+         [&] { return std::to_string(exit().to_room_number.value_or(-1)); }},
+        {ExitField::Path, "north lane", std::nullopt, &ExitRow::path,
+         [&] { return exit().path().value_or("none"); }},
+        {ExitField::Command, "open gate", std::nullopt, &ExitRow::command,
+         [&] { return exit().command().value_or("none"); }},
+        {ExitField::Weight, "5", "heavy", &ExitRow::weight_text,
+         [&] { return std::to_string(static_cast<int>(exit().weight)); }},
+        {ExitField::Color, "#0000ff", "not a colour", &ExitRow::color_text,
+         [&] { return exit().color().value_or("none"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        (void)f.field(im::ExitFieldChanged{east, c.field, c.typed});
+        EXPECT_EQ(f.state.inspector.exits[east].*c.kept, c.typed);
+        EXPECT_EQ(c.stored(), c.typed);
+        if (!c.refused) continue;
+        (void)f.field(im::ExitFieldChanged{east, c.field, *c.refused});
+        EXPECT_EQ(f.state.inspector.exits[east].*c.kept, *c.refused);
+        EXPECT_EQ(c.stored(), c.typed) << "refused: " << *c.refused;
+    }
 }
 
 TEST(InspectorUpdate, PropertiesAddedRemovedAndUndone) {
