@@ -141,6 +141,16 @@ const std::string& field_text(const ExitRow& row, ExitField field) {
     return row.*rule_of(field).text;
 }
 
+PropertyDrafts property_drafts(PropertyList list) {
+    switch (list) {
+    case PropertyList::Room:
+        return {DraftField::NewPropertyName, DraftField::NewPropertyValue};
+    case PropertyList::Area:
+        return {DraftField::NewAreaPropertyName, DraftField::NewAreaPropertyValue};
+    }
+    return {DraftField::NewPropertyName, DraftField::NewPropertyValue};
+}
+
 bool field_accepts(RoomField field, std::string_view text) { return rule_of(field).accepts(text); }
 bool field_accepts(LabelField field, std::string_view text) { return rule_of(field).accepts(text); }
 bool field_accepts(ShapeField field, std::string_view text) { return rule_of(field).accepts(text); }

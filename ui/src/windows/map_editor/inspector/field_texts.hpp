@@ -20,6 +20,13 @@ namespace tarvex_ui::windows::map_editor::inspector {
 [[nodiscard]] std::string& field_text(ExitRow& row, ExitField field);
 [[nodiscard]] const std::string& field_text(const ExitRow& row, ExitField field);
 
+/// The drafts of a new property of the list: its name's and its value's.
+struct PropertyDrafts {
+    DraftField name;
+    DraftField value;
+};
+[[nodiscard]] PropertyDrafts property_drafts(PropertyList list);
+
 /// Whether the field commits `text`: a title, a label's text, an exit's path or command any
 /// text; a colour a colour, or also none but for a label's text colour; a level an integer; a
 /// place or an exit's weight a number; a font size or weight a whole number from 1; a stroke

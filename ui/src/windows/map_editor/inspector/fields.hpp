@@ -114,6 +114,13 @@ struct PropertyEditorConfig {
     std::function<Message(std::size_t, bool)> secret_toggled{};
 };
 
+/// The messages of the list's editor, with or without the rows' locks.
+enum class SecretLocks { Hidden, Shown };
+[[nodiscard]] inline SecretLocks locks_of(bool secrets) {
+    return secrets ? SecretLocks::Shown : SecretLocks::Hidden;
+}
+[[nodiscard]] PropertyEditorConfig property_editor_config(PropertyList list, SecretLocks locks);
+
 /// "Properties": a row a property (its name, its value to edit, a trash button), then the
 /// line that adds one.
 [[nodiscard]] InspectorElement properties_editor_view(const std::vector<PropertyRow>& properties,

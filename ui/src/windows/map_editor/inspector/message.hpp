@@ -29,13 +29,17 @@ struct DraftFieldChanged {
     std::string text;
 };
 struct PropertyValueChanged {
+    PropertyList list = PropertyList::Room;
     std::size_t row = 0;
     std::string text;
 };
 struct RemoveProperty {
+    PropertyList list = PropertyList::Room;
     std::size_t row = 0;
 };
-struct AddProperty {};
+struct AddProperty {
+    PropertyList list = PropertyList::Room;
+};
 struct AddTag {
     std::string text;
 };
@@ -44,14 +48,6 @@ struct RemoveTag {
 };
 struct ApplyBulkColor {};
 struct ApplyBulkLevel {};
-struct AreaPropertyValueChanged {
-    std::size_t row = 0;
-    std::string text;
-};
-struct RemoveAreaProperty {
-    std::size_t row = 0;
-};
-struct AddAreaProperty {};
 struct ExitFieldChanged {
     std::size_t row = 0;
     ExitField field = ExitField::Room;
@@ -159,8 +155,8 @@ using InspectorMessage = std::variant<
     inspector_message::DraftFieldChanged, inspector_message::PropertyValueChanged,
     inspector_message::RemoveProperty, inspector_message::AddProperty, inspector_message::AddTag,
     inspector_message::RemoveTag, inspector_message::ApplyBulkColor,
-    inspector_message::ApplyBulkLevel, inspector_message::AreaPropertyValueChanged,
-    inspector_message::RemoveAreaProperty, inspector_message::AddAreaProperty,
+    inspector_message::ApplyBulkLevel,
+
     inspector_message::ExitFieldChanged, inspector_message::ExitDirectionChanged,
     inspector_message::ExitToAreaChanged, inspector_message::ExitFlagToggled,
     inspector_message::ExitStyleChanged, inspector_message::DeleteExit, inspector_message::AddExit,

@@ -112,25 +112,6 @@ InspectorElement tags_section(const InspectorState& form, const looks::MapEditor
     return section;
 }
 
-PropertyEditorConfig room_properties_config(bool secrets) {
-    PropertyEditorConfig config{
-        .id_prefix = "map-editor-inspector-property",
-        .add = inspect(im::AddProperty{}),
-        .value_changed =
-            [](std::size_t row, std::string text) {
-                return inspect(im::PropertyValueChanged{row, std::move(text)});
-            },
-        .remove = [](std::size_t row) { return inspect(im::RemoveProperty{row}); },
-        .new_name_changed = text_changes(DraftField::NewPropertyName),
-        .new_value_changed = text_changes(DraftField::NewPropertyValue)};
-    if (secrets) {
-        config.secret_toggled = [](std::size_t row, bool secret) {
-            return inspect(im::SetPropertySecret{row, secret});
-        };
-    }
-    return config;
-}
-
 InspectorElement flag_box(std::size_t row, const char* label, im::ExitFlag flag, bool checked,
                           const std::string& id, const looks::MapEditorLook& look) {
     return element::checkbox<Message>(label, checked)
@@ -324,9 +305,9 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room,
         column.push(inspector_secret_note_view(form, look));
     }
     column.push(tags_section(form, look));
-    column.push(properties_editor_view(form.properties, form.new_property_name,
-                                       form.new_property_value, room_properties_config(secrets),
-                                       look));
+    column.push(properties_editor_view(
+        form.properties, form.new_property_name, form.new_property_value,
+        property_editor_config(PropertyList::Room, locks_of(secrets)), look));
     column.push(exits_section(state, secrets, look));
     return column;
 }

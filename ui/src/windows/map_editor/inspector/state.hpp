@@ -81,6 +81,8 @@ enum class RoomField { Title, Level, X, Y, Color };
 enum class ExitField { Room, Path, Command, Weight, Color };
 enum class LabelField { Text, Color, Background, FontSize, FontWeight };
 enum class ShapeField { Fill, Stroke, StrokeWidth, CornerRadius };
+/// The properties editors: the selected room's, the shown area's.
+enum class PropertyList { Room, Area };
 /// The texts typed ahead of an Add or an Enter: a new tag, a new property of the room or the
 /// area, the colour or level for several rooms. Kept, committed only by that action.
 enum class DraftField {

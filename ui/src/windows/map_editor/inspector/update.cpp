@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 namespace tarvex_ui::windows::map_editor::inspector {
 namespace {
@@ -166,25 +167,77 @@ Update shape_field_changed(State& state, im::ShapeFieldChanged& changed) {
     return {};
 }
 
-Update property_value_changed(State& state, const im::PropertyValueChanged& changed) {
-    PropertyRow* row = row_at(state.inspector.properties, changed.row);
-    if (row == nullptr) return {};
-    row->value = changed.text;
-    const auto room = selected_room(state);
-    if (!room) return {};
-    return commit(state, cmd::map_command_set_room_property(*snapshot_of(state), *room, row->name,
-                                                            changed.text));
+std::vector<PropertyRow>& rows_of(InspectorState& form, PropertyList list) {
+    switch (list) {
+    case PropertyList::Room:
+        return form.properties;
+    case PropertyList::Area:
+        return form.area_properties;
+    }
+    return form.properties;
 }
 
-Update property_removed(State& state, std::size_t index) {
-    if (index >= state.inspector.properties.size()) return {};
-    const PropertyRow removed = state.inspector.properties[index];
-    state.inspector.properties.erase(state.inspector.properties.begin() +
-                                     static_cast<std::ptrdiff_t>(index));
-    const auto room = selected_room(state);
-    if (!room) return {};
-    return commit(state,
-                  cmd::map_command_delete_room_property(*snapshot_of(state), *room, removed.name));
+// Who holds a list's properties: the one selected room, or the shown area.
+using PropertyOwner = std::variant<map::RoomKey, map::AreaId>;
+
+std::optional<PropertyOwner> property_owner(const State& state, PropertyList list) {
+    switch (list) {
+    case PropertyList::Room:
+        if (const auto room = selected_room(state)) return PropertyOwner(*room);
+        return std::nullopt;
+    case PropertyList::Area:
+        if (state.view->area) return PropertyOwner(*state.view->area);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<cmd::EditCommand> set_property(const State& state, const PropertyOwner& owner,
+                                             std::string name, std::string value) {
+    using tarvex_platform::variant::Overloaded;
+    const auto snapshot = snapshot_of(state);
+    return std::visit(Overloaded{[&](const map::RoomKey& room) {
+                                     return cmd::map_command_set_room_property(
+                                         *snapshot, room, std::move(name), std::move(value));
+                                 },
+                                 [&](const map::AreaId& area) {
+                                     return cmd::map_command_set_area_property(
+                                         *snapshot, area, std::move(name), std::move(value));
+                                 }},
+                      owner);
+}
+
+std::optional<cmd::EditCommand> delete_property(const State& state, const PropertyOwner& owner,
+                                                const std::string& name) {
+    using tarvex_platform::variant::Overloaded;
+    const auto snapshot = snapshot_of(state);
+    return std::visit(
+        Overloaded{[&](const map::RoomKey& room) {
+                       return cmd::map_command_delete_room_property(*snapshot, room, name);
+                   },
+                   [&](const map::AreaId& area) {
+                       return cmd::map_command_delete_area_property(*snapshot, area, name);
+                   }},
+        owner);
+}
+
+Update property_value_changed(State& state, const im::PropertyValueChanged& changed) {
+    PropertyRow* row = row_at(rows_of(state.inspector, changed.list), changed.row);
+    if (row == nullptr) return {};
+    row->value = changed.text;
+    const auto owner = property_owner(state, changed.list);
+    if (!owner) return {};
+    return commit(state, set_property(state, *owner, row->name, changed.text));
+}
+
+Update property_removed(State& state, const im::RemoveProperty& removed) {
+    std::vector<PropertyRow>& rows = rows_of(state.inspector, removed.list);
+    if (removed.row >= rows.size()) return {};
+    const std::string name = rows[removed.row].name;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(removed.row));
+    const auto owner = property_owner(state, removed.list);
+    if (!owner) return {};
+    return commit(state, delete_property(state, *owner, name));
 }
 
 void add_row(std::vector<PropertyRow>& rows, std::string name, std::string value) {
@@ -193,48 +246,18 @@ void add_row(std::vector<PropertyRow>& rows, std::string name, std::string value
     std::ranges::stable_sort(rows, {}, &PropertyRow::name);
 }
 
-Update property_added(State& state) {
+Update property_added(State& state, PropertyList list) {
     InspectorState& form = state.inspector;
-    std::string name = trimmed(form.new_property_name);
-    const auto room = selected_room(state);
-    if (name.empty() || !room) return {};
-    Update update = commit(state, cmd::map_command_set_room_property(
-                                      *snapshot_of(state), *room, name, form.new_property_value));
-    add_row(form.properties, std::move(name), form.new_property_value);
-    form.new_property_name.clear();
-    form.new_property_value.clear();
-    return update;
-}
-
-Update area_property_value_changed(State& state, const im::AreaPropertyValueChanged& changed) {
-    PropertyRow* row = row_at(state.inspector.area_properties, changed.row);
-    if (row == nullptr) return {};
-    row->value = changed.text;
-    if (!state.view->area) return {};
-    return commit(state, cmd::map_command_set_area_property(*snapshot_of(state), *state.view->area,
-                                                            row->name, changed.text));
-}
-
-Update area_property_removed(State& state, std::size_t index) {
-    auto& rows = state.inspector.area_properties;
-    if (index >= rows.size()) return {};
-    const PropertyRow removed = rows[index];
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
-    if (!state.view->area) return {};
-    return commit(state, cmd::map_command_delete_area_property(*snapshot_of(state),
-                                                               *state.view->area, removed.name));
-}
-
-Update area_property_added(State& state) {
-    InspectorState& form = state.inspector;
-    std::string name = trimmed(form.new_area_property_name);
-    if (name.empty() || !state.view->area) return {};
-    Update update =
-        commit(state, cmd::map_command_set_area_property(*snapshot_of(state), *state.view->area,
-                                                         name, form.new_area_property_value));
-    add_row(form.area_properties, std::move(name), form.new_area_property_value);
-    form.new_area_property_name.clear();
-    form.new_area_property_value.clear();
+    const PropertyDrafts drafts = property_drafts(list);
+    std::string& new_name = field_text(form, drafts.name);
+    std::string& new_value = field_text(form, drafts.value);
+    std::string name = trimmed(new_name);
+    const auto owner = property_owner(state, list);
+    if (name.empty() || !owner) return {};
+    Update update = commit(state, set_property(state, *owner, name, new_value));
+    add_row(rows_of(form, list), std::move(name), new_value);
+    new_name.clear();
+    new_value.clear();
     return update;
 }
 
@@ -520,19 +543,12 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
             [&](const im::PropertyValueChanged& changed) {
                 return property_value_changed(state, changed);
             },
-            [&](const im::RemoveProperty& removed) { return property_removed(state, removed.row); },
-            [&](im::AddProperty) { return property_added(state); },
+            [&](const im::RemoveProperty& removed) { return property_removed(state, removed); },
+            [&](const im::AddProperty& added) { return property_added(state, added.list); },
             [&](const im::AddTag& added) { return tag_added(state, added.text); },
             [&](const im::RemoveTag& removed) { return tag_removed(state, removed.text); },
             [&](im::ApplyBulkColor) { return bulk_color_applied(state); },
             [&](im::ApplyBulkLevel) { return bulk_level_applied(state); },
-            [&](const im::AreaPropertyValueChanged& changed) {
-                return area_property_value_changed(state, changed);
-            },
-            [&](const im::RemoveAreaProperty& removed) {
-                return area_property_removed(state, removed.row);
-            },
-            [&](im::AddAreaProperty) { return area_property_added(state); },
             [&](im::ExitFieldChanged& changed) { return exit_field_changed(state, changed); },
             [&](const im::ExitDirectionChanged& changed) {
                 return exit_direction_changed(state, changed);

@@ -145,25 +145,6 @@ void push_hovered_room(element::Column<Message>& column, const State& state,
     column.push(inspector_text(std::string(room->description()), kNoteSize));
 }
 
-PropertyEditorConfig area_properties_config(bool secrets) {
-    PropertyEditorConfig config{
-        .id_prefix = "map-editor-inspector-area-property",
-        .add = inspect(im::AddAreaProperty{}),
-        .value_changed =
-            [](std::size_t row, std::string text) {
-                return inspect(im::AreaPropertyValueChanged{row, std::move(text)});
-            },
-        .remove = [](std::size_t row) { return inspect(im::RemoveAreaProperty{row}); },
-        .new_name_changed = text_changes(DraftField::NewAreaPropertyName),
-        .new_value_changed = text_changes(DraftField::NewAreaPropertyValue)};
-    if (secrets) {
-        config.secret_toggled = [](std::size_t row, bool secret) {
-            return inspect(im::SetAreaPropertySecret{row, secret});
-        };
-    }
-    return config;
-}
-
 InspectorElement area_section(const State& state, const model::MapperSnapshot& snapshot,
                               const model::AreaIndex& area, const looks::MapEditorLook& look) {
     auto column =
@@ -182,7 +163,8 @@ InspectorElement area_section(const State& state, const model::MapperSnapshot& s
     const bool secrets = can_change_secrets(state);
     column.push(properties_editor_view(
         state.inspector.area_properties, state.inspector.new_area_property_name,
-        state.inspector.new_area_property_value, area_properties_config(secrets), look));
+        state.inspector.new_area_property_value,
+        property_editor_config(PropertyList::Area, locks_of(secrets)), look));
     if (secrets) column.push(inspector_secret_note_view(state.inspector, look));
     push_hovered_room(column, state, area);
     return column;

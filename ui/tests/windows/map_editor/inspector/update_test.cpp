@@ -118,7 +118,7 @@ TEST(InspectorUpdate, SeveralRoomsTakeOnlyTheirSharedFields) {
     f.pick({MapItem::room(1), MapItem::room(2)});
     EXPECT_TRUE(f.state.inspector.mixed_color);
     (void)f.type({"Both"});
-    (void)f.field(im::PropertyValueChanged{0, "x"});
+    (void)f.field(im::PropertyValueChanged{PropertyList::Room, 0, "x"});
     EXPECT_EQ(f.steps(), 0U) << "titles and properties are one room's";
     (void)f.field(im::DraftFieldChanged{DraftField::SelectionColor, ""});
     (void)f.field(im::ApplyBulkColor{});
@@ -271,20 +271,41 @@ TEST(InspectorUpdate, PropertiesAddedRemovedAndUndone) {
     InspectorFixture f;
     (void)f.field(im::DraftFieldChanged{DraftField::NewPropertyName, "   "});
     (void)f.field(im::DraftFieldChanged{DraftField::NewPropertyValue, "v"});
-    (void)f.field(im::AddProperty{});
+    (void)f.field(im::AddProperty{PropertyList::Room});
     EXPECT_EQ(f.state.inspector.new_property_value, "v") << "a blank name adds nothing";
     EXPECT_EQ(f.steps(), 0U);
     (void)f.field(im::DraftFieldChanged{DraftField::NewPropertyName, " guard "});
-    (void)f.field(im::AddProperty{});
+    (void)f.field(im::AddProperty{PropertyList::Room});
     EXPECT_EQ(maps::model::room_property_get(*f.room(kTown, 1), "guard"), "v");
     ASSERT_EQ(f.state.inspector.properties.size(), 2U);
     EXPECT_EQ(f.state.inspector.properties[0].name, "guard") << "sorted by name";
     EXPECT_TRUE(f.state.inspector.new_property_name.empty());
     // With no room selected a removed row only leaves the list.
     f.state.view->selection.clear();
-    (void)f.field(im::RemoveProperty{1});
+    (void)f.field(im::RemoveProperty{PropertyList::Room, 1});
     EXPECT_EQ(f.state.inspector.properties.size(), 1U);
     EXPECT_TRUE(maps::model::room_property_get(*f.room(kTown, 1), "owner").has_value());
+}
+
+TEST(InspectorUpdate, AreaPropertiesAreAddedChangedAndRemovedOnTheShownArea) {
+    InspectorFixture f;
+    f.pick({});
+    const auto climate = [&f] { return maps::model::area_property_get(f.area(kTown), "climate"); };
+    (void)f.field(im::DraftFieldChanged{DraftField::NewAreaPropertyName, " climate "});
+    (void)f.field(im::DraftFieldChanged{DraftField::NewAreaPropertyValue, "cold"});
+    (void)f.field(im::AddProperty{PropertyList::Area});
+    EXPECT_EQ(climate(), "cold");
+    EXPECT_FALSE(maps::model::room_property_get(*f.room(kTown, 1), "climate").has_value());
+    ASSERT_EQ(f.state.inspector.area_properties.size(), 1U);
+    EXPECT_TRUE(f.state.inspector.new_area_property_name.empty());
+    EXPECT_TRUE(f.state.inspector.new_area_property_value.empty());
+    (void)f.field(im::PropertyValueChanged{PropertyList::Area, 0, "mild"});
+    EXPECT_EQ(climate(), "mild");
+    (void)f.field(im::RemoveProperty{PropertyList::Area, 0});
+    EXPECT_FALSE(climate().has_value());
+    EXPECT_TRUE(f.state.inspector.area_properties.empty());
+    EXPECT_TRUE(maps::model::room_property_get(*f.room(kTown, 1), "owner").has_value())
+        << "the room's properties stay";
 }
 
 TEST(InspectorUpdate, TagsAreAddedInTheirStoredForm) {
