@@ -418,7 +418,8 @@ void bm_map_editor_commands(benchmark::State& bench, bool big) {
         for (int key = 0; key < 50; ++key) {
             title += static_cast<char>('a' + key % 26);
             const auto start = Clock::now();
-            (void)updated(state, editor::Inspector{im::TitleChanged{title}});
+            (void)updated(state, editor::Inspector{im::RoomFieldChanged{
+                                     editor::inspector::RoomField::Title, title}});
             editor::inspector::inspector_sync(state);
             keystrokes.push_back(millis_since(start) * 1000);
         }
@@ -635,7 +636,8 @@ void bm_map_editor_typing_store(benchmark::State& bench) {
         std::string title;
         for (int key = 0; key < 50; ++key) {
             title += 'k';
-            (void)updated(state, editor::Inspector{im::TitleChanged{title}});
+            (void)updated(state, editor::Inspector{im::RoomFieldChanged{
+                                     editor::inspector::RoomField::Title, title}});
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         const auto last_key = Clock::now();

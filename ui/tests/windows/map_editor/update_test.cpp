@@ -84,7 +84,8 @@ TEST(MapEditorTick, TheSharedMapsAreListedWhenTheWindowsAccountIsSignedIn) {
 // task runs, and the next keystroke still folds into the same undo step.
 TEST(MapEditorEdits, AnEditIsATaskThatRunsBeforeTheNextMessage) {
     TownFixture f;
-    const Update typed = map_editor_update(f.state, Inspector{im::TitleChanged{"Hall"}});
+    const Update typed = map_editor_update(
+        f.state, Inspector{im::RoomFieldChanged{inspector::RoomField::Title, "Hall"}});
     EXPECT_EQ(typed.task.name(), kRunEditTask);
     EXPECT_EQ(f.room(kTown, 1)->title(), "Gate") << "the update wrote the map";
     const std::vector<commands::RunOrder> orders = TownFixture::orders(typed);
@@ -95,7 +96,7 @@ TEST(MapEditorEdits, AnEditIsATaskThatRunsBeforeTheNextMessage) {
 
     (void)f.answered(typed);
     EXPECT_EQ(f.room(kTown, 1)->title(), "Hall");
-    f.finish(f.send(Inspector{im::TitleChanged{"Halls"}}));
+    f.finish(f.send(Inspector{im::RoomFieldChanged{inspector::RoomField::Title, "Halls"}}));
     EXPECT_EQ(f.room(kTown, 1)->title(), "Halls");
     EXPECT_EQ(f.state.history.undo.size(), 1U) << "typing is one undo step";
     f.finish(f.key(canvas_action::Undo{}));

@@ -78,7 +78,63 @@ InspectorElement property_row(const PropertyRow& row, std::size_t index,
     return line;
 }
 
+// Sends the family's message naming the field, with the text typed.
+template <typename Changed, typename Field> std::function<Message(std::string)> sends(Field field) {
+    return [field](std::string text) { return inspect(Changed{field, std::move(text)}); };
+}
+
 } // namespace
+
+PropertyEditorConfig property_editor_config(PropertyList list, SecretLocks locks) {
+    const PropertyDrafts drafts = property_drafts(list);
+    PropertyEditorConfig config{
+        .id_prefix = list == PropertyList::Room ? "map-editor-inspector-property"
+                                                : "map-editor-inspector-area-property",
+        .add = inspect(im::AddProperty{list}),
+        .value_changed =
+            [list](std::size_t row, std::string text) {
+                return inspect(im::PropertyValueChanged{list, row, std::move(text)});
+            },
+        .remove =
+            [list](std::size_t row) {
+                return inspect(im::RemoveProperty{list, row});
+            },
+        .new_name_changed = text_changes(drafts.name),
+        .new_value_changed = text_changes(drafts.value)};
+    if (locks == SecretLocks::Hidden) return config;
+    config.secret_toggled = [list](std::size_t row, bool secret) -> Message {
+        switch (list) {
+        case PropertyList::Room:
+            return inspect(im::SetPropertySecret{row, secret});
+        case PropertyList::Area:
+            return inspect(im::SetAreaPropertySecret{row, secret});
+        }
+        return inspect(im::SetPropertySecret{row, secret});
+    };
+    return config;
+}
+
+std::function<Message(std::string)> text_changes(RoomField field) {
+    return sends<im::RoomFieldChanged>(field);
+}
+
+std::function<Message(std::string)> text_changes(LabelField field) {
+    return sends<im::LabelFieldChanged>(field);
+}
+
+std::function<Message(std::string)> text_changes(ShapeField field) {
+    return sends<im::ShapeFieldChanged>(field);
+}
+
+std::function<Message(std::string)> text_changes(DraftField field) {
+    return sends<im::DraftFieldChanged>(field);
+}
+
+std::function<Message(std::string)> text_changes(std::size_t row, ExitField field) {
+    return [row, field](std::string text) {
+        return inspect(im::ExitFieldChanged{row, field, std::move(text)});
+    };
+}
 
 element::Text inspector_text(std::string content, double size) {
     return element::text(std::move(content))

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "element/element.hpp"
+#include "look/metrics.hpp"
 #include "looks/map_editor_look.hpp"
+#include "windows/map_editor/inspector/field_texts.hpp"
 #include "windows/map_editor/inspector/state.hpp"
 #include "windows/map_editor/message.hpp"
 
@@ -22,6 +24,13 @@ template <typename M> [[nodiscard]] Message inspect(M message) {
     return Message(Inspector{InspectorMessage(std::move(message))});
 }
 
+/// What a text field of the form sends on every edit: its family's message naming it.
+[[nodiscard]] std::function<Message(std::string)> text_changes(RoomField field);
+[[nodiscard]] std::function<Message(std::string)> text_changes(LabelField field);
+[[nodiscard]] std::function<Message(std::string)> text_changes(ShapeField field);
+[[nodiscard]] std::function<Message(std::string)> text_changes(DraftField field);
+[[nodiscard]] std::function<Message(std::string)> text_changes(std::size_t row, ExitField field);
+
 /// A text of size `size` in the default font at line height 1.3.
 [[nodiscard]] element::Text inspector_text(std::string content, double size);
 /// A caption above a field: size 11, muted.
@@ -38,6 +47,26 @@ enum class Validity { Valid, Invalid };
 [[nodiscard]] InspectorElement labelled_field(std::string caption_text, InspectorElement input,
                                               Validity validity, const looks::MapEditorLook& look);
 
+/// What a field of the form shows besides its text.
+struct FieldLabels {
+    std::string caption;
+    std::string id;
+    std::string placeholder;
+};
+
+/// A room's, label's or shape's text field: its caption, its input sending the field's message
+/// and, for a text the field does not commit, "invalid value" under it.
+template <typename Field>
+[[nodiscard]] InspectorElement form_field(const InspectorState& form, Field field,
+                                          FieldLabels labels, const looks::MapEditorLook& look) {
+    constexpr double kFormFieldSize = 14;
+    const std::string& text = field_text(form, field);
+    return labelled_field(std::move(labels.caption),
+                          field_input(std::move(labels.id), std::move(labels.placeholder), text,
+                                      text_changes(field), kFormFieldSize, look),
+                          field_accepts(field, text) ? Validity::Valid : Validity::Invalid, look);
+}
+
 /// The item's heading, with a lock after it for a secret one.
 enum class Secrecy { Public, Secret };
 [[nodiscard]] InspectorElement inspector_heading_view(std::string text, Secrecy secrecy,
@@ -49,6 +78,26 @@ enum class Secrecy { Public, Secret };
                                                    std::string_view color_text,
                                                    const ColorTarget& target, std::string id,
                                                    const looks::MapEditorLook& look);
+/// A colour field as `form_field` makes it, with its swatch (id: the input's with "-swatch")
+/// beside it; the picker, `picker_under`, goes under both.
+template <typename Field>
+[[nodiscard]] InspectorElement color_form_field(const InspectorState& form, Field field,
+                                                const ColorTarget& target, FieldLabels labels,
+                                                const looks::MapEditorLook& look) {
+    // Puts the swatch level with the input, under the caption.
+    constexpr double kSwatchTop = 14;
+    std::string swatch_id = labels.id + "-swatch";
+    return element::row<Message>(
+               {element::container<Message>(form_field(form, field, std::move(labels), look))
+                    .width(element::fill),
+                element::column<Message>(
+                    {element::space(element::Length::shrink(), element::Length::fixed(kSwatchTop)),
+                     color_swatch_button(form, field_text(form, field), target,
+                                         std::move(swatch_id), look)})})
+        .spacing(tarvex_theme::look::kControlSpacing)
+        .align_y(element::Alignment::End);
+}
+
 /// The picker under a colour field, when it is open there.
 [[nodiscard]] InspectorElement picker_under(const InspectorState& form, const ColorTarget& target);
 
@@ -64,6 +113,13 @@ struct PropertyEditorConfig {
     /// The lock beside each row, sending the mark the row is to have; none: no locks.
     std::function<Message(std::size_t, bool)> secret_toggled{};
 };
+
+/// The messages of the list's editor, with or without the rows' locks.
+enum class SecretLocks { Hidden, Shown };
+[[nodiscard]] inline SecretLocks locks_of(bool secrets) {
+    return secrets ? SecretLocks::Shown : SecretLocks::Hidden;
+}
+[[nodiscard]] PropertyEditorConfig property_editor_config(PropertyList list, SecretLocks locks);
 
 /// "Properties": a row a property (its name, its value to edit, a trash button), then the
 /// line that adds one.

@@ -3,7 +3,6 @@
 #include "looks/map_editor_look.hpp"
 #include "windows/map_editor/inspector/fields.hpp"
 #include "windows/map_editor/inspector/secret_marks.hpp"
-#include "windows/map_editor/inspector/values.hpp"
 #include "windows/map_editor/inspector/view.hpp"
 
 #include <array>
@@ -15,48 +14,21 @@ namespace {
 namespace im = inspector_message;
 namespace metrics = tarvex_theme::look;
 
-constexpr double kItemFieldSize = 14;
 constexpr double kListSize = 12;
 constexpr double kItemSpacing = 10;
-constexpr double kSwatchTop = 14;
 
-using TextMessage = std::function<Message(std::string)>;
-
-template <typename M> TextMessage sends() {
-    return [](std::string text) { return inspect(M{std::move(text)}); };
+// A colour field with the picker under it when it is open there.
+template <typename Field>
+InspectorElement color_field(const InspectorState& form, Field field, ColorField color,
+                             FieldLabels labels, const looks::MapEditorLook& look) {
+    const ColorTarget target{color, 0};
+    return element::column<Message>({color_form_field(form, field, target, std::move(labels), look),
+                                     picker_under(form, target)})
+        .spacing(kItemSpacing);
 }
 
-// A colour field: its labelled input with the swatch beside it, the picker under both.
-InspectorElement color_field(const InspectorState& form, const char* caption_text,
-                             const std::string& text, const char* placeholder, ColorField field,
-                             const std::string& id, TextMessage changed, Validity validity,
-                             const looks::MapEditorLook& look) {
-    const ColorTarget target{field, 0};
-    auto line = element::row<Message>(
-                    {element::container<Message>(
-                         labelled_field(caption_text,
-                                        field_input(id, placeholder, text, std::move(changed),
-                                                    kItemFieldSize, look),
-                                        validity, look))
-                         .width(element::fill),
-                     element::column<Message>(
-                         {element::space(element::shrink, element::Length::fixed(kSwatchTop)),
-                          color_swatch_button(form, text, target, id + "-swatch", look)})})
-                    .spacing(metrics::kControlSpacing)
-                    .align_y(element::Alignment::End);
-    return element::column<Message>({line, picker_under(form, target)}).spacing(kItemSpacing);
-}
-
-Validity color_validity(bool valid) { return valid ? Validity::Valid : Validity::Invalid; }
-
-bool positive_text(const std::string& text) {
-    const auto value = parse_integer(text);
-    return value && *value >= 1;
-}
-
-bool non_negative_text(const std::string& text) {
-    const auto value = parse_number(text);
-    return value && *value >= 0;
+InspectorElement half(InspectorElement field) {
+    return element::container<Message>(std::move(field)).width(element::Length::fill_portion(1));
 }
 
 // A pick list of an enum's values by name.
@@ -95,10 +67,6 @@ InspectorElement secret_controls(const State& state, const std::string& id,
         .spacing(metrics::kControlSpacing);
 }
 
-InspectorElement half(InspectorElement field) {
-    return element::container<Message>(std::move(field)).width(element::Length::fill_portion(1));
-}
-
 } // namespace
 
 InspectorElement label_inspector_view(const State& state, const looks::MapEditorLook& look) {
@@ -113,32 +81,19 @@ InspectorElement label_inspector_view(const State& state, const looks::MapEditor
                                        look),
                 secret_controls<im::SetLabelSecret>(state, "map-editor-inspector-label-secret",
                                                     look),
-                labelled_field("Text",
-                               field_input("map-editor-inspector-label-text", "label text",
-                                           form.label_text, sends<im::LabelTextChanged>(),
-                                           kItemFieldSize, look),
-                               Validity::Valid, look),
-                color_field(form, "Color", form.label_color_text, "(default)",
-                            ColorField::LabelTextColor, "map-editor-inspector-label-color",
-                            sends<im::LabelColorChanged>(),
-                            color_validity(is_color(form.label_color_text)), look),
-                color_field(form, "Background", form.label_background_text, "(none)",
-                            ColorField::LabelBackgroundColor,
-                            "map-editor-inspector-label-background",
-                            sends<im::LabelBackgroundChanged>(),
-                            color_validity(is_color_or_empty(form.label_background_text)), look),
+                form_field(form, LabelField::Text,
+                           {"Text", "map-editor-inspector-label-text", "label text"}, look),
+                color_field(form, LabelField::Color, ColorField::LabelTextColor,
+                            {"Color", "map-editor-inspector-label-color", "(default)"}, look),
+                color_field(form, LabelField::Background, ColorField::LabelBackgroundColor,
+                            {"Background", "map-editor-inspector-label-background", "(none)"},
+                            look),
                 element::row<Message>(
-                    {half(labelled_field(
-                         "Font size",
-                         field_input("map-editor-inspector-font-size", "16", form.font_size_text,
-                                     sends<im::LabelFontSizeChanged>(), kItemFieldSize, look),
-                         color_validity(positive_text(form.font_size_text)), look)),
-                     half(labelled_field(
-                         "Font weight",
-                         field_input("map-editor-inspector-font-weight", "400",
-                                     form.font_weight_text, sends<im::LabelFontWeightChanged>(),
-                                     kItemFieldSize, look),
-                         color_validity(positive_text(form.font_weight_text)), look))})
+                    {half(form_field(form, LabelField::FontSize,
+                                     {"Font size", "map-editor-inspector-font-size", "16"}, look)),
+                     half(form_field(form, LabelField::FontWeight,
+                                     {"Font weight", "map-editor-inspector-font-weight", "400"},
+                                     look))})
                     .spacing(metrics::kControlSpacing),
                 element::column<Message>(
                     {caption("Alignment", look),
@@ -187,27 +142,17 @@ InspectorElement shape_inspector_view(const State& state, const looks::MapEditor
                          },
                          look)})
                     .spacing(2),
-                color_field(form, "Fill", form.fill_text, "(none)",
-                            ColorField::ShapeBackgroundColor, "map-editor-inspector-shape-fill",
-                            sends<im::ShapeFillChanged>(),
-                            color_validity(is_color_or_empty(form.fill_text)), look),
-                color_field(form, "Stroke", form.stroke_text, "(none)",
-                            ColorField::ShapeStrokeColor, "map-editor-inspector-shape-stroke",
-                            sends<im::ShapeStrokeColorChanged>(),
-                            color_validity(is_color_or_empty(form.stroke_text)), look),
+                color_field(form, ShapeField::Fill, ColorField::ShapeBackgroundColor,
+                            {"Fill", "map-editor-inspector-shape-fill", "(none)"}, look),
+                color_field(form, ShapeField::Stroke, ColorField::ShapeStrokeColor,
+                            {"Stroke", "map-editor-inspector-shape-stroke", "(none)"}, look),
                 element::row<Message>(
-                    {half(labelled_field(
-                         "Stroke width",
-                         field_input("map-editor-inspector-stroke-width", "1",
-                                     form.stroke_width_text, sends<im::ShapeStrokeWidthChanged>(),
-                                     kItemFieldSize, look),
-                         color_validity(non_negative_text(form.stroke_width_text)), look)),
-                     half(labelled_field(
-                         "Corner radius",
-                         field_input("map-editor-inspector-corner-radius", "0",
-                                     form.corner_radius_text, sends<im::ShapeCornerRadiusChanged>(),
-                                     kItemFieldSize, look),
-                         color_validity(non_negative_text(form.corner_radius_text)), look))})
+                    {half(form_field(form, ShapeField::StrokeWidth,
+                                     {"Stroke width", "map-editor-inspector-stroke-width", "1"},
+                                     look)),
+                     half(form_field(form, ShapeField::CornerRadius,
+                                     {"Corner radius", "map-editor-inspector-corner-radius", "0"},
+                                     look))})
                     .spacing(metrics::kControlSpacing),
                 geometry_fields_view(
                     form.shape_geometry, "map-editor-inspector-shape",

@@ -17,40 +17,28 @@
 namespace tarvex_ui::windows::map_editor::inspector {
 
 namespace inspector_message {
-struct TitleChanged {
+struct RoomFieldChanged {
+    RoomField field = RoomField::Title;
     std::string text;
 };
 struct DescriptionEdited {
     tarvex_toolkit::editor::Action action;
 };
-struct LevelChanged {
-    std::string text;
-};
-struct XChanged {
-    std::string text;
-};
-struct YChanged {
-    std::string text;
-};
-struct ColorChanged {
+struct DraftFieldChanged {
+    DraftField field = DraftField::NewTag;
     std::string text;
 };
 struct PropertyValueChanged {
+    PropertyList list = PropertyList::Room;
     std::size_t row = 0;
     std::string text;
 };
 struct RemoveProperty {
+    PropertyList list = PropertyList::Room;
     std::size_t row = 0;
 };
-struct NewPropertyNameChanged {
-    std::string text;
-};
-struct NewPropertyValueChanged {
-    std::string text;
-};
-struct AddProperty {};
-struct NewTagChanged {
-    std::string text;
+struct AddProperty {
+    PropertyList list = PropertyList::Room;
 };
 struct AddTag {
     std::string text;
@@ -58,59 +46,23 @@ struct AddTag {
 struct RemoveTag {
     std::string text;
 };
-struct BulkColorChanged {
-    std::string text;
-};
-struct BulkLevelChanged {
-    std::string text;
-};
 struct ApplyBulkColor {};
 struct ApplyBulkLevel {};
-struct AreaPropertyValueChanged {
+struct ExitFieldChanged {
     std::size_t row = 0;
+    ExitField field = ExitField::Room;
     std::string text;
 };
-struct RemoveAreaProperty {
+/// Which end of an exit a direction list sets: where it leaves, or where it arrives.
+enum class ExitEnd { From, To };
+struct ExitDirectionChanged {
     std::size_t row = 0;
-};
-struct NewAreaPropertyNameChanged {
-    std::string text;
-};
-struct NewAreaPropertyValueChanged {
-    std::string text;
-};
-struct AddAreaProperty {};
-struct ExitFromDirectionChanged {
-    std::size_t row = 0;
+    ExitEnd end = ExitEnd::From;
     map::Direction direction = map::Direction::North;
 };
 struct ExitToAreaChanged {
     std::size_t row = 0;
     map::AreaId area;
-};
-struct ExitToRoomChanged {
-    std::size_t row = 0;
-    std::string text;
-};
-struct ExitToDirectionChanged {
-    std::size_t row = 0;
-    map::Direction direction = map::Direction::North;
-};
-struct ExitPathChanged {
-    std::size_t row = 0;
-    std::string text;
-};
-struct ExitCommandChanged {
-    std::size_t row = 0;
-    std::string text;
-};
-struct ExitWeightChanged {
-    std::size_t row = 0;
-    std::string text;
-};
-struct ExitColorChanged {
-    std::size_t row = 0;
-    std::string text;
 };
 /// Which of an exit's flags a box sets.
 enum class ExitFlag { Hidden, Closed, Locked };
@@ -127,19 +79,8 @@ struct DeleteExit {
     std::size_t row = 0;
 };
 struct AddExit {};
-struct LabelTextChanged {
-    std::string text;
-};
-struct LabelColorChanged {
-    std::string text;
-};
-struct LabelBackgroundChanged {
-    std::string text;
-};
-struct LabelFontSizeChanged {
-    std::string text;
-};
-struct LabelFontWeightChanged {
+struct LabelFieldChanged {
+    LabelField field = LabelField::Text;
     std::string text;
 };
 struct LabelHorizontalAlignmentChanged {
@@ -155,16 +96,8 @@ struct LabelGeometryChanged {
 struct ShapeTypeChanged {
     map::ShapeType shape_type = map::ShapeType::Rectangle;
 };
-struct ShapeFillChanged {
-    std::string text;
-};
-struct ShapeStrokeColorChanged {
-    std::string text;
-};
-struct ShapeStrokeWidthChanged {
-    std::string text;
-};
-struct ShapeCornerRadiusChanged {
+struct ShapeFieldChanged {
+    ShapeField field = ShapeField::Fill;
     std::string text;
 };
 struct ShapeGeometryChanged {
@@ -218,34 +151,23 @@ struct SecretMarksSaved {
 } // namespace inspector_message
 
 using InspectorMessage = std::variant<
-    inspector_message::TitleChanged, inspector_message::DescriptionEdited,
-    inspector_message::LevelChanged, inspector_message::XChanged, inspector_message::YChanged,
-    inspector_message::ColorChanged, inspector_message::PropertyValueChanged,
-    inspector_message::RemoveProperty, inspector_message::NewPropertyNameChanged,
-    inspector_message::NewPropertyValueChanged, inspector_message::AddProperty,
-    inspector_message::NewTagChanged, inspector_message::AddTag, inspector_message::RemoveTag,
-    inspector_message::BulkColorChanged, inspector_message::BulkLevelChanged,
-    inspector_message::ApplyBulkColor, inspector_message::ApplyBulkLevel,
-    inspector_message::AreaPropertyValueChanged, inspector_message::RemoveAreaProperty,
-    inspector_message::NewAreaPropertyNameChanged, inspector_message::NewAreaPropertyValueChanged,
-    inspector_message::AddAreaProperty, inspector_message::ExitFromDirectionChanged,
-    inspector_message::ExitToAreaChanged, inspector_message::ExitToRoomChanged,
-    inspector_message::ExitToDirectionChanged, inspector_message::ExitPathChanged,
-    inspector_message::ExitCommandChanged, inspector_message::ExitWeightChanged,
-    inspector_message::ExitColorChanged, inspector_message::ExitFlagToggled,
+    inspector_message::RoomFieldChanged, inspector_message::DescriptionEdited,
+    inspector_message::DraftFieldChanged, inspector_message::PropertyValueChanged,
+    inspector_message::RemoveProperty, inspector_message::AddProperty, inspector_message::AddTag,
+    inspector_message::RemoveTag, inspector_message::ApplyBulkColor,
+    inspector_message::ApplyBulkLevel,
+
+    inspector_message::ExitFieldChanged, inspector_message::ExitDirectionChanged,
+    inspector_message::ExitToAreaChanged, inspector_message::ExitFlagToggled,
     inspector_message::ExitStyleChanged, inspector_message::DeleteExit, inspector_message::AddExit,
-    inspector_message::LabelTextChanged, inspector_message::LabelColorChanged,
-    inspector_message::LabelBackgroundChanged, inspector_message::LabelFontSizeChanged,
-    inspector_message::LabelFontWeightChanged, inspector_message::LabelHorizontalAlignmentChanged,
+    inspector_message::LabelFieldChanged, inspector_message::LabelHorizontalAlignmentChanged,
     inspector_message::LabelVerticalAlignmentChanged, inspector_message::LabelGeometryChanged,
-    inspector_message::ShapeTypeChanged, inspector_message::ShapeFillChanged,
-    inspector_message::ShapeStrokeColorChanged, inspector_message::ShapeStrokeWidthChanged,
-    inspector_message::ShapeCornerRadiusChanged, inspector_message::ShapeGeometryChanged,
-    inspector_message::ToggleColorPicker, inspector_message::ColorPickerChanged,
-    inspector_message::SetRoomSecret, inspector_message::SetExitSecret,
-    inspector_message::SetLabelSecret, inspector_message::SetShapeSecret,
-    inspector_message::SetPropertySecret, inspector_message::SetAreaPropertySecret,
-    inspector_message::SetSelectionSecret, inspector_message::SecretMarksSet,
-    inspector_message::SecretMarksSaved>;
+    inspector_message::ShapeTypeChanged, inspector_message::ShapeFieldChanged,
+    inspector_message::ShapeGeometryChanged, inspector_message::ToggleColorPicker,
+    inspector_message::ColorPickerChanged, inspector_message::SetRoomSecret,
+    inspector_message::SetExitSecret, inspector_message::SetLabelSecret,
+    inspector_message::SetShapeSecret, inspector_message::SetPropertySecret,
+    inspector_message::SetAreaPropertySecret, inspector_message::SetSelectionSecret,
+    inspector_message::SecretMarksSet, inspector_message::SecretMarksSaved>;
 
 } // namespace tarvex_ui::windows::map_editor::inspector

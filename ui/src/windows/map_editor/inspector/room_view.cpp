@@ -85,19 +85,16 @@ InspectorElement tags_section(const InspectorState& form, const looks::MapEditor
         }
         section.push(chips);
     }
-    section.push(
-        element::row<Message>(
-            {field_input(
-                 "map-editor-inspector-new-tag", "add a tag", form.new_tag,
-                 [](std::string text) { return inspect(im::NewTagChanged{std::move(text)}); },
-                 kTagInputSize, look)
-                 .on_submit(inspect(im::AddTag{form.new_tag})),
-             element::button<Message>(inspector_text("Add", kTagInputSize))
-                 .id("map-editor-inspector-add-tag")
-                 .style(look.styles.secondary)
-                 .on_press(inspect(im::AddTag{form.new_tag}))})
-            .spacing(metrics::kTightSpacing)
-            .align_y(element::Alignment::Center));
+    section.push(element::row<Message>(
+                     {field_input("map-editor-inspector-new-tag", "add a tag", form.new_tag,
+                                  text_changes(DraftField::NewTag), kTagInputSize, look)
+                          .on_submit(inspect(im::AddTag{form.new_tag})),
+                      element::button<Message>(inspector_text("Add", kTagInputSize))
+                          .id("map-editor-inspector-add-tag")
+                          .style(look.styles.secondary)
+                          .on_press(inspect(im::AddTag{form.new_tag}))})
+                     .spacing(metrics::kTightSpacing)
+                     .align_y(element::Alignment::Center));
     auto suggestions = element::flow<Message>().spacing(6).line_spacing(metrics::kTightSpacing);
     bool any = false;
     for (const std::string& tag : form.known_tags) {
@@ -113,27 +110,6 @@ InspectorElement tags_section(const InspectorState& form, const looks::MapEditor
         section.push(suggestions);
     }
     return section;
-}
-
-PropertyEditorConfig room_properties_config(bool secrets) {
-    PropertyEditorConfig config{
-        .id_prefix = "map-editor-inspector-property",
-        .add = inspect(im::AddProperty{}),
-        .value_changed =
-            [](std::size_t row, std::string text) {
-                return inspect(im::PropertyValueChanged{row, std::move(text)});
-            },
-        .remove = [](std::size_t row) { return inspect(im::RemoveProperty{row}); },
-        .new_name_changed =
-            [](std::string text) { return inspect(im::NewPropertyNameChanged{std::move(text)}); },
-        .new_value_changed =
-            [](std::string text) { return inspect(im::NewPropertyValueChanged{std::move(text)}); }};
-    if (secrets) {
-        config.secret_toggled = [](std::size_t row, bool secret) {
-            return inspect(im::SetPropertySecret{row, secret});
-        };
-    }
-    return config;
 }
 
 InspectorElement flag_box(std::size_t row, const char* label, im::ExitFlag flag, bool checked,
@@ -158,7 +134,7 @@ InspectorElement exit_block(const InspectorState& form,
     auto direction = enum_list(
         id + "-direction", kDirections, std::optional(row.from_direction), "",
         [index](map::Direction chosen) {
-            return inspect(im::ExitFromDirectionChanged{index, chosen});
+            return inspect(im::ExitDirectionChanged{index, im::ExitEnd::From, chosen});
         },
         look);
     const auto arrow = inspector_text("\u2192", 13);
@@ -203,18 +179,15 @@ InspectorElement exit_block(const InspectorState& form,
                        .spacing(metrics::kTightSpacing)
                        .align_y(element::Alignment::Center));
         block.push(element::row<Message>(
-                       {field_input(
-                            id + "-room", "room #", row.room_number_text,
-                            [index](std::string text) {
-                                return inspect(im::ExitToRoomChanged{index, std::move(text)});
-                            },
-                            kExitFieldSize, look)
+                       {field_input(id + "-room", "room #", row.room_number_text,
+                                    text_changes(index, ExitField::Room), kExitFieldSize, look)
                             .width(element::Length::fill_portion(1)),
                         element::container<Message>(
                             enum_list(
                                 id + "-return", kDirections, row.return_direction, "return dir",
                                 [index](map::Direction chosen) {
-                                    return inspect(im::ExitToDirectionChanged{index, chosen});
+                                    return inspect(
+                                        im::ExitDirectionChanged{index, im::ExitEnd::To, chosen});
                                 },
                                 look))
                             .width(element::Length::fill_portion(2))})
@@ -249,39 +222,23 @@ InspectorElement exit_block(const InspectorState& form,
                             },
                             look))
                         .width(element::Length::fill_portion(3)),
-                    field_input(
-                        id + "-weight", "weight", row.weight_text,
-                        [index](std::string text) {
-                            return inspect(im::ExitWeightChanged{index, std::move(text)});
-                        },
-                        kExitFieldSize, look)
+                    field_input(id + "-weight", "weight", row.weight_text,
+                                text_changes(index, ExitField::Weight), kExitFieldSize, look)
                         .width(element::Length::fill_portion(2))})
                    .spacing(metrics::kTightSpacing)
                    .align_y(element::Alignment::Center));
     block.push(element::row<Message>(
-                   {field_input(
-                        id + "-color", "(default)", row.color_text,
-                        [index](std::string text) {
-                            return inspect(im::ExitColorChanged{index, std::move(text)});
-                        },
-                        kExitFieldSize, look),
+                   {field_input(id + "-color", "(default)", row.color_text,
+                                text_changes(index, ExitField::Color), kExitFieldSize, look),
                     color_swatch_button(form, row.color_text, color_target, id + "-swatch", look)})
                    .spacing(metrics::kTightSpacing)
                    .align_y(element::Alignment::Center));
     block.push(picker_under(form, color_target));
     block.push(element::row<Message>(
-                   {field_input(
-                        id + "-command", "command", row.command,
-                        [index](std::string text) {
-                            return inspect(im::ExitCommandChanged{index, std::move(text)});
-                        },
-                        kExitFieldSize, look),
-                    field_input(
-                        id + "-path", "path", row.path,
-                        [index](std::string text) {
-                            return inspect(im::ExitPathChanged{index, std::move(text)});
-                        },
-                        kExitFieldSize, look)})
+                   {field_input(id + "-command", "command", row.command,
+                                text_changes(index, ExitField::Command), kExitFieldSize, look),
+                    field_input(id + "-path", "path", row.path,
+                                text_changes(index, ExitField::Path), kExitFieldSize, look)})
                    .spacing(metrics::kTightSpacing));
     return block;
 }
@@ -301,7 +258,9 @@ InspectorElement exits_section(const State& state, bool secrets, const looks::Ma
     return section;
 }
 
-Validity validity_of(bool valid) { return valid ? Validity::Valid : Validity::Invalid; }
+InspectorElement half(InspectorElement field) {
+    return element::container<Message>(std::move(field)).width(element::Length::fill_portion(1));
+}
 
 } // namespace
 
@@ -313,13 +272,8 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room,
         element::column<Message>(
             {inspector_heading_view("Room #" + integer_text(room),
                                     form.secret ? Secrecy::Secret : Secrecy::Public, look),
-             labelled_field(
-                 "Title",
-                 field_input(
-                     "map-editor-inspector-title", "room title", form.title,
-                     [](std::string text) { return inspect(im::TitleChanged{std::move(text)}); },
-                     kRoomFieldSize, look),
-                 Validity::Valid, look),
+             form_field(form, RoomField::Title,
+                        {"Title", "map-editor-inspector-title", "room title"}, look),
              labelled_field("Description",
                             element::text_editor<Message>(form.description)
                                 .id("map-editor-inspector-description")
@@ -332,52 +286,13 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room,
                                     return inspect(im::DescriptionEdited{std::move(action)});
                                 }),
                             Validity::Valid, look),
-             labelled_field(
-                 "Level",
-                 field_input(
-                     "map-editor-inspector-level", "0", form.level_text,
-                     [](std::string text) { return inspect(im::LevelChanged{std::move(text)}); },
-                     kRoomFieldSize, look),
-                 validity_of(parse_integer(form.level_text).has_value()), look),
+             form_field(form, RoomField::Level, {"Level", "map-editor-inspector-level", "0"}, look),
              element::row<Message>(
-                 {element::container<Message>(
-                      labelled_field("X",
-                                     field_input(
-                                         "map-editor-inspector-x", "0", form.x_text,
-                                         [](std::string text) {
-                                             return inspect(im::XChanged{std::move(text)});
-                                         },
-                                         kRoomFieldSize, look),
-                                     validity_of(parse_number(form.x_text).has_value()), look))
-                      .width(element::Length::fill_portion(1)),
-                  element::container<Message>(
-                      labelled_field("Y",
-                                     field_input(
-                                         "map-editor-inspector-y", "0", form.y_text,
-                                         [](std::string text) {
-                                             return inspect(im::YChanged{std::move(text)});
-                                         },
-                                         kRoomFieldSize, look),
-                                     validity_of(parse_number(form.y_text).has_value()), look))
-                      .width(element::Length::fill_portion(1))})
+                 {half(form_field(form, RoomField::X, {"X", "map-editor-inspector-x", "0"}, look)),
+                  half(form_field(form, RoomField::Y, {"Y", "map-editor-inspector-y", "0"}, look))})
                  .spacing(metrics::kControlSpacing),
-             element::row<Message>(
-                 {element::container<Message>(
-                      labelled_field("Color",
-                                     field_input(
-                                         "map-editor-inspector-color", "(default)", form.color_text,
-                                         [](std::string text) {
-                                             return inspect(im::ColorChanged{std::move(text)});
-                                         },
-                                         kRoomFieldSize, look),
-                                     validity_of(is_color_or_empty(form.color_text)), look))
-                      .width(element::fill),
-                  element::column<Message>(
-                      {element::space(element::Length::shrink(), element::Length::fixed(kBoxSize)),
-                       color_swatch_button(form, form.color_text, color_target,
-                                           "map-editor-inspector-color-swatch", look)})})
-                 .spacing(metrics::kControlSpacing)
-                 .align_y(element::Alignment::End)})
+             color_form_field(form, RoomField::Color, color_target,
+                              {"Color", "map-editor-inspector-color", "(default)"}, look)})
             .padding(metrics::kPanePadding)
             .spacing(kFormSpacing)
             .width(element::fill);
@@ -390,9 +305,9 @@ InspectorElement room_inspector_view(const State& state, RoomNumber room,
         column.push(inspector_secret_note_view(form, look));
     }
     column.push(tags_section(form, look));
-    column.push(properties_editor_view(form.properties, form.new_property_name,
-                                       form.new_property_value, room_properties_config(secrets),
-                                       look));
+    column.push(properties_editor_view(
+        form.properties, form.new_property_name, form.new_property_value,
+        property_editor_config(PropertyList::Room, locks_of(secrets)), look));
     column.push(exits_section(state, secrets, look));
     return column;
 }

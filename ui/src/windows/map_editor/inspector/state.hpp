@@ -75,6 +75,26 @@ struct ExitRow {
 enum class GeometryField : std::uint8_t { X = 0, Y = 1, Width = 2, Height = 3 };
 using GeometryTexts = std::array<std::string, 4>;
 
+/// The text fields of one room, of one exit row, of one label and of one shape: each commits
+/// its text to the map once it is valid.
+enum class RoomField { Title, Level, X, Y, Color };
+enum class ExitField { Room, Path, Command, Weight, Color };
+enum class LabelField { Text, Color, Background, FontSize, FontWeight };
+enum class ShapeField { Fill, Stroke, StrokeWidth, CornerRadius };
+/// The properties editors: the selected room's, the shown area's.
+enum class PropertyList { Room, Area };
+/// The texts typed ahead of an Add or an Enter: a new tag, a new property of the room or the
+/// area, the colour or level for several rooms. Kept, committed only by that action.
+enum class DraftField {
+    NewTag,
+    NewPropertyName,
+    NewPropertyValue,
+    NewAreaPropertyName,
+    NewAreaPropertyValue,
+    SelectionColor,
+    SelectionLevel,
+};
+
 struct InspectorState {
     std::optional<ColorPickerState> picker;
 

@@ -11,12 +11,14 @@
 #include "windows/map_editor/commands/exit_commands.hpp"
 #include "windows/map_editor/commands/room_commands.hpp"
 #include "windows/map_editor/edits.hpp"
+#include "windows/map_editor/inspector/field_texts.hpp"
 #include "windows/map_editor/inspector/load.hpp"
 #include "windows/map_editor/inspector/secret_marks.hpp"
 #include "windows/map_editor/inspector/values.hpp"
 
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 namespace tarvex_ui::windows::map_editor::inspector {
 namespace {
@@ -105,33 +107,137 @@ std::string trimmed(std::string_view text) {
     return std::string(tarvex_platform::text::trim_white_space(text));
 }
 
-// Keeps a text and commits it when `valid` says it may be.
-template <typename Valid, typename Commit>
-Update keep_text(std::string& field, std::string text, Valid valid, Commit commit_text) {
-    field = std::move(text);
-    if (!valid(field)) return {};
-    return commit_text(field);
+// Keeps the typed text in its field: the text to commit, or none while the field refuses it.
+template <typename Form, typename Changed>
+const std::string* keep_typed(Form& form, Changed& changed) {
+    std::string& kept = field_text(form, changed.field);
+    kept = std::move(changed.text);
+    return field_accepts(changed.field, kept) ? &kept : nullptr;
+}
+
+Update room_field_changed(State& state, im::RoomFieldChanged& changed) {
+    const std::string* text = keep_typed(state.inspector, changed);
+    if (text == nullptr) return {};
+    switch (changed.field) {
+    case RoomField::Title:
+        return edit_room(state, field_code::kTitle, {.title = *text});
+    case RoomField::Level:
+        return edit_room(state, field_code::kLevel, {.level = parse_integer(*text)});
+    case RoomField::X:
+        return edit_room(state, field_code::kPosition, {.x = parse_number(*text)});
+    case RoomField::Y:
+        return edit_room(state, field_code::kPosition, {.y = parse_number(*text)});
+    case RoomField::Color:
+        return edit_room(state, field_code::kColor, {.color = *text});
+    }
+    return {};
+}
+
+Update label_field_changed(State& state, im::LabelFieldChanged& changed) {
+    const std::string* text = keep_typed(state.inspector, changed);
+    if (text == nullptr) return {};
+    switch (changed.field) {
+    case LabelField::Text:
+        return edit_label(state, field_code::kLabelText, {.text = *text});
+    case LabelField::Color:
+        return edit_label(state, field_code::kColor, {.color = *text});
+    case LabelField::Background:
+        return edit_label(state, field_code::kBackground, {.background_color = *text});
+    case LabelField::FontSize:
+        return edit_label(state, field_code::kFontSize, {.font_size = parse_integer(*text)});
+    case LabelField::FontWeight:
+        return edit_label(state, field_code::kFontWeight, {.font_weight = parse_integer(*text)});
+    }
+    return {};
+}
+
+Update shape_field_changed(State& state, im::ShapeFieldChanged& changed) {
+    const std::string* text = keep_typed(state.inspector, changed);
+    if (text == nullptr) return {};
+    switch (changed.field) {
+    case ShapeField::Fill:
+        return edit_shape(state, field_code::kBackground, {.background_color = *text});
+    case ShapeField::Stroke:
+        return edit_shape(state, field_code::kStrokeColor, {.stroke_color = *text});
+    case ShapeField::StrokeWidth:
+        return edit_shape(state, field_code::kStrokeWidth, {.stroke_width = parse_number(*text)});
+    case ShapeField::CornerRadius:
+        return edit_shape(state, field_code::kCornerRadius, {.border_radius = parse_number(*text)});
+    }
+    return {};
+}
+
+std::vector<PropertyRow>& rows_of(InspectorState& form, PropertyList list) {
+    switch (list) {
+    case PropertyList::Room:
+        return form.properties;
+    case PropertyList::Area:
+        return form.area_properties;
+    }
+    return form.properties;
+}
+
+// Who holds a list's properties: the one selected room, or the shown area.
+using PropertyOwner = std::variant<map::RoomKey, map::AreaId>;
+
+std::optional<PropertyOwner> property_owner(const State& state, PropertyList list) {
+    switch (list) {
+    case PropertyList::Room:
+        if (const auto room = selected_room(state)) return PropertyOwner(*room);
+        return std::nullopt;
+    case PropertyList::Area:
+        if (state.view->area) return PropertyOwner(*state.view->area);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<cmd::EditCommand> set_property(const State& state, const PropertyOwner& owner,
+                                             std::string name, std::string value) {
+    using tarvex_platform::variant::Overloaded;
+    const auto snapshot = snapshot_of(state);
+    return std::visit(Overloaded{[&](const map::RoomKey& room) {
+                                     return cmd::map_command_set_room_property(
+                                         *snapshot, room, std::move(name), std::move(value));
+                                 },
+                                 [&](const map::AreaId& area) {
+                                     return cmd::map_command_set_area_property(
+                                         *snapshot, area, std::move(name), std::move(value));
+                                 }},
+                      owner);
+}
+
+std::optional<cmd::EditCommand> delete_property(const State& state, const PropertyOwner& owner,
+                                                const std::string& name) {
+    using tarvex_platform::variant::Overloaded;
+    const auto snapshot = snapshot_of(state);
+    return std::visit(
+        Overloaded{[&](const map::RoomKey& room) {
+                       return cmd::map_command_delete_room_property(*snapshot, room, name);
+                   },
+                   [&](const map::AreaId& area) {
+                       return cmd::map_command_delete_area_property(*snapshot, area, name);
+                   }},
+        owner);
 }
 
 Update property_value_changed(State& state, const im::PropertyValueChanged& changed) {
-    PropertyRow* row = row_at(state.inspector.properties, changed.row);
+    PropertyRow* row = row_at(rows_of(state.inspector, changed.list), changed.row);
     if (row == nullptr) return {};
     row->value = changed.text;
-    const auto room = selected_room(state);
-    if (!room) return {};
-    return commit(state, cmd::map_command_set_room_property(*snapshot_of(state), *room, row->name,
-                                                            changed.text));
+    const auto owner = property_owner(state, changed.list);
+    if (!owner) return {};
+    return commit(state, set_property(state, *owner, row->name, changed.text));
 }
 
-Update property_removed(State& state, std::size_t index) {
-    if (index >= state.inspector.properties.size()) return {};
-    const PropertyRow removed = state.inspector.properties[index];
-    state.inspector.properties.erase(state.inspector.properties.begin() +
-                                     static_cast<std::ptrdiff_t>(index));
-    const auto room = selected_room(state);
-    if (!room) return {};
-    return commit(state,
-                  cmd::map_command_delete_room_property(*snapshot_of(state), *room, removed.name));
+Update property_removed(State& state, const im::RemoveProperty& removed) {
+    std::vector<PropertyRow>& rows = rows_of(state.inspector, removed.list);
+    if (removed.row >= rows.size()) return {};
+    const std::string name = rows[removed.row].name;
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(removed.row));
+    const auto owner = property_owner(state, removed.list);
+    if (!owner) return {};
+    return commit(state, delete_property(state, *owner, name));
 }
 
 void add_row(std::vector<PropertyRow>& rows, std::string name, std::string value) {
@@ -140,48 +246,18 @@ void add_row(std::vector<PropertyRow>& rows, std::string name, std::string value
     std::ranges::stable_sort(rows, {}, &PropertyRow::name);
 }
 
-Update property_added(State& state) {
+Update property_added(State& state, PropertyList list) {
     InspectorState& form = state.inspector;
-    std::string name = trimmed(form.new_property_name);
-    const auto room = selected_room(state);
-    if (name.empty() || !room) return {};
-    Update update = commit(state, cmd::map_command_set_room_property(
-                                      *snapshot_of(state), *room, name, form.new_property_value));
-    add_row(form.properties, std::move(name), form.new_property_value);
-    form.new_property_name.clear();
-    form.new_property_value.clear();
-    return update;
-}
-
-Update area_property_value_changed(State& state, const im::AreaPropertyValueChanged& changed) {
-    PropertyRow* row = row_at(state.inspector.area_properties, changed.row);
-    if (row == nullptr) return {};
-    row->value = changed.text;
-    if (!state.view->area) return {};
-    return commit(state, cmd::map_command_set_area_property(*snapshot_of(state), *state.view->area,
-                                                            row->name, changed.text));
-}
-
-Update area_property_removed(State& state, std::size_t index) {
-    auto& rows = state.inspector.area_properties;
-    if (index >= rows.size()) return {};
-    const PropertyRow removed = rows[index];
-    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
-    if (!state.view->area) return {};
-    return commit(state, cmd::map_command_delete_area_property(*snapshot_of(state),
-                                                               *state.view->area, removed.name));
-}
-
-Update area_property_added(State& state) {
-    InspectorState& form = state.inspector;
-    std::string name = trimmed(form.new_area_property_name);
-    if (name.empty() || !state.view->area) return {};
-    Update update =
-        commit(state, cmd::map_command_set_area_property(*snapshot_of(state), *state.view->area,
-                                                         name, form.new_area_property_value));
-    add_row(form.area_properties, std::move(name), form.new_area_property_value);
-    form.new_area_property_name.clear();
-    form.new_area_property_value.clear();
+    const PropertyDrafts drafts = property_drafts(list);
+    std::string& new_name = field_text(form, drafts.name);
+    std::string& new_value = field_text(form, drafts.value);
+    std::string name = trimmed(new_name);
+    const auto owner = property_owner(state, list);
+    if (name.empty() || !owner) return {};
+    Update update = commit(state, set_property(state, *owner, name, new_value));
+    add_row(rows_of(form, list), std::move(name), new_value);
+    new_name.clear();
+    new_value.clear();
     return update;
 }
 
@@ -240,16 +316,15 @@ Update bulk_level_applied(State& state) {
     return commit(state, std::move(command));
 }
 
-Update exit_to_room_changed(State& state, const im::ExitToRoomChanged& changed) {
-    ExitRow* row = row_at(state.inspector.exits, changed.row);
-    if (row == nullptr) return {};
-    row->room_number_text = changed.text;
-    const std::string target = trimmed(changed.text);
+// The room an exit leads to, as typed (a number, or blank for none).
+Update exit_room_typed(State& state, std::size_t index, std::string_view text) {
+    const std::string target = trimmed(text);
     if (target.empty()) {
-        row->target_area.reset();
-        row->return_direction.reset();
+        ExitRow& row = state.inspector.exits[index];
+        row.target_area.reset();
+        row.return_direction.reset();
         return edit_exit(
-            state, changed.row, field_code::kExitDestination,
+            state, index, field_code::kExitDestination,
             [](map::ExitChanges& changes, const tarvex_maps::model::IndexedExit& exit) {
                 changes.to_room_number.reset();
                 changes.to_area_id.reset();
@@ -257,14 +332,12 @@ Update exit_to_room_changed(State& state, const im::ExitToRoomChanged& changed) 
                 changes.clear_to = exit.to_unknown ? std::nullopt : std::optional(true);
             });
     }
-    const auto number = parse_integer(target);
-    if (!number) return {};
-    return edit_exit(
-        state, changed.row, field_code::kExitDestination,
-        [number = *number](map::ExitChanges& changes, const tarvex_maps::model::IndexedExit&) {
-            changes.to_room_number = number;
-            keep_destination(changes);
-        });
+    return edit_exit(state, index, field_code::kExitDestination,
+                     [number = parse_integer(target)](map::ExitChanges& changes,
+                                                      const tarvex_maps::model::IndexedExit&) {
+                         changes.to_room_number = number;
+                         keep_destination(changes);
+                     });
 }
 
 Update exit_flag_toggled(State& state, const im::ExitFlagToggled& toggled) {
@@ -311,6 +384,54 @@ Update exit_text(State& state, std::size_t row, std::uint8_t field,
                      });
 }
 
+Update exit_field_changed(State& state, im::ExitFieldChanged& changed) {
+    ExitRow* row = row_at(state.inspector.exits, changed.row);
+    if (row == nullptr) return {};
+    const std::string* text = keep_typed(*row, changed);
+    if (text == nullptr) return {};
+    switch (changed.field) {
+    case ExitField::Room:
+        return exit_room_typed(state, changed.row, *text);
+    case ExitField::Path:
+        return exit_text(state, changed.row, field_code::kExitPath, &map::ExitChanges::path, *text);
+    case ExitField::Command:
+        return exit_text(state, changed.row, field_code::kExitCommand, &map::ExitChanges::command,
+                         *text);
+    case ExitField::Weight:
+        return edit_exit(state, changed.row, field_code::kExitWeight,
+                         [weight = parse_number(*text)](map::ExitChanges& changes,
+                                                        const tarvex_maps::model::IndexedExit&) {
+                             changes.weight = weight;
+                         });
+    case ExitField::Color:
+        return exit_text(state, changed.row, field_code::kColor, &map::ExitChanges::color, *text);
+    }
+    return {};
+}
+
+Update exit_direction_changed(State& state, const im::ExitDirectionChanged& changed) {
+    ExitRow* row = row_at(state.inspector.exits, changed.row);
+    const map::Direction direction = changed.direction;
+    switch (changed.end) {
+    case im::ExitEnd::From:
+        if (row != nullptr) row->from_direction = direction;
+        return edit_exit(
+            state, changed.row, field_code::kExitFrom,
+            [direction](map::ExitChanges& changes, const tarvex_maps::model::IndexedExit&) {
+                changes.from_direction = direction;
+            });
+    case im::ExitEnd::To:
+        if (row != nullptr) row->return_direction = direction;
+        return edit_exit(
+            state, changed.row, field_code::kExitDestination,
+            [direction](map::ExitChanges& changes, const tarvex_maps::model::IndexedExit&) {
+                changes.to_direction = direction;
+                keep_destination(changes);
+            });
+    }
+    return {};
+}
+
 float at_least_smallest(GeometryField field, float value) {
     switch (field) {
     case GeometryField::X:
@@ -346,16 +467,6 @@ std::string& geometry_text(GeometryTexts& texts, GeometryField field) {
     return texts[static_cast<std::size_t>(field)];
 }
 
-bool positive_integer(const std::string& text) {
-    const auto value = parse_integer(text);
-    return value && *value >= 1;
-}
-
-bool non_negative_number(const std::string& text) {
-    const auto value = parse_number(text);
-    return value && *value >= 0;
-}
-
 picker::HsvColor hsv_of(std::string_view text) {
     return picker::rgb_to_hsv(color_of(text).value_or(
         tarvex_toolkit::element::Color::rgba(kMidGrey, kMidGrey, kMidGrey, 1)));
@@ -386,21 +497,26 @@ Update picked(State& state, const picker::ColorPickerEdit& edit) {
     const ColorTarget target = form.picker->target;
     switch (target.field) {
     case ColorField::RoomColor:
-        return map_editor_inspector_update(state, im::ColorChanged{std::move(hex)});
+        return map_editor_inspector_update(state,
+                                           im::RoomFieldChanged{RoomField::Color, std::move(hex)});
     case ColorField::RoomsColor:
         form.selection_color_text = std::move(hex);
         return map_editor_inspector_update(state, im::ApplyBulkColor{});
     case ColorField::LabelTextColor:
-        return map_editor_inspector_update(state, im::LabelColorChanged{std::move(hex)});
+        return map_editor_inspector_update(
+            state, im::LabelFieldChanged{LabelField::Color, std::move(hex)});
     case ColorField::LabelBackgroundColor:
-        return map_editor_inspector_update(state, im::LabelBackgroundChanged{std::move(hex)});
+        return map_editor_inspector_update(
+            state, im::LabelFieldChanged{LabelField::Background, std::move(hex)});
     case ColorField::ShapeBackgroundColor:
-        return map_editor_inspector_update(state, im::ShapeFillChanged{std::move(hex)});
-    case ColorField::ShapeStrokeColor:
-        return map_editor_inspector_update(state, im::ShapeStrokeColorChanged{std::move(hex)});
-    case ColorField::ExitColor:
         return map_editor_inspector_update(state,
-                                           im::ExitColorChanged{target.exit_row, std::move(hex)});
+                                           im::ShapeFieldChanged{ShapeField::Fill, std::move(hex)});
+    case ColorField::ShapeStrokeColor:
+        return map_editor_inspector_update(
+            state, im::ShapeFieldChanged{ShapeField::Stroke, std::move(hex)});
+    case ColorField::ExitColor:
+        return map_editor_inspector_update(
+            state, im::ExitFieldChanged{target.exit_row, ExitField::Color, std::move(hex)});
     }
     return {};
 }
@@ -411,99 +527,31 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
     using tarvex_platform::variant::Overloaded;
     if (!state.view) return {};
     InspectorState& form = state.inspector;
-    const auto always = [](const std::string&) { return true; };
     return std::visit(
         Overloaded{
-            [&](im::TitleChanged& changed) {
-                return keep_text(form.title, std::move(changed.text), always,
-                                 [&](const std::string& text) {
-                                     return edit_room(state, field_code::kTitle, {.title = text});
-                                 });
-            },
+            [&](im::RoomFieldChanged& changed) { return room_field_changed(state, changed); },
             [&](const im::DescriptionEdited& edited) {
                 form.description.perform(edited.action);
                 if (!tarvex_toolkit::editor::is_edit(edited.action)) return Update{};
                 return edit_room(state, field_code::kDescription,
                                  {.description = form.description.text()});
             },
-            [&](im::LevelChanged& changed) {
-                form.level_text = std::move(changed.text);
-                const auto level = parse_integer(form.level_text);
-                if (!level) return Update{};
-                return edit_room(state, field_code::kLevel, {.level = *level});
-            },
-            [&](im::XChanged& changed) {
-                form.x_text = std::move(changed.text);
-                const auto x = parse_number(form.x_text);
-                if (!x) return Update{};
-                return edit_room(state, field_code::kPosition, {.x = *x});
-            },
-            [&](im::YChanged& changed) {
-                form.y_text = std::move(changed.text);
-                const auto y = parse_number(form.y_text);
-                if (!y) return Update{};
-                return edit_room(state, field_code::kPosition, {.y = *y});
-            },
-            [&](im::ColorChanged& changed) {
-                return keep_text(form.color_text, std::move(changed.text), is_color_or_empty,
-                                 [&](const std::string& text) {
-                                     return edit_room(state, field_code::kColor, {.color = text});
-                                 });
+            [&](im::DraftFieldChanged& changed) {
+                field_text(form, changed.field) = std::move(changed.text);
+                return Update{};
             },
             [&](const im::PropertyValueChanged& changed) {
                 return property_value_changed(state, changed);
             },
-            [&](const im::RemoveProperty& removed) { return property_removed(state, removed.row); },
-            [&](im::NewPropertyNameChanged& changed) {
-                form.new_property_name = std::move(changed.text);
-                return Update{};
-            },
-            [&](im::NewPropertyValueChanged& changed) {
-                form.new_property_value = std::move(changed.text);
-                return Update{};
-            },
-            [&](im::AddProperty) { return property_added(state); },
-            [&](im::NewTagChanged& changed) {
-                form.new_tag = std::move(changed.text);
-                return Update{};
-            },
+            [&](const im::RemoveProperty& removed) { return property_removed(state, removed); },
+            [&](const im::AddProperty& added) { return property_added(state, added.list); },
             [&](const im::AddTag& added) { return tag_added(state, added.text); },
             [&](const im::RemoveTag& removed) { return tag_removed(state, removed.text); },
-            [&](im::BulkColorChanged& changed) {
-                form.selection_color_text = std::move(changed.text);
-                return Update{};
-            },
-            [&](im::BulkLevelChanged& changed) {
-                form.selection_level_text = std::move(changed.text);
-                return Update{};
-            },
             [&](im::ApplyBulkColor) { return bulk_color_applied(state); },
             [&](im::ApplyBulkLevel) { return bulk_level_applied(state); },
-            [&](const im::AreaPropertyValueChanged& changed) {
-                return area_property_value_changed(state, changed);
-            },
-            [&](const im::RemoveAreaProperty& removed) {
-                return area_property_removed(state, removed.row);
-            },
-            [&](im::NewAreaPropertyNameChanged& changed) {
-                form.new_area_property_name = std::move(changed.text);
-                return Update{};
-            },
-            [&](im::NewAreaPropertyValueChanged& changed) {
-                form.new_area_property_value = std::move(changed.text);
-                return Update{};
-            },
-            [&](im::AddAreaProperty) { return area_property_added(state); },
-            [&](const im::ExitFromDirectionChanged& changed) {
-                if (ExitRow* row = row_at(form.exits, changed.row)) {
-                    row->from_direction = changed.direction;
-                }
-                return edit_exit(
-                    state, changed.row, field_code::kExitFrom,
-                    [direction = changed.direction](map::ExitChanges& changes,
-                                                    const tarvex_maps::model::IndexedExit&) {
-                        changes.from_direction = direction;
-                    });
+            [&](im::ExitFieldChanged& changed) { return exit_field_changed(state, changed); },
+            [&](const im::ExitDirectionChanged& changed) {
+                return exit_direction_changed(state, changed);
             },
             [&](const im::ExitToAreaChanged& changed) {
                 if (ExitRow* row = row_at(form.exits, changed.row)) row->target_area = changed.area;
@@ -513,51 +561,6 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
                                      changes.to_area_id = area;
                                      keep_destination(changes);
                                  });
-            },
-            [&](const im::ExitToRoomChanged& changed) {
-                return exit_to_room_changed(state, changed);
-            },
-            [&](const im::ExitToDirectionChanged& changed) {
-                if (ExitRow* row = row_at(form.exits, changed.row)) {
-                    row->return_direction = changed.direction;
-                }
-                return edit_exit(
-                    state, changed.row, field_code::kExitDestination,
-                    [direction = changed.direction](map::ExitChanges& changes,
-                                                    const tarvex_maps::model::IndexedExit&) {
-                        changes.to_direction = direction;
-                        keep_destination(changes);
-                    });
-            },
-            [&](const im::ExitPathChanged& changed) {
-                if (ExitRow* row = row_at(form.exits, changed.row)) row->path = changed.text;
-                return exit_text(state, changed.row, field_code::kExitPath, &map::ExitChanges::path,
-                                 changed.text);
-            },
-            [&](const im::ExitCommandChanged& changed) {
-                if (ExitRow* row = row_at(form.exits, changed.row)) row->command = changed.text;
-                return exit_text(state, changed.row, field_code::kExitCommand,
-                                 &map::ExitChanges::command, changed.text);
-            },
-            [&](const im::ExitWeightChanged& changed) {
-                ExitRow* row = row_at(form.exits, changed.row);
-                if (row == nullptr) return Update{};
-                row->weight_text = changed.text;
-                const auto weight = parse_number(changed.text);
-                if (!weight) return Update{};
-                return edit_exit(state, changed.row, field_code::kExitWeight,
-                                 [weight = *weight](map::ExitChanges& changes,
-                                                    const tarvex_maps::model::IndexedExit&) {
-                                     changes.weight = weight;
-                                 });
-            },
-            [&](const im::ExitColorChanged& changed) {
-                ExitRow* row = row_at(form.exits, changed.row);
-                if (row == nullptr) return Update{};
-                row->color_text = changed.text;
-                if (!is_color_or_empty(changed.text)) return Update{};
-                return exit_text(state, changed.row, field_code::kColor, &map::ExitChanges::color,
-                                 changed.text);
             },
             [&](const im::ExitFlagToggled& toggled) { return exit_flag_toggled(state, toggled); },
             [&](const im::ExitStyleChanged& changed) {
@@ -574,39 +577,7 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
                 if (!room) return Update{};
                 return commit(state, cmd::map_command_add_exit(*room));
             },
-            [&](im::LabelTextChanged& changed) {
-                return keep_text(
-                    form.label_text, std::move(changed.text), always, [&](const std::string& text) {
-                        return edit_label(state, field_code::kLabelText, {.text = text});
-                    });
-            },
-            [&](im::LabelColorChanged& changed) {
-                return keep_text(form.label_color_text, std::move(changed.text), is_color,
-                                 [&](const std::string& text) {
-                                     return edit_label(state, field_code::kColor, {.color = text});
-                                 });
-            },
-            [&](im::LabelBackgroundChanged& changed) {
-                return keep_text(form.label_background_text, std::move(changed.text),
-                                 is_color_or_empty, [&](const std::string& text) {
-                                     return edit_label(state, field_code::kBackground,
-                                                       {.background_color = text});
-                                 });
-            },
-            [&](im::LabelFontSizeChanged& changed) {
-                return keep_text(form.font_size_text, std::move(changed.text), positive_integer,
-                                 [&](const std::string& text) {
-                                     return edit_label(state, field_code::kFontSize,
-                                                       {.font_size = parse_integer(text)});
-                                 });
-            },
-            [&](im::LabelFontWeightChanged& changed) {
-                return keep_text(form.font_weight_text, std::move(changed.text), positive_integer,
-                                 [&](const std::string& text) {
-                                     return edit_label(state, field_code::kFontWeight,
-                                                       {.font_weight = parse_integer(text)});
-                                 });
-            },
+            [&](im::LabelFieldChanged& changed) { return label_field_changed(state, changed); },
             [&](const im::LabelHorizontalAlignmentChanged& changed) {
                 form.horizontal_alignment = changed.alignment;
                 return edit_label(state, field_code::kHorizontalAlignment,
@@ -631,34 +602,7 @@ Update map_editor_inspector_update(State& state, InspectorMessage message) {
                 return edit_shape(state, field_code::kShapeType,
                                   {.shape_type = changed.shape_type});
             },
-            [&](im::ShapeFillChanged& changed) {
-                return keep_text(form.fill_text, std::move(changed.text), is_color_or_empty,
-                                 [&](const std::string& text) {
-                                     return edit_shape(state, field_code::kBackground,
-                                                       {.background_color = text});
-                                 });
-            },
-            [&](im::ShapeStrokeColorChanged& changed) {
-                return keep_text(form.stroke_text, std::move(changed.text), is_color_or_empty,
-                                 [&](const std::string& text) {
-                                     return edit_shape(state, field_code::kStrokeColor,
-                                                       {.stroke_color = text});
-                                 });
-            },
-            [&](im::ShapeStrokeWidthChanged& changed) {
-                return keep_text(form.stroke_width_text, std::move(changed.text),
-                                 non_negative_number, [&](const std::string& text) {
-                                     return edit_shape(state, field_code::kStrokeWidth,
-                                                       {.stroke_width = parse_number(text)});
-                                 });
-            },
-            [&](im::ShapeCornerRadiusChanged& changed) {
-                return keep_text(form.corner_radius_text, std::move(changed.text),
-                                 non_negative_number, [&](const std::string& text) {
-                                     return edit_shape(state, field_code::kCornerRadius,
-                                                       {.border_radius = parse_number(text)});
-                                 });
-            },
+            [&](im::ShapeFieldChanged& changed) { return shape_field_changed(state, changed); },
             [&](im::ShapeGeometryChanged& changed) {
                 std::string& text = geometry_text(form.shape_geometry, changed.field);
                 text = std::move(changed.text);

@@ -145,31 +145,6 @@ void push_hovered_room(element::Column<Message>& column, const State& state,
     column.push(inspector_text(std::string(room->description()), kNoteSize));
 }
 
-PropertyEditorConfig area_properties_config(bool secrets) {
-    PropertyEditorConfig config{
-        .id_prefix = "map-editor-inspector-area-property",
-        .add = inspect(im::AddAreaProperty{}),
-        .value_changed =
-            [](std::size_t row, std::string text) {
-                return inspect(im::AreaPropertyValueChanged{row, std::move(text)});
-            },
-        .remove = [](std::size_t row) { return inspect(im::RemoveAreaProperty{row}); },
-        .new_name_changed =
-            [](std::string text) {
-                return inspect(im::NewAreaPropertyNameChanged{std::move(text)});
-            },
-        .new_value_changed =
-            [](std::string text) {
-                return inspect(im::NewAreaPropertyValueChanged{std::move(text)});
-            }};
-    if (secrets) {
-        config.secret_toggled = [](std::size_t row, bool secret) {
-            return inspect(im::SetAreaPropertySecret{row, secret});
-        };
-    }
-    return config;
-}
-
 InspectorElement area_section(const State& state, const model::MapperSnapshot& snapshot,
                               const model::AreaIndex& area, const looks::MapEditorLook& look) {
     auto column =
@@ -188,7 +163,8 @@ InspectorElement area_section(const State& state, const model::MapperSnapshot& s
     const bool secrets = can_change_secrets(state);
     column.push(properties_editor_view(
         state.inspector.area_properties, state.inspector.new_area_property_name,
-        state.inspector.new_area_property_value, area_properties_config(secrets), look));
+        state.inspector.new_area_property_value,
+        property_editor_config(PropertyList::Area, locks_of(secrets)), look));
     if (secrets) column.push(inspector_secret_note_view(state.inspector, look));
     push_hovered_room(column, state, area);
     return column;
@@ -199,33 +175,27 @@ void push_room_fields(element::Column<Message>& column, const InspectorState& fo
                       const looks::MapEditorLook& look) {
     const ColorTarget target{ColorField::RoomsColor, 0};
     constexpr double kFieldSize = 14;
-    column.push(element::column<Message>(
-                    {caption("Set color (Enter to apply)", look),
-                     element::row<Message>(
-                         {field_input(
-                              "map-editor-inspector-bulk-color",
-                              form.mixed_color ? "(mixed)" : "(default)", form.selection_color_text,
-                              [](std::string text) {
-                                  return inspect(im::BulkColorChanged{std::move(text)});
-                              },
-                              kFieldSize, look)
-                              .on_submit(inspect(im::ApplyBulkColor{})),
-                          color_swatch_button(form, form.selection_color_text, target,
-                                              "map-editor-inspector-bulk-color-swatch", look)})
-                         .spacing(metrics::kControlSpacing)
-                         .align_y(element::Alignment::Center)})
-                    .spacing(2));
-    column.push(picker_under(form, target));
     column.push(
         element::column<Message>(
-            {caption("Set level (Enter to apply)", look),
-             field_input(
-                 "map-editor-inspector-bulk-level", form.mixed_level ? "(mixed)" : "0",
-                 form.selection_level_text,
-                 [](std::string text) { return inspect(im::BulkLevelChanged{std::move(text)}); },
-                 kFieldSize, look)
-                 .on_submit(inspect(im::ApplyBulkLevel{}))})
+            {caption("Set color (Enter to apply)", look),
+             element::row<Message>(
+                 {field_input("map-editor-inspector-bulk-color",
+                              form.mixed_color ? "(mixed)" : "(default)", form.selection_color_text,
+                              text_changes(DraftField::SelectionColor), kFieldSize, look)
+                      .on_submit(inspect(im::ApplyBulkColor{})),
+                  color_swatch_button(form, form.selection_color_text, target,
+                                      "map-editor-inspector-bulk-color-swatch", look)})
+                 .spacing(metrics::kControlSpacing)
+                 .align_y(element::Alignment::Center)})
             .spacing(2));
+    column.push(picker_under(form, target));
+    column.push(element::column<Message>(
+                    {caption("Set level (Enter to apply)", look),
+                     field_input("map-editor-inspector-bulk-level",
+                                 form.mixed_level ? "(mixed)" : "0", form.selection_level_text,
+                                 text_changes(DraftField::SelectionLevel), kFieldSize, look)
+                         .on_submit(inspect(im::ApplyBulkLevel{}))})
+                    .spacing(2));
 }
 
 InspectorElement several_section(const State& state, const looks::MapEditorLook& look) {

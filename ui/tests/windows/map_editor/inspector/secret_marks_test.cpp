@@ -325,7 +325,7 @@ TEST(InspectorSecretMarks, ADrawnLabelTypedAndMarkedSecretKeepsItsFormOverTheSyn
     ASSERT_EQ(f.state.view->selection, (tarvex_mapview::view::Selection{MapItem::label(made)}));
     inspector_sync(f.state);
     const GeometryTexts drawn = f.state.inspector.label_geometry;
-    f.finish(f.inspect(im::LabelTextChanged{"Old well"}));
+    f.finish(f.inspect(im::LabelFieldChanged{LabelField::Text, "Old well"}));
     const std::uint64_t before = f.mapper().sync_generation().load();
     f.finish(f.inspect(im::SetLabelSecret{true}));
 
