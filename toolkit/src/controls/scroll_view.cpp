@@ -1,5 +1,7 @@
 #include "controls/scroll_view.hpp"
 
+#include "flex/flex_layout.hpp"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
@@ -122,7 +124,7 @@ void ScrollView::fit_content() {
     QWidget* content = widget();
     if (!content) return;
     const QSize room = viewport()->size();
-    const QSize hint = content->sizeHint().expandedTo(QSize(0, 0));
+    const QSize hint = flex::natural_hint(*content).expandedTo(QSize(0, 0));
     int width = scrolls_horizontally() ? std::max(hint.width(), room.width()) : room.width();
     int height = room.height();
     if (scrolls_vertically()) {
@@ -180,7 +182,7 @@ void ScrollView::keyPressEvent(QKeyEvent* event) {
 QSize ScrollView::sizeHint() const {
     const QWidget* content = widget();
     if (!content) return {0, 0};
-    return content->sizeHint().expandedTo(QSize(0, 0));
+    return flex::natural_hint(*content).expandedTo(QSize(0, 0));
 }
 
 QSize ScrollView::minimumSizeHint() const { return {0, 0}; }

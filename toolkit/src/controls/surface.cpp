@@ -3,6 +3,7 @@
 #include "controls/painting.hpp"
 #include "controls/repaint_batch.hpp"
 #include "controls/shadow.hpp"
+#include "flex/flex_layout.hpp"
 
 #include <QPainter>
 
@@ -13,6 +14,8 @@ namespace tarvex_toolkit::controls {
 Surface::Surface(QWidget* parent) : QWidget(parent) {}
 
 Surface::~Surface() { delete shadow_; }
+
+QSize Surface::sizeHint() const { return flex::natural_hint(*this); }
 
 void Surface::set_style(const element::ContainerStyle& style) {
     if (style == style_) return;

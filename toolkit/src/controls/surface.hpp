@@ -19,6 +19,8 @@ public:
 
     void set_style(const element::ContainerStyle& style);
     const element::ContainerStyle& style() const { return style_; }
+    /// Its layout's natural size, as a row's or column's (see flex::natural_hint).
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

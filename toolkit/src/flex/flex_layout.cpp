@@ -15,10 +15,18 @@ namespace {
 using element::Alignment;
 using element::Length;
 
-QSizeF hint_of(const QLayoutItem& item) {
-    const QSize hint = item.widget() ? item.widget()->sizeHint() : item.sizeHint();
+QSizeF non_negative(QSize hint) {
     return {static_cast<qreal>(std::max(hint.width(), 0)),
             static_cast<qreal>(std::max(hint.height(), 0))};
+}
+
+QSizeF hint_of(const QLayoutItem& item) {
+    return non_negative(item.widget() ? natural_hint(*item.widget()) : item.sizeHint());
+}
+
+// A flow places each child at its hint, height and all.
+QSizeF whole_hint_of(const QLayoutItem& item) {
+    return non_negative(item.widget() ? whole_hint(*item.widget()) : item.sizeHint());
 }
 
 qreal height_for(const QLayoutItem& item, qreal width) {
@@ -44,7 +52,32 @@ qreal offset(Alignment alignment, qreal room) {
     return 0;
 }
 
+const FlexLayout* flex_of(const QWidget& widget) {
+    return dynamic_cast<const FlexLayout*>(widget.layout());
+}
+
 } // namespace
+
+QSize natural_hint(const QWidget& widget) {
+    const FlexLayout* layout = flex_of(widget);
+    if (!layout) return widget.sizeHint();
+    // Qt's hint less the height at the natural width: the margins it adds, after polishing.
+    widget.ensurePolished();
+    const QMargins margins = widget.contentsMargins();
+    return layout->sizeHint() +
+           QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+}
+
+QSize whole_hint(const QWidget& widget) {
+    const FlexLayout* layout = flex_of(widget);
+    if (!layout) return widget.sizeHint();
+    QSize hint = natural_hint(widget);
+    if (layout->hasHeightForWidth()) {
+        const QMargins margins = widget.contentsMargins();
+        hint.setHeight(layout->heightForWidth(hint.width()) + margins.top() + margins.bottom());
+    }
+    return hint;
+}
 
 FlexLayout::FlexLayout(Direction direction, QWidget* parent)
     : QLayout(parent), direction_(direction) {
@@ -133,7 +166,8 @@ int FlexLayout::count() const { return static_cast<int>(entries_.size()); }
 
 void FlexLayout::invalidate() {
     hint_.reset();
-    height_for_width_.reset();
+    heights_kept_ = 0;
+    next_height_slot_ = 0;
     has_height_for_width_.reset();
     QLayout::invalidate();
 }
@@ -208,7 +242,9 @@ bool FlexLayout::hasHeightForWidth() const {
 }
 
 int FlexLayout::heightForWidth(int width) const {
-    if (height_for_width_ && height_for_width_->first == width) return height_for_width_->second;
+    for (std::size_t i = 0; i < heights_kept_; ++i) {
+        if (heights_for_widths_[i].first == width) return heights_for_widths_[i].second;
+    }
     const auto entries = laid_out();
     const qreal inner = std::max<qreal>(width - options_.padding.horizontal(), 0);
     const qreal gaps = entries.size() > 1 ? options_.spacing * (entries.size() - 1) : 0;
@@ -265,7 +301,9 @@ int FlexLayout::heightForWidth(int width) const {
         break;
     }
     const int result = static_cast<int>(std::ceil(height + options_.padding.vertical()));
-    height_for_width_ = {width, result};
+    heights_for_widths_[next_height_slot_] = {width, result};
+    next_height_slot_ = (next_height_slot_ + 1) % kHeightsKept;
+    heights_kept_ = std::min(heights_kept_ + 1, kHeightsKept);
     return result;
 }
 
@@ -360,7 +398,7 @@ std::vector<FlexLayout::Placed> FlexLayout::arrange_flow(qreal width) const {
     qreal line_height = 0;
     bool line_empty = true;
     for (const Entry* entry : laid_out()) {
-        const QSizeF hint = hint_of(*entry->item);
+        const QSizeF hint = whole_hint_of(*entry->item);
         const qreal w = cap(own_size(entry->size.width, hint.width()), entry->size.max_width);
         const qreal h = cap(own_size(entry->size.height, hint.height()), entry->size.max_height);
         // A child that does not fit starts a new line, unless the line is empty: a child

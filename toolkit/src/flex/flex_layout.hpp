@@ -4,7 +4,9 @@
 #include "element/node.hpp"
 
 #include <QLayout>
+#include <QWidget>
 
+#include <array>
 #include <optional>
 #include <span>
 #include <utility>
@@ -34,6 +36,23 @@ struct FlexOptions {
     element::Alignment main = element::Alignment::Start;
     element::Alignment cross = element::Alignment::Start;
     bool operator==(const FlexOptions&) const = default;
+};
+
+/// A widget's size as a flex layout weighs it against its siblings. For a widget laid out by a
+/// FlexLayout that is the layout's natural size, kept until something inside changes. Qt's own
+/// hint adds the height at that natural width, which nothing lays out at: asked each time the
+/// natural width moves (a longer word anywhere in a form), it measured every wrapping element
+/// below at a width of its own.
+QSize natural_hint(const QWidget& widget);
+/// Qt's whole hint, with the height at the natural width: what a flow places a child by.
+QSize whole_hint(const QWidget& widget);
+
+/// A row, column or flow: its size hint is `natural_hint`, so a scroll area asking its content
+/// for one (as Qt's does at every resize) measures nothing again.
+class FlexWidget final : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return natural_hint(*this); }
 };
 
 /// One layout engine for rows, columns, containers and stacks, with the element model's
@@ -89,7 +108,13 @@ private:
     FlexOptions options_;
     std::vector<Entry> entries_;
     mutable std::optional<QSize> hint_;
-    mutable std::optional<std::pair<int, int>> height_for_width_;
+    // One pass asks a layout's height at several widths (its natural width for its size hint,
+    // the width it is given, a scroll area's viewport): with only the last one kept, each
+    // asking at another width measured the whole subtree again, at every level below.
+    static constexpr std::size_t kHeightsKept = 4;
+    mutable std::array<std::pair<int, int>, kHeightsKept> heights_for_widths_{};
+    mutable std::size_t heights_kept_ = 0;
+    mutable std::size_t next_height_slot_ = 0;
     // Asked at every level of a layout pass and recursive, so kept as Qt's own layouts keep it.
     mutable std::optional<bool> has_height_for_width_;
 };

@@ -495,13 +495,13 @@ QWidget* Reconciler::State::create(Mounted& record) {
     Mounted* at = &record;
     switch (record.kind()) {
     case Kind::Row:
-        return with_flex(new QWidget, FlexLayout::Direction::Row);
+        return with_flex(new flex::FlexWidget, FlexLayout::Direction::Row);
     case Kind::Column:
-        return with_flex(new QWidget, FlexLayout::Direction::Column);
+        return with_flex(new flex::FlexWidget, FlexLayout::Direction::Column);
     case Kind::Stack:
         return new controls::StackWidget;
     case Kind::Flow:
-        return with_flex(new QWidget, FlexLayout::Direction::Flow);
+        return with_flex(new flex::FlexWidget, FlexLayout::Direction::Flow);
     case Kind::Opaque:
         return new controls::OpaqueWidget;
     case Kind::Tooltip:
