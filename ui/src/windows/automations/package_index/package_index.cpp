@@ -23,6 +23,7 @@ std::size_t PackageIndex::package_count(const std::optional<std::string>& nickna
 void PackageIndex::replace_installed(std::vector<LockedPackage> lock) {
     if (lock == installed_) return;
     installed_ = std::move(lock);
+    recount();
     changed();
 }
 
@@ -33,12 +34,14 @@ void PackageIndex::put_installed(LockedPackage entry) {
     } else {
         installed_.push_back(std::move(entry));
     }
+    recount();
     changed();
 }
 
 void PackageIndex::replace_local(std::vector<std::string> names) {
     if (names == local_) return;
     local_ = std::move(names);
+    recount();
     changed();
 }
 
@@ -116,8 +119,9 @@ PackageIndex::LockedPackage* PackageIndex::find_installed(std::string_view speci
     return found == installed_.end() ? nullptr : &*found;
 }
 
-void PackageIndex::changed() {
-    revision_ = next_revision();
+void PackageIndex::changed() { revision_ = next_revision(); }
+
+void PackageIndex::recount() {
     // A local package's reference is "tarvex://{owner}/{folder}": counted here by owner, so the
     // count under any nickname is one lookup.
     KeySet folders(local_.begin(), local_.end());

@@ -51,7 +51,9 @@ public:
         LockedPackage edited = *entry;
         std::forward<Edit>(edit)(edited);
         if (edited != *entry) {
+            const bool renamed = edited.specifier != entry->specifier;
             *entry = std::move(edited);
+            if (renamed) recount();
             changed();
         }
         return true;
@@ -77,8 +79,10 @@ public:
 
 private:
     LockedPackage* find_installed(std::string_view specifier);
-    /// A new revision, and the counts worked out again.
+    /// A new revision.
     void changed();
+    /// The counts worked out again from the lock and the local packages.
+    void recount();
 
     std::vector<LockedPackage> installed_;
     std::vector<std::string> local_;
