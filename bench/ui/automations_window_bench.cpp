@@ -375,20 +375,24 @@ void bm_automations_palette(benchmark::State& bench) {
     WindowFrames frames(window_with_packages());
     const std::string query = "alias-12";
     std::vector<double> ms;
-    // Opening and closing repaint the whole window under the backdrop; a query keystroke only
-    // the card: each has its own figure beside the overall one.
+    // Closing repaints the whole window, opening dims a copy of its last frame, a query keystroke
+    // repaints only the card: each has its own figure beside the overall one.
     std::vector<double> opening;
+    std::vector<double> opens;
+    std::vector<double> closes;
     std::vector<double> keystrokes;
     std::size_t typed = 0;
     for (auto _ : bench) {
         if (typed == query.size()) {
-            opening.push_back(frames.frame(automations::ClosePalette{}));
-            ms.push_back(opening.back());
+            closes.push_back(frames.frame(automations::ClosePalette{}));
+            opening.push_back(closes.back());
+            ms.push_back(closes.back());
             typed = 0;
         }
         if (typed == 0) {
-            opening.push_back(frames.frame(automations::OpenPalette{}));
-            ms.push_back(opening.back());
+            opens.push_back(frames.frame(automations::OpenPalette{}));
+            opening.push_back(opens.back());
+            ms.push_back(opens.back());
         }
         ++typed;
         keystrokes.push_back(frames.frame(
@@ -397,6 +401,9 @@ void bm_automations_palette(benchmark::State& bench) {
     }
     report(bench, ms);
     bench.counters["open_close_p99_ms"] = tarvex_bench::percentile(opening, 0.99);
+    bench.counters["open_p50_ms"] = tarvex_bench::percentile(opens, 0.5);
+    bench.counters["open_p99_ms"] = tarvex_bench::percentile(opens, 0.99);
+    bench.counters["close_p99_ms"] = tarvex_bench::percentile(closes, 0.99);
     bench.counters["query_p99_ms"] = tarvex_bench::percentile(keystrokes, 0.99);
 }
 BENCHMARK(bm_automations_palette)->Unit(benchmark::kMillisecond);
