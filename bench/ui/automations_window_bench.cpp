@@ -74,8 +74,10 @@ std::string installed_specifier(int i) {
 
 void add_packages(automations::State& state) {
     namespace package_index = automations::package_index;
+    package_index::PackageIndex& index = state.packages.index;
+    std::vector<tarvex_records::script_packages::LockedPackage> lock;
     for (int i = 0; i < kInstalledPackages; ++i) {
-        state.installed_packages.push_back(
+        lock.push_back(
             {.specifier = installed_specifier(i),
              .last_resolved_version = "1.0.0",
              .consented_permissions = tarvex_records::script_packages::PackagePermissions{},
@@ -83,20 +85,22 @@ void add_packages(automations::State& state) {
              .enabled = i < kInstalledPackages - kSameNamedPairs,
              .installed_as_requirement = i % 10 == 9});
     }
+    index.replace_installed(std::move(lock));
+    std::vector<std::string> names;
     std::vector<std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
         local;
     for (int i = 0; i < kLocalPackages; ++i) {
-        state.local_packages.push_back(fmt::format("local-{:03}", i));
-        local.emplace_back(state.local_packages.back(), nullptr);
+        names.push_back(fmt::format("local-{:03}", i));
+        local.emplace_back(names.back(), nullptr);
     }
-    auto& index = state.packages.requirement_index;
-    package_index::refresh_local_package_records(index, state.installed_packages, local);
+    index.replace_local(std::move(names));
+    index.refresh_records(local);
     for (int i = 0; i < kInstalledPackages; ++i) {
         std::vector<package_index::PackageRequirement> requires_;
         for (int r = 1; r <= kRequirementsEach; ++r) {
             requires_.push_back({installed_specifier((i * 7 + r * 31) % kInstalledPackages), "^1"});
         }
-        package_index::record_resolved_requirements(index, installed_specifier(i), requires_);
+        index.record_requirements(installed_specifier(i), requires_);
     }
 }
 
@@ -371,20 +375,24 @@ void bm_automations_palette(benchmark::State& bench) {
     WindowFrames frames(window_with_packages());
     const std::string query = "alias-12";
     std::vector<double> ms;
-    // Opening and closing repaint the whole window under the backdrop; a query keystroke only
-    // the card: each has its own figure beside the overall one.
+    // Closing repaints the whole window, opening dims a copy of its last frame, a query keystroke
+    // repaints only the card: each has its own figure beside the overall one.
     std::vector<double> opening;
+    std::vector<double> opens;
+    std::vector<double> closes;
     std::vector<double> keystrokes;
     std::size_t typed = 0;
     for (auto _ : bench) {
         if (typed == query.size()) {
-            opening.push_back(frames.frame(automations::ClosePalette{}));
-            ms.push_back(opening.back());
+            closes.push_back(frames.frame(automations::ClosePalette{}));
+            opening.push_back(closes.back());
+            ms.push_back(closes.back());
             typed = 0;
         }
         if (typed == 0) {
-            opening.push_back(frames.frame(automations::OpenPalette{}));
-            ms.push_back(opening.back());
+            opens.push_back(frames.frame(automations::OpenPalette{}));
+            opening.push_back(opens.back());
+            ms.push_back(opens.back());
         }
         ++typed;
         keystrokes.push_back(frames.frame(
@@ -393,6 +401,9 @@ void bm_automations_palette(benchmark::State& bench) {
     }
     report(bench, ms);
     bench.counters["open_close_p99_ms"] = tarvex_bench::percentile(opening, 0.99);
+    bench.counters["open_p50_ms"] = tarvex_bench::percentile(opens, 0.5);
+    bench.counters["open_p99_ms"] = tarvex_bench::percentile(opens, 0.99);
+    bench.counters["close_p99_ms"] = tarvex_bench::percentile(closes, 0.99);
     bench.counters["query_p99_ms"] = tarvex_bench::percentile(keystrokes, 0.99);
 }
 BENCHMARK(bm_automations_palette)->Unit(benchmark::kMillisecond);
@@ -471,13 +482,13 @@ automations::InstalledVersionInfo opened_package_info(int variant) {
 void bm_automations_window_frame_package_open(benchmark::State& bench) {
     automations::State state = loaded_window();
     const std::string specifier(kOpenedPackage);
-    state.installed_packages = {
-        {.specifier = specifier,
-         .last_resolved_version = "1.0.0",
-         .consented_permissions =
-             tarvex_records::script_packages::PackagePermissions{.net = {"mud.example"}}}};
-    state.packages.requirement_index.locked_keys.insert(specifier);
-    state.packages.requirement_index.enabled_flags.insert_or_assign(specifier, true);
+    state.packages.index.replace_installed(
+        {{.specifier = specifier,
+          .last_resolved_version = "1.0.0",
+          .consented_permissions =
+              tarvex_records::script_packages::PackagePermissions{.net = {"mud.example"}}}});
+    state.packages.index.index_installed();
+    state.packages.index.set_enabled_flag(specifier, true);
     state.selection = automations::selection::InstalledPackage{specifier};
     state.page = automations::PackageDetailPage{specifier};
     state.package_page.specifier = specifier;

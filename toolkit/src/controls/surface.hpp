@@ -2,8 +2,11 @@
 
 #include "element/style.hpp"
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace tarvex_toolkit::controls {
 
@@ -24,10 +27,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void paint_frozen(const QRegion& region);
+    /// Where in the window's store its last frame lies beneath the box, when the box is being
+    /// painted there over it.
+    std::optional<QRect> last_frame(QPainter& painter, QSize pixels) const;
+    /// What lies beneath the box, painted anew.
+    QImage beneath(QSize pixels) const;
+
     element::ContainerStyle style_;
     QPointer<ShadowWidget> shadow_;
+    /// A frozen box's copy of what lay beneath it, with itself drawn over.
+    QImage layer_;
+    /// Whether the window's store holds the frame it showed before the box: from the box's
+    /// showing over a shown window until its first paint.
+    bool window_shown_ = false;
 };
 
 /// Gives `widget`'s descendants `color` as their text colour, or back the inherited one.

@@ -105,6 +105,10 @@ struct ContainerStyle {
     Shadow shadow{};
     /// Round the bounds to whole pixels before drawing.
     bool snap = false;
+    /// A backdrop: the box takes what lies beneath it as it is shown, draws itself over that
+    /// once, and shows the copy from then on, so the window behind is not painted again while
+    /// it is up. What changes behind it shows once it goes.
+    bool frozen = false;
     bool operator==(const ContainerStyle&) const = default;
 };
 

@@ -199,8 +199,6 @@ struct State {
     folder_tree::LoadErrors load_errors = std::make_shared<const std::vector<std::string>>();
     std::vector<tarvex_records::automations::ServerModuleFile> modules;
     components::runtime_automations::RuntimeAutomations item_map;
-    std::vector<std::string> local_packages;
-    std::vector<tarvex_records::script_packages::LockedPackage> installed_packages;
 
     SidebarSelection selection = selection::Overview{};
     AutomationsPage page = OverviewPage{};
@@ -240,8 +238,6 @@ struct State {
     edit_copy::EditCopyState edit_copy;
     private_and_shared::PrivateSharedState private_shared;
     tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
-    /// The enabled packages the session's last script build did not load, by specifier.
-    package_index::KeySet packages_left_out;
     /// What the session's last script build told: why each package it left out is not running,
     /// and the version each other one runs at; none before its first build.
     std::shared_ptr<const tarvex_core::session::registry::PackageBuildReport> package_build;

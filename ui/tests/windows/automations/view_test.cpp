@@ -475,24 +475,33 @@ TEST(AutomationsSidebar, ListsTheTreeForEachFilterSearchAndFold) {
     EXPECT_EQ(lines(), (std::vector<std::string>{"S0 Scripts", "I0 fresh"}));
 }
 
+// The packages held for consent become exactly `held`.
+void hold_for_consent(State& state, std::initializer_list<std::string_view> held) {
+    const package_index::KeySet before = state.packages.index.consent_blocked();
+    for (const std::string& specifier : before)
+        state.packages.index.hold_for_consent(specifier, false);
+    for (std::string_view specifier : held)
+        state.packages.index.hold_for_consent(specifier, true);
+}
+
 // Installed packages under "Packages" and local ones under "Local"; same-named ones show their
 // owners and a mark, filled for the one that runs, open for the ones that could.
 TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     State state = make_state({.id = {}, .server_name = "ice"});
-    state.installed_packages = {
-        {.specifier = "tarvex://ann/map", .enabled = true},
-        {.specifier = "tarvex://bob/Map", .enabled = false},
-        {.specifier = "tarvex://local/tools", .enabled = true},
-        {.specifier = "tarvex://x/solo", .enabled = true},
-        {.specifier = "tarvex://x/geo", .enabled = false, .installed_as_requirement = true}};
-    state.local_packages = {"map", "tools"};
-    auto& index = state.packages.requirement_index;
+    package_index::PackageIndex& index = state.packages.index;
+    index.replace_installed(
+        {{.specifier = "tarvex://ann/map", .enabled = true},
+         {.specifier = "tarvex://bob/Map", .enabled = false},
+         {.specifier = "tarvex://local/tools", .enabled = true},
+         {.specifier = "tarvex://x/solo", .enabled = true},
+         {.specifier = "tarvex://x/geo", .enabled = false, .installed_as_requirement = true}});
+    index.replace_local({"map", "tools"});
     const std::vector<
         std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
         local = {{"map", nullptr}, {"tools", nullptr}};
-    package_index::refresh_local_package_records(index, state.installed_packages, local);
+    index.refresh_records(local);
     const std::vector<package_index::PackageRequirement> needs_geo = {{"tarvex://x/geo", "^1"}};
-    package_index::record_resolved_requirements(index, "tarvex://x/solo", needs_geo);
+    index.record_requirements("tarvex://x/solo", needs_geo);
     state.sidebar_filter = SidebarFilter::Packages;
 
     const auto lines = [&] {
@@ -533,7 +542,7 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     EXPECT_FALSE(sidebar::row_selects(dependency, selection::InstalledPackage{"tarvex://x/geo"}));
 
     // Waiting for consent marks what runs, a running dependency too; what does not run is off.
-    state.updates.consent_blocked = {"tarvex://ann/map", "tarvex://bob/Map", "tarvex://x/geo"};
+    hold_for_consent(state, {"tarvex://ann/map", "tarvex://bob/Map", "tarvex://x/geo"});
     EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "ann/map \u25cf consent",
                                                  "bob/Map \u25cb off", "solo", "geo DEP consent",
                                                  "geo consent", "Local", "map \u25cf", "tools"}));
@@ -543,12 +552,12 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     const std::shared_ptr<const palette::PaletteEntries> jumps = palette::palette_entries(state);
     ASSERT_EQ(jumps->size(), 1U);
     EXPECT_EQ((*jumps)[0].status, blocks::StatusKind::Warning);
-    index.enabled_flags["tarvex://x/solo"] = false;
+    index.set_enabled_flag("tarvex://x/solo", false);
     EXPECT_EQ((*palette::palette_entries(state))[0].status, blocks::StatusKind::Inactive)
         << "worked out again once the index changed";
     EXPECT_EQ(lines()[3], "solo off");
-    index.enabled_flags["tarvex://x/solo"] = true;
-    state.updates.consent_blocked.clear();
+    index.set_enabled_flag("tarvex://x/solo", true);
+    hold_for_consent(state, {});
     state.palette_query.clear();
 
     // What the session's build left out is marked failed where it would run; waiting for
@@ -556,13 +565,13 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     const auto left_out = [&](std::vector<std::string> specifiers) {
         (void)session::session_update(state, testing::left_out_build(std::move(specifiers)));
     };
-    state.updates.consent_blocked = {"tarvex://ann/map"};
+    hold_for_consent(state, {"tarvex://ann/map"});
     left_out({"tarvex://ann/map", "tarvex://x/solo", "tarvex://bob/Map", "tarvex://x/geo"});
     EXPECT_EQ(lines(),
               (std::vector<std::string>{"Packages", "ann/map \u25cf consent", "bob/Map \u25cb off",
                                         "solo failed", "geo DEP failed", "geo failed", "Local",
                                         "map \u25cf", "tools"}));
-    state.updates.consent_blocked.clear();
+    hold_for_consent(state, {});
     left_out({});
     EXPECT_EQ(lines()[3], "solo") << "the next build loaded it";
 
@@ -578,9 +587,10 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
 // of the nickname that names the local ones, still shows in the next keystroke's rows.
 TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystrokes) {
     State state = make_state({.id = {}, .server_name = "ice"});
-    state.installed_packages = {{.specifier = "tarvex://ann/map", .enabled = true},
-                                {.specifier = "tarvex://local/tools", .enabled = true}};
-    state.local_packages = {"tools"};
+    state.packages.index.replace_installed(
+        {{.specifier = "tarvex://ann/map", .enabled = true},
+         {.specifier = "tarvex://local/tools", .enabled = true}});
+    state.packages.index.replace_local({"tools"});
     state.sidebar_filter = SidebarFilter::Packages;
     const auto lines = [&](std::string query) {
         state.search_query = std::move(query);
@@ -598,11 +608,11 @@ TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystr
     EXPECT_EQ(lines(""), (std::vector<std::string>{"Packages", "map tarvex://ann/map", "Local",
                                                    "tools tarvex://local/tools"}));
 
-    state.installed_packages.push_back({.specifier = "tarvex://bob/map", .enabled = true});
+    state.packages.index.put_installed({.specifier = "tarvex://bob/map", .enabled = true});
     EXPECT_EQ(lines("m"), (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
                                                     "bob/map tarvex://bob/map *"}));
 
-    state.local_packages.push_back("map");
+    state.packages.index.replace_local({"tools", "map"});
     EXPECT_EQ(lines("ma"), (std::vector<std::string>{"Packages", "ann/map tarvex://ann/map *",
                                                      "bob/map tarvex://bob/map *", "Local",
                                                      "map tarvex://local/map *"}));
@@ -742,16 +752,15 @@ TEST(AutomationsView, TheOverviewCountsAndOpensTheFirstFailingItem) {
 // before any package.
 TEST(AutomationsView, EveryCountOfErrorsCountsAPackageTheSessionLeftOut) {
     State state = window_with({{"b", records::AliasDefinition{.pattern = "b"}}});
-    state.installed_packages = {{.specifier = "tarvex://ann/off", .enabled = false},
-                                {.specifier = "tarvex://ann/map", .enabled = true},
-                                {.specifier = "tarvex://ann/held", .enabled = true}};
-    state.local_packages = {"tools"};
+    state.packages.index.replace_installed({{.specifier = "tarvex://ann/off", .enabled = false},
+                                            {.specifier = "tarvex://ann/map", .enabled = true},
+                                            {.specifier = "tarvex://ann/held", .enabled = true}});
+    state.packages.index.replace_local({"tools"});
     const std::vector<
         std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
         local = {{"tools", nullptr}};
-    package_index::refresh_local_package_records(state.packages.requirement_index,
-                                                 state.installed_packages, local);
-    state.updates.consent_blocked = {"tarvex://ann/held"};
+    state.packages.index.refresh_records(local);
+    hold_for_consent(state, {"tarvex://ann/held"});
     // The tile's count and what it opens.
     const auto errors_tile = [&] {
         const auto view = automations_window_view(state, {});
@@ -802,9 +811,8 @@ TEST(AutomationsView, EveryCountOfErrorsCountsAPackageTheSessionLeftOut) {
     }
 
     state = window_with({{"b", records::AliasDefinition{.pattern = "("}}});
-    state.installed_packages = {{.specifier = "tarvex://ann/map", .enabled = true}};
-    package_index::refresh_local_package_records(state.packages.requirement_index,
-                                                 state.installed_packages, {});
+    state.packages.index.replace_installed({{.specifier = "tarvex://ann/map", .enabled = true}});
+    state.packages.index.refresh_records({});
     left_out({"tarvex://ann/map"});
     std::tie(texts, press) = errors_tile();
     EXPECT_THAT(texts, Contains("2"));

@@ -224,7 +224,7 @@ Element opened_view(const State& state, const OpenedPackage& opened) {
 
 bool is_package_installed(const State& state, std::string_view owner, std::string_view name) {
     const std::string reference = fmt::format("tarvex://{}/{}", owner, name);
-    return std::ranges::any_of(state.installed_packages,
+    return std::ranges::any_of(state.packages.index.installed(),
                                [&](const auto& entry) { return entry.specifier == reference; });
 }
 

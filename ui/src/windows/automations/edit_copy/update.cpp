@@ -44,14 +44,15 @@ Update handle(State& state, EditCopy) {
     std::optional<std::string> nickname =
         tarvex_cloud::account::records::cloud_account_nickname(*state.account);
     if (nickname && nickname->empty()) nickname.reset();
-    std::string name = copy_name(specifier, state.local_packages);
-    const auto entry = std::ranges::find(state.installed_packages, specifier,
+    std::string name = copy_name(specifier, state.packages.index.local());
+    const auto entry = std::ranges::find(state.packages.index.installed(), specifier,
                                          &script_packages::LockedPackage::specifier);
     CopyRequest request{.name = name,
                         .new_specifier = package_index::package_ref_url(nickname, name),
                         .original_specifier = specifier,
                         .source = std::move(source),
-                        .was_enabled = entry == state.installed_packages.end() || entry->enabled};
+                        .was_enabled =
+                            entry == state.packages.index.installed().end() || entry->enabled};
     copy.copying = name;
     copy.status = fmt::format("Copying to a local package \u201c{}\u201d\u2026", name);
     return {.task = copy_package_task(

@@ -47,8 +47,8 @@ Update start_install(State& state, std::string owner, std::string name) {
     install.error.reset();
     install.consent_error.reset();
     return {.task = plan_install_task(*state.cloud.client, install.request, std::move(owner),
-                                      std::move(name), state.installed_packages, state.home,
-                                      state.server_name, state.local_packages),
+                                      std::move(name), state.packages.index.installed(), state.home,
+                                      state.server_name, state.packages.index.local()),
             .request = std::nullopt};
 }
 
@@ -101,7 +101,7 @@ Update handle(State& state, PackageInstalled installed) {
         install.consent_error = install_failure_text(installed.lock.error());
         return {};
     }
-    state.installed_packages = std::move(*installed.lock);
+    state.packages.index.replace_installed(std::move(*installed.lock));
     std::vector<package_settings::InstalledSettings> written;
     if (install.consent && install.consent->specifier == installed.specifier) {
         const InstallPreview& preview = *install.consent;

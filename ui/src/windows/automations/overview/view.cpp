@@ -111,12 +111,13 @@ Element stat_tiles(const State& state) {
                 stat_tile(state, "Disabled", summary.disabled + running.disabled,
                           StatusKind::Inactive, Navigate{GoHome{}},
                           "automations-overview-disabled"),
-                stat_tile(state, "Packages",
-                          state.local_packages.size() + state.installed_packages.size(),
-                          StatusKind::Ok,
-                          Sidebar{SelectSidebarSection{
-                              static_cast<std::uint8_t>(SidebarFilter::Packages)}},
-                          "automations-overview-packages")})
+                stat_tile(
+                    state, "Packages",
+                    state.packages.index.local().size() + state.packages.index.installed().size(),
+                    StatusKind::Ok,
+                    Sidebar{
+                        SelectSidebarSection{static_cast<std::uint8_t>(SidebarFilter::Packages)}},
+                    "automations-overview-packages")})
         .spacing(12);
 }
 

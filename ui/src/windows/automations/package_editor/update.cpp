@@ -683,14 +683,7 @@ Update handle(State& state, UnsandboxedDevelopmentSet set) {
     }
     // The lock changed whichever page is on show now.
     if (*set.entry) {
-        auto& entries = state.installed_packages;
-        const auto held = std::ranges::find(entries, (*set.entry)->specifier,
-                                            &script_packages::LockedPackage::specifier);
-        if (held != entries.end()) {
-            *held = std::move(**set.entry);
-        } else {
-            entries.push_back(std::move(**set.entry));
-        }
+        state.packages.index.put_installed(std::move(**set.entry));
     }
     std::vector<Task> tasks;
     tasks.push_back(package_settings::reload_installed_packages(state).task);

@@ -93,11 +93,11 @@ std::uint64_t tab_count(const ManifestForm& form, ManifestSection section) {
 std::vector<std::string> suggestions_for(const State& state, const ManifestForm& form,
                                          std::string_view name) {
     std::vector<std::string> local;
-    for (const std::string& package : state.local_packages) {
+    for (const std::string& package : state.packages.index.local()) {
         local.push_back(package_ref_url(state, package));
     }
     std::vector<std::string> installed;
-    for (const auto& entry : state.installed_packages)
+    for (const auto& entry : state.packages.index.installed())
         installed.push_back(entry.specifier);
     return dependency_suggestions(package_ref_url(state, name), form.dependencies, local,
                                   installed);
@@ -341,7 +341,7 @@ Element delete_control(const BlockLook& look, const PackageEditorState& page) {
 // that runs only because it is required shows that and is locked.
 Element enable_row(const State& state, const std::string& reference) {
     const BlockLook& look = state.look->blocks;
-    const auto& index = state.packages.requirement_index;
+    const auto& index = state.packages.index.requirements();
     const bool locked = !package_index::package_has_no_needed_dependents(index, reference);
     std::optional<WindowMessage> toggle;
     if (!locked && !state.packages.setting_enabled) {
@@ -793,9 +793,9 @@ bool develops_unsandboxed(const State& state) {
     if (!page.editing_package) return false;
     const std::string reference = package_ref_url(state, page.editing_package->name);
     const auto entry =
-        std::ranges::find(state.installed_packages, reference,
+        std::ranges::find(state.packages.index.installed(), reference,
                           &tarvex_records::script_packages::LockedPackage::specifier);
-    return entry != state.installed_packages.end() && entry->trusted;
+    return entry != state.packages.index.installed().end() && entry->trusted;
 }
 
 Element sandbox_section(const State& state) {

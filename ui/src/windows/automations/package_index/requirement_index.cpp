@@ -5,12 +5,6 @@
 #include <algorithm>
 
 namespace tarvex_ui::windows::automations::package_index {
-namespace {
-
-constexpr std::string_view kScheme = "tarvex://";
-
-} // namespace
-
 std::string local_package_key(std::string_view folder) {
     return std::string(kLocalKeyPrefix) + std::string(folder);
 }
@@ -139,7 +133,7 @@ KeySet needed_keys(const PackageRequirementIndex& index) {
 }
 
 std::string package_ref_url(const std::optional<std::string>& nickname, std::string_view name) {
-    return std::string(kScheme) + (nickname ? *nickname : std::string("local")) + "/" +
+    return std::string(kReferenceScheme) + (nickname ? *nickname : std::string("local")) + "/" +
            std::string(name);
 }
 
@@ -158,14 +152,14 @@ std::vector<std::string> same_name_packages(const SameNameGroups& groups,
 bool is_package_installed(std::span<const tarvex_records::script_packages::LockedPackage> lock,
                           std::string_view owner, std::string_view name) {
     const std::string specifier =
-        std::string(kScheme) + std::string(owner) + "/" + std::string(name);
+        std::string(kReferenceScheme) + std::string(owner) + "/" + std::string(name);
     return std::ranges::any_of(lock,
                                [&](const auto& entry) { return entry.specifier == specifier; });
 }
 
 std::optional<std::pair<std::string, std::string>> parse_package_ref(std::string_view text) {
-    if (!text.starts_with(kScheme)) return std::nullopt;
-    text.remove_prefix(kScheme.size());
+    if (!text.starts_with(kReferenceScheme)) return std::nullopt;
+    text.remove_prefix(kReferenceScheme.size());
     // Split at the last "/": an owner may hold further ones, a name never does.
     const auto slash = text.rfind('/');
     if (slash == std::string_view::npos || slash == 0 || slash + 1 == text.size()) {

@@ -21,6 +21,8 @@
 namespace tarvex_ui::windows::automations::package_index {
 
 inline constexpr std::string_view kLocalKeyPrefix = "local:";
+/// What a package reference starts with: "tarvex://owner/name".
+inline constexpr std::string_view kReferenceScheme = "tarvex://";
 
 /// "local:" and the folder name.
 [[nodiscard]] std::string local_package_key(std::string_view folder);

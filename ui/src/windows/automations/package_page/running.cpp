@@ -22,9 +22,9 @@ std::optional<InstalledVersion> installed_version(const State& state, std::strin
             return InstalledVersion{found->second, VersionSource::Running};
     }
     const auto entry =
-        std::ranges::find(state.installed_packages, specifier,
+        std::ranges::find(state.packages.index.installed(), specifier,
                           &tarvex_records::script_packages::LockedPackage::specifier);
-    if (entry == state.installed_packages.end() || !entry->last_resolved_version)
+    if (entry == state.packages.index.installed().end() || !entry->last_resolved_version)
         return std::nullopt;
     return InstalledVersion{*entry->last_resolved_version, VersionSource::Lock};
 }

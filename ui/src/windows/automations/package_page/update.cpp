@@ -19,12 +19,12 @@ using tarvex_cloud::cloud_api::cloud_error_text;
 Update with_task(Task made) { return {.task = std::move(made), .request = std::nullopt}; }
 
 // The lock entry of the page on screen, when it is an installed package's.
-script_packages::LockedPackage* open_entry(State& state) {
+const script_packages::LockedPackage* open_entry(const State& state) {
     const auto* page = std::get_if<PackageDetailPage>(&state.page);
     if (page == nullptr) return nullptr;
-    const auto entry = std::ranges::find(state.installed_packages, page->reference,
+    const auto entry = std::ranges::find(state.packages.index.installed(), page->reference,
                                          &script_packages::LockedPackage::specifier);
-    return entry == state.installed_packages.end() ? nullptr : &*entry;
+    return entry == state.packages.index.installed().end() ? nullptr : &*entry;
 }
 
 bool page_shows(const State& state, std::string_view specifier) {
@@ -131,8 +131,9 @@ Update handle(State& state, InstalledPackageRated rated) {
 
 // A package without its sandbox asks no consent: what waited for one is no longer held. A
 // version that needs a newer program stays held whatever the sandbox.
-void drop_consent_hold(package_updates::UpdatesState& updates, const std::string& specifier) {
-    updates.consent_blocked.erase(specifier);
+void drop_consent_hold(State& state, const std::string& specifier) {
+    state.packages.index.hold_for_consent(specifier, false);
+    auto& updates = state.updates;
     const auto& held = updates.held_back;
     if (held && held->specifier == specifier && !held->min_version_message) {
         updates.held_back.reset();
@@ -172,10 +173,9 @@ Update handle(State& state, PackageSandboxSet set) {
         state.packages.page_notice = fmt::format("Failed to update trust: {}", *set.error);
         return {};
     }
-    const auto entry = std::ranges::find(state.installed_packages, set.specifier,
-                                         &script_packages::LockedPackage::specifier);
-    if (entry != state.installed_packages.end()) entry->trusted = set.removed;
-    if (set.removed) drop_consent_hold(state.updates, set.specifier);
+    (void)state.packages.index.edit_installed(
+        set.specifier, [&](script_packages::LockedPackage& entry) { entry.trusted = set.removed; });
+    if (set.removed) drop_consent_hold(state, set.specifier);
     const std::string_view name = package_index::last_path_segment(set.specifier);
     return reloading_sessions(
         state,
@@ -195,11 +195,11 @@ Update open_package_page(State& state, const std::string& specifier) {
     page.selected_module.reset();
     page.sources.clear();
     page.sandbox_confirmation = false;
-    const auto entry = std::ranges::find(state.installed_packages, specifier,
+    const auto entry = std::ranges::find(state.packages.index.installed(), specifier,
                                          &script_packages::LockedPackage::specifier);
     const auto parsed = package_index::parse_package_ref(specifier);
     // A local package answers from its folder, never the registry.
-    if (entry == state.installed_packages.end() || !parsed || parsed->first == "local" ||
+    if (entry == state.packages.index.installed().end() || !parsed || parsed->first == "local" ||
         !state.cloud.client) {
         return {};
     }

@@ -77,9 +77,9 @@ element::Button<M> small_button(const blocks::BlockLook& look, std::string label
 }
 
 const script_packages::LockedPackage* lock_entry(const State& state, std::string_view specifier) {
-    const auto entry = std::ranges::find(state.installed_packages, specifier,
+    const auto entry = std::ranges::find(state.packages.index.installed(), specifier,
                                          &script_packages::LockedPackage::specifier);
-    return entry == state.installed_packages.end() ? nullptr : &*entry;
+    return entry == state.packages.index.installed().end() ? nullptr : &*entry;
 }
 
 // The package the open one was opened under in the package tree.
@@ -98,7 +98,7 @@ const InstalledVersionInfo* loaded_info(const State& state, std::string_view spe
 
 Element header(const State& state, const script_packages::LockedPackage& entry, bool host) {
     const auto& packages = state.packages;
-    const auto& index = packages.requirement_index;
+    const auto& index = packages.index.requirements();
     const std::string& specifier = entry.specifier;
     const bool needed = package_index::package_is_needed(index, specifier);
     std::optional<Element> trailing;
@@ -124,7 +124,7 @@ Element header(const State& state, const script_packages::LockedPackage& entry, 
 }
 
 std::optional<std::string> caption_text(const State& state, std::string_view specifier) {
-    const auto& index = state.packages.requirement_index;
+    const auto& index = state.packages.index.requirements();
     if (package_index::package_is_requirement_only(index, specifier)) {
         return "Installed automatically as a dependency \u2014 its on/off state follows the "
                "packages that need it, so it can't be toggled here.";
@@ -222,7 +222,7 @@ Element requirement_rows(const State& state, std::vector<RequirementLine> lines,
 }
 
 Element required_by_block(const State& state, std::string_view specifier) {
-    const auto& index = state.packages.requirement_index;
+    const auto& index = state.packages.index.requirements();
     std::vector<RequirementLine> lines;
     for (std::string& dependent : package_index::package_dependents(index, specifier)) {
         const bool needed = package_index::package_is_needed(index, dependent);
@@ -258,7 +258,7 @@ std::string requirement_detail(std::string_view range, const std::optional<std::
 
 std::optional<Element> dependencies_block(const State& state, std::string_view specifier,
                                           const InstalledVersionInfo* info) {
-    const auto& index = state.packages.requirement_index;
+    const auto& index = state.packages.index.requirements();
     const auto listed = index.requirements.find(specifier);
     if (listed == index.requirements.end() || listed->second.empty()) return std::nullopt;
     const blocks::BlockLook& look = state.look->blocks;
@@ -273,10 +273,10 @@ std::optional<Element> dependencies_block(const State& state, std::string_view s
                          requirement_detail(requirement.range,
                                             resolved_version_of(state, info, requirement.key))});
     }
-    auto column = element::column<M>({blocks::small_text(look, "Dependencies"),
-                                      requirement_rows(state, std::move(lines),
-                                                       RowKind::Dependency)})
-                      .spacing(kRequirementSpacing);
+    auto column =
+        element::column<M>({blocks::small_text(look, "Dependencies"),
+                            requirement_rows(state, std::move(lines), RowKind::Dependency)})
+            .spacing(kRequirementSpacing);
     if (one_off && package_index::package_has_no_needed_dependents(index, specifier) &&
         !package_index::package_is_needed(index, specifier)) {
         column.push(body_text(fmt::format("Enabling {} will also enable {}.",
@@ -595,7 +595,7 @@ Element package_detail_view(const State& state, std::string_view specifier) {
                         .id("automations-package-notice"));
     }
     column.push(permissions_section(state, *entry));
-    const auto& index = state.packages.requirement_index;
+    const auto& index = state.packages.index.requirements();
     if (!package_index::package_dependents(index, specifier).empty()) {
         column.push(required_by_block(state, specifier));
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "credentials/credential_store.hpp"
-#include "windows/automations/package_index/requirement_index.hpp"
+#include "windows/automations/package_index/package_index.hpp"
 #include "windows/automations/package_settings/message.hpp"
 
 #include <deque>
@@ -15,7 +15,8 @@ namespace tarvex_ui::windows::automations::package_settings {
 /// The window's packages beyond their lists: which are needed, where their secrets go, and the
 /// settings dialogs of an install.
 struct PackagesState {
-    package_index::PackageRequirementIndex requirement_index;
+    /// The lock, the local packages, what they require and their marks.
+    package_index::PackageIndex index;
     /// The session's credential store; none: secrets go to the scrambled file.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
     /// The install the dialogs belong to; its status names it, whichever dialog came last.

@@ -35,7 +35,7 @@ Update next_or_finish(State& state) {
 Update settings_written(State& state, std::string text) {
     Task status = show_status(state, std::move(text));
     const auto& page = *state.packages.settings;
-    if (package_index::package_is_needed(state.packages.requirement_index, page.specifier)) {
+    if (package_index::package_is_needed(state.packages.index.requirements(), page.specifier)) {
         return reloading_sessions(state, std::move(status));
     }
     return {.task = std::move(status), .request = std::nullopt};
@@ -234,9 +234,9 @@ std::vector<std::string> names_beyond(const package_index::KeySet& keys,
 }
 
 bool is_installed(const State& state, std::string_view specifier) {
-    return std::ranges::find(state.installed_packages, specifier,
+    return std::ranges::find(state.packages.index.installed(), specifier,
                              &tarvex_records::script_packages::LockedPackage::specifier) !=
-           state.installed_packages.end();
+           state.packages.index.installed().end();
 }
 
 // The package open in the package editor, or another of the server's local packages.
@@ -245,12 +245,13 @@ bool is_own_local_package(const State& state, std::string_view specifier) {
     const auto names = [&](const std::string& name) {
         return package_editor::package_ref_url(state, name) == specifier;
     };
-    return (editing && names(editing->name)) || std::ranges::any_of(state.local_packages, names);
+    return (editing && names(editing->name)) ||
+           std::ranges::any_of(state.packages.index.local(), names);
 }
 
 Update handle(State& state, const TogglePackageEnabled& toggle) {
     PackagesState& packages = state.packages;
-    auto& index = packages.requirement_index;
+    auto& index = packages.index.requirements();
     // A package that a needed one requires runs whatever its own switch says.
     if (packages.setting_enabled ||
         !package_index::package_has_no_needed_dependents(index, toggle.specifier)) {
@@ -284,15 +285,14 @@ Update handle(State& state, PackageEnabledSet set) {
         packages.page_notice = fmt::format("Failed to update enabled state: {}", *set.error);
         return {};
     }
-    auto& index = packages.requirement_index;
-    const package_index::KeySet before = package_index::needed_packages(index);
-    index.enabled_flags.insert_or_assign(set.specifier, set.enabled);
-    const auto entry =
-        std::ranges::find(state.installed_packages, set.specifier,
-                          &tarvex_records::script_packages::LockedPackage::specifier);
-    const bool added = entry == state.installed_packages.end();
-    if (!added) entry->enabled = set.enabled;
-    const package_index::KeySet after = package_index::needed_packages(index);
+    package_index::PackageIndex& index = packages.index;
+    const package_index::KeySet before = package_index::needed_packages(index.requirements());
+    index.set_enabled_flag(set.specifier, set.enabled);
+    const bool added = !index.edit_installed(
+        set.specifier, [&](tarvex_records::script_packages::LockedPackage& entry) {
+            entry.enabled = set.enabled;
+        });
+    const package_index::KeySet after = package_index::needed_packages(index.requirements());
     const std::string_view name = package_index::last_path_segment(set.specifier);
     std::string text;
     if (set.enabled) {
@@ -340,23 +340,22 @@ Update handle(State& state, const PackageSwitched& switched) {
 void rebuild_index(State& state, const LocalPackagesLoaded* manifests) {
     std::vector<std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
         local;
-    local.reserve(state.local_packages.size());
-    for (std::size_t i = 0; i < state.local_packages.size(); ++i) {
+    local.reserve(state.packages.index.local().size());
+    for (std::size_t i = 0; i < state.packages.index.local().size(); ++i) {
         const auto* manifest =
             manifests && i < manifests->manifests.size() && manifests->manifests[i]
                 ? &*manifests->manifests[i]
                 : nullptr;
-        local.emplace_back(state.local_packages[i], manifest);
+        local.emplace_back(state.packages.index.local()[i], manifest);
     }
-    package_index::refresh_local_package_records(state.packages.requirement_index,
-                                                 state.installed_packages, local);
+    state.packages.index.refresh_records(local);
 }
 
 Task request_installed_requirements(const State& state) {
     std::vector<Task> tasks;
     if (!state.cloud.client) return Task();
-    for (const auto& entry : state.installed_packages) {
-        if (state.packages.requirement_index.requirements.contains(entry.specifier)) continue;
+    for (const auto& entry : state.packages.index.installed()) {
+        if (state.packages.index.requirements().requirements.contains(entry.specifier)) continue;
         auto parts = package_index::parse_package_ref(entry.specifier);
         if (!parts) continue;
         std::optional<std::string> version;
@@ -372,13 +371,13 @@ Task request_installed_requirements(const State& state) {
 }
 
 Update handle(State& state, LocalPackagesLoaded loaded) {
-    state.local_packages = loaded.names;
+    state.packages.index.replace_local(loaded.names);
     rebuild_index(state, &loaded);
     return {};
 }
 
 Update handle(State& state, InstalledPackagesLoaded loaded) {
-    state.installed_packages = std::move(loaded.lock);
+    state.packages.index.replace_installed(std::move(loaded.lock));
     rebuild_index(state, nullptr);
     std::vector<Task> tasks;
     tasks.push_back(request_installed_requirements(state));
@@ -389,8 +388,7 @@ Update handle(State& state, InstalledPackagesLoaded loaded) {
 Update handle(State& state, const RequirementsResolved& resolved) {
     // A failure leaves the list unknown; the next reload asks again.
     if (resolved.requirements) {
-        package_index::record_resolved_requirements(state.packages.requirement_index,
-                                                    resolved.specifier, *resolved.requirements);
+        state.packages.index.record_requirements(resolved.specifier, *resolved.requirements);
     }
     return {};
 }
@@ -412,9 +410,9 @@ Update open_installed_settings(State& state, const std::string& specifier,
     state.packages.settings_for.reset();
     state.packages.settings_wait_for_page = false;
     const auto entry =
-        std::ranges::find(state.installed_packages, specifier,
+        std::ranges::find(state.packages.index.installed(), specifier,
                           &tarvex_records::script_packages::LockedPackage::specifier);
-    if (entry == state.installed_packages.end()) return {};
+    if (entry == state.packages.index.installed().end()) return {};
     state.packages.settings_for = specifier;
     const auto* client =
         fallback == SettingsManifest::AskRegistry ? state.cloud.client.get() : nullptr;
@@ -472,11 +470,8 @@ Update finish_install(State& state, const std::string& specifier, bool enable) {
     packages.shown_required.reset();
     packages.queued_required.clear();
     // Every package the install wrote is enabled as chosen, not only the one asked for.
-    for (const auto& entry : state.installed_packages) {
-        packages.requirement_index.locked_keys.insert(entry.specifier);
-        packages.requirement_index.enabled_flags.insert_or_assign(entry.specifier, entry.enabled);
-    }
-    packages.requirement_index.enabled_flags.insert_or_assign(specifier, enable);
+    packages.index.index_installed();
+    packages.index.set_enabled_flag(specifier, enable);
     std::string name(package_index::last_path_segment(specifier));
     // What came along is installed as well: the player should not find it in the sidebar unasked.
     if (const auto also = std::exchange(packages.installing_also, {}); !also.empty()) {

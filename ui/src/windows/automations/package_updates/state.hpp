@@ -34,8 +34,6 @@ struct UpdatesState {
     std::optional<std::string> info_for;
     std::optional<InstalledVersionInfo> info;
     std::optional<HeldBackUpdate> held_back;
-    /// Installed packages whose newest version asks for more than their consent.
-    package_index::KeySet consent_blocked;
     /// The version each package resolved to at its last check, by specifier or reference;
     /// a package with an entry is not checked again until the window reopens.
     package_index::KeyMap<std::string> resolved_versions;

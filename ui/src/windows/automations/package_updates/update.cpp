@@ -32,10 +32,10 @@ std::optional<std::string> nickname_of(const State& state) {
     return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
 }
 
-LockedPackage* lock_entry(State& state, std::string_view specifier) {
+const LockedPackage* lock_entry(const State& state, std::string_view specifier) {
     const auto found =
-        std::ranges::find(state.installed_packages, specifier, &LockedPackage::specifier);
-    return found == state.installed_packages.end() ? nullptr : &*found;
+        std::ranges::find(state.packages.index.installed(), specifier, &LockedPackage::specifier);
+    return found == state.packages.index.installed().end() ? nullptr : &*found;
 }
 
 std::optional<std::string> pinned_version(const LockedPackage* entry) {
@@ -77,23 +77,19 @@ void record_resolution(State& state, const std::string& specifier,
         updates.resolved_versions.insert_or_assign(reference, dependency.resolved_version);
         requirements.push_back({.key = std::move(reference), .range = dependency.range});
     }
-    package_index::record_resolved_requirements(state.packages.requirement_index, specifier,
-                                                requirements);
+    state.packages.index.record_requirements(specifier, requirements);
     const LockedPackage* entry = lock_entry(state, specifier);
     const bool blocked =
         entry && !entry->trusted &&
         !script_packages::permissions_covered_by(
             requested, entry->consented_permissions.value_or(PackagePermissions{}));
-    if (blocked) {
-        updates.consent_blocked.insert(specifier);
-    } else {
-        updates.consent_blocked.erase(specifier);
-    }
+    state.packages.index.hold_for_consent(specifier, blocked);
 }
 
 // Copies a consent the lock took into the window's entry.
 void take_consent(State& state, const std::string& specifier, const PackagePermissions& consent) {
-    if (LockedPackage* entry = lock_entry(state, specifier)) entry->consented_permissions = consent;
+    (void)state.packages.index.edit_installed(
+        specifier, [&](LockedPackage& entry) { entry.consented_permissions = consent; });
 }
 
 } // namespace
@@ -192,7 +188,7 @@ Update handle(State& state, ConsentWritten written) {
         return {};
     }
     take_consent(state, written.specifier, written.permissions);
-    updates.consent_blocked.erase(written.specifier);
+    state.packages.index.hold_for_consent(written.specifier, false);
     std::string name(package_index::last_path_segment(written.specifier));
     if (shown) {
         name = updates.held_back->name;
@@ -209,7 +205,8 @@ Update handle(State& state, UpdateModeWritten written) {
             fmt::format("Couldn't change the update mode: {}", *written.error);
         return {};
     }
-    if (LockedPackage* entry = lock_entry(state, written.specifier)) entry->mode = written.mode;
+    (void)state.packages.index.edit_installed(
+        written.specifier, [&](LockedPackage& entry) { entry.mode = written.mode; });
     const std::string* open = open_package(state);
     if (!open || *open != written.specifier) return reloading_sessions(state, {});
     // The page and the review load the version the new mode picks.
@@ -250,7 +247,7 @@ Task check_installed_packages(State& state) {
     const auto api = api_of(state);
     if (!api) return {};
     std::vector<Task> tasks;
-    for (const LockedPackage& entry : state.installed_packages) {
+    for (const LockedPackage& entry : state.packages.index.installed()) {
         if (state.updates.checked.contains(entry.specifier)) continue;
         auto parts = registry_parts(entry.specifier);
         if (!parts) continue;
@@ -260,12 +257,13 @@ Task check_installed_packages(State& state) {
     if (const auto nickname = nickname_of(state); nickname && !nickname->empty()) {
         const std::string prefix = script_packages::package_specifier(*nickname, "");
         std::vector<std::string> names;
-        for (const LockedPackage& entry : state.installed_packages) {
+        for (const LockedPackage& entry : state.packages.index.installed()) {
             if (!entry.specifier.starts_with(prefix)) continue;
             std::string name = entry.specifier.substr(prefix.size());
-            const bool local = std::ranges::any_of(state.local_packages, [&](const auto& folder) {
-                return tarvex_platform::text::equals_ignoring_ascii_case(folder, name);
-            });
+            const bool local =
+                std::ranges::any_of(state.packages.index.local(), [&](const auto& folder) {
+                    return tarvex_platform::text::equals_ignoring_ascii_case(folder, name);
+                });
             if (!local && std::ranges::find(names, name) == names.end()) {
                 names.push_back(std::move(name));
             }

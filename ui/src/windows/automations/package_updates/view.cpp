@@ -83,10 +83,10 @@ std::optional<Element> held_back_card(const State& state, std::string_view speci
 }
 
 std::optional<Element> update_mode_block(const State& state, std::string_view specifier) {
-    const auto entry = std::ranges::find(state.installed_packages, specifier,
+    const auto entry = std::ranges::find(state.packages.index.installed(), specifier,
                                          &script_packages::LockedPackage::specifier);
-    if (entry == state.installed_packages.end() ||
-        !package_index::package_has_no_needed_dependents(state.packages.requirement_index,
+    if (entry == state.packages.index.installed().end() ||
+        !package_index::package_has_no_needed_dependents(state.packages.index.requirements(),
                                                          specifier)) {
         return std::nullopt;
     }

@@ -161,11 +161,12 @@ std::shared_ptr<const EntryPool> jump_pool(const State& state, const sidebar::Pa
     auto pool = std::make_shared<EntryPool>();
     const folder_tree::TreeSummary& counts = state.summary;
     const std::size_t count = counts.aliases + counts.triggers + counts.hotkeys + counts.folders +
-                              state.installed_packages.size() + state.local_packages.size();
+                              state.packages.index.installed().size() +
+                              state.packages.index.local().size();
     pool->entries.reserve(count);
     pool->folded.reserve(count);
     add_jumps(*pool, state.folder_tree, "");
-    for (const auto& installed : state.installed_packages) {
+    for (const auto& installed : state.packages.index.installed()) {
         pool->add(PaletteEntry{.badge = "package",
                                .group = kJumpTo,
                                .title = last_segment(installed.specifier),
@@ -175,7 +176,7 @@ std::shared_ptr<const EntryPool> jump_pool(const State& state, const sidebar::Pa
                                                          ? StatusKind::Ok
                                                          : StatusKind::Inactive)});
     }
-    for (const std::string& local : state.local_packages) {
+    for (const std::string& local : state.packages.index.local()) {
         pool->add(PaletteEntry{
             .badge = "package",
             .group = kJumpTo,
@@ -216,8 +217,6 @@ struct PaletteMemo {
     std::shared_ptr<const EntryPool> commands = command_pool();
 
     std::shared_ptr<const void> jumps_tree;
-    std::vector<tarvex_records::script_packages::LockedPackage> jumps_installed;
-    std::vector<std::string> jumps_local;
     std::shared_ptr<const sidebar::PackageLines> jumps_lines;
     std::shared_ptr<const EntryPool> jumps;
 
@@ -241,13 +240,10 @@ PaletteMemo& palette_memo(const State& state) {
 const EntryPool& jumps_pool(PaletteMemo& memo, const State& state) {
     std::shared_ptr<const sidebar::PackageLines> lines = sidebar::package_lines(
         state, sidebar::package_marks(state), sidebar::account_nickname(state));
-    if (!memo.jumps || memo.jumps_tree != state.tree_revision ||
-        memo.jumps_installed != state.installed_packages ||
-        memo.jumps_local != state.local_packages || memo.jumps_lines != lines) {
+    // New lines come with each change of the packages.
+    if (!memo.jumps || memo.jumps_tree != state.tree_revision || memo.jumps_lines != lines) {
         memo.jumps = jump_pool(state, *lines);
         memo.jumps_tree = state.tree_revision;
-        memo.jumps_installed = state.installed_packages;
-        memo.jumps_local = state.local_packages;
         memo.jumps_lines = std::move(lines);
     }
     return *memo.jumps;

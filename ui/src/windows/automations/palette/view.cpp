@@ -114,12 +114,11 @@ Element palette_overlay(const State& state) {
                     .padding(14)
                     .style(look.styles.floating_panel);
     // Opaque, so the wheel over the backdrop does not scroll the page behind it.
-    auto backdrop = element::opaque<automations::Message>(
+    auto closer = element::opaque<automations::Message>(
         element::mouse_area<automations::Message>(
             element::container<automations::Message>(element::text(""))
                 .width(element::fill)
-                .height(element::fill)
-                .style(look.styles.backdrop))
+                .height(element::fill))
             .id("automations-palette-backdrop")
             .on_press(ClosePalette{}));
     auto placed =
@@ -129,7 +128,15 @@ Element palette_overlay(const State& state) {
             .padding(element::Padding::sides(kCardTop, 0, 0, 0))
             .align_x(element::Alignment::Center)
             .align_y(element::Alignment::Start);
-    return element::stack<automations::Message>({backdrop, placed});
+    // The window is dimmed once as the palette opens: its keystrokes repaint the card over a
+    // copy, not the whole window under a translucent layer.
+    element::ContainerStyle dimming = *look.styles.backdrop;
+    dimming.frozen = true;
+    return element::container<automations::Message>(
+               element::stack<automations::Message>({closer, placed}))
+        .width(element::fill)
+        .height(element::fill)
+        .style(std::move(dimming));
 }
 
 } // namespace tarvex_ui::windows::automations::palette

@@ -52,14 +52,16 @@ Element own_row(const State& state, const std::string& owner, const PackageDetai
                 std::size_t index) {
     const blocks::BlockLook& look = state.look->blocks;
     const std::string& name = package.package.name;
-    const bool local = std::ranges::any_of(state.local_packages, [&](const std::string& folder) {
-        return tarvex_platform::text::equals_ignoring_ascii_case(folder, name);
-    });
-    Element trailing = local ? blocks::caption_text<M>(look, "Local")
-                       : package_index::is_package_installed(state.installed_packages, owner, name)
-                           ? blocks::caption_text<M>(look, "Installed")
-                           : install_button(state, owner, package,
-                                            fmt::format("automations-mine-install-{}", index));
+    const bool local =
+        std::ranges::any_of(state.packages.index.local(), [&](const std::string& folder) {
+            return tarvex_platform::text::equals_ignoring_ascii_case(folder, name);
+        });
+    Element trailing =
+        local ? blocks::caption_text<M>(look, "Local")
+        : package_index::is_package_installed(state.packages.index.installed(), owner, name)
+            ? blocks::caption_text<M>(look, "Installed")
+            : install_button(state, owner, package,
+                             fmt::format("automations-mine-install-{}", index));
     auto title = element::row<M>({body_text(name, look.text, 15)})
                      .spacing(8)
                      .align_y(element::Alignment::Center);
@@ -75,11 +77,11 @@ Element own_row(const State& state, const std::string& owner, const PackageDetai
 Element shared_row(const State& state, const PackageDetail& package, std::size_t index) {
     const blocks::BlockLook& look = state.look->blocks;
     const std::string owner = package.package.owner_nickname.value_or("");
-    Element trailing =
-        package_index::is_package_installed(state.installed_packages, owner, package.package.name)
-            ? blocks::caption_text<M>(look, "Installed")
-            : install_button(state, owner, package,
-                             fmt::format("automations-shared-install-{}", index));
+    Element trailing = package_index::is_package_installed(state.packages.index.installed(), owner,
+                                                           package.package.name)
+                           ? blocks::caption_text<M>(look, "Installed")
+                           : install_button(state, owner, package,
+                                            fmt::format("automations-shared-install-{}", index));
     return package_card(
         state,
         element::column<M>(

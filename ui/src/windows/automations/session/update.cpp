@@ -36,11 +36,14 @@ Update handle(State& state, SessionSnapshot snapshot) {
 }
 
 Update handle(State& state, PackagesBuilt built) {
-    state.packages_left_out.clear();
     state.package_build = std::move(built.report);
+    package_index::KeySet left_out;
+    if (state.package_build) {
+        for (const auto& package : state.package_build->left_out)
+            left_out.insert(package.specifier);
+    }
+    state.packages.index.replace_left_out(std::move(left_out));
     if (!state.package_build) return {};
-    for (const auto& package : state.package_build->left_out)
-        state.packages_left_out.insert(package.specifier);
     // The install's toast said it was enabled; this build tells whether it runs.
     const std::optional<std::string> started = std::exchange(state.starting_package, std::nullopt);
     if (!started) return {};

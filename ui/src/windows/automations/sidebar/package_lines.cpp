@@ -17,22 +17,23 @@ std::string folded(std::string_view text) {
 }
 
 // What the package `key` requires, each marked as running when both it and the package are.
-std::vector<ListRow> dependency_lines(const PackageMarks& marks, const std::string& key) {
+std::vector<ListRow> dependency_lines(const package_index::PackageRequirementIndex& index,
+                                      const PackageMarks& marks, const std::string& key) {
     std::vector<ListRow> lines;
-    const auto list = marks.index.requirements.find(key);
-    if (list == marks.index.requirements.end()) return lines;
+    const auto list = index.requirements.find(key);
+    if (list == index.requirements.end()) return lines;
     const bool needed = marks.needed.contains(key);
     lines.reserve(list->second.size());
     for (const package_index::PackageRequirement& requirement : list->second) {
-        lines.push_back(ListRow{
-            .kind = ListRow::Kind::Dependency,
-            .depth = 1,
-            .name = std::string(package_index::last_path_segment(requirement.key)),
-            .path = key,
-            .status = needed ? package_status(marks, requirement.key, requirement.key)
-                             : StatusKind::Inactive,
-            .glyph = tarvex_theme::icons::kCloudCheck,
-            .dependency = requirement.key});
+        lines.push_back(
+            ListRow{.kind = ListRow::Kind::Dependency,
+                    .depth = 1,
+                    .name = std::string(package_index::last_path_segment(requirement.key)),
+                    .path = key,
+                    .status = needed ? package_status(marks, requirement.key, requirement.key)
+                                     : StatusKind::Inactive,
+                    .glyph = tarvex_theme::icons::kCloudCheck,
+                    .dependency = requirement.key});
     }
     return lines;
 }
@@ -41,18 +42,19 @@ std::shared_ptr<const PackageLines> build_lines(const State& state,
                                                 std::shared_ptr<const PackageMarks> marks,
                                                 const std::optional<std::string>& nickname) {
     namespace index = package_index;
+    const index::PackageRequirementIndex& requirements = state.packages.index.requirements();
     auto built = std::make_shared<PackageLines>();
     std::set<std::string, std::less<>> local_references;
-    for (const std::string& name : state.local_packages) {
+    for (const std::string& name : state.packages.index.local()) {
         local_references.insert(index::package_ref_url(nickname, name));
     }
     index::SameNameGroups groups;
-    for (const auto& entry : state.installed_packages) {
+    for (const auto& entry : state.packages.index.installed()) {
         if (local_references.contains(entry.specifier)) continue;
         groups[tarvex_platform::text::to_ascii_lowercase(index::last_path_segment(entry.specifier))]
             .push_back(entry.specifier);
     }
-    for (const std::string& name : state.local_packages) {
+    for (const std::string& name : state.packages.index.local()) {
         groups[tarvex_platform::text::to_ascii_lowercase(name)].push_back(
             index::package_ref_url(nickname, name));
     }
@@ -66,14 +68,14 @@ std::shared_ptr<const PackageLines> build_lines(const State& state,
                                                               : ListRow::Selector::Open;
         }
     };
-    for (const auto& entry : state.installed_packages) {
+    for (const auto& entry : state.packages.index.installed()) {
         const std::string& specifier = entry.specifier;
         if (local_references.contains(specifier)) continue;
         const std::string_view short_name = index::last_path_segment(specifier);
         PackageLine& line = built->installed.emplace_back();
         line.folded_name = folded(short_name);
-        if (const auto list = marks->index.requirements.find(specifier);
-            list != marks->index.requirements.end()) {
+        if (const auto list = requirements.requirements.find(specifier);
+            list != requirements.requirements.end()) {
             for (const auto& requirement : list->second) {
                 line.folded_requirements.push_back(
                     folded(index::last_path_segment(requirement.key)));
@@ -89,9 +91,9 @@ std::shared_ptr<const PackageLines> build_lines(const State& state,
             line.line.name = line.parts->first + "/" + line.parts->second;
         }
         line.owner = "package:" + specifier;
-        line.dependencies = dependency_lines(*marks, specifier);
+        line.dependencies = dependency_lines(requirements, *marks, specifier);
     }
-    for (const std::string& name : state.local_packages) {
+    for (const std::string& name : state.packages.index.local()) {
         const std::string reference = index::package_ref_url(nickname, name);
         PackageLine& line = built->local.emplace_back();
         line.folded_name = folded(name);
@@ -101,10 +103,8 @@ std::shared_ptr<const PackageLines> build_lines(const State& state,
                             .glyph = kPackageGlyph};
         const std::string key = index::local_package_key(name);
         mark(line.line, key, reference, name);
-        line.dependencies = dependency_lines(*marks, key);
+        line.dependencies = dependency_lines(requirements, *marks, key);
     }
-    built->installed_from = state.installed_packages;
-    built->local_from = state.local_packages;
     built->nickname = nickname;
     built->marks = std::move(marks);
     return built;
@@ -117,9 +117,9 @@ std::shared_ptr<const PackageLines> package_lines(const State& state,
                                                   const std::optional<std::string>& nickname) {
     SidebarMemo& memo = window_memo(state);
     const std::shared_ptr<const PackageLines>& kept = memo.package_lines;
-    if (kept && kept->marks == marks && kept->nickname == nickname &&
-        kept->installed_from == state.installed_packages &&
-        kept->local_from == state.local_packages) {
+    // The marks are worked out anew at each revision of the index the lines are made from.
+    if (kept && kept->marks == marks && marks->revision == state.packages.index.revision() &&
+        kept->nickname == nickname) {
         return kept;
     }
     memo.package_lines = build_lines(state, marks, nickname);

@@ -23,12 +23,10 @@ struct PackageLine {
     std::vector<ListRow> dependencies;
 };
 
-/// The packages' lines, worked out once per change of the installed or local packages, the
-/// nickname that names the local ones, or the marks: a search keystroke then only picks among
+/// The packages' lines, worked out once per change of the package index (which the marks stand
+/// for) or of the nickname that names the local ones: a search keystroke then only picks among
 /// them.
 struct PackageLines {
-    std::vector<tarvex_records::script_packages::LockedPackage> installed_from;
-    std::vector<std::string> local_from;
     std::optional<std::string> nickname;
     std::shared_ptr<const PackageMarks> marks;
 

@@ -330,18 +330,13 @@ SidebarMemo& window_memo(const State& state) {
 
 std::shared_ptr<const PackageMarks> package_marks(const State& state) {
     SidebarMemo& memo = window_memo(state);
-    const auto& index = state.packages.requirement_index;
-    const auto& consent = state.updates.consent_blocked;
-    const auto& left_out = state.packages_left_out;
-    if (memo.marks && memo.marks->index == index && memo.marks->needing_consent == consent &&
-        memo.marks->left_out == left_out) {
-        return memo.marks;
-    }
+    const package_index::PackageIndex& index = state.packages.index;
+    if (memo.marks && memo.marks->revision == index.revision()) return memo.marks;
     memo.marks = std::make_shared<const PackageMarks>(
-        PackageMarks{.index = index,
-                     .needing_consent = consent,
-                     .needed = package_index::needed_keys(index),
-                     .left_out = left_out});
+        PackageMarks{.revision = index.revision(),
+                     .needing_consent = index.consent_blocked(),
+                     .needed = package_index::needed_keys(index.requirements()),
+                     .left_out = index.left_out()});
     return memo.marks;
 }
 
@@ -355,7 +350,7 @@ StatusKind package_status(const PackageMarks& marks, std::string_view key,
 
 std::vector<automations::Message> failed_package_pages(const State& state) {
     std::vector<automations::Message> pages;
-    if (state.packages_left_out.empty()) return pages;
+    if (state.packages.index.left_out().empty()) return pages;
     // The sidebar's own lines: their dots are the ones the rows show.
     const std::shared_ptr<const PackageLines> lines =
         package_lines(state, package_marks(state), account_nickname(state));
@@ -403,15 +398,7 @@ std::optional<std::string> account_nickname(const State& state) {
 }
 
 std::size_t package_count(const State& state) {
-    const std::optional<std::string> nickname = account_nickname(state);
-    std::set<std::string, std::less<>> local_references;
-    for (const std::string& name : state.local_packages) {
-        local_references.insert(package_index::package_ref_url(nickname, name));
-    }
-    return state.local_packages.size() + static_cast<std::size_t>(std::ranges::count_if(
-                                             state.installed_packages, [&](const auto& entry) {
-                                                 return !local_references.contains(entry.specifier);
-                                             }));
+    return state.packages.index.package_count(account_nickname(state));
 }
 
 SidebarSelection row_selection(const ListRow& row) {

@@ -108,17 +108,17 @@ struct SidebarRows {
 [[nodiscard]] std::optional<std::size_t> selected_row(const SidebarRows& rows,
                                                       const SidebarSelection& selection);
 
-/// The needed packages and the consent marks, kept with what they were worked out from: each
-/// search keystroke or fold rebuilds the rows, while these change only with the index or the
-/// marks.
+/// The needed packages and the consent marks, kept with the index's revision they were worked
+/// out at: each search keystroke or fold rebuilds the rows, while these change only with the
+/// index.
 struct PackageMarks {
-    package_index::PackageRequirementIndex index;
+    std::uint64_t revision = 0;
     package_index::KeySet needing_consent;
     package_index::KeySet needed;
     package_index::KeySet left_out;
 };
 
-/// The window's marks, worked out again only when the index or the consent marks changed.
+/// The window's marks, worked out again only when the index's revision moved.
 [[nodiscard]] std::shared_ptr<const PackageMarks> package_marks(const State& state);
 
 /// A package's dot: inactive unless needed, a warning while its permissions wait for consent,

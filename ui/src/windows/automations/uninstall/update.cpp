@@ -37,11 +37,11 @@ Update handle(State& state, RequestUninstall) {
     state.uninstall.confirmation = UninstallConfirmation{
         .specifier = page->reference, .loaded = false, .required_by = {}, .also_remove = {}};
     return {.task = compute_impact({.api = api_of(state),
-                                    .lock = state.installed_packages,
+                                    .lock = state.packages.index.installed(),
                                     .target = page->reference,
                                     .home = state.home,
                                     .server = state.server_name,
-                                    .local_packages = state.local_packages,
+                                    .local_packages = state.packages.index.local(),
                                     .nickname = nickname_of(state)}),
             .request = std::nullopt};
 }
@@ -83,11 +83,12 @@ Update handle(State& state, ConfirmUninstall) {
     const auto going = [&](std::string_view specifier) {
         return std::ranges::find(removal.removals, specifier) != removal.removals.end();
     };
-    removal.stays_as_dependency = std::ranges::any_of(
-        package_index::package_needed_dependents(state.packages.requirement_index, removal.target),
-        [&](const std::string& needer) { return !going(needer); });
+    removal.stays_as_dependency =
+        std::ranges::any_of(package_index::package_needed_dependents(
+                                state.packages.index.requirements(), removal.target),
+                            [&](const std::string& needer) { return !going(needer); });
     std::set<std::string, std::less<>> taken;
-    for (const LockedPackage& entry : state.installed_packages) {
+    for (const LockedPackage& entry : state.packages.index.installed()) {
         // Still running as a dependency, the package keeps its settings.
         if (removal.stays_as_dependency && entry.specifier == removal.target) continue;
         if (going(entry.specifier) && taken.insert(entry.specifier).second) {
@@ -134,13 +135,10 @@ Update handle(State& state, UninstallFinished finished) {
         }
         return {.task = show_status(state, text), .request = std::nullopt};
     }
-    auto& index = state.packages.requirement_index;
-    for (const std::string& specifier : finished.removed) {
-        index.enabled_flags.erase(specifier);
-        index.locked_keys.erase(specifier);
-        if (finished.stays_as_dependency && specifier == finished.specifier) continue;
-        index.requirements.erase(specifier);
-    }
+    state.packages.index.forget_removed(finished.removed,
+                                        finished.stays_as_dependency
+                                            ? std::optional<std::string_view>(finished.specifier)
+                                            : std::nullopt);
     if (held.confirmation && held.confirmation->specifier == finished.specifier) {
         held.confirmation.reset();
     }

@@ -94,7 +94,7 @@ Element confirmation_view(const State& state, const UninstallConfirmation& confi
 
 Element package_actions_view(const State& state, std::string_view specifier) {
     const blocks::BlockLook& look = state.look->blocks;
-    const auto& index = state.packages.requirement_index;
+    const auto& index = state.packages.index.requirements();
     if (package_index::package_is_requirement_only(index, specifier)) {
         return note_card(
             look, "This dependency is removed automatically once no installed package requires it.",

@@ -379,7 +379,7 @@ TEST_F(DiscoverTest, WhilePostingThereIsNoSecondPostAndAFailureKeepsTheText) {
 TEST_F(DiscoverTest, CardsTellInstalledPackagesAndSignedOutPagesOfferNoRatingOrComment) {
     State state = open_window();
     (void)drive(state, Navigate{OpenDiscover{}});
-    state.installed_packages.push_back({.specifier = "tarvex://bo/mapper"});
+    state.packages.index.put_installed({.specifier = "tarvex://bo/mapper"});
     const auto view = discover::discover_view(state);
     EXPECT_TRUE(element::find_by_id(view, "automations-package-card-bo-mapper-manage").message());
     EXPECT_FALSE(element::find_by_id(view, "automations-package-card-bo-mapper-view"));

@@ -78,7 +78,7 @@ TEST_F(InstallTest, TheConsentShowsThePlanAndOnlyItsConfirmationWritesTheLock) {
     EXPECT_EQ(written[0].consented_permissions->net, std::vector<std::string>{"a.example"});
     EXPECT_EQ(written[1].specifier, "tarvex://bo/lib");
     EXPECT_TRUE(written[1].installed_as_requirement);
-    EXPECT_EQ(state.installed_packages, written);
+    EXPECT_EQ(state.packages.index.installed(), written);
 }
 
 TEST_F(InstallTest, AFailedWriteKeepsTheDialogAndTheLockAsTheyWere) {

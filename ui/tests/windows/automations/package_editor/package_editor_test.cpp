@@ -369,7 +369,7 @@ TEST_F(PackageEditorTest, ANewPackageStartsFromTheTemplateAndOpensAndANameInUseI
     ASSERT_TRUE(state.package_editor.editing_package);
     EXPECT_EQ(state.package_editor.editing_package->name, "spells");
     EXPECT_EQ(state.package_editor.editing_package->manifest.entry, "index.ts");
-    EXPECT_EQ(state.local_packages, (std::vector<std::string>{"spells", "tools"}));
+    EXPECT_EQ(state.packages.index.local(), (std::vector<std::string>{"spells", "tools"}));
 }
 
 TEST(NewPackageView, TheHeaderLeadsThePageAndAnErrorStandsBetweenItAndTheNameRow) {
@@ -441,7 +441,7 @@ TEST_F(PackageEditorTest, RenameMovesTheFolderAndItsInstallAndDeleteRemovesBoth)
     EXPECT_TRUE(std::holds_alternative<OverviewPage>(state.page));
     EXPECT_FALSE(page.editing_package);
     EXPECT_EQ(state.status.text, "Deleted package kit.");
-    EXPECT_EQ(state.local_packages, (std::vector<std::string>{"other"}));
+    EXPECT_EQ(state.packages.index.local(), (std::vector<std::string>{"other"}));
 }
 
 TEST_F(PackageEditorTest, ARenameOrDeleteAnsweredAfterTheUserMovedOnLeavesTheFormOnShow) {
@@ -598,7 +598,7 @@ TEST_F(PackageEditorTest, TheEnableSwitchGivesTheOwnPackageItsInstallEntryAndSwi
     EXPECT_EQ(lock().packages[0].specifier, "tarvex://local/tools");
     EXPECT_TRUE(lock().packages[0].enabled);
     EXPECT_EQ(state.status.text, "Enabled tools.");
-    ASSERT_EQ(state.installed_packages.size(), 1U);
+    ASSERT_EQ(state.packages.index.installed().size(), 1U);
     EXPECT_EQ(shown("Enabled"), 1);
     EXPECT_EQ(shown("Disabled"), 0);
 

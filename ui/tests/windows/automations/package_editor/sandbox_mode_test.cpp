@@ -101,13 +101,14 @@ TEST_F(SandboxModeTest, TheSectionFollowsTheLockEntryTheSettingAndTheConfirmatio
             home_.write("packages/tools/tarvex.package.json", R"({"version":"1.0.0"})");
         }
         State state = opened(c.advanced);
-        state.installed_packages.clear();
+        std::vector<script_packages::LockedPackage> lock;
         if (c.entry != Entry::None) {
-            state.installed_packages.push_back(
+            lock.push_back(
                 {.specifier = std::string(kReference), .trusted = c.entry == Entry::Trusted});
         }
         // Another package's trusted entry never counts for this one.
-        state.installed_packages.push_back({.specifier = "tarvex://local/other", .trusted = true});
+        lock.push_back({.specifier = "tarvex://local/other", .trusted = true});
+        state.packages.index.replace_installed(std::move(lock));
         state.package_editor.unsandboxed_confirm = c.confirm;
         const auto view = package_editor::package_editor_view(state);
         for (std::string_view id : c.shown)

@@ -482,9 +482,9 @@ TEST_F(PackagePageTest, ATamperedModuleSaysWhyItCannotBeShownUntilItIsFetchedAga
     left_out({ref("tools")});
     EXPECT_EQ(first_dot(state, page(state)), blocks::StatusKind::Error);
     (void)LaidOut(automations_window_view(state, {}), "package_page_left_out");
-    state.updates.consent_blocked = {ref("tools")};
+    state.packages.index.hold_for_consent(ref("tools"), true);
     EXPECT_EQ(first_dot(state, page(state)), blocks::StatusKind::Warning);
-    state.updates.consent_blocked.clear();
+    state.packages.index.hold_for_consent(ref("tools"), false);
     left_out({});
     EXPECT_EQ(first_dot(state, page(state)), blocks::StatusKind::Ok) << "the next build loaded it";
 
@@ -569,7 +569,7 @@ TEST_F(PackagePageTest, TheSandboxGoesOnlyWithTheAdvancedSettingAndItsConfirmati
     ASSERT_TRUE(confirm);
     const auto requests = drive(state, *confirm);
     EXPECT_TRUE(trusted());
-    EXPECT_TRUE(state.installed_packages.front().trusted);
+    EXPECT_TRUE(state.packages.index.installed().front().trusted);
     EXPECT_EQ(state.status.text, "Unsandboxed tools");
     EXPECT_TRUE(std::ranges::any_of(requests, [](const Request& request) {
         return std::holds_alternative<request::ReloadSessions>(request);
@@ -667,22 +667,20 @@ TEST_F(PermissionsSection, SaysWhatThePackageMayDoAndWhoseSandboxItRunsIn) {
 
 TEST_F(PermissionsSection, RequirementRowsNameTheirPackageTheirVersionAndWhetherItRuns) {
     State state = open_window();
-    state.installed_packages = {
-        {.specifier = ref("mid"), .enabled = false},
-        {.specifier = "tarvex://b/x", .enabled = false},
-        {.specifier = "tarvex://a/y", .enabled = true},
-        {.specifier = ref("dep"), .last_resolved_version = "2.0.1", .enabled = false},
-        {.specifier = ref("loose"), .enabled = false}};
+    package_index::PackageIndex& index = state.packages.index;
+    index.replace_installed(
+        {{.specifier = ref("mid"), .enabled = false},
+         {.specifier = "tarvex://b/x", .enabled = false},
+         {.specifier = "tarvex://a/y", .enabled = true},
+         {.specifier = ref("dep"), .last_resolved_version = "2.0.1", .enabled = false},
+         {.specifier = ref("loose"), .enabled = false}});
     state.page = PackageDetailPage{ref("mid")};
-    auto& index = state.packages.requirement_index;
-    for (const auto& entry : state.installed_packages) {
-        index.locked_keys.insert(entry.specifier);
-        index.enabled_flags.insert_or_assign(entry.specifier, entry.enabled);
-    }
-    index.requirements["tarvex://b/x"] = {{ref("mid"), ""}};
-    index.requirements["tarvex://a/y"] = {{ref("mid"), "^1"}};
-    index.requirements[ref("mid")] = {
-        {ref("dep"), "^2"}, {ref("loose"), "^1.2"}, {ref("bare"), ""}};
+    index.index_installed();
+    using Requirements = std::vector<package_index::PackageRequirement>;
+    index.record_requirements("tarvex://b/x", Requirements{{ref("mid"), ""}});
+    index.record_requirements("tarvex://a/y", Requirements{{ref("mid"), "^1"}});
+    index.record_requirements(
+        ref("mid"), Requirements{{ref("dep"), "^2"}, {ref("loose"), "^1.2"}, {ref("bare"), ""}});
     const auto view = package_page::package_detail_view(state, ref("mid"));
     const auto texts = all_texts(view);
     // Required by a needed package: not free-standing, so no enabling note.
@@ -711,8 +709,8 @@ TEST_F(PermissionsSection, RequirementRowsNameTheirPackageTheirVersionAndWhether
     EXPECT_EQ(std::get<PackageDetailPage>(state.page).reference, "tarvex://b/x");
 
     // Free-standing and off, with a requirement that is not running: the note names them all.
-    index.requirements.erase("tarvex://a/y");
-    index.requirements.erase("tarvex://b/x");
+    index.record_requirements("tarvex://a/y", {});
+    index.record_requirements("tarvex://b/x", {});
     const auto alone = package_page::package_detail_view(state, ref("mid"));
     EXPECT_EQ(element::find_by_id(alone, "automations-package-enabling-note").text(),
               "Enabling mid will also enable dep, loose, bare.");

@@ -107,7 +107,7 @@ TEST_F(RequiredSettingsTest, EachPackageWithMissingValuesAsksInTurnAndSavesWhere
     EXPECT_EQ(state.status.text, "Installed and enabled weather + geo (dependencies).");
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<request::ReloadSessions>(requests[0]));
-    EXPECT_TRUE(state.packages.requirement_index.enabled_flags.at(std::string(kWeather)));
+    EXPECT_TRUE(state.packages.index.requirements().enabled_flags.at(std::string(kWeather)));
     EXPECT_EQ(values().size(), 1U) << "a cancelled dialog writes nothing";
 }
 
@@ -168,9 +168,9 @@ TEST_F(RequiredSettingsTest, ReloadsReadTheLocalPackagesAndTheLockAndFillTheInde
     State state = open_window();
     (void)drive(state, Loading{ReloadLocalPackages{}});
     (void)drive(state, Loading{ReloadInstalledPackages{}});
-    EXPECT_THAT(state.local_packages, ElementsAre("broken", "tools"));
-    ASSERT_EQ(state.installed_packages.size(), 3U);
-    const auto& index = state.packages.requirement_index;
+    EXPECT_THAT(state.packages.index.local(), ElementsAre("broken", "tools"));
+    ASSERT_EQ(state.packages.index.installed().size(), 3U);
+    const auto& index = state.packages.index.requirements();
     EXPECT_TRUE(package_index::package_is_needed(index, "local:broken"));
     EXPECT_TRUE(package_index::package_is_needed(index, "tarvex://bo/lib")) << "tools needs it";
     EXPECT_FALSE(package_index::package_is_needed(index, "tarvex://bo/geo")) << "app is off";
@@ -178,7 +178,7 @@ TEST_F(RequiredSettingsTest, ReloadsReadTheLocalPackagesAndTheLockAndFillTheInde
                 ElementsAre("tarvex://ann/app"))
         << "the registry's answer fills the installed package's list";
 
-    state.packages.requirement_index.enabled_flags["tarvex://ann/app"] = true;
+    state.packages.index.set_enabled_flag("tarvex://ann/app", true);
     EXPECT_TRUE(package_index::package_is_needed(index, "tarvex://bo/geo"));
 }
 

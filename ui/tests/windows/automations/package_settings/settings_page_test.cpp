@@ -357,11 +357,11 @@ TEST(PackageEnabledToggle, NamesWhatComesAndGoesWithItAndLeavesANeededRequiremen
             std::ofstream(home.path() / "ice" / script_packages::kPackageLockFileName) << "{";
         }
         State state = window_at(home.path());
-        state.installed_packages = lock;
-        auto& index = state.packages.requirement_index;
-        package_index::refresh_local_package_records(index, lock, {});
+        package_index::PackageIndex& index = state.packages.index;
+        index.replace_installed(lock);
+        index.refresh_records({});
         const std::vector<package_index::PackageRequirement> requires_b = {{"tarvex://x/b", "^1"}};
-        package_index::record_resolved_requirements(index, "tarvex://x/a", requires_b);
+        index.record_requirements("tarvex://x/a", requires_b);
 
         const auto requests = drive(state, PackageSettings{TogglePackageEnabled{test.toggled}});
         EXPECT_EQ(state.status.text, test.status) << test.name;
@@ -380,7 +380,7 @@ TEST(PackageEnabledToggle, NamesWhatComesAndGoesWithItAndLeavesANeededRequiremen
             const bool flipped = test.status && lock[i].specifier == test.toggled;
             EXPECT_EQ(written->packages[i].enabled, flipped ? !lock[i].enabled : lock[i].enabled)
                 << test.name << ": " << lock[i].specifier;
-            EXPECT_EQ(state.installed_packages[i].enabled, written->packages[i].enabled)
+            EXPECT_EQ(state.packages.index.installed()[i].enabled, written->packages[i].enabled)
                 << test.name << ": the window's copy follows the lock";
         }
     }
@@ -401,7 +401,7 @@ TEST(PackageSwitch, TurnsTheChosenOneOnAndTheOthersOffInOneLockChange) {
     EXPECT_TRUE(reloads(switched));
     EXPECT_EQ(state.status.text, "Switched to Map.");
     std::vector<std::pair<std::string, bool>> flags;
-    for (const auto& entry : state.installed_packages)
+    for (const auto& entry : state.packages.index.installed())
         flags.emplace_back(entry.specifier, entry.enabled);
     EXPECT_EQ(flags, (std::vector<std::pair<std::string, bool>>{{"tarvex://ann/map", false},
                                                                 {"tarvex://bob/Map", true},
@@ -409,9 +409,9 @@ TEST(PackageSwitch, TurnsTheChosenOneOnAndTheOthersOffInOneLockChange) {
         << "the window reads the lock again; an alternative not named stays as it was";
 
     (void)drive(state, PackageSettings{ChoosePackageAlternative{"tarvex://dee/map", {}}});
-    ASSERT_EQ(state.installed_packages.size(), 4U) << "one not in the lock is added";
-    EXPECT_EQ(state.installed_packages.back().specifier, "tarvex://dee/map");
-    EXPECT_TRUE(state.installed_packages.back().enabled);
+    ASSERT_EQ(state.packages.index.installed().size(), 4U) << "one not in the lock is added";
+    EXPECT_EQ(state.packages.index.installed().back().specifier, "tarvex://dee/map");
+    EXPECT_TRUE(state.packages.index.installed().back().enabled);
 
     std::ofstream(home.path() / "ice" / script_packages::kPackageLockFileName) << "{";
     EXPECT_FALSE(reloads(drive(state, PackageSettings{ChoosePackageAlternative{

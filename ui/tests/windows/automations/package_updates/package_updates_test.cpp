@@ -212,7 +212,8 @@ TEST_F(UpdatesTest, ANewerVersionIsHeldBackOnlyWhenItAsksForMoreThanTheConsentOr
         ASSERT_EQ(locked().size(), 1U);
         EXPECT_EQ(locked()[0].consented_permissions.value_or(PackagePermissions{}),
                   test.consent_after);
-        EXPECT_EQ(state.installed_packages[0].consented_permissions.value_or(PackagePermissions{}),
+        EXPECT_EQ(state.packages.index.installed()[0].consented_permissions.value_or(
+                      PackagePermissions{}),
                   test.consent_after)
             << "the window's copy follows the lock";
     }
@@ -296,7 +297,7 @@ TEST_F(UpdatesTest, GrantAndUpdateRecordsTheMergedConsentInOneLockChangeAndReloa
     EXPECT_EQ(locked(), (std::vector<LockedPackage>{
                             expected, {.specifier = "tarvex://bo/other", .enabled = false}}))
         << "only the consent changed";
-    EXPECT_EQ(state.installed_packages[0].consented_permissions, granted);
+    EXPECT_EQ(state.packages.index.installed()[0].consented_permissions, granted);
 
     // Opened again, nothing is held back any more.
     (void)drive(state, Navigate{OpenInstalledPackage{"tarvex://ann/app"}});
@@ -307,7 +308,7 @@ TEST_F(UpdatesTest, RemovingTheSandboxLetsGoOfAnUpdateHeldForConsentAndRestoring
     install_app_with_a_blocked_update();
     State state = opened("tarvex://ann/app");
     ASSERT_TRUE(state.updates.held_back);
-    ASSERT_TRUE(state.updates.consent_blocked.contains("tarvex://ann/app"));
+    ASSERT_TRUE(state.packages.index.consent_blocked().contains("tarvex://ann/app"));
     state.advanced_scripting = true;
     (void)drive(state, PackagePage{RequestRemoveSandbox{}});
     (void)drive(state, PackagePage{SetPackageSandboxRemoved{true}});
@@ -321,7 +322,7 @@ TEST_F(UpdatesTest, RemovingTheSandboxLetsGoOfAnUpdateHeldForConsentAndRestoring
                    page.end();
     };
     EXPECT_FALSE(shows_the_hold());
-    EXPECT_FALSE(state.updates.consent_blocked.contains("tarvex://ann/app"))
+    EXPECT_FALSE(state.packages.index.consent_blocked().contains("tarvex://ann/app"))
         << "the sidebar's mark goes with it";
     const auto before = locked();
     EXPECT_FALSE(reloads(drive(state, Updates{package_updates::GrantAndUpdate{}})));
@@ -443,21 +444,23 @@ TEST_F(UpdatesTest, AReloadChecksEachPackageOnceAndMarksThoseAskingForMore) {
     State state = open_window();
     (void)drive(state, Loading{ReloadInstalledPackages{}});
     const auto& updates = state.updates;
-    EXPECT_EQ(updates.consent_blocked, (package_index::KeySet{"tarvex://ann/app"}));
+    EXPECT_EQ(state.packages.index.consent_blocked(), (package_index::KeySet{"tarvex://ann/app"}));
     EXPECT_EQ(updates.checked, (package_index::KeySet{"tarvex://ann/app", "tarvex://ann/fits"}))
         << "local installs and texts that are no reference are not asked about";
     EXPECT_EQ(updates.resolved_versions.at("tarvex://bo/helper"), "1.2.0");
-    EXPECT_EQ(state.packages.requirement_index.requirements.at("tarvex://ann/app"),
+    EXPECT_EQ(state.packages.index.requirements().requirements.at("tarvex://ann/app"),
               (std::vector<package_index::PackageRequirement>{{"tarvex://bo/helper", "^1.0"}}));
 
     // Granted elsewhere: the mark goes once the consent covers what is asked.
-    state.installed_packages[0].consented_permissions = hosts({"a.example", "b.example"});
+    (void)state.packages.index.edit_installed("tarvex://ann/app", [](LockedPackage& entry) {
+        entry.consented_permissions = hosts({"a.example", "b.example"});
+    });
     package_updates::CheckedUpdate checked;
     checked.resolved.version = "1.0.0";
     checked.permissions = hosts({"b.example"});
     (void)drive(state,
                 Updates{package_updates::UpdateChecked{"tarvex://ann/app", std::move(checked)}});
-    EXPECT_TRUE(updates.consent_blocked.empty());
+    EXPECT_TRUE(state.packages.index.consent_blocked().empty());
 }
 
 TEST_F(UpdatesTest, PinningAVersionWritesTheModeAndShowsThatVersion) {
@@ -472,7 +475,7 @@ TEST_F(UpdatesTest, PinningAVersionWritesTheModeAndShowsThatVersion) {
     EXPECT_TRUE(reloads(drive(state, *pin)));
     EXPECT_EQ(locked()[0].mode,
               script_packages::UpdateMode{script_packages::PinnedVersion{"1.0.0"}});
-    EXPECT_EQ(state.installed_packages[0].mode, locked()[0].mode);
+    EXPECT_EQ(state.packages.index.installed()[0].mode, locked()[0].mode);
     EXPECT_EQ(state.updates.info->resolved.version, "1.0.0") << "the pinned version is shown";
     EXPECT_FALSE(state.updates.held_back);
 
@@ -566,7 +569,7 @@ TEST_F(AccountInstallsTest, AReloadPrunesOwnInstallsTheRegistryNoLongerHas) {
         left.push_back(entry.specifier);
     EXPECT_EQ(left, (std::vector<std::string>{"tarvex://ann/Maps", "tarvex://ann/kept",
                                               "tarvex://bo/gone"}));
-    EXPECT_EQ(state.installed_packages.size(), 3U) << "the lock was read again";
+    EXPECT_EQ(state.packages.index.installed().size(), 3U) << "the lock was read again";
 }
 
 } // namespace

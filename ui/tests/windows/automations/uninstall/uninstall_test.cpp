@@ -195,7 +195,8 @@ TEST_F(UninstallTest, RemovesThePackageWhatRequiresItAndWhatNothingElseNeedsWith
             << "a secret its manifest no longer declares goes from the fallback file too";
         EXPECT_TRUE(std::holds_alternative<OverviewPage>(state.page));
         EXPECT_FALSE(state.uninstall.confirmation);
-        EXPECT_EQ(state.installed_packages.size(), test.kept.size()) << "the lock is read again";
+        EXPECT_EQ(state.packages.index.installed().size(), test.kept.size())
+            << "the lock is read again";
     }
 }
 
