@@ -152,8 +152,11 @@ template <typename T> struct ArgReader<Wrapped<T>> {
     }
 };
 
-template <typename T> struct IsExpected : std::false_type {};
-template <typename T, typename E> struct IsExpected<std::expected<T, E>> : std::true_type {};
+// Overloads, not a partial specialisation, so types derived from `std::expected` (the
+// platform's `Result`) match too.
+template <typename V, typename E> std::true_type is_expected_base(const std::expected<V, E>&);
+std::false_type is_expected_base(...);
+template <typename T> struct IsExpected : decltype(is_expected_base(std::declval<const T&>())) {};
 
 /// Why a result did not become a script value: the error to throw, or nothing when script
 /// threw already and its exception is in flight.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <concepts>
 #include <expected>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace tarvex_platform {
@@ -38,7 +40,29 @@ private:
     std::shared_ptr<const Error> cause_;
 };
 
-template <typename T> using Result = std::expected<T, Error>;
+/// A value or the error why there is none. It is `std::expected` in all but one thing: dropping
+/// one unread fails the build, so a failure is either handled or cast to `void` with a reason.
+template <typename T> class [[nodiscard]] Result : public std::expected<T, Error> {
+    using Base = std::expected<T, Error>;
+
+public:
+    using Base::Base;
+    Result() = default;
+    // Implicit, so a plain `std::expected` built elsewhere still returns as a Result.
+    Result(Base other) : Base(std::move(other)) {}
+
+    // An exact match for `result == value` and `value == result`: libstdc++ 12's own overload
+    // recurses without end on the second when the result is a type derived from its own. The
+    // result's type is deduced, not converted to, so other types' comparisons never reach here.
+    template <typename R, typename U>
+    requires std::same_as<R, Result> &&
+        (!std::is_base_of_v<Base, U>)&&requires(const T& held, const U& value) {
+        bool(held == value);
+    }
+    friend constexpr bool operator==(const R& result, const U& value) {
+        return result.has_value() && bool(*result == value);
+    }
+};
 
 /// An operating-system error as text, in the form "<description> (os error <code>)".
 [[nodiscard]] Error os_error(std::error_code code);

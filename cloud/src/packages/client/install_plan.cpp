@@ -223,7 +223,11 @@ boost::asio::awaitable<Choice> choose_version(PlanLookups& lookups, std::string 
             std::string asked_name = name;
             auto answer = co_await lookups.resolve(std::move(asked_owner), std::move(asked_name),
                                                    std::move(exact));
-            if (!answer) co_return Skip{};
+            if (!answer) {
+                // Still installed, so not planned anew; what it requires goes uncounted.
+                add_note(notes, unanswered_installed(name));
+                co_return Skip{};
+            }
             co_return co_await planned_from(lookups, std::move(*answer), true, false, program,
                                             notes);
         }

@@ -242,6 +242,10 @@ TEST_F(InstallPlanTest, ALookUpThatFailsIsANoteOfThePlan) {
          {{.specifier = "tarvex://bo/lib", .mode = PinnedVersion{"0.9.0"}}},
          {"lib@1.2.0^"},
          {ghost, installed("lib")}},
+        {"an installed required package at a version the registry no longer has",
+         {{.specifier = "tarvex://bo/lib", .last_resolved_version = "1.1.0"}},
+         {},
+         {ghost, installed("lib")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

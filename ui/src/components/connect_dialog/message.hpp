@@ -15,12 +15,12 @@ namespace tarvex_ui::components::connect_dialog {
 /// dialog opened, and the profiles of the first one as its folder lists them; no profiles
 /// when the listing failed or found no server.
 struct ServersLoaded {
-    Outcome<std::vector<ServerEntry>> servers;
-    std::optional<Outcome<std::vector<ProfileEntry>>> first_profiles;
+    Result<std::vector<ServerEntry>> servers;
+    std::optional<Result<std::vector<ProfileEntry>>> first_profiles;
 };
 struct ProfilesLoaded {
     std::string server;
-    Outcome<std::vector<ProfileEntry>> profiles;
+    Result<std::vector<ProfileEntry>> profiles;
 };
 struct SelectServer {
     std::string server;

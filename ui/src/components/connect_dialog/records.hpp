@@ -4,9 +4,7 @@
 #include "server_config/profile.hpp"
 #include "server_config/server_config.hpp"
 
-#include <expected>
 #include <string>
-#include <utility>
 #include <variant>
 
 namespace tarvex_ui::components::connect_dialog {
@@ -30,13 +28,7 @@ struct CrudConfirmDelete {
 using ServerCrudAction = std::variant<CrudCreate, CrudEdit, CrudConfirmDelete>;
 using ProfileCrudAction = std::variant<CrudCreate, CrudEdit, CrudConfirmDelete>;
 
-/// A task's result: the record, or one line of error text for the dialog to show.
-template <typename T> using Outcome = std::expected<T, std::string>;
-
-/// A task's result as the dialog shows it: a failure becomes its outermost message alone.
-template <typename T> [[nodiscard]] Outcome<T> to_outcome(tarvex_platform::Result<T> result) {
-    if (!result) return std::unexpected(result.error().short_text());
-    return std::move(*result);
-}
+/// A task's result: the record, or the error the dialog words with its outermost message.
+using tarvex_platform::Result;
 
 } // namespace tarvex_ui::components::connect_dialog

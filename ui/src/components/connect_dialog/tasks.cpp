@@ -15,14 +15,13 @@ Task task_load_servers(ConnectServices services) {
             ServersLoaded loaded{.servers = std::vector<ServerEntry>{}, .first_profiles = {}};
             auto home = home_dir(services);
             if (!home) {
-                loaded.servers = std::unexpected(home.error().short_text());
+                loaded.servers = std::unexpected(std::move(home.error()));
                 return loaded;
             }
-            loaded.servers = to_outcome(tarvex_records::server_config::list_server_dirs(*home));
+            loaded.servers = tarvex_records::server_config::list_server_dirs(*home);
             if (loaded.servers && !loaded.servers->empty()) {
-                loaded.first_profiles =
-                    to_outcome(tarvex_records::server_config::list_server_profiles(
-                        *home, loaded.servers->front().name));
+                loaded.first_profiles = tarvex_records::server_config::list_server_profiles(
+                    *home, loaded.servers->front().name);
             }
             return loaded;
         },

@@ -28,7 +28,7 @@ template <typename T, typename Work, typename ToMessage>
             return work(*home);
         },
         [to_message = std::move(to_message)](tarvex_platform::Result<T> result) -> Message {
-            return to_message(to_outcome(std::move(result)));
+            return to_message(std::move(result));
         },
         tarvex_toolkit::task::Pool::Blocking);
 }

@@ -23,7 +23,7 @@ void on_servers_loaded(State& modal, ServersLoaded loaded) {
     modal.loading_servers = false;
     if (!loaded.servers) {
         logging::warn(kLog, "Failed to load servers for the connect modal: {}",
-                      loaded.servers.error());
+                      loaded.servers.error().full_text());
         return;
     }
     modal.servers = std::move(*loaded.servers);
@@ -34,7 +34,7 @@ void on_servers_loaded(State& modal, ServersLoaded loaded) {
         profiles = std::move(**loaded.first_profiles);
     } else if (loaded.first_profiles) {
         logging::warn(kLog, "Failed to load profiles for '{}': {}", first,
-                      loaded.first_profiles->error());
+                      loaded.first_profiles->error().full_text());
     }
     sort_by_name(profiles);
     modal.profiles[first] = std::move(profiles);
@@ -46,7 +46,7 @@ Task on_profiles_loaded(State& modal, ProfilesLoaded loaded) {
     if (modal.loading_profiles_for == loaded.server) modal.loading_profiles_for.reset();
     if (!loaded.profiles) {
         const std::string text = fmt::format("Error loading profiles for '{}': {}", loaded.server,
-                                             loaded.profiles.error());
+                                             loaded.profiles.error().short_text());
         logging::warn(kLog, "{}", text);
         modal.profile.error = text;
         return {};

@@ -12,6 +12,8 @@
 namespace tarvex_ui::components::connect_dialog {
 namespace {
 
+using tarvex_platform::Error;
+
 using ConnectUpdateTest = ConnectFixture;
 
 std::vector<std::string> names(const std::vector<ServerEntry>& servers) {
@@ -73,7 +75,7 @@ TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
     (void)testing::take_log_lines();
     State modal;
     modal.loading_servers = true;
-    (void)connect_dialog_update(modal, ServersLoaded{std::unexpected("no home folder"), {}});
+    (void)connect_dialog_update(modal, ServersLoaded{std::unexpected(Error("no home folder")), {}});
     EXPECT_FALSE(modal.loading_servers);
     EXPECT_TRUE(modal.servers.empty());
     EXPECT_FALSE(modal.selected_server);
@@ -81,7 +83,7 @@ TEST_F(ConnectUpdateTest, FailedListingsAreLoggedAndShowAsEmptyLists) {
     const ServerEntry solo{.name = "solo", .dir = {}, .config = {}};
     (void)connect_dialog_update(
         modal, ServersLoaded{std::vector<ServerEntry>{solo},
-                             Outcome<std::vector<ProfileEntry>>(std::unexpected("denied"))});
+                             Result<std::vector<ProfileEntry>>(std::unexpected(Error("denied")))});
     EXPECT_EQ(modal.selected_server, "solo");
     EXPECT_TRUE(modal.profiles.at("solo").empty());
     EXPECT_THAT(testing::take_log_lines(),
@@ -116,7 +118,7 @@ TEST_F(ConnectUpdateTest, SelectingLoadsOnlyServersNotCachedYet) {
 TEST_F(ConnectUpdateTest, AFailedProfileLoadShowsItsErrorAndCachesNothing) {
     State modal;
     modal.loading_profiles_for = "x";
-    (void)connect_dialog_update(modal, ProfilesLoaded{"x", std::unexpected("denied")});
+    (void)connect_dialog_update(modal, ProfilesLoaded{"x", std::unexpected(Error("denied"))});
     EXPECT_EQ(modal.profile.error, "Error loading profiles for 'x': denied");
     EXPECT_FALSE(modal.loading_profiles_for);
     EXPECT_FALSE(modal.profiles.contains("x"));

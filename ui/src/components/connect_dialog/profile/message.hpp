@@ -43,13 +43,13 @@ struct PasswordChanged {
 struct ChangePassword {};
 struct ClearStoredPassword {};
 struct ProfileCreated {
-    Outcome<ProfileEntry> profile;
+    Result<ProfileEntry> profile;
 };
 struct ProfileUpdated {
-    Outcome<ProfileEntry> profile;
+    Result<ProfileEntry> profile;
 };
 struct ProfileDeleted {
-    Outcome<ProfileRef> profile;
+    Result<ProfileRef> profile;
 };
 /// The credential store answered a probe made when the dialog opened.
 struct CredentialStoreProbed {

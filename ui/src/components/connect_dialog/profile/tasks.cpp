@@ -163,7 +163,7 @@ Task task_load_server_profiles(ConnectServices services, std::string server) {
         [server](const fs::path& home) {
             return records::server_config::list_server_profiles(home, server);
         },
-        [server](Outcome<std::vector<ProfileEntry>> profiles) {
+        [server](Result<std::vector<ProfileEntry>> profiles) {
             return ProfilesLoaded{.server = server, .profiles = std::move(profiles)};
         });
 }
@@ -174,7 +174,7 @@ Task task_create_profile(ConnectServices services, std::string server, std::stri
         "task_create_profile", std::move(services),
         [server = std::move(server), name = std::move(name), config = std::move(config)](
             const fs::path& home) { return create_profile(home, server, name, config); },
-        [](Outcome<ProfileEntry> profile) { return ProfileCreated{std::move(profile)}; });
+        [](Result<ProfileEntry> profile) { return ProfileCreated{std::move(profile)}; });
 }
 
 Task task_update_profile(ConnectServices services, std::string server, std::string name,
@@ -183,7 +183,7 @@ Task task_update_profile(ConnectServices services, std::string server, std::stri
         "task_update_profile", std::move(services),
         [server = std::move(server), name = std::move(name), config = std::move(config)](
             const fs::path& home) { return update_profile(home, server, name, config); },
-        [](Outcome<ProfileEntry> profile) { return ProfileUpdated{std::move(profile)}; });
+        [](Result<ProfileEntry> profile) { return ProfileUpdated{std::move(profile)}; });
 }
 
 Task task_delete_profile(ConnectServices services, std::string server, std::string name) {
@@ -194,7 +194,7 @@ Task task_delete_profile(ConnectServices services, std::string server, std::stri
             return delete_profile(secret_context(services), server, name);
         },
         [](Result<ProfileRef> result) -> connect_dialog::Message {
-            return ProfileDeleted{to_outcome(std::move(result))};
+            return ProfileDeleted{std::move(result)};
         },
         tarvex_toolkit::task::Pool::Blocking);
 }

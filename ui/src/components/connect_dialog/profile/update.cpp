@@ -179,7 +179,7 @@ Task store_password(connect_dialog::State& modal, const ProfileEntry& saved) {
 
 Task on_profile_created(connect_dialog::State& modal, ProfileCreated created) {
     if (!created.profile) {
-        modal.profile.error = "Failed to create profile: " + created.profile.error();
+        modal.profile.error = "Failed to create profile: " + created.profile.error().short_text();
         return {};
     }
     Task store = store_password(modal, *created.profile);
@@ -202,7 +202,7 @@ Task on_profile_created(connect_dialog::State& modal, ProfileCreated created) {
 
 Task on_profile_updated(connect_dialog::State& modal, ProfileUpdated updated) {
     if (!updated.profile) {
-        modal.profile.error = "Failed to update profile: " + updated.profile.error();
+        modal.profile.error = "Failed to update profile: " + updated.profile.error().short_text();
         return {};
     }
     Task store = store_password(modal, *updated.profile);
@@ -233,7 +233,7 @@ Task on_profile_updated(connect_dialog::State& modal, ProfileUpdated updated) {
 Task on_profile_deleted(connect_dialog::State& modal, ProfileDeleted deleted) {
     modal.profile.error.reset();
     if (!deleted.profile) {
-        modal.profile.error = "Failed to delete profile: " + deleted.profile.error();
+        modal.profile.error = "Failed to delete profile: " + deleted.profile.error().short_text();
         logging::warn(kLog, "{}", *modal.profile.error);
         if (modal.profile.action) {
             if (auto* confirm = std::get_if<CrudConfirmDelete>(&*modal.profile.action)) {

@@ -26,13 +26,13 @@ struct ServerFieldChanged {
 struct SubmitServerForm {};
 struct CancelServerForm {};
 struct ServerCreated {
-    Outcome<ServerEntry> server;
+    Result<ServerEntry> server;
 };
 struct ServerUpdated {
-    Outcome<ServerEntry> server;
+    Result<ServerEntry> server;
 };
 struct ServerDeleted {
-    Outcome<std::string> server;
+    Result<std::string> server;
 };
 
 /// What the server form reacts to: the buttons and inputs that add, edit and delete a server,

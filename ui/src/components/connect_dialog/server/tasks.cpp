@@ -101,7 +101,7 @@ Task task_save_server(ConnectServices services, std::string name, ServerConfig s
         [name = std::move(name), server_config = std::move(server_config)](const fs::path& home) {
             return create_server(home, name, server_config);
         },
-        [](Outcome<ServerEntry> server) { return ServerCreated{std::move(server)}; });
+        [](Result<ServerEntry> server) { return ServerCreated{std::move(server)}; });
 }
 
 Task task_update_server(ConnectServices services, std::string name, ServerConfig server_config) {
@@ -110,14 +110,14 @@ Task task_update_server(ConnectServices services, std::string name, ServerConfig
         [name = std::move(name), server_config = std::move(server_config)](const fs::path& home) {
             return config::update_server_config(home, name, server_config);
         },
-        [](Outcome<ServerEntry> server) { return ServerUpdated{std::move(server)}; });
+        [](Result<ServerEntry> server) { return ServerUpdated{std::move(server)}; });
 }
 
 Task task_delete_server(ConnectServices services, std::string name) {
     return task_in_home<std::string>(
         "task_delete_server", std::move(services),
         [name = std::move(name)](const fs::path& home) { return delete_server(home, name); },
-        [](Outcome<std::string> server) { return ServerDeleted{std::move(server)}; });
+        [](Result<std::string> server) { return ServerDeleted{std::move(server)}; });
 }
 
 } // namespace tarvex_ui::components::connect_dialog::server

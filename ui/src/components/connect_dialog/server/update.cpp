@@ -104,7 +104,7 @@ Task on_edit_server(connect_dialog::State& modal, const EditServer& edit) {
 
 Task on_server_created(connect_dialog::State& modal, ServerCreated created) {
     if (!created.server) {
-        modal.server.error = "Failed to create server: " + created.server.error();
+        modal.server.error = "Failed to create server: " + created.server.error().short_text();
         return {};
     }
     close_server_form(modal);
@@ -121,7 +121,7 @@ Task on_server_created(connect_dialog::State& modal, ServerCreated created) {
 
 Task on_server_updated(connect_dialog::State& modal, ServerUpdated updated) {
     if (!updated.server) {
-        modal.server.error = "Failed to update server: " + updated.server.error();
+        modal.server.error = "Failed to update server: " + updated.server.error().short_text();
         return {};
     }
     close_server_form(modal);
@@ -138,7 +138,7 @@ Task on_server_updated(connect_dialog::State& modal, ServerUpdated updated) {
 
 Task on_server_deleted(connect_dialog::State& modal, ServerDeleted deleted) {
     if (!deleted.server) {
-        modal.server.error = "Failed to delete server: " + deleted.server.error();
+        modal.server.error = "Failed to delete server: " + deleted.server.error().short_text();
         logging::warn(kLog, "{}", *modal.server.error);
         if (modal.server.action &&
             std::holds_alternative<CrudConfirmDelete>(*modal.server.action)) {

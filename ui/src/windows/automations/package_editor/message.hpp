@@ -6,6 +6,7 @@
 #include "script_packages/local_package.hpp"
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/manifest/form.hpp"
+#include "windows/automations/package_editor/failure.hpp"
 #include "windows/automations/package_editor/state.hpp"
 
 #include <expected>
@@ -32,14 +33,15 @@ struct CancelManifestPressed {};
 /// The read of an opened package: none when its folder holds no manifest.
 struct PackageRead {
     std::string name;
-    std::expected<std::optional<tarvex_records::script_packages::LocalPackage>, std::string> result;
+    package_editor::PackageResult<std::optional<tarvex_records::script_packages::LocalPackage>>
+        result;
 };
 
-/// A manifest save's write and read-back: the manifest written, or the save's failure text;
+/// A manifest save's write and read-back: the manifest written, or why the save failed;
 /// the package as read after the write, none when that read failed (the write stands).
 struct ManifestWritten {
     std::string name;
-    std::expected<tarvex_records::script_packages::PackageManifest, std::string> saved;
+    package_editor::PackageResult<tarvex_records::script_packages::PackageManifest> saved;
     std::optional<tarvex_records::script_packages::LocalPackage> read_back;
 };
 
@@ -53,7 +55,7 @@ struct PackageFolderOpenPressed {};
 struct PackageFileRead {
     std::string package;
     std::string path;
-    std::expected<std::string, std::string> text;
+    package_editor::PackageResult<std::string> text;
 };
 /// A file's write: the package as read after it (none when that read failed), or the write's
 /// failure.
@@ -62,11 +64,12 @@ struct PackageFileWritten {
     std::string path;
     /// What was written, to tell it from what the editor holds by the answer.
     std::string text;
-    std::expected<std::optional<tarvex_records::script_packages::LocalPackage>, std::string> result;
+    package_editor::PackageResult<std::optional<tarvex_records::script_packages::LocalPackage>>
+        result;
 };
-/// The file manager was asked to show the package folder; the failure's line when it failed.
+/// The file manager was asked to show the package folder; why not, when it failed.
 struct PackageFolderOpened {
-    std::optional<std::string> failure;
+    std::optional<package_editor::PackageFailure> failure;
 };
 
 /// The new-package form's name field, and its Create.
@@ -74,10 +77,10 @@ struct NewPackageNameChanged {
     std::string text;
 };
 struct CreatePackage {};
-/// The template written for the new package `name`, or the line saying why it was not.
+/// The template written for the new package `name`, or why it was not.
 struct PackageCreated {
     std::string name;
-    std::optional<std::string> failure;
+    std::optional<package_editor::PackageFailure> failure;
 };
 
 struct PackageRenamePressed {};
@@ -90,24 +93,24 @@ struct PackageDeletePressed {};
 struct PackageDeleteCancelled {};
 struct PackageDeleteConfirmed {};
 
-/// A folder rename from `from` to `to`: whether an install entry moved with it, or the line
-/// saying why the folder stayed.
+/// A folder rename from `from` to `to`: whether an install entry moved with it, or why the
+/// folder stayed.
 struct PackageRenamed {
     std::string from;
     std::string to;
-    std::expected<bool, std::string> installs_moved;
+    package_editor::PackageResult<bool> installs_moved;
 };
-/// A package folder's removal, or the line saying why it stayed.
+/// A package folder's removal, or why it stayed.
 struct PackageDeleted {
     std::string name;
-    std::optional<std::string> failure;
+    std::optional<package_editor::PackageFailure> failure;
 };
 
 struct PackagePublishPressed {};
-/// A publish of `name`: what it made, or the text saying why it stopped.
+/// A publish of `name`: what it made, or why it stopped.
 struct PublishFinished {
     std::string name;
-    std::expected<tarvex_cloud::packages::client::PublishOutcome, std::string> result;
+    tarvex_platform::Result<tarvex_cloud::packages::client::PublishOutcome> result;
 };
 
 /// The user's own registry record of a package: its id and visibility, its grants, the
@@ -176,11 +179,12 @@ struct UnsandboxedDevelopmentChanged {
     bool unsandboxed = false;
 };
 /// The lock change for the local package `name`: its entry as written (none when returning a
-/// package without one to its sandbox), or the line saying why the lock was left alone.
+/// package without one to its sandbox), or why the lock was left alone.
 struct UnsandboxedDevelopmentSet {
     std::string name;
     bool unsandboxed = false;
-    std::expected<std::optional<tarvex_records::script_packages::LockedPackage>, std::string> entry;
+    package_editor::PackageResult<std::optional<tarvex_records::script_packages::LockedPackage>>
+        entry;
 };
 
 /// The kept declaration generator was asked to start its compiler.

@@ -158,7 +158,7 @@ Task publish_package(const CloudApiClient& window_client, std::filesystem::path 
             if (published) {
                 finished.result = std::move(*published);
             } else {
-                finished.result = std::unexpected(published.error().short_text());
+                finished.result = std::unexpected(std::move(published.error()));
             }
             return finished;
         },
@@ -261,9 +261,10 @@ Task set_unsandboxed_development(std::optional<std::filesystem::path> home, std:
     return task::perform(
         "set_unsandboxed_development",
         [home = std::move(home), server = std::move(server), specifier = std::move(specifier),
-         unsandboxed]() -> std::expected<Entry, std::string> {
+         unsandboxed]() -> PackageResult<Entry> {
             auto held = tarvex_records::record_files::held_home(home);
-            if (!held) return std::unexpected(held.error().message());
+            if (!held)
+                return std::unexpected(FileFailed{FileStep::Locate, std::move(held.error())});
             Entry written;
             auto changed = script_packages::package_lock_update(
                 *held, server,
@@ -281,10 +282,11 @@ Task set_unsandboxed_development(std::optional<std::filesystem::path> home, std:
                     written = script_packages::clone_locked_package(*entry);
                     return true;
                 });
-            if (!changed) return std::unexpected(changed.error().message());
+            if (!changed)
+                return std::unexpected(FileFailed{FileStep::Lock, std::move(changed.error())});
             return written;
         },
-        [name = std::move(name), unsandboxed](std::expected<Entry, std::string> entry) {
+        [name = std::move(name), unsandboxed](PackageResult<Entry> entry) {
             return answer(UnsandboxedDevelopmentSet{
                 .name = name, .unsandboxed = unsandboxed, .entry = std::move(entry)});
         },
@@ -300,37 +302,39 @@ using script_packages::PackageManifest;
 
 constexpr std::string_view kManifestFile = "tarvex.package.json";
 
-std::expected<std::optional<LocalPackage>, std::string>
+PackageResult<std::optional<LocalPackage>>
 load_package(const std::optional<std::filesystem::path>& home, const std::string& server,
              const std::string& name) {
     auto held = tarvex_records::record_files::held_home(home);
-    if (!held) return std::unexpected(held.error().full_text());
+    if (!held) return std::unexpected(FileFailed{FileStep::Load, std::move(held.error())});
     auto package = script_packages::local_package_load(*held, server, name);
-    if (!package) return std::unexpected(package.error().full_text());
+    if (!package) return std::unexpected(FileFailed{FileStep::Load, std::move(package.error())});
     return std::move(*package);
 }
 
 // The package's folder, joined safely below the server's packages folder.
-std::expected<std::filesystem::path, std::string>
+PackageResult<std::filesystem::path>
 package_folder(const std::optional<std::filesystem::path>& home, std::string_view server,
                std::string_view name) {
+    const auto located = [](tarvex_platform::Error error) {
+        return std::unexpected(FileFailed{FileStep::Locate, std::move(error)});
+    };
     auto held = tarvex_records::record_files::held_home(home);
-    if (!held) return std::unexpected(held.error().message());
+    if (!held) return located(std::move(held.error()));
     auto folder = script_packages::packages_dir(*held, server);
-    if (!folder) return std::unexpected(folder.error().message());
+    if (!folder) return located(std::move(folder.error()));
     auto package = tarvex_platform::files::safe_join(*folder, name);
-    if (!package) return std::unexpected(package.error().message());
+    if (!package) return located(std::move(package.error()));
     return *package;
 }
 
 // The manifest file as it is now, so the members a manifest does not hold are written again.
-std::expected<std::string, std::string>
-previous_manifest_text(const std::optional<std::filesystem::path>& home, std::string_view server,
-                       std::string_view name) {
+PackageResult<std::string> previous_manifest_text(const std::optional<std::filesystem::path>& home,
+                                                  std::string_view server, std::string_view name) {
     auto folder = package_folder(home, server, name);
-    if (!folder) return std::unexpected(folder.error());
+    if (!folder) return std::unexpected(std::move(folder.error()));
     auto text = tarvex_platform::files::read_text_file_if_exists(*folder / kManifestFile);
-    if (!text) return std::unexpected(text.error().message());
+    if (!text) return std::unexpected(FileFailed{FileStep::Read, std::move(text.error())});
     return text->value_or(std::string());
 }
 
@@ -340,23 +344,23 @@ ManifestWritten write_manifest(const std::optional<std::filesystem::path>& home,
     ManifestWritten written{.name = name, .saved = {}, .read_back = std::nullopt};
     auto held = tarvex_records::record_files::held_home(home);
     if (!held) {
-        written.saved = std::unexpected("Save failed: " + held.error().message());
+        written.saved = std::unexpected(FileFailed{FileStep::Locate, std::move(held.error())});
         return written;
     }
     auto previous = previous_manifest_text(home, server, name);
     if (!previous) {
-        written.saved = std::unexpected("Save failed: " + previous.error());
+        written.saved = std::unexpected(std::move(previous.error()));
         return written;
     }
     auto text = manifest::manifest_file_text(manifest, *previous);
     if (!text) {
-        written.saved = std::unexpected(text.error());
+        written.saved = std::unexpected(ManifestRefused{std::move(text.error())});
         return written;
     }
     if (auto wrote =
             script_packages::write_local_package_file(*held, server, name, kManifestFile, *text);
         !wrote) {
-        written.saved = std::unexpected("Save failed: " + wrote.error().message());
+        written.saved = std::unexpected(FileFailed{FileStep::Write, std::move(wrote.error())});
         return written;
     }
     written.saved = std::move(manifest);
@@ -365,45 +369,46 @@ ManifestWritten write_manifest(const std::optional<std::filesystem::path>& home,
     return written;
 }
 
-std::expected<std::string, std::string>
-read_package_file(const std::optional<std::filesystem::path>& home, std::string_view server,
-                  std::string_view name, std::string_view path) {
+PackageResult<std::string> read_package_file(const std::optional<std::filesystem::path>& home,
+                                             std::string_view server, std::string_view name,
+                                             std::string_view path) {
     auto folder = package_folder(home, server, name);
-    if (!folder) return std::unexpected(folder.error());
+    if (!folder) return std::unexpected(std::move(folder.error()));
     // The path comes from the package's own file list, but is still kept inside its folder.
     auto file = tarvex_platform::files::safe_join_relative(*folder, path);
-    if (!file) return std::unexpected(file.error().message());
+    if (!file) return std::unexpected(FileFailed{FileStep::Locate, std::move(file.error())});
     auto text = tarvex_platform::files::read_text_file(*file);
-    if (!text) return std::unexpected(text.error().message());
+    if (!text) return std::unexpected(FileFailed{FileStep::Read, std::move(text.error())});
     return std::move(*text);
 }
 
-std::optional<std::string> open_package_folder(const std::optional<std::filesystem::path>& home,
-                                               std::string_view server, std::string_view name) {
+std::optional<PackageFailure> open_package_folder(const std::optional<std::filesystem::path>& home,
+                                                  std::string_view server, std::string_view name) {
     auto folder = package_folder(home, server, name);
-    if (!folder) return "Couldn't locate the folder: " + folder.error();
+    if (!folder) return std::move(folder.error());
     std::error_code error;
-    if (!std::filesystem::is_directory(*folder, error)) {
-        return "That package folder doesn't exist yet.";
-    }
+    if (!std::filesystem::is_directory(*folder, error)) return FolderMissing{};
     if (auto opened = tarvex_toolkit::desktop::open_folder(*folder); !opened) {
-        return "Couldn't open the folder: " + opened.error().message();
+        return FileFailed{FileStep::Open, std::move(opened.error())};
     }
     return std::nullopt;
 }
 
 // The folder a new package starts from: a manifest, an entry module, a README and the editor
 // configuration.
-std::optional<std::string> write_template(const std::optional<std::filesystem::path>& home,
-                                          const std::string& server, const std::string& name) {
+std::optional<PackageFailure> write_template(const std::optional<std::filesystem::path>& home,
+                                             const std::string& server, const std::string& name) {
     auto folder = package_folder(home, server, name);
-    if (!folder) return folder.error();
+    if (!folder) return std::move(folder.error());
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
-        return "a package named " + name + " already exists";
+        return PackageNameTaken{name};
     }
     std::filesystem::create_directories(*folder, error);
-    if (error) return "create " + folder->string();
+    if (error) {
+        return FolderChangeFailed{
+            .change = FolderChange::Create, .folder = *folder, .to = {}, .os = error};
+    }
     const std::pair<std::string_view, std::string> kFiles[] = {
         {kManifestFile,
          "{\n  \"version\": \"0.1.0\",\n  \"description\": \"\",\n  \"entry\": \"index.ts\"\n}\n"},
@@ -414,12 +419,12 @@ std::optional<std::string> write_template(const std::optional<std::filesystem::p
     for (const auto& [file, text] : kFiles) {
         if (auto wrote = script_packages::write_local_package_file(*held, server, name, file, text);
             !wrote) {
-            return wrote.error().message();
+            return FileFailed{FileStep::Write, std::move(wrote.error())};
         }
     }
     if (auto wrote = script_packages::write_package_tsconfig_stub(*folder / "tsconfig.json");
         !wrote) {
-        return wrote.error().message();
+        return FileFailed{FileStep::Write, std::move(wrote.error())};
     }
     return std::nullopt;
 }
@@ -495,25 +500,25 @@ void move_settings(const std::filesystem::path& home, const std::string& server,
 
 // Moves the folder, then what is kept under the local and the account reference: the install
 // entry, the settings values and the secrets. Answers whether an install entry moved.
-std::expected<bool, std::string> rename_folder(const std::optional<std::filesystem::path>& home,
-                                               const std::string& server, const std::string& from,
-                                               const std::string& to,
-                                               const std::optional<std::string>& nickname,
-                                               const HeldUnderReference& held) {
+PackageResult<bool> rename_folder(const std::optional<std::filesystem::path>& home,
+                                  const std::string& server, const std::string& from,
+                                  const std::string& to, const std::optional<std::string>& nickname,
+                                  const HeldUnderReference& held) {
     auto old_folder = package_folder(home, server, from);
-    if (!old_folder) return std::unexpected(old_folder.error());
+    if (!old_folder) return std::unexpected(std::move(old_folder.error()));
     auto new_folder = package_folder(home, server, to);
-    if (!new_folder) return std::unexpected(new_folder.error());
+    if (!new_folder) return std::unexpected(std::move(new_folder.error()));
     std::error_code error;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(*old_folder, error))) {
-        return std::unexpected("no local package named " + from);
+        return std::unexpected(NoLocalPackage{from});
     }
     if (std::filesystem::exists(std::filesystem::symlink_status(*new_folder, error))) {
-        return std::unexpected("a package named " + to + " already exists");
+        return std::unexpected(PackageNameTaken{to});
     }
     std::filesystem::rename(*old_folder, *new_folder, error);
     if (error) {
-        return std::unexpected("rename " + old_folder->string() + " -> " + new_folder->string());
+        return std::unexpected(FolderChangeFailed{
+            .change = FolderChange::Rename, .folder = *old_folder, .to = *new_folder, .os = error});
     }
     const std::filesystem::path folder = *tarvex_records::record_files::held_home(home);
     std::vector<std::string> owners = {"local"};
@@ -528,14 +533,17 @@ std::expected<bool, std::string> rename_folder(const std::optional<std::filesyst
     return moved;
 }
 
-std::optional<std::string> delete_folder(const std::optional<std::filesystem::path>& home,
-                                         const std::string& server, const std::string& name) {
+std::optional<PackageFailure> delete_folder(const std::optional<std::filesystem::path>& home,
+                                            const std::string& server, const std::string& name) {
     auto folder = package_folder(home, server, name);
-    if (!folder) return folder.error();
+    if (!folder) return std::move(folder.error());
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
         std::filesystem::remove_all(*folder, error);
-        if (error) return "remove " + folder->string();
+        if (error) {
+            return FolderChangeFailed{
+                .change = FolderChange::Remove, .folder = *folder, .to = {}, .os = error};
+        }
     }
     const std::filesystem::path held = *tarvex_records::record_files::held_home(home);
     if (auto removed =
@@ -591,13 +599,15 @@ Task save_package_file(std::optional<std::filesystem::path> home, std::string se
             PackageFileWritten written{.package = name, .path = path, .text = text, .result = {}};
             auto held = tarvex_records::record_files::held_home(home);
             if (!held) {
-                written.result = std::unexpected(held.error().message());
+                written.result =
+                    std::unexpected(FileFailed{FileStep::Locate, std::move(held.error())});
                 return written;
             }
             if (auto wrote =
                     script_packages::write_local_package_file(*held, server, name, path, text);
                 !wrote) {
-                written.result = std::unexpected(wrote.error().message());
+                written.result =
+                    std::unexpected(FileFailed{FileStep::Write, std::move(wrote.error())});
                 return written;
             }
             auto read_back = script_packages::local_package_load(*held, server, name);

@@ -198,7 +198,8 @@ Update handle(State& state, ManifestWritten written) {
     std::optional<manifest::ManifestForm> handed = std::move(page.saving_form);
     page.saving_form.reset();
     if (!written.saved) {
-        if (page.manifest_form) page.manifest_form->error = std::move(written.saved.error());
+        if (page.manifest_form)
+            page.manifest_form->error = save_failure_text(written.saved.error());
         return {};
     }
     if (written.read_back) {
@@ -244,7 +245,7 @@ Update handle(State& state, PackageFileWritten written) {
     if (!page.editing_package || page.editing_package->name != written.package) return {};
     page.file_saving = false;
     if (!written.result) {
-        page.package_status_text = "Save failed: " + written.result.error();
+        page.package_status_text = "Save failed: " + failure_text(written.result.error());
         return {};
     }
     // Edits typed while the write ran, or another file opened since, stay unsaved.
@@ -263,7 +264,8 @@ Update handle(State& state, PackageFileRead read) {
     PackageEditorState& page = page_of(state);
     if (!page.editing_package || page.editing_package->name != read.package) return {};
     if (!read.text) {
-        page.package_status_text = "Failed to read " + read.path + ": " + read.text.error();
+        page.package_status_text =
+            "Failed to read " + read.path + ": " + failure_text(read.text.error());
         return {};
     }
     page.package_file_content = tarvex_toolkit::editor::Content(*read.text);
@@ -280,7 +282,8 @@ Update handle(State& state, PackageFolderOpenPressed) {
 }
 
 Update handle(State& state, PackageFolderOpened opened) {
-    if (opened.failure) page_of(state).package_status_text = std::move(opened.failure);
+    if (opened.failure)
+        page_of(state).package_status_text = folder_open_failure_text(*opened.failure);
     return {};
 }
 
@@ -305,7 +308,7 @@ Update handle(State& state, CreatePackage) {
 Update handle(State& state, PackageCreated created) {
     if (created.failure) {
         if (auto* form = std::get_if<NewPackagePage>(&state.page)) {
-            form->error = "Failed to create package: " + *created.failure;
+            form->error = "Failed to create package: " + failure_text(*created.failure);
         }
         return {};
     }
@@ -361,7 +364,10 @@ Update handle(State& state, PackageRenamed renamed) {
     const bool shown = page.editing_package && page.editing_package->name == renamed.from;
     if (shown) page.folder_change_running = false;
     if (!renamed.installs_moved) {
-        if (shown) page.package_status_text = "Rename failed: " + renamed.installs_moved.error();
+        if (shown) {
+            page.package_status_text =
+                "Rename failed: " + failure_text(renamed.installs_moved.error());
+        }
         return {};
     }
     std::vector<Task> tasks;
@@ -403,7 +409,7 @@ Update handle(State& state, PackageDeleted deleted) {
     const bool shown = page.editing_package && page.editing_package->name == deleted.name;
     if (shown) page.folder_change_running = false;
     if (deleted.failure) {
-        if (shown) page.package_status_text = "Delete failed: " + *deleted.failure;
+        if (shown) page.package_status_text = "Delete failed: " + failure_text(*deleted.failure);
         return {};
     }
     if (shown) reset_page(page);
@@ -428,7 +434,7 @@ Update handle(State& state, PackageRead read) {
     page.loading.reset();
     if (!read.result) {
         page.package_status_text =
-            "Failed to load package '" + read.name + "': " + read.result.error();
+            "Failed to load package '" + read.name + "': " + failure_text(read.result.error());
         return {};
     }
     if (!*read.result) {
@@ -511,7 +517,7 @@ Update handle(State& state, PublishFinished finished) {
         page.package_status_text = publish_report_line(*finished.result);
         tasks.push_back(show_status(state, "Published v" + finished.result->version));
     } else {
-        page.package_status_text = "Publish failed: " + finished.result.error();
+        page.package_status_text = "Publish failed: " + finished.result.error().short_text();
     }
     // A failed publish may still have made the package in the registry.
     tasks.push_back(load_share(state));
@@ -673,7 +679,8 @@ Update handle(State& state, UnsandboxedDevelopmentSet set) {
     const bool shown = is_current(page, set.name);
     if (shown) page.sandbox_change_running = false;
     if (!set.entry) {
-        std::string failure = "Couldn't update " + set.name + ": " + set.entry.error();
+        std::string failure =
+            "Couldn't update " + set.name + ": " + failure_text(set.entry.error());
         if (shown && is_open(state, set.name)) {
             page.package_status_text = std::move(failure);
             return {};

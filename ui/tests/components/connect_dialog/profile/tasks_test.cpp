@@ -83,7 +83,8 @@ TEST_F(ProfileTasks, UpdateOfAMissingProfileShowsWhereItLooked) {
     auto updated = message_as<ProfileUpdated>(
         *task_update_profile(services, "mud", "ghost", kConfig).run_work(0));
     ASSERT_FALSE(updated.profile);
-    EXPECT_EQ(updated.profile.error(), "Looked for directory: " + (profiles / "ghost").string());
+    EXPECT_EQ(updated.profile.error().short_text(),
+              "Looked for directory: " + (profiles / "ghost").string());
 
     ASSERT_THAT(create_profile(home.path(), "mud", "hero", {}), IsOk());
     auto saved = update_profile(home.path(), "mud", "hero", kConfig);

@@ -8,6 +8,8 @@
 namespace tarvex_ui::components::connect_dialog::profile {
 namespace {
 
+using tarvex_platform::Error;
+
 namespace records = tarvex_records;
 namespace editor = tarvex_toolkit::editor;
 
@@ -136,7 +138,7 @@ TEST_F(ProfileUpdateTest, ALateSavedPasswordAnswerForAnotherFormChangesNothing) 
 
 TEST_F(ProfileUpdateTest, AFailedDeleteReturnsToEditingTheSameProfile) {
     (void)send(DeleteProfile{"hero"});
-    (void)send(ProfileDeleted{std::unexpected("busy")});
+    (void)send(ProfileDeleted{std::unexpected(Error("busy"))});
     EXPECT_EQ(modal.profile.error, "Failed to delete profile: busy");
     EXPECT_EQ(modal.profile.action, ProfileCrudAction{CrudEdit{"hero"}});
 }

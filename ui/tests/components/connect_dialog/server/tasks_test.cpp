@@ -90,7 +90,7 @@ TEST_F(ServerTasks, TaskMessagesCarryTheOutermostErrorOnly) {
     ASSERT_TRUE(message);
     const auto& created = message_as<ServerCreated>(*message);
     ASSERT_FALSE(created.server);
-    EXPECT_EQ(created.server.error(), "Invalid configuration for server 'bad'");
+    EXPECT_EQ(created.server.error().short_text(), "Invalid configuration for server 'bad'");
 
     auto saved = message_as<ServerCreated>(*task_save_server(services, "ok", kConfig).run_work(0));
     ASSERT_TRUE(saved.server);

@@ -27,6 +27,7 @@ using script_packages::PinnedVersion;
 using ::testing::Contains;
 using testing::drive;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class InstallTest : public testing::PackageWindowTest {
 protected:
@@ -226,6 +227,19 @@ TEST_F(InstallTest, ABlockedPlanOffersNoInstallAndAStalePlanIsDropped) {
 
     (void)drive(state, Install{InstallCloudPackage{"ann", "missing"}});
     EXPECT_EQ(state.install.error, "Not found or no access");
+}
+
+TEST_F(InstallTest, AnInstalledPackageTheRegistryCannotAnswerForIsNotedInTheConsent) {
+    State state = open_window();
+    // lib is installed at a version the registry no longer serves.
+    state.installed_packages = {{.specifier = "tarvex://bo/lib", .last_resolved_version = "1.1.0"}};
+    (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
+    ASSERT_TRUE(state.install.consent);
+    const auto texts = element::texts(install::install_consent_view(state, *state.install.consent));
+    EXPECT_THAT(texts, Contains("Note:"));
+    EXPECT_THAT(texts, Contains("lib is installed but could not be looked up in the registry, so "
+                                "what it requires is not counted in this plan"));
+    EXPECT_THAT(texts, Not(Contains("lib v1.2.0"))) << "an installed package is not planned anew";
 }
 
 TEST(InstallLock, EachRequiredPackageIsWrittenByWhatTheLockHeld) {

@@ -9,7 +9,10 @@
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/window_driver.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace tarvex_ui::windows::automations {
 namespace {
@@ -370,6 +373,20 @@ TEST_F(PackageEditorTest, ANewPackageStartsFromTheTemplateAndOpensAndANameInUseI
     EXPECT_EQ(state.package_editor.editing_package->name, "spells");
     EXPECT_EQ(state.package_editor.editing_package->manifest.entry, "index.ts");
     EXPECT_EQ(state.packages.index.local(), (std::vector<std::string>{"spells", "tools"}));
+}
+
+// The folder that cannot be made says why, as the system gave it.
+TEST_F(PackageEditorTest, ANewPackageWhoseFolderCannotBeMadeSaysTheSystemsReason) {
+    std::ofstream(home_.home() / "frost") << "not a folder";
+    State state = make_state({.id = {}, .server_name = "frost", .home = home_.home()});
+    (void)drive(state, Navigate{NewPackage{}});
+    (void)drive(state, editor(NewPackageNameChanged{"spells"}));
+    (void)drive(state, editor(CreatePackage{}));
+    const std::string folder = (home_.home() / "frost" / "packages" / "spells").string();
+    EXPECT_THAT(std::get<NewPackagePage>(state.page).error.value_or(""),
+                ::testing::StartsWith("Failed to create package: create " + folder + ": "));
+    EXPECT_THAT(std::get<NewPackagePage>(state.page).error.value_or(""),
+                ::testing::HasSubstr("(os error "));
 }
 
 TEST(NewPackageView, TheHeaderLeadsThePageAndAnErrorStandsBetweenItAndTheNameRow) {
