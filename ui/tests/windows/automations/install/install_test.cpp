@@ -232,7 +232,8 @@ TEST_F(InstallTest, ABlockedPlanOffersNoInstallAndAStalePlanIsDropped) {
 TEST_F(InstallTest, AnInstalledPackageTheRegistryCannotAnswerForIsNotedInTheConsent) {
     State state = open_window();
     // lib is installed at a version the registry no longer serves.
-    state.installed_packages = {{.specifier = "tarvex://bo/lib", .last_resolved_version = "1.1.0"}};
+    state.packages.index.replace_installed(
+        {{.specifier = "tarvex://bo/lib", .last_resolved_version = "1.1.0"}});
     (void)drive(state, Install{InstallCloudPackage{"ann", "app"}});
     ASSERT_TRUE(state.install.consent);
     const auto texts = element::texts(install::install_consent_view(state, *state.install.consent));
