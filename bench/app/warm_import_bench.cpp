@@ -4,7 +4,7 @@
 // server has the session's connection, the module runs, the first import, the median one and the
 // last one settle, and what is left of that last wait once connected. The first start fills the
 // home's npm cache (cold); the second starts on the same home and asks the registry nothing
-// (warm), as a player's second session does.
+// (warm), as a player's second session does. The argument is the registry's latency in ms.
 #include "program_stage/program_stage.hpp"
 #include "server_config/server_config.hpp"
 #include "testing/mud_server.hpp"
@@ -241,6 +241,7 @@ void set_counters(benchmark::State& state, std::string_view prefix, const StartF
 void bm_program_npm_import(benchmark::State& state) {
     tarvex_testing::NpmRegistryFixture registry;
     const tarvex_testing::NpmPackageSet set = tarvex_testing::publish_npm_package_set(registry, {});
+    registry.server().set_latency(std::chrono::milliseconds(state.range(0)));
     // The program reads the registry from its environment, which it takes from this one.
     const ScopedRegistry registry_variable(registry.url());
     tarvex_testing::ProgramStage stage(measured_program());
@@ -277,6 +278,10 @@ void bm_program_npm_import(benchmark::State& state) {
         state.SetLabel("warm imports settled after the click at (ms):" + waits);
     }
 }
-BENCHMARK(bm_program_npm_import)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(bm_program_npm_import)
+    ->Arg(0)
+    ->Arg(50)
+    ->ArgName("latency_ms")
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -73,12 +73,12 @@ void Surface::paint_frozen(const QRegion& region) {
         // The box is drawn over the frame where it stands, and what that gives is kept.
         paint_box(painter, rect(), style_.background, style_.border);
         painter.end();
-        layer_ = static_cast<const QImage*>(window()->backingStore()->paintDevice())->copy(*source);
+        layer_ = frame_pixels(*source);
         layer_.setDevicePixelRatio(ratio);
         return;
     }
     if (source) {
-        layer_ = static_cast<const QImage*>(window()->backingStore()->paintDevice())->copy(*source);
+        layer_ = frame_pixels(*source);
     } else {
         layer_ = beneath(pixels);
     }
@@ -104,6 +104,11 @@ std::optional<QRect> Surface::last_frame(QPainter& painter, QSize pixels) const 
     const QRect source((QPointF(at) * frame.devicePixelRatio()).toPoint(), pixels);
     if (!frame.rect().contains(source)) return std::nullopt;
     return source;
+}
+
+QImage Surface::frame_pixels(const QRect& source) const {
+    // Only called once last_frame has found the store to be an image.
+    return static_cast<const QImage*>(window()->backingStore()->paintDevice())->copy(source);
 }
 
 QImage Surface::beneath(QSize pixels) const {

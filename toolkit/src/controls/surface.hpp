@@ -36,6 +36,8 @@ private:
     /// Where in the window's store its last frame lies beneath the box, when the box is being
     /// painted there over it.
     std::optional<QRect> last_frame(QPainter& painter, QSize pixels) const;
+    /// The window store's pixels at `source`, a rectangle `last_frame` gave.
+    [[nodiscard]] QImage frame_pixels(const QRect& source) const;
     /// What lies beneath the box, painted anew.
     QImage beneath(QSize pixels) const;
 
