@@ -7,6 +7,10 @@
 # inside two shared libraries would be two copies of its globals.
 if(TARVEX_SHARED_LIBRARIES)
     set(TARVEX_LIBRARY_TYPE SHARED)
+    # A program finds what a shared library holds when it starts, so a library rebuilt with the
+    # same declarations leaves the programs over it as they are; a change to a header they
+    # include recompiles and so relinks them.
+    set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 else()
     set(TARVEX_LIBRARY_TYPE STATIC)
 endif()
