@@ -1,11 +1,35 @@
+# The project's libraries are static, or with TARVEX_SHARED_LIBRARIES (the sanitizer build) shared:
+# there some fifty programs each carried a whole static copy of the libraries under them (9 GB of
+# the 16 GB build tree), and linking them was most of a rebuild. The release programs, which
+# ship and which the benchmarks measure, stay static. A shared library gets no <target>_EXPORTS
+# define, so that its compiles match the static build's, reuse the compile cache and the family's
+# precompiled header. Every project library two others link must be one of these: a static copy
+# inside two shared libraries would be two copies of its globals.
+if(TARVEX_SHARED_LIBRARIES)
+    set(TARVEX_LIBRARY_TYPE SHARED)
+    # A program finds what a shared library holds when it starts, so a library rebuilt with the
+    # same declarations leaves the programs over it as they are; a change to a header they
+    # include recompiles and so relinks them.
+    set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+else()
+    set(TARVEX_LIBRARY_TYPE STATIC)
+endif()
+
+# tarvex_library(NAME SOURCES...)
+#   A library of the project's code, static or shared as above.
+function(tarvex_library name)
+    add_library(${name} ${TARVEX_LIBRARY_TYPE} ${ARGN})
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+endfunction()
+
 # tarvex_component(NAME SOURCES... [DEPENDS targets...] [PRIVATE_DEPENDS targets...]
 #                  [PRECOMPILE headers...])
-#   A static library whose include root is <component>/src. Its sources get the precompiled
+#   A library (tarvex_library) whose include root is <component>/src. Its sources get the precompiled
 #   headers of their family (Precompiled.cmake), or PRECOMPILE's headers of their own, and
 #   compile in groups (Unity.cmake).
 function(tarvex_component name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS;PRIVATE_DEPENDS;PRECOMPILE" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    tarvex_library(${name} ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC tarvex_options ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     tarvex_precompile(${name} KIND lib HEADERS ${ARG_PRECOMPILE})
