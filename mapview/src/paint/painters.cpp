@@ -78,6 +78,12 @@ const canvas::Path& marker_path(bool up) {
     return up ? kUp : kDown;
 }
 
+/// The dot at the end of a link to another area, around the origin.
+const canvas::Path& dot_path() {
+    static const canvas::Path kDot = canvas::Path::circle({0, 0}, 0.075F);
+    return kDot;
+}
+
 canvas::Stroke main_stroke(const maps::model::ExitEntry& entry, float alpha, bool editor);
 
 /// What one draw's exits put down, gathered by look and drawn a look at a time: thousands of
@@ -139,20 +145,10 @@ public:
         storage().lines[last_group_].lines.push_back({from, to});
     }
 
-    void marker(Point at, bool up, float alpha) {
-        const element::Color color = with_alpha(kExitGrey, alpha);
-        if (!gather_) {
-            frame_.draw_stamps({.path = marker_path(up), .fill = color}, std::span(&at, 1));
-            return;
-        }
-        for (Markers& group : storage().markers) {
-            if (group.up == up && group.color == color) {
-                group.at.push_back(at);
-                return;
-            }
-        }
-        storage().markers.push_back({up, color, {at}});
-    }
+    void marker(Point at, bool up, float alpha) { mark(marker_path(up), at, alpha); }
+
+    /// The dot that ends a link to another area.
+    void dot(Point at, float alpha) { mark(dot_path(), at, alpha); }
 
     void flush() {
         if (!gather_) return;
@@ -164,18 +160,34 @@ public:
         store.used = 0;
         last_stroke_ = nullptr;
         for (const Markers& group : store.markers) {
-            frame_.draw_stamps({.path = marker_path(group.up), .fill = group.color}, group.at);
+            frame_.draw_stamps({.path = *group.path, .fill = group.color}, group.at);
         }
         store.markers.clear();
     }
 
 private:
+    /// A grey mark of `path` (one of the few kept ones) at `at`, stamped.
+    void mark(const canvas::Path& path, Point at, float alpha) {
+        const element::Color color = with_alpha(kExitGrey, alpha);
+        if (!gather_) {
+            frame_.draw_stamps({.path = path, .fill = color}, std::span(&at, 1));
+            return;
+        }
+        for (Markers& group : storage().markers) {
+            if (group.path == &path && group.color == color) {
+                group.at.push_back(at);
+                return;
+            }
+        }
+        storage().markers.push_back({&path, color, {at}});
+    }
+
     struct Lines {
         canvas::Stroke stroke;
         std::vector<canvas::Line> lines;
     };
     struct Markers {
-        bool up = false;
+        const canvas::Path* path = nullptr;
         element::Color color;
         std::vector<Point> at;
     };
@@ -654,8 +666,8 @@ void put_exit(Batch& batch, const maps::model::AreaMap& loaded, const maps::mode
                 const element::Vector v = link_vector(direction);
                 const Point end = source + kStub * v;
                 batch.line(source, end, stroke);
-                frame.fill(canvas::Path::circle(end, 0.075F),
-                           with_alpha(kExitGrey, clamp01(marker)));
+                // Stamped: a map's links out are many, and a path's fill costs far more.
+                batch.dot(end, clamp01(marker));
                 const auto found = loaded.find(other.area_id);
                 std::string name =
                     found != loaded.end() && found->second ? found->second->name : "(unknown area)";
