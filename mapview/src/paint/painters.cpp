@@ -48,6 +48,7 @@ std::optional<element::Color> parsed(std::string_view text, float factor) {
 }
 
 Point operator+(Point p, element::Vector v) { return {p.x + v.x, p.y + v.y}; }
+Point operator-(Point p, element::Vector v) { return {p.x - v.x, p.y - v.y}; }
 element::Vector operator*(float k, element::Vector v) { return {k * v.x, k * v.y}; }
 
 /// Both in one plain colour, and alike.
@@ -91,12 +92,15 @@ canvas::Stroke main_stroke(const maps::model::ExitEntry& entry, float alpha, boo
 /// piece is drawn at once.
 class Batch {
 public:
-    Batch(canvas::Frame& frame, bool gather) : frame_(frame), gather_(gather) {}
+    /// `hidden`: as for `draw_exits`.
+    Batch(canvas::Frame& frame, bool gather, float hidden = 0)
+        : frame_(frame), gather_(gather), hidden_(hidden) {}
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
     ~Batch() { flush(); }
 
     canvas::Frame& frame() { return frame_; }
+    float hidden() const { return hidden_; }
 
     /// `main_stroke` of `entry`, made once per look: a draw strokes thousands alike.
     const canvas::Stroke& exit_stroke(const maps::model::ExitEntry& entry, float alpha,
@@ -222,6 +226,7 @@ private:
 
     canvas::Frame& frame_;
     bool gather_;
+    float hidden_;
     /// Stable addresses: `line` knows a look by its stroke's.
     std::deque<Look> looks_;
     const Look* last_look_ = nullptr;
@@ -397,6 +402,15 @@ void draw_same_level(Batch& batch, const maps::model::ExitEntry& entry,
     // The usual two-way link between neighbours in line: one segment from centre to centre.
     if (entry.two_way && has_s && has_t && stroke.dash.empty() && runs_on(source, s, t) &&
         runs_on(s, t, dest)) {
+        // Its ends under the rooms' opaque middles are left out: the rooms paint over them.
+        const float hidden = batch.hidden();
+        const float dx = dest.x - source.x, dy = dest.y - source.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (hidden > 0 && length > 2 * hidden) {
+            const element::Vector in{hidden * dx / length, hidden * dy / length};
+            batch.line(source + in, dest - in, stroke);
+            return;
+        }
         batch.line(source, dest, stroke);
         return;
     }
@@ -865,10 +879,20 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, fl
     return drawn;
 }
 
+float line_hidden_in_rooms(std::span<const RoomMark> rooms, float alpha, float zoom) {
+    // A room's pixels are opaque inside its outline's inner pixel; a stamp lands up to an
+    // eighth of a pixel off, and a line's cut end shades the pixel it ends in.
+    constexpr float kMarginPixels = 3;
+    if (!(alpha >= 1) || !(zoom > 0)) return 0;
+    if (std::ranges::any_of(rooms, [](const RoomMark& room) { return !(room.rgba.alpha >= 1); }))
+        return 0;
+    return std::max(kRoomHalf - kMarginPixels / zoom, 0.0F);
+}
+
 std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
                        std::span<const maps::model::ExitEntry* const> exits, float alpha,
-                       bool editor, bool ghost) {
-    Batch batch(frame, true);
+                       bool editor, bool ghost, float hidden) {
+    Batch batch(frame, true, hidden);
     for (const maps::model::ExitEntry* entry : exits)
         put_exit(batch, loaded, *entry, alpha, editor, ghost);
     batch.flush();
