@@ -53,8 +53,10 @@ void bm_draw_list_compare(benchmark::State& state) {
     tarvex_bench::qt_application();
     QWidget device;
     canvas::detail::TextCache texts;
-    const canvas::detail::Measure measure{
-        .texts = texts, .device = device, .base_font = device.font(), .ratio = 1};
+    const canvas::detail::Measure measure{.texts = texts,
+                                          .dpi = static_cast<double>(device.logicalDpiY()),
+                                          .base_font = device.font(),
+                                          .ratio = 1};
     const canvas::detail::DrawList before(map_frame(-1));
     const canvas::detail::DrawList after(map_frame(kCommands / 2));
     for (auto _ : state) {

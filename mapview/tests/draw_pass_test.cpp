@@ -1,8 +1,10 @@
 #include "draw/draw_pass.hpp"
 
 #include "canvas/canvas_widget.hpp"
+#include "canvas/program.hpp"
 #include "draw/map_programs.hpp"
 #include "map_fixture.hpp"
+#include "paint/painters.hpp"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -223,6 +225,70 @@ TEST_F(DrawPassTest, ItemsOutOfViewAreSkippedButTextRunningIntoViewIsNot) {
     }
     EXPECT_EQ(texts, std::vector<std::string>{overflowing.text});
     EXPECT_EQ(shape_fills, 1);
+}
+
+/// Where the plain view's line between rooms 1 and 2 begins and ends across.
+std::pair<float, float> link_ends(view::PlainMapViewState& state) {
+    ShapeFrame frame({320, 240});
+    map_view_draw(state, frame, {0, 0, 320, 240});
+    for (const auto& command : frame.commands()) {
+        const auto* stroke = std::get_if<RecordingFrame::StrokeCall>(&command);
+        if (stroke == nullptr || stroke->path.segments().size() != 2) continue;
+        const auto& from = std::get<canvas::Path::MoveTo>(stroke->path.segments()[0]).to;
+        const auto& to = std::get<canvas::Path::LineTo>(stroke->path.segments()[1]).to;
+        return {from.x, to.x};
+    }
+    return {NAN, NAN};
+}
+
+// A link between two opaque rooms leaves out its ends under them, which they paint over, so
+// the pixels are those of the whole link, painted straight onto an image or by the painter.
+// A translucent room or a fading view shows what is under it: the link is drawn whole.
+TEST_F(DrawPassTest, LinksLeaveOutOnlyWhatOpaqueRoomsCover) {
+    const tarvex_maps::model::SharedSnapshot snapshot = maps.snapshot();
+    const tarvex_maps::model::AreaIndex& area = *view::loaded_area(snapshot, area_id(1));
+    paint::RegionItems items;
+    items.gather(area, {{-10, -10}, {10, 10}}, 0, 0);
+    const auto draw = [&](float zoom, float shift, float hidden, bool straight) {
+        struct None {};
+        canvas::Program<None, None> program;
+        program.draw = [&, zoom, shift, hidden](const None&, canvas::Frame& frame,
+                                                element::Rectangle, std::optional<element::Point>) {
+            frame.translate({20 + shift, 120 + shift});
+            frame.scale(zoom);
+            paint::draw_exits(frame, snapshot->areas, items.exits_of(0), 1, false, false, hidden);
+            paint::draw_rooms(frame, items.rooms_of(0), 1, false);
+        };
+        canvas::CanvasWidget widget;
+        widget.resize(320, 240);
+        widget.set_program(canvas::erase(std::move(program)));
+        if (!straight) return widget.grab().toImage();
+        QImage image(320, 240, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    for (const float zoom : {24.0F, 40.0F, 97.0F}) {
+        const float hidden = paint::line_hidden_in_rooms(items.rooms_of(0), 1, zoom);
+        EXPECT_GT(hidden, 0.1F) << zoom;
+        for (const float shift : {0.0F, 0.3F, 0.55F, 0.8F}) {
+            for (const bool straight : {true, false}) {
+                EXPECT_TRUE(draw(zoom, shift, hidden, straight) == draw(zoom, shift, 0, straight))
+                    << "zoom " << zoom << " shift " << shift << " straight " << straight;
+            }
+        }
+    }
+
+    auto state = plain_view();
+    const float hidden = paint::line_hidden_in_rooms(items.rooms_of(0), 1, 40);
+    EXPECT_EQ(link_ends(*state), std::pair(hidden, 2 - hidden));
+    state->opacity = tarvex_toolkit::animation::Transition(0.5);
+    EXPECT_EQ(link_ends(*state), std::pair(0.0F, 2.0F)) << "fading";
+    state->opacity = tarvex_toolkit::animation::Transition(1);
+    map::AreaWithDetails edited = fixture_area();
+    edited.rooms[1].color = "#00ff0080";
+    maps.put(std::move(edited));
+    EXPECT_EQ(link_ends(*state), std::pair(0.0F, 2.0F)) << "a room recoloured translucent";
 }
 
 TEST_F(DrawPassTest, RoomsAtTheExtremeLevelsDrawWithoutGhostLevelsPastThem) {

@@ -95,6 +95,31 @@ TEST(DrawExit, OtherAreasAreNamedOrUnknown) {
     EXPECT_EQ(text.position, (element::Point{0.5F, 0}));
     EXPECT_EQ(text.align_x, element::Alignment::Start);
     EXPECT_FLOAT_EQ(text.size, 0.375F);
+    // The stub ends in a dot.
+    const auto& dot = std::get<canvas::Path::Circle>(
+        nth<RecordingFrame::Fill>(commands, 1).path.segments().at(0));
+    EXPECT_EQ(dot.center, (element::Point{0.4F, 0}));
+    EXPECT_FLOAT_EQ(dot.radius, 0.075F);
+
+    // Drawn together, each link out still ends in its dot.
+    std::vector<maps::model::ExitEntry> links;
+    for (const Direction direction : {Direction::East, Direction::Up, Direction::South}) {
+        links.push_back(entry(direction, E::OtherArea{area_id(7)}));
+        links.back().from_x = static_cast<float>(links.size()) * 3;
+    }
+    std::vector<const maps::model::ExitEntry*> pointers;
+    for (const auto& link : links)
+        pointers.push_back(&link);
+    ShapeFrame frame({100, 100});
+    draw_exits(frame, maps::model::AreaMap{}, pointers, 1, false, false);
+    std::vector<element::Point> dots;
+    for (const auto& command : frame.commands()) {
+        const auto* fill = std::get_if<RecordingFrame::Fill>(&command);
+        if (fill == nullptr) continue;
+        const auto* circle = std::get_if<canvas::Path::Circle>(&fill->path.segments().at(0));
+        if (circle != nullptr && circle->radius == 0.075F) dots.push_back(circle->center);
+    }
+    EXPECT_EQ(dots, (std::vector<element::Point>{{3.4F, 0}, {6, -0.4F}, {9, 0.4F}}));
 
     const auto unknown = drawn(entry(Direction::North, E::Unknown{}));
     ASSERT_EQ(unknown.size(), 3U);

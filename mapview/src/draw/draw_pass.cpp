@@ -112,10 +112,14 @@ DrawCounts paint_level(canvas::Frame& frame, const maps::model::AreaIndex& area,
         }
     }
     DrawCounts counts;
+    const bool skipping = skip != nullptr && !skip->empty();
+    // Every room of the level is drawn over the exits, unless some are being moved.
+    const float hidden =
+        skipping ? 0 : paint::line_hidden_in_rooms(items.rooms_of(level), alpha, zoom);
     counts.connections =
-        paint::draw_exits(frame, loaded, items.exits_of(level), alpha, editor, ghost);
+        paint::draw_exits(frame, loaded, items.exits_of(level), alpha, editor, ghost, hidden);
     paint::RoomFilter filter;
-    if (skip != nullptr && !skip->empty()) {
+    if (skipping) {
         filter = [skip](const maps::model::IndexedRoom& room) {
             return skip->contains(view::MapItem::room(room.room_number));
         };

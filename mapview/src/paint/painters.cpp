@@ -48,6 +48,7 @@ std::optional<element::Color> parsed(std::string_view text, float factor) {
 }
 
 Point operator+(Point p, element::Vector v) { return {p.x + v.x, p.y + v.y}; }
+Point operator-(Point p, element::Vector v) { return {p.x - v.x, p.y - v.y}; }
 element::Vector operator*(float k, element::Vector v) { return {k * v.x, k * v.y}; }
 
 /// Both in one plain colour, and alike.
@@ -78,6 +79,12 @@ const canvas::Path& marker_path(bool up) {
     return up ? kUp : kDown;
 }
 
+/// The dot at the end of a link to another area, around the origin.
+const canvas::Path& dot_path() {
+    static const canvas::Path kDot = canvas::Path::circle({0, 0}, 0.075F);
+    return kDot;
+}
+
 canvas::Stroke main_stroke(const maps::model::ExitEntry& entry, float alpha, bool editor);
 
 /// What one draw's exits put down, gathered by look and drawn a look at a time: thousands of
@@ -85,12 +92,15 @@ canvas::Stroke main_stroke(const maps::model::ExitEntry& entry, float alpha, boo
 /// piece is drawn at once.
 class Batch {
 public:
-    Batch(canvas::Frame& frame, bool gather) : frame_(frame), gather_(gather) {}
+    /// `hidden`: as for `draw_exits`.
+    Batch(canvas::Frame& frame, bool gather, float hidden = 0)
+        : frame_(frame), gather_(gather), hidden_(hidden) {}
     Batch(const Batch&) = delete;
     Batch& operator=(const Batch&) = delete;
     ~Batch() { flush(); }
 
     canvas::Frame& frame() { return frame_; }
+    float hidden() const { return hidden_; }
 
     /// `main_stroke` of `entry`, made once per look: a draw strokes thousands alike.
     const canvas::Stroke& exit_stroke(const maps::model::ExitEntry& entry, float alpha,
@@ -139,20 +149,10 @@ public:
         storage().lines[last_group_].lines.push_back({from, to});
     }
 
-    void marker(Point at, bool up, float alpha) {
-        const element::Color color = with_alpha(kExitGrey, alpha);
-        if (!gather_) {
-            frame_.draw_stamps({.path = marker_path(up), .fill = color}, std::span(&at, 1));
-            return;
-        }
-        for (Markers& group : storage().markers) {
-            if (group.up == up && group.color == color) {
-                group.at.push_back(at);
-                return;
-            }
-        }
-        storage().markers.push_back({up, color, {at}});
-    }
+    void marker(Point at, bool up, float alpha) { mark(marker_path(up), at, alpha); }
+
+    /// The dot that ends a link to another area.
+    void dot(Point at, float alpha) { mark(dot_path(), at, alpha); }
 
     void flush() {
         if (!gather_) return;
@@ -164,18 +164,34 @@ public:
         store.used = 0;
         last_stroke_ = nullptr;
         for (const Markers& group : store.markers) {
-            frame_.draw_stamps({.path = marker_path(group.up), .fill = group.color}, group.at);
+            frame_.draw_stamps({.path = *group.path, .fill = group.color}, group.at);
         }
         store.markers.clear();
     }
 
 private:
+    /// A grey mark of `path` (one of the few kept ones) at `at`, stamped.
+    void mark(const canvas::Path& path, Point at, float alpha) {
+        const element::Color color = with_alpha(kExitGrey, alpha);
+        if (!gather_) {
+            frame_.draw_stamps({.path = path, .fill = color}, std::span(&at, 1));
+            return;
+        }
+        for (Markers& group : storage().markers) {
+            if (group.path == &path && group.color == color) {
+                group.at.push_back(at);
+                return;
+            }
+        }
+        storage().markers.push_back({&path, color, {at}});
+    }
+
     struct Lines {
         canvas::Stroke stroke;
         std::vector<canvas::Line> lines;
     };
     struct Markers {
-        bool up = false;
+        const canvas::Path* path = nullptr;
         element::Color color;
         std::vector<Point> at;
     };
@@ -210,6 +226,7 @@ private:
 
     canvas::Frame& frame_;
     bool gather_;
+    float hidden_;
     /// Stable addresses: `line` knows a look by its stroke's.
     std::deque<Look> looks_;
     const Look* last_look_ = nullptr;
@@ -385,6 +402,15 @@ void draw_same_level(Batch& batch, const maps::model::ExitEntry& entry,
     // The usual two-way link between neighbours in line: one segment from centre to centre.
     if (entry.two_way && has_s && has_t && stroke.dash.empty() && runs_on(source, s, t) &&
         runs_on(s, t, dest)) {
+        // Its ends under the rooms' opaque middles are left out: the rooms paint over them.
+        const float hidden = batch.hidden();
+        const float dx = dest.x - source.x, dy = dest.y - source.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (hidden > 0 && length > 2 * hidden) {
+            const element::Vector in{hidden * dx / length, hidden * dy / length};
+            batch.line(source + in, dest - in, stroke);
+            return;
+        }
         batch.line(source, dest, stroke);
         return;
     }
@@ -654,8 +680,8 @@ void put_exit(Batch& batch, const maps::model::AreaMap& loaded, const maps::mode
                 const element::Vector v = link_vector(direction);
                 const Point end = source + kStub * v;
                 batch.line(source, end, stroke);
-                frame.fill(canvas::Path::circle(end, 0.075F),
-                           with_alpha(kExitGrey, clamp01(marker)));
+                // Stamped: a map's links out are many, and a path's fill costs far more.
+                batch.dot(end, clamp01(marker));
                 const auto found = loaded.find(other.area_id);
                 std::string name =
                     found != loaded.end() && found->second ? found->second->name : "(unknown area)";
@@ -853,10 +879,20 @@ std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, fl
     return drawn;
 }
 
+float line_hidden_in_rooms(std::span<const RoomMark> rooms, float alpha, float zoom) {
+    // A room's pixels are opaque inside its outline's inner pixel; a stamp lands up to an
+    // eighth of a pixel off, and a line's cut end shades the pixel it ends in.
+    constexpr float kMarginPixels = 3;
+    if (!(alpha >= 1) || !(zoom > 0)) return 0;
+    if (std::ranges::any_of(rooms, [](const RoomMark& room) { return !(room.rgba.alpha >= 1); }))
+        return 0;
+    return std::max(kRoomHalf - kMarginPixels / zoom, 0.0F);
+}
+
 std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
                        std::span<const maps::model::ExitEntry* const> exits, float alpha,
-                       bool editor, bool ghost) {
-    Batch batch(frame, true);
+                       bool editor, bool ghost, float hidden) {
+    Batch batch(frame, true, hidden);
     for (const maps::model::ExitEntry* entry : exits)
         put_exit(batch, loaded, *entry, alpha, editor, ghost);
     batch.flush();

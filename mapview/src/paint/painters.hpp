@@ -80,10 +80,15 @@ private:
 /// Draws `rooms` but those `skip` leaves out; answers how many.
 std::size_t draw_rooms(canvas::Frame& frame, std::span<const RoomMark> rooms, float alpha,
                        bool editor, const RoomFilter& skip = {});
-/// Draws `exits`, their lines gathered by look; answers how many.
+/// Draws `exits`, their lines gathered by look; answers how many. A link between two rooms
+/// in line leaves out its ends `hidden` map units from each room's centre, which the rooms,
+/// drawn after, cover opaquely (see `line_hidden_in_rooms`).
 std::size_t draw_exits(canvas::Frame& frame, const maps::model::AreaMap& loaded,
                        std::span<const maps::model::ExitEntry* const> exits, float alpha,
-                       bool editor, bool ghost);
+                       bool editor, bool ghost, float hidden = 0);
+/// How far from its centre each of `rooms`, drawn at `alpha` and `zoom` pixels a unit,
+/// paints every pixel opaquely along its axes; 0 unless every one of them is opaque.
+[[nodiscard]] float line_hidden_in_rooms(std::span<const RoomMark> rooms, float alpha, float zoom);
 /// The rooms of `level` in `region` whose centres are closer than `radius` to `point` on both
 /// axes.
 [[nodiscard]] std::vector<map::RoomKey> rooms_near_point(const maps::model::AreaIndex& area,

@@ -164,7 +164,10 @@ element::Rectangle CanvasWidget::bounds() const {
 const QRegion& CanvasWidget::last_damage() const { return *last_damage_; }
 
 detail::Measure CanvasWidget::measure() const {
-    return {.texts = *texts_, .device = *this, .base_font = font(), .ratio = devicePixelRatioF()};
+    return {.texts = *texts_,
+            .dpi = static_cast<double>(logicalDpiY()),
+            .base_font = font(),
+            .ratio = devicePixelRatioF()};
 }
 
 void CanvasWidget::invalidate(Repaint repaint) {

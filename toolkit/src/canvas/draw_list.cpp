@@ -161,7 +161,7 @@ Edges ink_of(const DrawList& list, const DrawList::Record& record, const Measure
     }
     case Kind::Text: {
         const std::optional<PlacedText> placed =
-            measure.texts.place(measure.device, measure.base_font, list.text(record), transform);
+            measure.texts.place(measure.dpi, measure.base_font, list.text(record), transform);
         if (!placed || placed->box.isEmpty()) return {};
         const QRectF& box = placed->box;
         const Edges drawn = Edges{box.left(), box.top(), box.right(), box.bottom()}.grown(

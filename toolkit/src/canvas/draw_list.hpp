@@ -10,7 +10,6 @@
 #include <vector>
 
 class QFont;
-class QPaintDevice;
 
 namespace tarvex_toolkit::canvas::detail {
 
@@ -23,7 +22,8 @@ using Command = RecordingFrame::Command;
 /// pixels per logical pixel. Borrows everything for one call.
 struct Measure {
     TextCache& texts;
-    const QPaintDevice& device;
+    /// The logical dots per inch of the device texts are measured for.
+    double dpi;
     const QFont& base_font;
     double ratio = 1;
 };

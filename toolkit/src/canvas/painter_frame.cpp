@@ -364,7 +364,8 @@ private:
 
 PainterFrame::PainterFrame(QPainter& painter, element::Size size, detail::TextCache& texts,
                            detail::StampCache& stamps)
-    : painter_(painter), texts_(texts), stamps_(stamps), base_font_(painter.font()), size_(size),
+    : painter_(painter), texts_(texts), stamps_(stamps), base_font_(painter.font()),
+      dpi_(painter.device()->logicalDpiY()), size_(size),
       base_clip_(0, 0, size.width, size.height) {}
 
 void PainterFrame::push() { painter_.save(); }
@@ -470,7 +471,7 @@ void PainterFrame::draw_stamps(const Stamp& stamp, std::span<const Point> at) {
 void PainterFrame::fill_text(const Text& text) {
     const QTransform world = painter_.worldTransform();
     const std::optional<detail::PlacedText> placed =
-        texts_.place(*painter_.device(), base_font_, text, affine_of(world));
+        texts_.place(dpi_, base_font_, text, affine_of(world));
     if (!placed) return;
     // Setting the painter's font or pen is not free, and a frame's texts mostly share them.
     if (painter_font_ != texts_.font_serial()) {

@@ -111,6 +111,8 @@ private:
     detail::TextCache& texts_;
     detail::StampCache& stamps_;
     QFont base_font_;
+    /// The painter's device's, read once: every text asks.
+    qreal dpi_;
     std::vector<QLineF> qlines_;
     /// What the painter holds now: the text cache's font serial (0: unknown) and pen colour.
     std::uint64_t painter_font_ = 0;

@@ -2,7 +2,6 @@
 
 #include "controls/painting.hpp"
 
-#include <QPaintDevice>
 #include <QStringList>
 #include <QTransform>
 
@@ -10,24 +9,48 @@
 
 namespace tarvex_toolkit::canvas::detail {
 
-const QFont& TextCache::font(const QPaintDevice& device, const QFont& base,
-                             const element::Font& font, float size) {
-    const qreal dpi = device.logicalDpiY();
-    // Compared in place: building a key copies the family name, once per text drawn.
-    if (key_ && key_->font == font && key_->size == size && key_->dpi == dpi) return font_;
+namespace {
+
+constexpr std::size_t kKeptFonts = 4;
+
+} // namespace
+
+const QFont& TextCache::font(qreal dpi, const QFont& base, const element::Font& font, float size) {
+    // Compared in place: building a key copies the family name, once per text drawn. The
+    // font asked for last first.
+    const auto is = [&](const KeptFont& kept) {
+        return kept.key.font == font && kept.key.size == size && kept.key.dpi == dpi;
+    };
+    if (!fonts_.empty() && is(fonts_[current_])) return fonts_[current_].font;
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        if (is(fonts_[i])) {
+            current_ = i;
+            return fonts_[i].font;
+        }
+    }
     QFont made = controls::font_for(base, font, std::nullopt);
     // Sizes are in path units and may be fractional; points keep the fraction.
     made.setPointSizeF(std::max<qreal>(size, 0.1) * 72.0 / dpi);
-    font_ = made;
-    metrics_.emplace(font_);
-    font_name_ = font_.key() + QChar(0x1f);
-    key_ = FontKey{.font = font, .size = size, .dpi = dpi};
-    ++serial_;
-    return font_;
+    KeptFont kept{.key = FontKey{.font = font, .size = size, .dpi = dpi},
+                  .font = made,
+                  .metrics = QFontMetricsF(made),
+                  .name = made.key() + QChar(0x1f),
+                  .serial = ++serial_};
+    if (fonts_.size() < kKeptFonts) {
+        // Kept in place: a placed text points at its font.
+        fonts_.reserve(kKeptFonts);
+        current_ = fonts_.size();
+        fonts_.push_back(std::move(kept));
+    } else {
+        current_ = oldest_;
+        oldest_ = (oldest_ + 1) % kKeptFonts;
+        fonts_[current_] = std::move(kept);
+    }
+    return fonts_[current_].font;
 }
 
 const QStaticText& TextCache::shaped(const QString& content, const QFont& font) {
-    const QString key = font_name_ + content;
+    const QString key = fonts_[current_].name + content;
     if (auto found = texts_.find(key); found != texts_.end()) {
         found->used = true;
         return found->text;
@@ -39,8 +62,8 @@ const QStaticText& TextCache::shaped(const QString& content, const QFont& font) 
     return texts_.insert(key, Shaped{std::move(text), true})->text;
 }
 
-std::optional<PlacedText> TextCache::place(const QPaintDevice& device, const QFont& base,
-                                           const Text& text, const Affine& world) {
+std::optional<PlacedText> TextCache::place(qreal dpi, const QFont& base, const Text& text,
+                                           const Affine& world) {
     PlacedText placed{.text = text};
     // Glyphs are laid out at the font's own size, so a text a fraction of a unit high under a
     // large scale (a zoomed map's labels) would come out empty: a text under a plain scale is
@@ -57,8 +80,8 @@ std::optional<PlacedText> TextCache::place(const QPaintDevice& device, const QFo
         }
     }
     const Text& shown = placed.text;
-    placed.font = &font(device, base, shown.font, shown.size);
-    const qreal text_height = metrics_->height();
+    placed.font = &font(dpi, base, shown.font, shown.size);
+    const qreal text_height = metrics().height();
     const QStringList lines = QString::fromStdString(shown.content).split(QLatin1Char('\n'));
     const qreal line = shown.line_height.to_pixels(shown.size);
     const qreal total = line * lines.size();

@@ -18,8 +18,6 @@
 #include <span>
 #include <vector>
 
-class QPaintDevice;
-
 namespace tarvex_toolkit::canvas::detail {
 
 /// One line of a text as a frame draws it: shaped, with the top-left corner it is drawn at.
@@ -46,19 +44,19 @@ struct PlacedText {
 /// trim drops each text not looked up since the trim before.
 class TextCache {
 public:
-    /// The Qt font for `font` at `size` pixels on `device`, from `base`. A frame's texts
-    /// mostly share one font, so the last one is kept.
-    const QFont& font(const QPaintDevice& device, const QFont& base, const element::Font& font,
-                      float size);
+    /// The Qt font for `font` at `size` pixels on a device of `dpi` logical dots per inch,
+    /// from `base`. A frame's texts mostly share a few fonts (a map's labels and its exits'
+    /// names), measured against the widget and painted on an image, so the last few are kept.
+    const QFont& font(qreal dpi, const QFont& base, const element::Font& font, float size);
     /// Changes whenever `font` returns another font; never 0.
-    std::uint64_t font_serial() const { return serial_; }
+    std::uint64_t font_serial() const { return fonts_.empty() ? 1 : fonts_[current_].serial; }
     /// The metrics of the font `font` returned last.
-    const QFontMetricsF& metrics() const { return *metrics_; }
+    const QFontMetricsF& metrics() const { return fonts_[current_].metrics; }
     /// `content` shaped in `font` (the one `font` returned last).
     const QStaticText& shaped(const QString& content, const QFont& font);
     /// Where the lines of `text` go under `world` on `device`; nothing for a text under a
     /// pixel high, which shows no glyph.
-    std::optional<PlacedText> place(const QPaintDevice& device, const QFont& base, const Text& text,
+    std::optional<PlacedText> place(qreal dpi, const QFont& base, const Text& text,
                                     const Affine& world);
     void trim();
     std::size_t size() const { return static_cast<std::size_t>(texts_.size()); }
@@ -73,10 +71,18 @@ private:
         QStaticText text;
         bool used = true;
     };
-    std::optional<FontKey> key_;
-    QFont font_;
-    std::optional<QFontMetricsF> metrics_;
-    QString font_name_;
+    struct KeptFont {
+        FontKey key;
+        QFont font;
+        QFontMetricsF metrics;
+        /// Starts the keys of the texts shaped in it.
+        QString name;
+        std::uint64_t serial;
+    };
+    std::vector<KeptFont> fonts_;
+    std::size_t current_ = 0;
+    /// The kept font a new one replaces once all are taken.
+    std::size_t oldest_ = 0;
     std::uint64_t serial_ = 1;
     QHash<QString, Shaped> texts_;
     std::vector<PlacedLine> placed_;

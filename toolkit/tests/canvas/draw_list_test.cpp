@@ -36,8 +36,10 @@ DrawList recorded(const Draw& draw) {
 struct Measuring {
     QWidget device;
     detail::TextCache texts;
-    detail::Measure measure{
-        .texts = texts, .device = device, .base_font = device.font(), .ratio = 1};
+    detail::Measure measure{.texts = texts,
+                            .dpi = static_cast<double>(device.logicalDpiY()),
+                            .base_font = device.font(),
+                            .ratio = 1};
 };
 
 std::vector<tarvex_renderer::damage::DamageRect> damage(const Draw& before, const Draw& after) {
