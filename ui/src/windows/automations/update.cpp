@@ -1,6 +1,7 @@
 #include "windows/automations/update.hpp"
 
 #include "variant/overloaded.hpp"
+#include "windows/automations/context.hpp"
 #include "windows/automations/discover/update.hpp"
 #include "windows/automations/edit_copy/update.hpp"
 #include "windows/automations/editing/update.hpp"
@@ -14,6 +15,7 @@
 #include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/package_updates/update.hpp"
+#include "windows/automations/page_update.hpp"
 #include "windows/automations/palette/update.hpp"
 #include "windows/automations/private_and_shared/update.hpp"
 #include "windows/automations/session/update.hpp"
@@ -36,8 +38,8 @@ std::optional<Navigation> as_navigation(const Message& message) {
 
 template <typename M, typename... Ms> constexpr bool kOneOf = (std::is_same_v<M, Ms> || ...);
 
-// The window's messages that never make the open form or module unsaved: named, so that a new
-// one needs its own decision.
+// The window's messages that never make the open form or module unsaved: named,
+// so that a new one needs its own decision.
 template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
@@ -45,7 +47,8 @@ constexpr bool kNeverUnsaves =
            ClosePalette, PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened, Updates,
            EditCopies, PrivateSharedPackages>;
 
-// The edits that make the open form or module unsaved, whatever they then change.
+// The edits that make the open form or module unsaved, whatever they then
+// change.
 bool marks_unsaved(const Message& message) {
     return std::visit(
         Overloaded{
@@ -58,6 +61,43 @@ bool marks_unsaved(const Message& message) {
             },
         },
         message);
+}
+
+Update route(State& state, Message message);
+
+// What a page asked of the window, done in the order asked, after the page's own task.
+struct StepRun {
+    State& state;
+    std::vector<Task> tasks;
+    std::optional<Request> request;
+
+    void operator()(window_step::ShowStatus& status) {
+        tasks.push_back(show_status(state, std::move(status.text), status.tone));
+    }
+    void operator()(window_step::ShowPage& shown) {
+        show_page(state, std::move(shown.selection), std::move(shown.page));
+    }
+    void operator()(window_step::ReloadInstalledPackages&) {
+        tasks.push_back(package_settings::reload_installed_packages(state).task);
+    }
+    void operator()(window_step::ReloadSessions&) {
+        request = Request(request::ReloadSessions{state.server_name});
+    }
+    void operator()(window_step::ForgetRemovedPackages& removed) {
+        state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
+    }
+    void operator()(window_step::SetPageNotice& notice) {
+        state.packages.page_notice = std::move(notice.text);
+    }
+};
+
+Update applied(State& state, PageUpdate page) {
+    StepRun run{.state = state, .tasks = {}, .request = std::nullopt};
+    run.tasks.push_back(std::move(page.task));
+    for (WindowStep& step : page.steps)
+        std::visit(run, step);
+    return {.task = tarvex_toolkit::task::batch(std::move(run.tasks)),
+            .request = std::move(run.request)};
 }
 
 // The window routes each section's messages to it and takes only its own.
@@ -104,7 +144,9 @@ Update route(State& state, Message message) {
                 return package_editor::package_editor_update(state, std::move(wrapped.message));
             },
             [&](Uninstall& wrapped) {
-                return uninstall::uninstall_update(state, std::move(wrapped.message));
+                return applied(state, uninstall::uninstall_update(state.uninstall,
+                                                                  std::move(wrapped.message),
+                                                                  context_of(state)));
             },
             [&](PackagePage& wrapped) {
                 return package_page::package_page_update(state, std::move(wrapped.message));
@@ -144,7 +186,8 @@ std::vector<Message> startup_messages() {
 }
 
 Update automations_window_update(State& state, Message message) {
-    // The manifest form keeps its own flag: its edits are the package page's, not the script's.
+    // The manifest form keeps its own flag: its edits are the package page's, not
+    // the script's.
     if (state.unsaved_changes || state.package_editor.manifest_dirty) {
         if (std::optional<Navigation> held = as_navigation(message)) {
             state.pending_navigation = std::move(held);

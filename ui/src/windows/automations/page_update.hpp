@@ -1,0 +1,56 @@
+#pragma once
+
+#include "script_packages/package_lock.hpp"
+#include "windows/automations/context.hpp"
+#include "windows/automations/message.hpp"
+#include "windows/automations/package_settings/tasks.hpp"
+#include "windows/automations/state.hpp"
+#include "windows/automations/steps.hpp"
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// What a page's update gives back: its task, and what it asks of the window beyond its own
+// state, which the window's update does after the page's, in order.
+
+namespace tarvex_ui::windows::automations {
+
+namespace window_step {
+/// The toast shows `text`.
+struct ShowStatus {
+    std::string text;
+    StatusTone tone = StatusTone::Done;
+};
+/// `page` opens with `selection` marked.
+struct ShowPage {
+    SidebarSelection selection;
+    AutomationsPage page;
+};
+/// The lock is read again, and the index with it.
+struct ReloadInstalledPackages {};
+/// Every session of the server reloads its automations.
+struct ReloadSessions {};
+/// An uninstall's removed packages leave the index (`PackageIndex::forget_removed`).
+struct ForgetRemovedPackages {
+    std::vector<std::string> removed;
+    std::optional<std::string> kept_requirements;
+};
+/// The installed package page's failure line, or none to clear it.
+struct SetPageNotice {
+    std::optional<std::string> text;
+};
+} // namespace window_step
+
+using WindowStep = std::variant<window_step::ShowStatus, window_step::ShowPage,
+                                window_step::ReloadInstalledPackages, window_step::ReloadSessions,
+                                window_step::ForgetRemovedPackages, window_step::SetPageNotice>;
+
+/// A page's task, whose messages are the window's, and its steps.
+struct PageUpdate {
+    Task task{};
+    std::vector<WindowStep> steps{};
+};
+
+} // namespace tarvex_ui::windows::automations
