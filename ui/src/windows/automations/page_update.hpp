@@ -28,6 +28,8 @@ struct ShowPage {
     SidebarSelection selection;
     AutomationsPage page;
 };
+/// The local packages are read again.
+struct ReloadLocalPackages {};
 /// The lock is read again, and the index with it.
 struct ReloadInstalledPackages {};
 /// Every session of the server reloads its automations.
@@ -41,11 +43,16 @@ struct ForgetRemovedPackages {
 struct SetPageNotice {
     std::optional<std::string> text;
 };
+/// `message` reaches the window after this update, held like any other while a form is unsaved.
+struct Send {
+    Message message;
+};
 } // namespace window_step
 
-using WindowStep = std::variant<window_step::ShowStatus, window_step::ShowPage,
-                                window_step::ReloadInstalledPackages, window_step::ReloadSessions,
-                                window_step::ForgetRemovedPackages, window_step::SetPageNotice>;
+using WindowStep =
+    std::variant<window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
+                 window_step::ReloadInstalledPackages, window_step::ReloadSessions,
+                 window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Send>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

@@ -77,6 +77,9 @@ struct StepRun {
     void operator()(window_step::ShowPage& shown) {
         show_page(state, std::move(shown.selection), std::move(shown.page));
     }
+    void operator()(window_step::ReloadLocalPackages&) {
+        tasks.push_back(package_settings::reload_local_packages(state).task);
+    }
     void operator()(window_step::ReloadInstalledPackages&) {
         tasks.push_back(package_settings::reload_installed_packages(state).task);
     }
@@ -88,6 +91,9 @@ struct StepRun {
     }
     void operator()(window_step::SetPageNotice& notice) {
         state.packages.page_notice = std::move(notice.text);
+    }
+    void operator()(window_step::Send& sent) {
+        tasks.push_back(tarvex_toolkit::task::done(std::move(sent.message)));
     }
 };
 
@@ -169,7 +175,9 @@ Update route(State& state, Message message) {
                 return package_updates::updates_update(state, std::move(wrapped.message));
             },
             [&](EditCopies& wrapped) {
-                return edit_copy::edit_copy_update(state, std::move(wrapped.message));
+                return applied(state, edit_copy::edit_copy_update(state.edit_copy,
+                                                                  std::move(wrapped.message),
+                                                                  context_of(state)));
             },
             [&](PrivateSharedPackages& wrapped) {
                 return private_and_shared::private_shared_update(state, std::move(wrapped.message));
