@@ -47,12 +47,17 @@ struct SetPageNotice {
 struct Send {
     Message message;
 };
+/// `message` is handled now, within this update, as if the page had handled it itself.
+struct Forward {
+    Message message;
+};
 } // namespace window_step
 
 using WindowStep =
     std::variant<window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
                  window_step::ReloadInstalledPackages, window_step::ReloadSessions,
-                 window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Send>;
+                 window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Send,
+                 window_step::Forward>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

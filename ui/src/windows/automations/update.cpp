@@ -95,6 +95,11 @@ struct StepRun {
     void operator()(window_step::Send& sent) {
         tasks.push_back(tarvex_toolkit::task::done(std::move(sent.message)));
     }
+    void operator()(window_step::Forward& forwarded) {
+        Update update = route(state, std::move(forwarded.message));
+        tasks.push_back(std::move(update.task));
+        if (update.request) request = std::move(update.request);
+    }
 };
 
 Update applied(State& state, PageUpdate page) {
@@ -180,7 +185,9 @@ Update route(State& state, Message message) {
                                                                   context_of(state)));
             },
             [&](PrivateSharedPackages& wrapped) {
-                return private_and_shared::private_shared_update(state, std::move(wrapped.message));
+                return applied(state, private_and_shared::private_shared_update(
+                                          state.private_shared, std::move(wrapped.message),
+                                          context_of(state)));
             },
         },
         message);
