@@ -43,6 +43,10 @@ struct ForgetRemovedPackages {
 struct SetPageNotice {
     std::optional<std::string> text;
 };
+/// The application is asked `request`.
+struct Ask {
+    Request request;
+};
 /// `message` reaches the window after this update, held like any other while a form is unsaved.
 struct Send {
     Message message;
@@ -56,8 +60,8 @@ struct Forward {
 using WindowStep =
     std::variant<window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
                  window_step::ReloadInstalledPackages, window_step::ReloadSessions,
-                 window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Send,
-                 window_step::Forward>;
+                 window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Ask,
+                 window_step::Send, window_step::Forward>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

@@ -92,6 +92,7 @@ struct StepRun {
     void operator()(window_step::SetPageNotice& notice) {
         state.packages.page_notice = std::move(notice.text);
     }
+    void operator()(window_step::Ask& asked) { request = std::move(asked.request); }
     void operator()(window_step::Send& sent) {
         tasks.push_back(tarvex_toolkit::task::done(std::move(sent.message)));
     }
@@ -143,7 +144,9 @@ Update route(State& state, Message message) {
                 return editing::editing_update(state, std::move(wrapped.message));
             },
             [&](Discover& wrapped) {
-                return discover::discover_update(state, std::move(wrapped.message));
+                return applied(state,
+                               discover::discover_update(state.discover, std::move(wrapped.message),
+                                                         context_of(state)));
             },
             [&](Install& wrapped) {
                 return install::install_update(state, std::move(wrapped.message));
