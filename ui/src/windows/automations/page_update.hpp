@@ -34,6 +34,16 @@ struct ReloadLocalPackages {};
 struct ReloadInstalledPackages {};
 /// Every session of the server reloads its automations.
 struct ReloadSessions {};
+/// The lock as an install wrote it (`PackageIndex::replace_installed`).
+struct ReplaceInstalledPackages {
+    std::vector<tarvex_records::script_packages::LockedPackage> lock;
+};
+/// An install's settings dialogs are worked out for what it wrote, `specifier`'s first.
+struct AskRequiredSettings {
+    std::string specifier;
+    bool enable = true;
+    std::vector<package_settings::InstalledSettings> packages;
+};
 /// An uninstall's removed packages leave the index (`PackageIndex::forget_removed`).
 struct ForgetRemovedPackages {
     std::vector<std::string> removed;
@@ -60,6 +70,7 @@ struct Forward {
 using WindowStep =
     std::variant<window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
                  window_step::ReloadInstalledPackages, window_step::ReloadSessions,
+                 window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
                  window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Ask,
                  window_step::Send, window_step::Forward>;
 

@@ -86,6 +86,15 @@ struct StepRun {
     void operator()(window_step::ReloadSessions&) {
         request = Request(request::ReloadSessions{state.server_name});
     }
+    void operator()(window_step::ReplaceInstalledPackages& written) {
+        state.packages.index.replace_installed(std::move(written.lock));
+    }
+    void operator()(window_step::AskRequiredSettings& asked) {
+        tasks.push_back(package_settings::ask_required_settings(state, std::move(asked.specifier),
+                                                                asked.enable,
+                                                                std::move(asked.packages))
+                            .task);
+    }
     void operator()(window_step::ForgetRemovedPackages& removed) {
         state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
     }
@@ -149,7 +158,9 @@ Update route(State& state, Message message) {
                                                          context_of(state)));
             },
             [&](Install& wrapped) {
-                return install::install_update(state, std::move(wrapped.message));
+                return applied(state,
+                               install::install_update(state.install, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](PackageSettings& wrapped) {
                 return package_settings::package_settings_update(state, std::move(wrapped.message));
