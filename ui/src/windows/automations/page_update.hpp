@@ -44,6 +44,31 @@ struct AskRequiredSettings {
     bool enable = true;
     std::vector<package_settings::InstalledSettings> packages;
 };
+/// What a resolve of `specifier` says (`package_updates::record_resolution`).
+struct RecordResolution {
+    std::string specifier;
+    tarvex_records::script_packages::ResolvedPackageWire resolved;
+    tarvex_records::script_packages::PackagePermissions requested;
+};
+/// The lock entry of `specifier` takes the consent written for it.
+struct SetConsent {
+    std::string specifier;
+    tarvex_records::script_packages::PackagePermissions permissions;
+};
+/// Whether `specifier`'s newer version waits for consent, as the sidebar marks it.
+struct HoldForConsent {
+    std::string specifier;
+    bool held = false;
+};
+/// The lock entry of `specifier` takes the update mode written for it.
+struct SetUpdateMode {
+    std::string specifier;
+    tarvex_records::script_packages::UpdateMode mode;
+};
+/// The open package page of `specifier` and its review load again.
+struct ReopenPackagePage {
+    std::string specifier;
+};
 /// An uninstall's removed packages leave the index (`PackageIndex::forget_removed`).
 struct ForgetRemovedPackages {
     std::vector<std::string> removed;
@@ -67,12 +92,13 @@ struct Forward {
 };
 } // namespace window_step
 
-using WindowStep =
-    std::variant<window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
-                 window_step::ReloadInstalledPackages, window_step::ReloadSessions,
-                 window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
-                 window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Ask,
-                 window_step::Send, window_step::Forward>;
+using WindowStep = std::variant<
+    window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
+    window_step::ReloadInstalledPackages, window_step::ReloadSessions,
+    window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
+    window_step::RecordResolution, window_step::SetConsent, window_step::HoldForConsent,
+    window_step::SetUpdateMode, window_step::ReopenPackagePage, window_step::ForgetRemovedPackages,
+    window_step::SetPageNotice, window_step::Ask, window_step::Send, window_step::Forward>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

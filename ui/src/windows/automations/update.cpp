@@ -28,6 +28,7 @@ namespace tarvex_ui::windows::automations {
 namespace {
 
 using tarvex_platform::variant::Overloaded;
+using tarvex_records::script_packages::LockedPackage;
 
 // The navigation a message is, if it is one.
 std::optional<Navigation> as_navigation(const Message& message) {
@@ -94,6 +95,28 @@ struct StepRun {
                                                                 asked.enable,
                                                                 std::move(asked.packages))
                             .task);
+    }
+    void operator()(window_step::RecordResolution& resolution) {
+        package_updates::record_resolution(state, resolution.specifier, resolution.resolved,
+                                           resolution.requested);
+    }
+    void operator()(window_step::SetConsent& consent) {
+        // The lock may have lost the entry since the write began (an uninstall, a reload).
+        (void)state.packages.index.edit_installed(consent.specifier, [&](LockedPackage& entry) {
+            entry.consented_permissions = std::move(consent.permissions);
+        });
+    }
+    void operator()(window_step::HoldForConsent& hold) {
+        state.packages.index.hold_for_consent(hold.specifier, hold.held);
+    }
+    void operator()(window_step::SetUpdateMode& set) {
+        // The lock may have lost the entry since the write began (an uninstall, a reload).
+        (void)state.packages.index.edit_installed(
+            set.specifier, [&](LockedPackage& entry) { entry.mode = std::move(set.mode); });
+    }
+    void operator()(window_step::ReopenPackagePage& reopen) {
+        package_updates::open_installed_package(state, reopen.specifier);
+        tasks.push_back(package_page::open_package_page(state, reopen.specifier).task);
     }
     void operator()(window_step::ForgetRemovedPackages& removed) {
         state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
@@ -191,7 +214,9 @@ Update route(State& state, Message message) {
             },
             [&](LinkOpened&) -> Update { return {}; },
             [&](Updates& wrapped) {
-                return package_updates::updates_update(state, std::move(wrapped.message));
+                return applied(state, package_updates::updates_update(state.updates,
+                                                                      std::move(wrapped.message),
+                                                                      context_of(state)));
             },
             [&](EditCopies& wrapped) {
                 return applied(state, edit_copy::edit_copy_update(state.edit_copy,
