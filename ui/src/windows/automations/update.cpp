@@ -1,6 +1,7 @@
 #include "windows/automations/update.hpp"
 
 #include "variant/overloaded.hpp"
+#include "windows/automations/context.hpp"
 #include "windows/automations/discover/update.hpp"
 #include "windows/automations/edit_copy/update.hpp"
 #include "windows/automations/editing/update.hpp"
@@ -14,6 +15,7 @@
 #include "windows/automations/package_page/update.hpp"
 #include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/package_updates/update.hpp"
+#include "windows/automations/page_update.hpp"
 #include "windows/automations/palette/update.hpp"
 #include "windows/automations/private_and_shared/update.hpp"
 #include "windows/automations/session/update.hpp"
@@ -26,6 +28,7 @@ namespace tarvex_ui::windows::automations {
 namespace {
 
 using tarvex_platform::variant::Overloaded;
+using tarvex_records::script_packages::LockedPackage;
 
 // The navigation a message is, if it is one.
 std::optional<Navigation> as_navigation(const Message& message) {
@@ -36,8 +39,8 @@ std::optional<Navigation> as_navigation(const Message& message) {
 
 template <typename M, typename... Ms> constexpr bool kOneOf = (std::is_same_v<M, Ms> || ...);
 
-// The window's messages that never make the open form or module unsaved: named, so that a new
-// one needs its own decision.
+// The window's messages that never make the open form or module unsaved: named,
+// so that a new one needs its own decision.
 template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
@@ -45,7 +48,8 @@ constexpr bool kNeverUnsaves =
            ClosePalette, PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened, Updates,
            EditCopies, PrivateSharedPackages>;
 
-// The edits that make the open form or module unsaved, whatever they then change.
+// The edits that make the open form or module unsaved, whatever they then
+// change.
 bool marks_unsaved(const Message& message) {
     return std::visit(
         Overloaded{
@@ -58,6 +62,86 @@ bool marks_unsaved(const Message& message) {
             },
         },
         message);
+}
+
+Update route(State& state, Message message);
+
+// What a page asked of the window, done in the order asked, after the page's own task.
+struct StepRun {
+    State& state;
+    std::vector<Task> tasks;
+    std::optional<Request> request;
+
+    void operator()(window_step::ShowStatus& status) {
+        tasks.push_back(show_status(state, std::move(status.text), status.tone));
+    }
+    void operator()(window_step::ShowPage& shown) {
+        show_page(state, std::move(shown.selection), std::move(shown.page));
+    }
+    void operator()(window_step::ReloadLocalPackages&) {
+        tasks.push_back(package_settings::reload_local_packages(state).task);
+    }
+    void operator()(window_step::ReloadInstalledPackages&) {
+        tasks.push_back(package_settings::reload_installed_packages(state).task);
+    }
+    void operator()(window_step::ReloadSessions&) {
+        request = Request(request::ReloadSessions{state.server_name});
+    }
+    void operator()(window_step::ReplaceInstalledPackages& written) {
+        state.packages.index.replace_installed(std::move(written.lock));
+    }
+    void operator()(window_step::AskRequiredSettings& asked) {
+        tasks.push_back(package_settings::ask_required_settings(state, std::move(asked.specifier),
+                                                                asked.enable,
+                                                                std::move(asked.packages))
+                            .task);
+    }
+    void operator()(window_step::RecordResolution& resolution) {
+        package_updates::record_resolution(state, resolution.specifier, resolution.resolved,
+                                           resolution.requested);
+    }
+    void operator()(window_step::SetConsent& consent) {
+        // The lock may have lost the entry since the write began (an uninstall, a reload).
+        (void)state.packages.index.edit_installed(consent.specifier, [&](LockedPackage& entry) {
+            entry.consented_permissions = std::move(consent.permissions);
+        });
+    }
+    void operator()(window_step::HoldForConsent& hold) {
+        state.packages.index.hold_for_consent(hold.specifier, hold.held);
+    }
+    void operator()(window_step::SetUpdateMode& set) {
+        // The lock may have lost the entry since the write began (an uninstall, a reload).
+        (void)state.packages.index.edit_installed(
+            set.specifier, [&](LockedPackage& entry) { entry.mode = std::move(set.mode); });
+    }
+    void operator()(window_step::ReopenPackagePage& reopen) {
+        package_updates::open_installed_package(state, reopen.specifier);
+        tasks.push_back(package_page::open_package_page(state, reopen.specifier).task);
+    }
+    void operator()(window_step::ForgetRemovedPackages& removed) {
+        state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
+    }
+    void operator()(window_step::SetPageNotice& notice) {
+        state.packages.page_notice = std::move(notice.text);
+    }
+    void operator()(window_step::Ask& asked) { request = std::move(asked.request); }
+    void operator()(window_step::Send& sent) {
+        tasks.push_back(tarvex_toolkit::task::done(std::move(sent.message)));
+    }
+    void operator()(window_step::Forward& forwarded) {
+        Update update = route(state, std::move(forwarded.message));
+        tasks.push_back(std::move(update.task));
+        if (update.request) request = std::move(update.request);
+    }
+};
+
+Update applied(State& state, PageUpdate page) {
+    StepRun run{.state = state, .tasks = {}, .request = std::nullopt};
+    run.tasks.push_back(std::move(page.task));
+    for (WindowStep& step : page.steps)
+        std::visit(run, step);
+    return {.task = tarvex_toolkit::task::batch(std::move(run.tasks)),
+            .request = std::move(run.request)};
 }
 
 // The window routes each section's messages to it and takes only its own.
@@ -92,10 +176,14 @@ Update route(State& state, Message message) {
                 return editing::editing_update(state, std::move(wrapped.message));
             },
             [&](Discover& wrapped) {
-                return discover::discover_update(state, std::move(wrapped.message));
+                return applied(state,
+                               discover::discover_update(state.discover, std::move(wrapped.message),
+                                                         context_of(state)));
             },
             [&](Install& wrapped) {
-                return install::install_update(state, std::move(wrapped.message));
+                return applied(state,
+                               install::install_update(state.install, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](PackageSettings& wrapped) {
                 return package_settings::package_settings_update(state, std::move(wrapped.message));
@@ -104,7 +192,9 @@ Update route(State& state, Message message) {
                 return package_editor::package_editor_update(state, std::move(wrapped.message));
             },
             [&](Uninstall& wrapped) {
-                return uninstall::uninstall_update(state, std::move(wrapped.message));
+                return applied(state, uninstall::uninstall_update(state.uninstall,
+                                                                  std::move(wrapped.message),
+                                                                  context_of(state)));
             },
             [&](PackagePage& wrapped) {
                 return package_page::package_page_update(state, std::move(wrapped.message));
@@ -124,13 +214,19 @@ Update route(State& state, Message message) {
             },
             [&](LinkOpened&) -> Update { return {}; },
             [&](Updates& wrapped) {
-                return package_updates::updates_update(state, std::move(wrapped.message));
+                return applied(state, package_updates::updates_update(state.updates,
+                                                                      std::move(wrapped.message),
+                                                                      context_of(state)));
             },
             [&](EditCopies& wrapped) {
-                return edit_copy::edit_copy_update(state, std::move(wrapped.message));
+                return applied(state, edit_copy::edit_copy_update(state.edit_copy,
+                                                                  std::move(wrapped.message),
+                                                                  context_of(state)));
             },
             [&](PrivateSharedPackages& wrapped) {
-                return private_and_shared::private_shared_update(state, std::move(wrapped.message));
+                return applied(state, private_and_shared::private_shared_update(
+                                          state.private_shared, std::move(wrapped.message),
+                                          context_of(state)));
             },
         },
         message);
@@ -144,7 +240,8 @@ std::vector<Message> startup_messages() {
 }
 
 Update automations_window_update(State& state, Message message) {
-    // The manifest form keeps its own flag: its edits are the package page's, not the script's.
+    // The manifest form keeps its own flag: its edits are the package page's, not
+    // the script's.
     if (state.unsaved_changes || state.package_editor.manifest_dirty) {
         if (std::optional<Navigation> held = as_navigation(message)) {
             state.pending_navigation = std::move(held);

@@ -27,18 +27,18 @@ std::string failure_text(const tarvex_cloud::cloud_api::CloudError& error) {
     return tarvex_cloud::cloud_api::cloud_error_text(error);
 }
 
-bool signed_in(const State& state) { return state.account->signed_in; }
+bool signed_in(const AutomationsContext& context) { return context.account.signed_in; }
 
 // The opened package when `package_id` is still the one open.
-OpenedPackage* opened_as(State& state, const std::string& package_id) {
-    auto& opened = state.discover.opened;
+OpenedPackage* opened_as(DiscoverState& state, const std::string& package_id) {
+    auto& opened = state.opened;
     return opened && opened->package_id == package_id ? &*opened : nullptr;
 }
 
-Update with_task(Task made) { return {.task = std::move(made), .request = std::nullopt}; }
+PageUpdate with_task(Task made) { return {.task = std::move(made)}; }
 
-Update handle(State& state, DiscoverQueryChanged edit) {
-    state.discover.query = std::move(edit.text);
+PageUpdate handle(DiscoverState& state, DiscoverQueryChanged edit, const AutomationsContext&) {
+    state.query = std::move(edit.text);
     return {};
 }
 
@@ -49,21 +49,24 @@ void close_detail(DiscoverState& page) {
 
 // The search row stays above an open package: a search asked for there shows its results, which
 // the open package would otherwise hide until Back.
-Update search_from_the_row(State& state) {
-    close_detail(state.discover);
-    return with_task(start_search(state));
+PageUpdate search_from_the_row(DiscoverState& state, const AutomationsContext& context) {
+    close_detail(state);
+    return with_task(start_search(state, context));
 }
 
-Update handle(State& state, RunDiscoverSearch) { return search_from_the_row(state); }
-
-Update handle(State& state, DiscoverScopeChanged change) {
-    if (change.scope == DiscoverScope::HostOnly && !state.server_host) return {};
-    state.discover.scope = change.scope;
-    return search_from_the_row(state);
+PageUpdate handle(DiscoverState& state, RunDiscoverSearch, const AutomationsContext& context) {
+    return search_from_the_row(state, context);
 }
 
-Update handle(State& state, SearchResultsLoaded loaded) {
-    DiscoverState& page = state.discover;
+PageUpdate handle(DiscoverState& state, DiscoverScopeChanged change,
+                  const AutomationsContext& context) {
+    if (change.scope == DiscoverScope::HostOnly && !context.server_host) return {};
+    state.scope = change.scope;
+    return search_from_the_row(state, context);
+}
+
+PageUpdate handle(DiscoverState& state, SearchResultsLoaded loaded, const AutomationsContext&) {
+    DiscoverState& page = state;
     if (loaded.search != page.search) return {};
     page.busy = false;
     if (!loaded.result) {
@@ -77,39 +80,41 @@ Update handle(State& state, SearchResultsLoaded loaded) {
     return {};
 }
 
-Update handle(State& state, SuggestionsLoaded loaded) {
+PageUpdate handle(DiscoverState& state, SuggestionsLoaded loaded, const AutomationsContext&) {
     // A failed suggestion search leaves the last results; a search of the page's own that
     // started since has the last word.
-    if (loaded.search != state.discover.search || !loaded.result) return {};
-    state.discover.results = std::move(*loaded.result);
+    if (loaded.search != state.search || !loaded.result) return {};
+    state.results = std::move(*loaded.result);
     return {};
 }
 
-Update handle(State& state, ViewCloudPackage view) {
-    if (!std::holds_alternative<DiscoverPage>(state.page)) {
-        show_page(state, selection::Discover{}, DiscoverPage{});
+PageUpdate handle(DiscoverState& state, ViewCloudPackage view, const AutomationsContext& context) {
+    PageUpdate update;
+    if (!std::holds_alternative<DiscoverPage>(context.page)) {
+        update.steps.emplace_back(window_step::ShowPage{selection::Discover{}, DiscoverPage{}});
     }
-    state.discover.opened = OpenedPackage{.package_id = view.package_id,
-                                          .owner = std::move(view.owner),
-                                          .detail = std::nullopt,
-                                          .detail_error = std::nullopt,
-                                          .readme = nullptr,
-                                          .comments = {},
-                                          .posting = false};
-    state.discover.comment_input.clear();
-    state.discover.error.reset();
-    if (!state.cloud.client) return {};
-    const CloudApiClient& client = *state.cloud.client;
-    return with_task(task::batch<automations::Message>(
-        {load_detail(client, view.package_id), load_comments(client, view.package_id)}));
+    state.opened = OpenedPackage{.package_id = view.package_id,
+                                 .owner = std::move(view.owner),
+                                 .detail = std::nullopt,
+                                 .detail_error = std::nullopt,
+                                 .readme = nullptr,
+                                 .comments = {},
+                                 .posting = false};
+    state.comment_input.clear();
+    state.error.reset();
+    if (!context.cloud.client) return update;
+    const CloudApiClient& client = *context.cloud.client;
+    update.task = task::batch<automations::Message>(
+        {load_detail(client, view.package_id), load_comments(client, view.package_id)});
+    return update;
 }
 
-Update handle(State& state, CloseDiscoverDetail) {
-    close_detail(state.discover);
+PageUpdate handle(DiscoverState& state, CloseDiscoverDetail, const AutomationsContext&) {
+    close_detail(state);
     return {};
 }
 
-Update handle(State& state, PackageDetailLoaded loaded) {
+PageUpdate handle(DiscoverState& state, PackageDetailLoaded loaded, const AutomationsContext&) {
     OpenedPackage* opened = opened_as(state, loaded.package_id);
     if (opened == nullptr) return {};
     if (!loaded.result) {
@@ -122,7 +127,7 @@ Update handle(State& state, PackageDetailLoaded loaded) {
     return {};
 }
 
-Update handle(State& state, CommentsLoaded loaded) {
+PageUpdate handle(DiscoverState& state, CommentsLoaded loaded, const AutomationsContext&) {
     OpenedPackage* opened = opened_as(state, loaded.package_id);
     // A package whose comments fail to load is still worth reading: the failure is dropped.
     if (opened == nullptr || !loaded.result) return {};
@@ -130,18 +135,19 @@ Update handle(State& state, CommentsLoaded loaded) {
     return {};
 }
 
-Update handle(State& state, RateDiscoverPackage rate) {
-    auto& opened = state.discover.opened;
-    if (!opened || !signed_in(state) || !state.cloud.client) return {};
-    state.discover.error.reset();
-    return with_task(rate_package(*state.cloud.client, opened->package_id, rate.stars));
+PageUpdate handle(DiscoverState& state, RateDiscoverPackage rate,
+                  const AutomationsContext& context) {
+    auto& opened = state.opened;
+    if (!opened || !signed_in(context) || !context.cloud.client) return {};
+    state.error.reset();
+    return with_task(rate_package(*context.cloud.client, opened->package_id, rate.stars));
 }
 
-Update handle(State& state, RatingSaved saved) {
+PageUpdate handle(DiscoverState& state, RatingSaved saved, const AutomationsContext&) {
     OpenedPackage* opened = opened_as(state, saved.package_id);
     if (opened == nullptr) return {};
     if (!saved.result) {
-        state.discover.error = failure_text(saved.result.error());
+        state.error = failure_text(saved.result.error());
         return {};
     }
     // The answer has the new average; the README stays as parsed.
@@ -149,40 +155,40 @@ Update handle(State& state, RatingSaved saved) {
     return {};
 }
 
-Update handle(State& state, CommentInputChanged edit) {
-    state.discover.comment_input = std::move(edit.text);
+PageUpdate handle(DiscoverState& state, CommentInputChanged edit, const AutomationsContext&) {
+    state.comment_input = std::move(edit.text);
     return {};
 }
 
-Update handle(State& state, PostComment) {
-    auto& opened = state.discover.opened;
-    const std::string_view body =
-        tarvex_platform::text::trim_white_space(state.discover.comment_input);
-    if (!opened || opened->posting || body.empty() || !signed_in(state) || !state.cloud.client) {
+PageUpdate handle(DiscoverState& state, PostComment, const AutomationsContext& context) {
+    auto& opened = state.opened;
+    const std::string_view body = tarvex_platform::text::trim_white_space(state.comment_input);
+    if (!opened || opened->posting || body.empty() || !signed_in(context) ||
+        !context.cloud.client) {
         return {};
     }
     opened->posting = true;
-    state.discover.error.reset();
-    return with_task(post_comment(*state.cloud.client, opened->package_id, std::string(body)));
+    state.error.reset();
+    return with_task(post_comment(*context.cloud.client, opened->package_id, std::string(body)));
 }
 
-Update handle(State& state, CommentPosted posted) {
+PageUpdate handle(DiscoverState& state, CommentPosted posted, const AutomationsContext&) {
     OpenedPackage* opened = opened_as(state, posted.package_id);
     if (opened == nullptr) return {};
     opened->posting = false;
     if (!posted.result) {
         // What was typed stays for another try.
-        state.discover.error = failure_text(posted.result.error());
+        state.error = failure_text(posted.result.error());
         return {};
     }
     // A comment posted here goes first, where its author looks for it.
     opened->comments.insert(opened->comments.begin(), std::move(*posted.result));
-    state.discover.comment_input.clear();
+    state.comment_input.clear();
     return {};
 }
 
-Update handle(State&, OpenReadmeLink link) {
-    return {.task = {}, .request = Request(request::OpenWebLink{std::move(link.url)})};
+PageUpdate handle(DiscoverState&, OpenReadmeLink link, const AutomationsContext&) {
+    return {.steps = {window_step::Ask{Request(request::OpenWebLink{std::move(link.url)})}}};
 }
 
 } // namespace
@@ -201,38 +207,37 @@ SearchScope search_scope(DiscoverScope scope, const std::optional<std::string>& 
     return {std::nullopt, PackageSearchCategory::Both};
 }
 
-Task start_search(State& state) {
-    DiscoverState& page = state.discover;
-    if (!state.cloud.client) return {};
+Task start_search(DiscoverState& page, const AutomationsContext& context) {
+    if (!context.cloud.client) return {};
     page.busy = true;
     page.error.reset();
     ++page.search;
     const std::string_view trimmed = tarvex_platform::text::trim_white_space(page.query);
     std::optional<std::string> text;
     if (!trimmed.empty()) text = std::string(trimmed);
-    SearchScope scope = search_scope(page.scope, state.server_host);
-    return search_packages(*state.cloud.client, page.search, std::move(scope.host), std::move(text),
-                           scope.category);
+    SearchScope scope = search_scope(page.scope, context.server_host);
+    return search_packages(*context.cloud.client, page.search, std::move(scope.host),
+                           std::move(text), scope.category);
 }
 
-Task start_suggestions(State& state) {
-    DiscoverState& page = state.discover;
+Task start_suggestions(DiscoverState& page, const AutomationsContext& context) {
     // A search of the page's own is running and fills the results itself; taking a turn from
     // it would leave its answer unread and the page busy.
-    if (!state.cloud.client || page.busy) return {};
+    if (!context.cloud.client || page.busy) return {};
     ++page.search;
-    return suggest_packages(*state.cloud.client, page.search, state.server_host);
+    return suggest_packages(*context.cloud.client, page.search, context.server_host);
 }
 
 Update open_discover(State& state) {
     show_page(state, selection::Discover{}, DiscoverPage{});
     state.discover.opened.reset();
     state.discover.comment_input.clear();
-    return {.task = start_search(state), .request = {}};
+    return {.task = start_search(state.discover, context_of(state)), .request = {}};
 }
 
-Update discover_update(State& state, Message message) {
-    return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
+PageUpdate discover_update(DiscoverState& state, Message message,
+                           const AutomationsContext& context) {
+    return std::visit([&](auto& held) { return handle(state, std::move(held), context); }, message);
 }
 
 } // namespace tarvex_ui::windows::automations::discover

@@ -2,7 +2,6 @@
 
 #include "variant/overloaded.hpp"
 #include "windows/automations/install/tasks.hpp"
-#include "windows/automations/package_settings/update.hpp"
 
 #include <fmt/format.h>
 
@@ -35,35 +34,36 @@ std::string install_failure_text(const InstallFailure& failure) {
         failure);
 }
 
-Update start_install(State& state, std::string owner, std::string name) {
-    if (!state.cloud.client || owner.empty()) return {};
-    if (!std::holds_alternative<DiscoverPage>(state.page) &&
-        !std::holds_alternative<PrivateSharedPage>(state.page)) {
-        show_page(state, selection::Discover{}, DiscoverPage{});
+PageUpdate start_install(InstallState& install, std::string owner, std::string name,
+                         const AutomationsContext& context) {
+    if (!context.cloud.client || owner.empty()) return {};
+    PageUpdate update;
+    if (!std::holds_alternative<DiscoverPage>(context.page) &&
+        !std::holds_alternative<PrivateSharedPage>(context.page)) {
+        update.steps.emplace_back(window_step::ShowPage{selection::Discover{}, DiscoverPage{}});
     }
-    InstallState& install = state.install;
     ++install.request;
     install.planning = true;
     install.error.reset();
     install.consent_error.reset();
-    return {.task = plan_install_task(*state.cloud.client, install.request, std::move(owner),
-                                      std::move(name), state.packages.index.installed(), state.home,
-                                      state.server_name, state.packages.index.local()),
-            .request = std::nullopt};
+    update.task = plan_install_task(*context.cloud.client, install.request, std::move(owner),
+                                    std::move(name), context.packages.installed(), context.home,
+                                    context.server_name, context.packages.local());
+    return update;
 }
 
-Update handle(State& state, InstallCloudPackage install) {
-    return start_install(state, std::move(install.owner), std::move(install.name));
+PageUpdate handle(InstallState& state, InstallCloudPackage install,
+                  const AutomationsContext& context) {
+    return start_install(state, std::move(install.owner), std::move(install.name), context);
 }
 
-Update handle(State& state, InstallDiscoverPackage) {
-    const auto& opened = state.discover.opened;
+PageUpdate handle(InstallState& state, InstallDiscoverPackage, const AutomationsContext& context) {
+    const auto& opened = context.discover.opened;
     if (!opened || !opened->detail) return {};
-    return start_install(state, opened->owner, opened->detail->package.name);
+    return start_install(state, opened->owner, opened->detail->package.name, context);
 }
 
-Update handle(State& state, InstallPreviewLoaded loaded) {
-    InstallState& install = state.install;
+PageUpdate handle(InstallState& install, InstallPreviewLoaded loaded, const AutomationsContext&) {
     if (loaded.request != install.request) return {};
     install.planning = false;
     if (!loaded.result) {
@@ -75,33 +75,32 @@ Update handle(State& state, InstallPreviewLoaded loaded) {
     return {};
 }
 
-Update handle(State& state, CancelInstall) {
+PageUpdate handle(InstallState& install, CancelInstall, const AutomationsContext&) {
     // The write under way would land all the same, with no dialog left to ask for its settings.
-    if (state.install.writing) return {};
-    state.install.consent.reset();
-    state.install.consent_error.reset();
+    if (install.writing) return {};
+    install.consent.reset();
+    install.consent_error.reset();
     return {};
 }
 
-Update handle(State& state, InstallWithConsent confirm) {
-    InstallState& install = state.install;
+PageUpdate handle(InstallState& install, InstallWithConsent confirm,
+                  const AutomationsContext& context) {
     if (!install.consent || install_blocked(*install.consent) || install.writing) return {};
-    if (!state.cloud.client) return {};
+    if (!context.cloud.client) return {};
     install.writing = true;
     install.consent_error.reset();
-    return {.task = write_install(*state.cloud.client, state.home, state.server_name,
-                                  *install.consent, confirm.enable),
-            .request = std::nullopt};
+    return {.task = write_install(*context.cloud.client, context.home, context.server_name,
+                                  *install.consent, confirm.enable)};
 }
 
-Update handle(State& state, PackageInstalled installed) {
-    InstallState& install = state.install;
+PageUpdate handle(InstallState& install, PackageInstalled installed, const AutomationsContext&) {
     install.writing = false;
     if (!installed.lock) {
         install.consent_error = install_failure_text(installed.lock.error());
         return {};
     }
-    state.packages.index.replace_installed(std::move(*installed.lock));
+    PageUpdate update;
+    update.steps.emplace_back(window_step::ReplaceInstalledPackages{std::move(*installed.lock)});
     std::vector<package_settings::InstalledSettings> written;
     if (install.consent && install.consent->specifier == installed.specifier) {
         const InstallPreview& preview = *install.consent;
@@ -113,8 +112,11 @@ Update handle(State& state, PackageInstalled installed) {
         }
         install.consent.reset();
     }
-    return package_settings::ask_required_settings(state, std::move(installed.specifier),
-                                                   installed.enable, std::move(written));
+    update.steps.emplace_back(
+        window_step::AskRequiredSettings{.specifier = std::move(installed.specifier),
+                                         .enable = installed.enable,
+                                         .packages = std::move(written)});
+    return update;
 }
 
 } // namespace
@@ -123,8 +125,8 @@ bool install_blocked(const InstallPreview& preview) {
     return !std::holds_alternative<tarvex_cloud::packages::client::Planned>(preview.outcome);
 }
 
-Update install_update(State& state, Message message) {
-    return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
+PageUpdate install_update(InstallState& state, Message message, const AutomationsContext& context) {
+    return std::visit([&](auto& held) { return handle(state, std::move(held), context); }, message);
 }
 
 } // namespace tarvex_ui::windows::automations::install

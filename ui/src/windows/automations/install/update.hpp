@@ -1,13 +1,17 @@
 #pragma once
 
-#include "windows/automations/steps.hpp"
+#include "windows/automations/context.hpp"
+#include "windows/automations/install/message.hpp"
+#include "windows/automations/install/state.hpp"
+#include "windows/automations/page_update.hpp"
 
 // Installing a registry package: planning it, the consent, and writing the lock.
 
 namespace tarvex_ui::windows::automations::install {
 
 /// Handles one message of an install.
-[[nodiscard]] Update install_update(State& state, Message message);
+[[nodiscard]] PageUpdate install_update(InstallState& state, Message message,
+                                        const AutomationsContext& context);
 
 /// Whether the plan may not be installed: a version conflict, a program too old, or a grant
 /// no sandbox can check.

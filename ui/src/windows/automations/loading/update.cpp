@@ -1,6 +1,7 @@
 #include "windows/automations/loading/update.hpp"
 
 #include "variant/overloaded.hpp"
+#include "windows/automations/context.hpp"
 #include "windows/automations/discover/update.hpp"
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
@@ -48,7 +49,8 @@ Update handle(State& state, ReloadInstalledPackages) {
     return package_settings::reload_installed_packages(state);
 }
 Update handle(State& state, LoadSuggestions) {
-    return {.task = discover::start_suggestions(state), .request = std::nullopt};
+    return {.task = discover::start_suggestions(state.discover, context_of(state)),
+            .request = std::nullopt};
 }
 
 Update handle(State& state, SettingsRead read) {
@@ -119,7 +121,7 @@ Update reload_all(State& state) {
     Task status = show_status(state, fmt::format("Reloaded scripts for {}.", state.server_name));
     Task all = task::batch<automations::Message>(
         {std::move(status), tasks::read_settings(state.home), opening_batch(state).task,
-         discover::start_suggestions(state)});
+         discover::start_suggestions(state.discover, context_of(state))});
     return reloading_sessions(state, std::move(all));
 }
 

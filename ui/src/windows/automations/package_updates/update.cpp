@@ -7,8 +7,6 @@
 #include "semver/version.hpp"
 #include "text/ascii.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
-#include "windows/automations/package_page/update.hpp"
-#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/package_updates/tasks.hpp"
 
 #include <fmt/format.h>
@@ -32,10 +30,10 @@ std::optional<std::string> nickname_of(const State& state) {
     return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
 }
 
-const LockedPackage* lock_entry(const State& state, std::string_view specifier) {
-    const auto found =
-        std::ranges::find(state.packages.index.installed(), specifier, &LockedPackage::specifier);
-    return found == state.packages.index.installed().end() ? nullptr : &*found;
+const LockedPackage* lock_entry(const package_index::PackageIndex& index,
+                                std::string_view specifier) {
+    const auto found = std::ranges::find(index.installed(), specifier, &LockedPackage::specifier);
+    return found == index.installed().end() ? nullptr : &*found;
 }
 
 std::optional<std::string> pinned_version(const LockedPackage* entry) {
@@ -46,8 +44,8 @@ std::optional<std::string> pinned_version(const LockedPackage* entry) {
     return std::nullopt;
 }
 
-const std::string* open_package(const State& state) {
-    const auto* page = std::get_if<PackageDetailPage>(&state.page);
+const std::string* open_package(const AutomationsPage& shown) {
+    const auto* page = std::get_if<PackageDetailPage>(&shown);
     return page ? &page->reference : nullptr;
 }
 
@@ -63,8 +61,8 @@ std::optional<std::pair<std::string, std::string>> registry_parts(std::string_vi
     return parts;
 }
 
-// What a resolve says about `specifier` and what it requires; whether the version asks for more
-// than the recorded consent is marked for the sidebar.
+} // namespace
+
 void record_resolution(State& state, const std::string& specifier,
                        const script_packages::ResolvedPackageWire& resolved,
                        const PackagePermissions& requested) {
@@ -78,7 +76,7 @@ void record_resolution(State& state, const std::string& specifier,
         requirements.push_back({.key = std::move(reference), .range = dependency.range});
     }
     state.packages.index.record_requirements(specifier, requirements);
-    const LockedPackage* entry = lock_entry(state, specifier);
+    const LockedPackage* entry = lock_entry(state.packages.index, specifier);
     const bool blocked =
         entry && !entry->trusted &&
         !script_packages::permissions_covered_by(
@@ -86,18 +84,10 @@ void record_resolution(State& state, const std::string& specifier,
     state.packages.index.hold_for_consent(specifier, blocked);
 }
 
-// Copies a consent the lock took into the window's entry.
-void take_consent(State& state, const std::string& specifier, const PackagePermissions& consent) {
-    (void)state.packages.index.edit_installed(
-        specifier, [&](LockedPackage& entry) { entry.consented_permissions = consent; });
-}
-
-} // namespace
-
 Task take_version_info(State& state, const std::string& specifier,
                        std::optional<InstalledVersionInfo> loaded) {
     UpdatesState& updates = state.updates;
-    const std::string* open = open_package(state);
+    const std::string* open = open_package(state.page);
     if (!open || *open != specifier) return {};
     updates.loading = false;
     // The page says why it has nothing; the review keeps what it showed.
@@ -106,7 +96,7 @@ Task take_version_info(State& state, const std::string& specifier,
     const PackagePermissions& requested = info.closure.permissions;
     updates.held_back.reset();
     Task narrowing;
-    if (const LockedPackage* entry = lock_entry(state, specifier)) {
+    if (const LockedPackage* entry = lock_entry(state.packages.index, specifier)) {
         record_resolution(state, specifier, info.resolved, requested);
         HeldBackUpdate held{.specifier = entry->specifier,
                             .name = std::string(package_index::last_path_segment(entry->specifier)),
@@ -140,87 +130,96 @@ Task take_version_info(State& state, const std::string& specifier,
 
 namespace {
 
-Update handle(State& state, UpdateChecked checked) {
+PageUpdate handle(UpdatesState& updates, UpdateChecked checked, const AutomationsContext&) {
     // A failed check leaves no mark, so the next reload checks again.
     if (!checked.checked) return {};
-    state.updates.checked.insert(checked.specifier);
-    record_resolution(state, checked.specifier, checked.checked->resolved,
-                      checked.checked->permissions);
-    return {};
+    updates.checked.insert(checked.specifier);
+    return {.steps = {window_step::RecordResolution{
+                .specifier = checked.specifier,
+                .resolved = std::move(checked.checked->resolved),
+                .requested = std::move(checked.checked->permissions)}}};
 }
 
-Update handle(State& state, GrantAndUpdate) {
-    UpdatesState& updates = state.updates;
+PageUpdate handle(UpdatesState& updates, GrantAndUpdate, const AutomationsContext& context) {
     if (!updates.held_back || updates.held_back->min_version_message || updates.writing) return {};
     updates.writing = true;
-    state.packages.page_notice.reset();
-    return {.task = write_consent(state.home, state.server_name, updates.held_back->specifier,
+    return {.task = write_consent(context.home, context.server_name, updates.held_back->specifier,
                                   updates.held_back->requested, true),
-            .request = std::nullopt};
+            .steps = {window_step::SetPageNotice{}}};
 }
 
-Update handle(State& state, DismissHeldBackUpdate) {
-    state.updates.held_back.reset();
+PageUpdate handle(UpdatesState& updates, DismissHeldBackUpdate, const AutomationsContext&) {
+    updates.held_back.reset();
     return {};
 }
 
-Update handle(State& state, SetPackageUpdateMode set) {
-    const std::string* open = open_package(state);
-    if (!open || state.updates.writing || !lock_entry(state, *open)) return {};
+PageUpdate handle(UpdatesState& updates, SetPackageUpdateMode set,
+                  const AutomationsContext& context) {
+    const std::string* open = open_package(context.page);
+    if (!open || updates.writing || !lock_entry(context.packages, *open)) return {};
     script_packages::UpdateMode mode = script_packages::AutoUpdate{};
     if (set.version) mode = script_packages::PinnedVersion{std::move(*set.version)};
-    state.updates.writing = true;
-    return {.task = write_update_mode(state.home, state.server_name, *open, std::move(mode)),
-            .request = std::nullopt};
+    updates.writing = true;
+    return {.task = write_update_mode(context.home, context.server_name, *open, std::move(mode))};
 }
 
-Update handle(State& state, ConsentWritten written) {
-    UpdatesState& updates = state.updates;
+// Copies a consent the lock took into the window's entry.
+window_step::SetConsent taken_consent(const ConsentWritten& written) {
+    return {.specifier = written.specifier, .permissions = written.permissions};
+}
+
+PageUpdate handle(UpdatesState& updates, ConsentWritten written, const AutomationsContext&) {
     if (!written.granted) {
         // A narrowing that could not be written is tried again at the next look.
-        if (!written.error) take_consent(state, written.specifier, written.permissions);
-        return {};
+        if (written.error) return {};
+        return {.steps = {taken_consent(written)}};
     }
     updates.writing = false;
     const bool shown = updates.held_back && updates.held_back->specifier == written.specifier;
     if (written.error) {
-        state.packages.page_notice = fmt::format("Failed to record consent: {}", *written.error);
-        return {};
+        return {.steps = {window_step::SetPageNotice{
+                    fmt::format("Failed to record consent: {}", *written.error)}}};
     }
-    take_consent(state, written.specifier, written.permissions);
-    state.packages.index.hold_for_consent(written.specifier, false);
     std::string name(package_index::last_path_segment(written.specifier));
     if (shown) {
         name = updates.held_back->name;
         updates.held_back.reset();
     }
-    return reloading_sessions(state,
-                              show_status(state, fmt::format("Updated permissions for {}", name)));
+    PageUpdate update;
+    update.steps.emplace_back(taken_consent(written));
+    update.steps.emplace_back(
+        window_step::HoldForConsent{.specifier = written.specifier, .held = false});
+    update.steps.emplace_back(
+        window_step::ShowStatus{fmt::format("Updated permissions for {}", name)});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update handle(State& state, UpdateModeWritten written) {
-    state.updates.writing = false;
+PageUpdate handle(UpdatesState& updates, UpdateModeWritten written,
+                  const AutomationsContext& context) {
+    updates.writing = false;
     if (written.error) {
-        state.packages.page_notice =
-            fmt::format("Couldn't change the update mode: {}", *written.error);
-        return {};
+        return {.steps = {window_step::SetPageNotice{
+                    fmt::format("Couldn't change the update mode: {}", *written.error)}}};
     }
-    (void)state.packages.index.edit_installed(
-        written.specifier, [&](LockedPackage& entry) { entry.mode = written.mode; });
-    const std::string* open = open_package(state);
-    if (!open || *open != written.specifier) return reloading_sessions(state, {});
+    PageUpdate update;
+    update.steps.emplace_back(
+        window_step::SetUpdateMode{.specifier = written.specifier, .mode = written.mode});
+    const std::string* open = open_package(context.page);
     // The page and the review load the version the new mode picks.
-    open_installed_package(state, written.specifier);
-    return reloading_sessions(state,
-                              package_page::open_package_page(state, written.specifier).task);
+    if (open && *open == written.specifier) {
+        update.steps.emplace_back(window_step::ReopenPackagePage{written.specifier});
+    }
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update handle(State& state, AccountInstallChecked checked) {
+PageUpdate handle(UpdatesState&, AccountInstallChecked checked, const AutomationsContext&) {
     switch (checked.outcome) {
     case AccountInstallOutcome::Removed:
-        return package_settings::reload_installed_packages(state);
+        return {.steps = {window_step::ReloadInstalledPackages{}}};
     case AccountInstallOutcome::Restored:
-        return reloading_sessions(state, package_settings::reload_installed_packages(state).task);
+        return {.steps = {window_step::ReloadInstalledPackages{}, window_step::ReloadSessions{}}};
     case AccountInstallOutcome::Unchanged:
         break;
     }
@@ -229,8 +228,8 @@ Update handle(State& state, AccountInstallChecked checked) {
 
 } // namespace
 
-Update updates_update(State& state, Message message) {
-    return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
+PageUpdate updates_update(UpdatesState& state, Message message, const AutomationsContext& context) {
+    return std::visit([&](auto& held) { return handle(state, std::move(held), context); }, message);
 }
 
 void open_installed_package(State& state, const std::string& specifier) {
@@ -240,7 +239,8 @@ void open_installed_package(State& state, const std::string& specifier) {
     updates.info_for.reset();
     updates.held_back.reset();
     if (!state.edit_copy.copying) state.edit_copy.status.reset();
-    updates.loading = api_of(state) && registry_parts(specifier) && lock_entry(state, specifier);
+    updates.loading =
+        api_of(state) && registry_parts(specifier) && lock_entry(state.packages.index, specifier);
 }
 
 Task check_installed_packages(State& state) {
@@ -281,7 +281,7 @@ Task after_local_package_deleted(State& state, const std::string& name) {
     const auto nickname = nickname_of(state);
     if (!api || !nickname || nickname->empty()) return {};
     std::string specifier = script_packages::package_specifier(*nickname, name);
-    if (!lock_entry(state, specifier)) return {};
+    if (!lock_entry(state.packages.index, specifier)) return {};
     return check_deleted_package_install(*api, state.home, state.server_name, *nickname, name,
                                          std::move(specifier));
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "windows/automations/context.hpp"
+#include "windows/automations/package_updates/message.hpp"
+#include "windows/automations/package_updates/state.hpp"
+#include "windows/automations/page_update.hpp"
 #include "windows/automations/steps.hpp"
 
 #include <optional>
@@ -7,7 +11,16 @@
 
 namespace tarvex_ui::windows::automations::package_updates {
 
-[[nodiscard]] Update updates_update(State& state, Message message);
+/// Handles one message of the updates held back for consent and of the update check.
+[[nodiscard]] PageUpdate updates_update(UpdatesState& state, Message message,
+                                        const AutomationsContext& context);
+
+/// What a resolve says about `specifier` and what it requires: the version it resolved to, its
+/// requirements in the index, and whether the version asks for more than the recorded consent
+/// (a mark the sidebar shows).
+void record_resolution(State& state, const std::string& specifier,
+                       const tarvex_records::script_packages::ResolvedPackageWire& resolved,
+                       const PackagePermissions& requested);
 
 /// The page of installed package `specifier` opens: what was shown of another package goes,
 /// and the review waits for the page's load.

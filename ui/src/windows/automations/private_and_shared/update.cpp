@@ -2,7 +2,6 @@
 
 #include "account/records/account_snapshot.hpp"
 #include "cloud_api/cloud_error.hpp"
-#include "windows/automations/install/update.hpp"
 #include "windows/automations/private_and_shared/tasks.hpp"
 
 namespace tarvex_ui::windows::automations::private_and_shared {
@@ -11,7 +10,7 @@ namespace {
 namespace packages = tarvex_cloud::packages::client;
 
 // A failed list is shown empty, so the page leaves its loading state, with the error above.
-void take(State& state,
+void take(PrivateSharedState& state,
           std::optional<std::vector<tarvex_cloud::packages::records::PackageDetail>>& list,
           PackageList& loaded) {
     if (loaded) {
@@ -19,28 +18,30 @@ void take(State& state,
         return;
     }
     list.emplace();
-    state.private_shared.error = tarvex_cloud::cloud_api::cloud_error_text(loaded.error());
+    state.error = tarvex_cloud::cloud_api::cloud_error_text(loaded.error());
 }
 
-Update handle(State& state, MyPackagesLoaded loaded) {
-    take(state, state.private_shared.mine, loaded.packages);
+PageUpdate handle(PrivateSharedState& state, MyPackagesLoaded loaded) {
+    take(state, state.mine, loaded.packages);
     return {};
 }
 
-Update handle(State& state, SharedWithMeLoaded loaded) {
-    take(state, state.private_shared.shared, loaded.packages);
+PageUpdate handle(PrivateSharedState& state, SharedWithMeLoaded loaded) {
+    take(state, state.shared, loaded.packages);
     return {};
 }
 
-Update handle(State& state, InstallPrivateSharedPackage install) {
+// The install page makes the install, its consent and its errors.
+PageUpdate handle(PrivateSharedState&, InstallPrivateSharedPackage install) {
     if (install.owner.empty()) return {};
-    return install::install_update(
-        state, InstallCloudPackage{std::move(install.owner), std::move(install.name)});
+    return {.steps = {window_step::Forward{automations::Message(
+                Install{InstallCloudPackage{std::move(install.owner), std::move(install.name)}})}}};
 }
 
 } // namespace
 
-Update private_shared_update(State& state, Message message) {
+PageUpdate private_shared_update(PrivateSharedState& state, Message message,
+                                 const AutomationsContext&) {
     return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
 }
 

@@ -3,8 +3,6 @@
 #include "account/records/account_snapshot.hpp"
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
-#include "windows/automations/package_settings/tasks.hpp"
-#include "windows/automations/package_settings/update.hpp"
 #include "windows/automations/uninstall/tasks.hpp"
 
 #include <fmt/format.h>
@@ -16,38 +14,29 @@
 namespace tarvex_ui::windows::automations::uninstall {
 namespace {
 
-namespace task = tarvex_toolkit::task;
 namespace packages = tarvex_cloud::packages::client;
 
-std::optional<std::string> nickname_of(const State& state) {
-    if (!state.cloud.client) return std::nullopt;
-    auto nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
-    if (nickname && nickname->empty()) return std::nullopt;
-    return nickname;
+ApiClient api_of(const AutomationsContext& context) {
+    if (!context.cloud.client) return std::nullopt;
+    return packages::PackageApiClient{*context.cloud.client};
 }
 
-ApiClient api_of(const State& state) {
-    if (!state.cloud.client) return std::nullopt;
-    return packages::PackageApiClient{*state.cloud.client};
-}
-
-Update handle(State& state, RequestUninstall) {
-    const auto* page = std::get_if<PackageDetailPage>(&state.page);
+PageUpdate handle(UninstallState& state, RequestUninstall, const AutomationsContext& context) {
+    const auto* page = std::get_if<PackageDetailPage>(&context.page);
     if (!page) return {};
-    state.uninstall.confirmation = UninstallConfirmation{
+    state.confirmation = UninstallConfirmation{
         .specifier = page->reference, .loaded = false, .required_by = {}, .also_remove = {}};
-    return {.task = compute_impact({.api = api_of(state),
-                                    .lock = state.packages.index.installed(),
+    return {.task = compute_impact({.api = api_of(context),
+                                    .lock = context.packages.installed(),
                                     .target = page->reference,
-                                    .home = state.home,
-                                    .server = state.server_name,
-                                    .local_packages = state.packages.index.local(),
-                                    .nickname = nickname_of(state)}),
-            .request = std::nullopt};
+                                    .home = context.home,
+                                    .server = context.server_name,
+                                    .local_packages = context.packages.local(),
+                                    .nickname = nickname_of(context)})};
 }
 
-Update handle(State& state, UninstallImpactLoaded loaded) {
-    auto& confirmation = state.uninstall.confirmation;
+PageUpdate handle(UninstallState& state, UninstallImpactLoaded loaded, const AutomationsContext&) {
+    auto& confirmation = state.confirmation;
     // A confirmation closed or opened for another package since drops the answer.
     if (!confirmation || confirmation->specifier != loaded.specifier) return {};
     confirmation->loaded = true;
@@ -56,23 +45,23 @@ Update handle(State& state, UninstallImpactLoaded loaded) {
     return {};
 }
 
-Update handle(State& state, KeepUnneededPackages) {
-    if (state.uninstall.confirmation) state.uninstall.confirmation->also_remove.clear();
+PageUpdate handle(UninstallState& state, KeepUnneededPackages, const AutomationsContext&) {
+    if (state.confirmation) state.confirmation->also_remove.clear();
     return {};
 }
 
-Update handle(State& state, CancelUninstall) {
-    state.uninstall.confirmation.reset();
+PageUpdate handle(UninstallState& state, CancelUninstall, const AutomationsContext&) {
+    state.confirmation.reset();
     return {};
 }
 
-Update handle(State& state, ConfirmUninstall) {
-    const auto& confirmation = state.uninstall.confirmation;
-    if (!confirmation || !confirmation->loaded || state.uninstall.removing) return {};
-    Removal removal{.home = state.home,
-                    .server = state.server_name,
-                    .credentials = state.packages.credentials,
-                    .api = api_of(state),
+PageUpdate handle(UninstallState& state, ConfirmUninstall, const AutomationsContext& context) {
+    const auto& confirmation = state.confirmation;
+    if (!confirmation || !confirmation->loaded || state.removing) return {};
+    Removal removal{.home = context.home,
+                    .server = context.server_name,
+                    .credentials = context.credentials,
+                    .api = api_of(context),
                     .target = confirmation->specifier,
                     .removals = {confirmation->specifier},
                     .cleared = {},
@@ -83,21 +72,20 @@ Update handle(State& state, ConfirmUninstall) {
     const auto going = [&](std::string_view specifier) {
         return std::ranges::find(removal.removals, specifier) != removal.removals.end();
     };
-    removal.stays_as_dependency =
-        std::ranges::any_of(package_index::package_needed_dependents(
-                                state.packages.index.requirements(), removal.target),
-                            [&](const std::string& needer) { return !going(needer); });
+    removal.stays_as_dependency = std::ranges::any_of(
+        package_index::package_needed_dependents(context.packages.requirements(), removal.target),
+        [&](const std::string& needer) { return !going(needer); });
     std::set<std::string, std::less<>> taken;
-    for (const LockedPackage& entry : state.packages.index.installed()) {
+    for (const LockedPackage& entry : context.packages.installed()) {
         // Still running as a dependency, the package keeps its settings.
         if (removal.stays_as_dependency && entry.specifier == removal.target) continue;
         if (going(entry.specifier) && taken.insert(entry.specifier).second) {
             removal.cleared.push_back(entry);
         }
     }
-    state.uninstall.removing = removal.target;
-    state.packages.page_notice.reset();
-    return {.task = remove_packages_task(std::move(removal)), .request = std::nullopt};
+    state.removing = removal.target;
+    return {.task = remove_packages_task(std::move(removal)),
+            .steps = {window_step::SetPageNotice{}}};
 }
 
 std::string finished_text(const UninstallFinished& finished) {
@@ -121,40 +109,40 @@ std::string finished_text(const UninstallFinished& finished) {
     return text;
 }
 
-Update handle(State& state, UninstallFinished finished) {
-    auto& held = state.uninstall;
-    if (!held.removing || *held.removing != finished.specifier) return {};
-    held.removing.reset();
-    const auto* page = std::get_if<PackageDetailPage>(&state.page);
+PageUpdate handle(UninstallState& state, UninstallFinished finished,
+                  const AutomationsContext& context) {
+    if (!state.removing || *state.removing != finished.specifier) return {};
+    state.removing.reset();
+    const auto* page = std::get_if<PackageDetailPage>(&context.page);
     const bool on_page = page && page->reference == finished.specifier;
     if (finished.error) {
-        const std::string text = fmt::format("Uninstall failed: {}", *finished.error);
-        if (on_page) {
-            state.packages.page_notice = text;
-            return {};
-        }
-        return {.task = show_status(state, text), .request = std::nullopt};
+        std::string text = fmt::format("Uninstall failed: {}", *finished.error);
+        if (on_page) return {.steps = {window_step::SetPageNotice{std::move(text)}}};
+        return {.steps = {window_step::ShowStatus{std::move(text)}}};
     }
-    state.packages.index.forget_removed(finished.removed,
-                                        finished.stays_as_dependency
-                                            ? std::optional<std::string_view>(finished.specifier)
-                                            : std::nullopt);
-    if (held.confirmation && held.confirmation->specifier == finished.specifier) {
-        held.confirmation.reset();
+    if (state.confirmation && state.confirmation->specifier == finished.specifier) {
+        state.confirmation.reset();
     }
+    PageUpdate update;
+    update.steps.emplace_back(window_step::ForgetRemovedPackages{
+        .removed = finished.removed,
+        .kept_requirements = finished.stays_as_dependency
+                                 ? std::optional<std::string>(finished.specifier)
+                                 : std::nullopt});
     if (page && std::ranges::find(finished.removed, page->reference) != finished.removed.end()) {
-        show_page(state, selection::Overview{}, OverviewPage{});
+        update.steps.emplace_back(window_step::ShowPage{selection::Overview{}, OverviewPage{}});
     }
-    std::vector<Task> tasks;
-    tasks.push_back(package_settings::reload_installed_packages(state).task);
-    tasks.push_back(show_status(state, finished_text(finished)));
-    return reloading_sessions(state, task::batch(std::move(tasks)));
+    update.steps.emplace_back(window_step::ReloadInstalledPackages{});
+    update.steps.emplace_back(window_step::ShowStatus{finished_text(finished)});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
 } // namespace
 
-Update uninstall_update(State& state, Message message) {
-    return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
+PageUpdate uninstall_update(UninstallState& state, Message message,
+                            const AutomationsContext& context) {
+    return std::visit([&](auto& held) { return handle(state, std::move(held), context); }, message);
 }
 
 } // namespace tarvex_ui::windows::automations::uninstall

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "windows/automations/steps.hpp"
+#include "windows/automations/context.hpp"
+#include "windows/automations/page_update.hpp"
+#include "windows/automations/uninstall/message.hpp"
+#include "windows/automations/uninstall/state.hpp"
 
 namespace tarvex_ui::windows::automations::uninstall {
 
 /// Handles one message of an installed package's uninstall.
-[[nodiscard]] Update uninstall_update(State& state, Message message);
+[[nodiscard]] PageUpdate uninstall_update(UninstallState& state, Message message,
+                                          const AutomationsContext& context);
 
 } // namespace tarvex_ui::windows::automations::uninstall

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "account/client/account_handle.hpp"
+#include "account/records/account_snapshot.hpp"
+#include "credentials/credential_store.hpp"
+#include "looks/automations_look.hpp"
+#include "windows/automations/discover/state.hpp"
+#include "windows/automations/package_index/package_index.hpp"
+#include "windows/automations/package_updates/state.hpp"
+#include "windows/automations/state.hpp"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvex_ui::windows::automations {
+
+/// What a page reads and does not own. Every field refers into the window's `State`, so a
+/// context is valid until that state is changed or moved; a page changes none of it but through
+/// a step it returns (`page_update.hpp`) or a message to the window.
+struct AutomationsContext {
+    const std::optional<std::filesystem::path>& home;
+    const std::string& server_name;
+    const std::optional<std::string>& server_host;
+    const tarvex_cloud::account::client::CloudAccountHandle& cloud;
+    const tarvex_cloud::account::records::CloudAccountSnapshot& account;
+    const looks::AutomationsLook& look;
+    bool advanced_scripting = false;
+    /// The installed and local packages.
+    const package_index::PackageIndex& packages;
+    /// The session's credential store; none: secrets go to the scrambled file.
+    const std::shared_ptr<tarvex_platform::credentials::CredentialStore>& credentials;
+    /// The page on show and what the sidebar marks.
+    const AutomationsPage& page;
+    const SidebarSelection& selection;
+    /// The open package's version information and its held-back update, which the updates'
+    /// page keeps.
+    const package_updates::UpdatesState& updates;
+    /// The Discover page's search and open package, whose install the install page makes.
+    const discover::DiscoverState& discover;
+};
+
+/// The context `state`'s pages read.
+[[nodiscard]] AutomationsContext context_of(const State& state);
+
+/// The account's nickname when the window has a cloud client and the nickname is not empty.
+[[nodiscard]] std::optional<std::string> nickname_of(const AutomationsContext& context);
+
+} // namespace tarvex_ui::windows::automations
