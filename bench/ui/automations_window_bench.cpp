@@ -242,10 +242,14 @@ void bm_automations_window_frame_manifest_keystroke(benchmark::State& bench) {
         const bool in_version = step++ % 2 == 0;
         if (in_version) {
             version += step % 4 == 1 ? "-" : "1";
-            change = edit::SetVersion{version};
+            change =
+                edit::ManifestFieldChanged{automations::manifest::ManifestField::Version, version};
         } else {
             label += "x";
-            change = edit::SetColumnLabel{.param = 25, .column = 5, .text = label};
+            change = edit::ColumnFieldChanged{.param = 25,
+                                              .column = 5,
+                                              .field = automations::manifest::ColumnField::Label,
+                                              .text = label};
         }
         ms.push_back(frames.frame(
             automations::PackageEditor{automations::ManifestEdited{std::move(change)}}));

@@ -50,69 +50,58 @@ private:
 };
 
 manifest::ManifestEdit next_edit(Input& in) {
-    switch (in.byte() % 32U) {
+    switch (in.byte() % 23U) {
     case 0:
-        return edit::SetVersion{in.text()};
+        return edit::ManifestFieldChanged{static_cast<manifest::ManifestField>(in.byte() % 4U),
+                                          in.text()};
     case 1:
-        return edit::SetDescription{in.text()};
-    case 2:
-        return edit::SetEntry{in.text()};
-    case 3:
-        return edit::SetMinVersion{in.text()};
-    case 4:
         return edit::SetImportable{in.flag()};
-    case 5:
+    case 2:
         return edit::SetImportMode{static_cast<manifest::ImportMode>(in.byte() % 3U)};
-    case 6:
+    case 3:
         return edit::AddListEntry{in.kind()};
-    case 7:
+    case 4:
         return edit::AddListEntryUnique{in.kind(), in.text()};
-    case 8:
+    case 5:
         return edit::RemoveListEntry{in.kind(), in.index()};
-    case 9:
+    case 6:
         return edit::SetListEntry{in.kind(), in.index(), in.text()};
-    case 10:
+    case 7:
         return edit::AddParam{};
-    case 11:
+    case 8:
         return edit::RemoveParam{in.index()};
-    case 12:
-        return edit::SetParamKey{in.index(), in.text()};
-    case 13:
-        return edit::SetParamLabel{in.index(), in.text()};
-    case 14:
+    case 9:
+        return edit::ParamFieldChanged{
+            in.index(), static_cast<manifest::ParamField>(in.byte() % 3U), in.text()};
+    case 10:
         return edit::SetParamType{in.index(), in.type()};
-    case 15:
+    case 11:
         return edit::SetParamRequired{in.index(), in.flag()};
-    case 16:
+    case 12:
         return edit::SetParamSecret{in.index(), in.flag()};
-    case 17:
-        return edit::SetParamDefault{in.index(), in.text()};
-    case 18:
+    case 13:
         return edit::AddOption{in.index()};
-    case 19:
+    case 14:
         return edit::RemoveOption{in.index(), in.index()};
-    case 20:
-        return edit::SetOptionValue{in.index(), in.index(), in.text()};
-    case 21:
-        return edit::SetOptionLabel{in.index(), in.index(), in.text()};
-    case 22:
+    case 15: {
+        manifest::OptionsOwner owner{.param = in.index(), .column = std::nullopt};
+        if (in.flag()) owner.column = in.index();
+        return edit::OptionFieldChanged{
+            owner, in.index(), static_cast<manifest::OptionField>(in.byte() % 2U), in.text()};
+    }
+    case 16:
         return edit::AddColumn{in.index()};
-    case 23:
+    case 17:
         return edit::RemoveColumn{in.index(), in.index()};
-    case 24:
-        return edit::SetColumnKey{in.index(), in.index(), in.text()};
-    case 25:
-        return edit::SetColumnLabel{in.index(), in.index(), in.text()};
-    case 26:
+    case 18:
+        return edit::ColumnFieldChanged{
+            in.index(), in.index(), static_cast<manifest::ColumnField>(in.byte() % 2U), in.text()};
+    case 19:
         return edit::SetColumnType{in.index(), in.index(), in.type()};
-    case 27:
+    case 20:
         return edit::AddColumnOption{in.index(), in.index()};
-    case 28:
+    case 21:
         return edit::RemoveColumnOption{in.index(), in.index(), in.index()};
-    case 29:
-        return edit::SetColumnOptionValue{in.index(), in.index(), in.index(), in.text()};
-    case 30:
-        return edit::SetColumnOptionLabel{in.index(), in.index(), in.index(), in.text()};
     default:
         return edit::SetCapability{static_cast<manifest::ManifestCapability>(in.byte() % 14U),
                                    in.flag()};

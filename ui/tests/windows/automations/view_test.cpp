@@ -220,12 +220,12 @@ TEST(AutomationsView, TheManifestsHintsAndSaveErrorMoveNoField) {
     for (const QRect& rect : before)
         ASSERT_FALSE(rect.isEmpty());
 
-    typed(manifest::edit::SetVersion{"1."});
-    typed(manifest::edit::SetMinVersion{"9.0.0"});
+    typed(manifest::edit::ManifestFieldChanged{manifest::ManifestField::Version, "1."});
+    typed(manifest::edit::ManifestFieldChanged{manifest::ManifestField::MinVersion, "9.0.0"});
     ASSERT_TRUE(element::find_by_id(automations_window_view(state, {}), "manifest-version-hint"));
     EXPECT_EQ(places(), before) << "the version hints moved the fields";
 
-    typed(manifest::edit::SetVersion{" "});
+    typed(manifest::edit::ManifestFieldChanged{manifest::ManifestField::Version, " "});
     (void)testing::drive(state, PackageEditor{SaveManifestPressed{}});
     ASSERT_TRUE(element::find_by_id(automations_window_view(state, {}), "manifest-error"));
     EXPECT_EQ(places(), before) << "the save's error moved the fields";

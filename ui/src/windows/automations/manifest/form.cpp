@@ -3,6 +3,7 @@
 #include "json/writer.hpp"
 #include "script_packages/capabilities.hpp"
 #include "text/utf8.hpp"
+#include "windows/automations/manifest/field_texts.hpp"
 
 #include <utility>
 
@@ -41,6 +42,16 @@ template <typename T> void erase_at(std::vector<T>& list, std::uint64_t index) {
 ManifestColumnRow* column_at(ManifestForm& form, std::uint64_t param, std::uint64_t column) {
     ManifestParamRow* row = at(form.params, param);
     return row == nullptr ? nullptr : at(row->columns, column);
+}
+
+// The option `index` of `owner`'s list, or none when any index is past its list's end.
+ManifestOptionRow* option_at(ManifestForm& form, const OptionsOwner& owner, std::uint64_t index) {
+    if (!owner.column) {
+        ManifestParamRow* row = at(form.params, owner.param);
+        return row == nullptr ? nullptr : at(row->options, index);
+    }
+    ManifestColumnRow* column = column_at(form, owner.param, *owner.column);
+    return column == nullptr ? nullptr : at(column->options, index);
 }
 
 template <typename... F> struct Visitor : F... { using F::operator()...; };
@@ -124,10 +135,7 @@ void manifest_form_edit(ManifestForm& form, ManifestEdit change) {
     auto param = [&](std::uint64_t index) { return at(form.params, index); };
     std::visit(
         Visitor{
-            [&](edit::SetVersion& e) { form.version = std::move(e.text); },
-            [&](edit::SetDescription& e) { form.description = std::move(e.text); },
-            [&](edit::SetEntry& e) { form.entry = std::move(e.text); },
-            [&](edit::SetMinVersion& e) { form.min_tarvex_version = std::move(e.text); },
+            [&](edit::ManifestFieldChanged& e) { field_text(form, e.field) = std::move(e.text); },
             [&](edit::SetImportable& e) { form.importable = e.value; },
             [&](edit::SetImportMode& e) { form.import = e.mode; },
             [&](edit::AddListEntry& e) { manifest_list(form, e.kind).emplace_back(); },
@@ -143,11 +151,8 @@ void manifest_form_edit(ManifestForm& form, ManifestEdit change) {
             },
             [&](edit::AddParam&) { form.params.emplace_back(); },
             [&](edit::RemoveParam& e) { erase_at(form.params, e.param); },
-            [&](edit::SetParamKey& e) {
-                if (auto* row = param(e.param)) row->key = std::move(e.text);
-            },
-            [&](edit::SetParamLabel& e) {
-                if (auto* row = param(e.param)) row->label = std::move(e.text);
+            [&](edit::ParamFieldChanged& e) {
+                if (auto* row = param(e.param)) field_text(*row, e.field) = std::move(e.text);
             },
             [&](edit::SetParamType& e) {
                 auto* row = param(e.param);
@@ -162,24 +167,15 @@ void manifest_form_edit(ManifestForm& form, ManifestEdit change) {
             [&](edit::SetParamSecret& e) {
                 if (auto* row = param(e.param)) row->secret = e.value;
             },
-            [&](edit::SetParamDefault& e) {
-                if (auto* row = param(e.param)) row->default_text = std::move(e.text);
-            },
             [&](edit::AddOption& e) {
                 if (auto* row = param(e.param)) row->options.emplace_back();
             },
             [&](edit::RemoveOption& e) {
                 if (auto* row = param(e.param)) erase_at(row->options, e.option);
             },
-            [&](edit::SetOptionValue& e) {
-                auto* row = param(e.param);
-                if (auto* option = row ? at(row->options, e.option) : nullptr)
-                    option->value = std::move(e.text);
-            },
-            [&](edit::SetOptionLabel& e) {
-                auto* row = param(e.param);
-                if (auto* option = row ? at(row->options, e.option) : nullptr)
-                    option->label = std::move(e.text);
+            [&](edit::OptionFieldChanged& e) {
+                if (auto* option = option_at(form, e.owner, e.option))
+                    field_text(*option, e.field) = std::move(e.text);
             },
             [&](edit::AddColumn& e) {
                 if (auto* row = param(e.param)) row->columns.emplace_back();
@@ -187,13 +183,9 @@ void manifest_form_edit(ManifestForm& form, ManifestEdit change) {
             [&](edit::RemoveColumn& e) {
                 if (auto* row = param(e.param)) erase_at(row->columns, e.column);
             },
-            [&](edit::SetColumnKey& e) {
+            [&](edit::ColumnFieldChanged& e) {
                 if (auto* column = column_at(form, e.param, e.column))
-                    column->key = std::move(e.text);
-            },
-            [&](edit::SetColumnLabel& e) {
-                if (auto* column = column_at(form, e.param, e.column))
-                    column->label = std::move(e.text);
+                    field_text(*column, e.field) = std::move(e.text);
             },
             [&](edit::SetColumnType& e) {
                 if (auto* column = column_at(form, e.param, e.column)) column->param_type = e.type;
@@ -205,16 +197,6 @@ void manifest_form_edit(ManifestForm& form, ManifestEdit change) {
             [&](edit::RemoveColumnOption& e) {
                 if (auto* column = column_at(form, e.param, e.column))
                     erase_at(column->options, e.option);
-            },
-            [&](edit::SetColumnOptionValue& e) {
-                auto* column = column_at(form, e.param, e.column);
-                if (auto* option = column ? at(column->options, e.option) : nullptr)
-                    option->value = std::move(e.text);
-            },
-            [&](edit::SetColumnOptionLabel& e) {
-                auto* column = column_at(form, e.param, e.column);
-                if (auto* option = column ? at(column->options, e.option) : nullptr)
-                    option->label = std::move(e.text);
             },
             [&](edit::SetCapability& e) {
                 const auto index = static_cast<std::size_t>(e.capability);

@@ -115,17 +115,26 @@ manifest_form_from_manifest(const tarvex_records::script_packages::PackageManife
 [[nodiscard]] bool manifest_list_has_package(std::span<const std::string> list,
                                              std::string_view name);
 
+/// The form's own texts.
+enum class ManifestField : std::uint8_t { Version, Description, Entry, MinVersion };
+/// A parameter's texts.
+enum class ParamField : std::uint8_t { Key, Label, Default };
+/// A table column's, or a list element's, texts.
+enum class ColumnField : std::uint8_t { Key, Label };
+/// A dropdown option's texts.
+enum class OptionField : std::uint8_t { Value, Label };
+
+/// Whose option list an option belongs to.
+struct OptionsOwner {
+    std::uint64_t param = 0;
+    /// None for the parameter's own options.
+    std::optional<std::uint64_t> column;
+    bool operator==(const OptionsOwner&) const = default;
+};
+
 namespace edit {
-struct SetVersion {
-    std::string text;
-};
-struct SetDescription {
-    std::string text;
-};
-struct SetEntry {
-    std::string text;
-};
-struct SetMinVersion {
+struct ManifestFieldChanged {
+    ManifestField field{};
     std::string text;
 };
 struct SetImportable {
@@ -154,12 +163,9 @@ struct AddParam {};
 struct RemoveParam {
     std::uint64_t param = 0;
 };
-struct SetParamKey {
+struct ParamFieldChanged {
     std::uint64_t param = 0;
-    std::string text;
-};
-struct SetParamLabel {
-    std::uint64_t param = 0;
+    ParamField field{};
     std::string text;
 };
 struct SetParamType {
@@ -174,10 +180,6 @@ struct SetParamSecret {
     std::uint64_t param = 0;
     bool value = false;
 };
-struct SetParamDefault {
-    std::uint64_t param = 0;
-    std::string text;
-};
 struct AddOption {
     std::uint64_t param = 0;
 };
@@ -185,14 +187,10 @@ struct RemoveOption {
     std::uint64_t param = 0;
     std::uint64_t option = 0;
 };
-struct SetOptionValue {
-    std::uint64_t param = 0;
+struct OptionFieldChanged {
+    OptionsOwner owner;
     std::uint64_t option = 0;
-    std::string text;
-};
-struct SetOptionLabel {
-    std::uint64_t param = 0;
-    std::uint64_t option = 0;
+    OptionField field{};
     std::string text;
 };
 struct AddColumn {
@@ -202,14 +200,10 @@ struct RemoveColumn {
     std::uint64_t param = 0;
     std::uint64_t column = 0;
 };
-struct SetColumnKey {
+struct ColumnFieldChanged {
     std::uint64_t param = 0;
     std::uint64_t column = 0;
-    std::string text;
-};
-struct SetColumnLabel {
-    std::uint64_t param = 0;
-    std::uint64_t column = 0;
+    ColumnField field{};
     std::string text;
 };
 struct SetColumnType {
@@ -226,18 +220,6 @@ struct RemoveColumnOption {
     std::uint64_t column = 0;
     std::uint64_t option = 0;
 };
-struct SetColumnOptionValue {
-    std::uint64_t param = 0;
-    std::uint64_t column = 0;
-    std::uint64_t option = 0;
-    std::string text;
-};
-struct SetColumnOptionLabel {
-    std::uint64_t param = 0;
-    std::uint64_t column = 0;
-    std::uint64_t option = 0;
-    std::string text;
-};
 struct SetCapability {
     ManifestCapability capability{};
     bool value = false;
@@ -245,15 +227,14 @@ struct SetCapability {
 } // namespace edit
 
 /// One edit of the form, as the form's inputs send it: a text edit carries the whole new text.
-using ManifestEdit = std::variant<
-    edit::SetVersion, edit::SetDescription, edit::SetEntry, edit::SetMinVersion,
-    edit::SetImportable, edit::SetImportMode, edit::AddListEntry, edit::AddListEntryUnique,
-    edit::RemoveListEntry, edit::SetListEntry, edit::AddParam, edit::RemoveParam, edit::SetParamKey,
-    edit::SetParamLabel, edit::SetParamType, edit::SetParamRequired, edit::SetParamSecret,
-    edit::SetParamDefault, edit::AddOption, edit::RemoveOption, edit::SetOptionValue,
-    edit::SetOptionLabel, edit::AddColumn, edit::RemoveColumn, edit::SetColumnKey,
-    edit::SetColumnLabel, edit::SetColumnType, edit::AddColumnOption, edit::RemoveColumnOption,
-    edit::SetColumnOptionValue, edit::SetColumnOptionLabel, edit::SetCapability>;
+using ManifestEdit =
+    std::variant<edit::ManifestFieldChanged, edit::SetImportable, edit::SetImportMode,
+                 edit::AddListEntry, edit::AddListEntryUnique, edit::RemoveListEntry,
+                 edit::SetListEntry, edit::AddParam, edit::RemoveParam, edit::ParamFieldChanged,
+                 edit::SetParamType, edit::SetParamRequired, edit::SetParamSecret, edit::AddOption,
+                 edit::RemoveOption, edit::OptionFieldChanged, edit::AddColumn, edit::RemoveColumn,
+                 edit::ColumnFieldChanged, edit::SetColumnType, edit::AddColumnOption,
+                 edit::RemoveColumnOption, edit::SetCapability>;
 
 /// Applies `change` to `form` after clearing its error. An index past its list's end makes
 /// the edit do nothing. A list or table parameter keeps one column row at least; a parameter

@@ -3,8 +3,8 @@
 #include "json/writer.hpp"
 #include "script_packages/capabilities.hpp"
 #include "script_packages/permission_rules.hpp"
-#include "semver/version.hpp"
 #include "text/utf8.hpp"
+#include "windows/automations/manifest/field_texts.hpp"
 
 #include <fmt/format.h>
 
@@ -284,7 +284,7 @@ manifest_from_form(const ManifestForm& form, const script_packages::PackageManif
     if (manifest.version.empty()) return Failure("Version is required (e.g. 1.0.0).");
     if (std::string entry = trimmed(form.entry); !entry.empty()) manifest.entry = entry;
     if (std::string minimum = trimmed(form.min_tarvex_version); !minimum.empty()) {
-        if (!tarvex_platform::semver::parse(minimum)) {
+        if (!field_accepts(ManifestField::MinVersion, minimum)) {
             return Failure(fmt::format(
                 "Requires-tarvex \u201c{}\u201d isn't a version (e.g. 0.4.0).", minimum));
         }

@@ -6,6 +6,7 @@
 #include "semver/version.hpp"
 #include "text/unicode_case.hpp"
 #include "text/utf8.hpp"
+#include "windows/automations/manifest/field_texts.hpp"
 
 #include <fmt/format.h>
 
@@ -23,6 +24,28 @@ constexpr char32_t kPencilGlyph = 0xF4CB;
 
 Message edited(ManifestEdit edit) {
     return Message(PackageEditor{ManifestEdited{std::move(edit)}});
+}
+
+// The handlers of a family's inputs: each sends the field it was made for with the new text.
+auto on_field(ManifestField field) {
+    return [field](std::string text) {
+        return edited(edit::ManifestFieldChanged{field, std::move(text)});
+    };
+}
+auto on_field(std::uint64_t param, ParamField field) {
+    return [param, field](std::string text) {
+        return edited(edit::ParamFieldChanged{param, field, std::move(text)});
+    };
+}
+auto on_field(std::uint64_t param, std::uint64_t column, ColumnField field) {
+    return [param, column, field](std::string text) {
+        return edited(edit::ColumnFieldChanged{param, column, field, std::move(text)});
+    };
+}
+auto on_field(OptionsOwner owner, std::uint64_t option, OptionField field) {
+    return [owner, option, field](std::string text) {
+        return edited(edit::OptionFieldChanged{owner, option, field, std::move(text)});
+    };
 }
 
 element::Font mono() { return element::Font::with_family(std::string(metrics::kMonoFontFamily)); }
@@ -108,9 +131,8 @@ Element min_version_block(const BlockLook& look, const ManifestForm& form,
     auto column = element::column<Message>().spacing(4);
     column.push(manifest_labeled_field(
         look, "Requires tarvex",
-        input(look, "any version", form.min_tarvex_version).on_input([](std::string text) {
-            return edited(edit::SetMinVersion{std::move(text)});
-        })));
+        input(look, "any version", field_text(form, ManifestField::MinVersion))
+            .on_input(on_field(ManifestField::MinVersion))));
     column.push(help(look,
                      "The minimum tarvex version this package runs on. Generally used to prevent "
                      "users of this package on older tarvex versions from auto-updating to a new "
@@ -197,17 +219,18 @@ Element default_editor(const BlockLook& look, std::uint64_t i, const ManifestPar
                 found = true;
             }
         }
-        auto pick = element::pick_list<Message>(labels, shown)
-                        .id(fmt::format("manifest-param-{}-default", i))
-                        .text_size(metrics::kBodyTextSize)
-                        .padding(element::Padding::axes(5, 10))
-                        .style(look.styles.pick_list)
-                        .on_select([i, choices](std::string picked) {
-                            const auto chosen =
-                                std::ranges::find(choices, picked, &DefaultChoice::label);
-                            return edited(edit::SetParamDefault{
-                                i, chosen == choices.end() ? std::string() : chosen->value});
-                        });
+        auto pick =
+            element::pick_list<Message>(labels, shown)
+                .id(fmt::format("manifest-param-{}-default", i))
+                .text_size(metrics::kBodyTextSize)
+                .padding(element::Padding::axes(5, 10))
+                .style(look.styles.pick_list)
+                .on_select([i, choices](std::string picked) {
+                    const auto chosen = std::ranges::find(choices, picked, &DefaultChoice::label);
+                    return edited(edit::ParamFieldChanged{i, ParamField::Default,
+                                                          chosen == choices.end() ? std::string()
+                                                                                  : chosen->value});
+                });
         return element::column<Message>(
                    {caption(look, "Options"),
                     manifest_param_options_editor(look, {.param = i, .column = std::nullopt},
@@ -238,11 +261,10 @@ Element default_editor(const BlockLook& look, std::uint64_t i, const ManifestPar
         return column;
     }
     default:
-        return input(look, std::string(default_placeholder(row.param_type)), row.default_text)
+        return input(look, std::string(default_placeholder(row.param_type)),
+                     field_text(row, ParamField::Default))
             .id(fmt::format("manifest-param-{}-default", i))
-            .on_input([i](std::string text) {
-                return edited(edit::SetParamDefault{i, std::move(text)});
-            });
+            .on_input(on_field(i, ParamField::Default));
     }
 }
 
@@ -259,27 +281,24 @@ Element param_card(const BlockLook& look, std::uint64_t i, const ManifestParamRo
             return edited(edit::SetParamSecret{i, value});
         }));
     }
-    auto column = element::column<Message>(
-                      {centred_row({input(look, "key (e.g. apiToken)", row.key)
-                                        .id(fmt::format("manifest-param-{}-key", i))
-                                        .on_input([i](std::string text) {
-                                            return edited(edit::SetParamKey{i, std::move(text)});
-                                        }),
-                                    type_choice(
-                                        look, row.param_type, kTypeLabels.size(),
-                                        [i](ParamType type) {
-                                            return edited(edit::SetParamType{i, type});
-                                        },
-                                        fmt::format("manifest-param-{}-type", i)),
-                                    remove_button(look, 14, 8, edited(edit::RemoveParam{i}))},
-                                   8),
-                       input(look, "label shown to users (optional)", row.label)
-                           .id(fmt::format("manifest-param-{}-label", i))
-                           .on_input([i](std::string text) {
-                               return edited(edit::SetParamLabel{i, std::move(text)});
-                           }),
-                       default_editor(look, i, row), flags})
-                      .spacing(8);
+    auto column =
+        element::column<Message>(
+            {centred_row({input(look, "key (e.g. apiToken)", field_text(row, ParamField::Key))
+                              .id(fmt::format("manifest-param-{}-key", i))
+                              .on_input(on_field(i, ParamField::Key)),
+                          type_choice(
+                              look, row.param_type, kTypeLabels.size(),
+                              [i](ParamType type) {
+                                  return edited(edit::SetParamType{i, type});
+                              },
+                              fmt::format("manifest-param-{}-type", i)),
+                          remove_button(look, 14, 8, edited(edit::RemoveParam{i}))},
+                         8),
+             input(look, "label shown to users (optional)", field_text(row, ParamField::Label))
+                 .id(fmt::format("manifest-param-{}-label", i))
+                 .on_input(on_field(i, ParamField::Label)),
+             default_editor(look, i, row), flags})
+            .spacing(8);
     return element::container<Message>(column)
         .id(fmt::format("manifest-param-{}", i))
         .width(element::fill)
@@ -597,28 +616,14 @@ Element manifest_param_options_editor(const BlockLook& look, OptionsOwner owner,
         owner.column ? fmt::format("manifest-param-{}-column-{}-option-", p, *owner.column)
                      : fmt::format("manifest-param-{}-option-", p);
     for (std::size_t j = 0; j < options.size(); ++j) {
-        auto value = input(look, "value (stored)", options[j].value)
-                         .id(fmt::format("{}{}-value", prefix, j));
-        auto label = input(look, "label (optional)", options[j].label)
-                         .id(fmt::format("{}{}-label", prefix, j));
-        Message remove = edited(edit::RemoveOption{p, j});
-        if (owner.column) {
-            const std::uint64_t c = *owner.column;
-            value.on_input([p, c, j](std::string text) {
-                return edited(edit::SetColumnOptionValue{p, c, j, std::move(text)});
-            });
-            label.on_input([p, c, j](std::string text) {
-                return edited(edit::SetColumnOptionLabel{p, c, j, std::move(text)});
-            });
-            remove = edited(edit::RemoveColumnOption{p, c, j});
-        } else {
-            value.on_input([p, j](std::string text) {
-                return edited(edit::SetOptionValue{p, j, std::move(text)});
-            });
-            label.on_input([p, j](std::string text) {
-                return edited(edit::SetOptionLabel{p, j, std::move(text)});
-            });
-        }
+        auto value = input(look, "value (stored)", field_text(options[j], OptionField::Value))
+                         .id(fmt::format("{}{}-value", prefix, j))
+                         .on_input(on_field(owner, j, OptionField::Value));
+        auto label = input(look, "label (optional)", field_text(options[j], OptionField::Label))
+                         .id(fmt::format("{}{}-label", prefix, j))
+                         .on_input(on_field(owner, j, OptionField::Label));
+        Message remove = owner.column ? edited(edit::RemoveColumnOption{p, *owner.column, j})
+                                      : edited(edit::RemoveOption{p, j});
         column.push(centred_row({value, label, remove_button(look, 13, 6, std::move(remove))}, 8));
     }
     column.push(manifest_add_button(look, "Add option",
@@ -638,20 +643,16 @@ Element manifest_param_columns_editor(const BlockLook& look, std::uint64_t param
         },
         fmt::format("manifest-param-{}-column-{}-type", param, column));
     Element head =
-        table ? centred_row(
-                    {input(look, "column key", row.key).on_input([param, column](std::string text) {
-                         return edited(edit::SetColumnKey{param, column, std::move(text)});
-                     }),
-                     choice, remove_button(look, 13, 6, edited(edit::RemoveColumn{param, column}))},
-                    8)
+        table ? centred_row({input(look, "column key", field_text(row, ColumnField::Key))
+                                 .on_input(on_field(param, column, ColumnField::Key)),
+                             choice,
+                             remove_button(look, 13, 6, edited(edit::RemoveColumn{param, column}))},
+                            8)
               : centred_row({body_text("a value of type", look.muted), choice}, 8);
-    auto content =
-        element::column<Message>(
-            {head,
-             input(look, "label (optional)", row.label).on_input([param, column](std::string text) {
-                 return edited(edit::SetColumnLabel{param, column, std::move(text)});
-             })})
-            .spacing(6);
+    auto content = element::column<Message>(
+                       {head, input(look, "label (optional)", field_text(row, ColumnField::Label))
+                                  .on_input(on_field(param, column, ColumnField::Label))})
+                       .spacing(6);
     if (row.param_type == ParamType::Dropdown) {
         content.push(caption(look, "Options"));
         content.push(
@@ -665,10 +666,11 @@ Element manifest_param_columns_editor(const BlockLook& look, std::uint64_t param
 
 std::optional<std::string> min_version_check(std::string_view text,
                                              std::string_view program_version) {
+    if (!field_accepts(ManifestField::MinVersion, text))
+        return "Not a version. Must be in semver format, e.g. 0.3.5 (or empty) to save.";
     const std::string wanted = trimmed_text(text);
     if (wanted.empty()) return std::nullopt;
     auto required = tarvex_platform::semver::parse(wanted);
-    if (!required) return "Not a version. Must be in semver format, e.g. 0.3.5 (or empty) to save.";
     auto own = tarvex_platform::semver::parse(program_version);
     if (!own || *required <= *own) return std::nullopt;
     return fmt::format("Newer than this tarvex ({}) \u2014 installing and loading are refused "

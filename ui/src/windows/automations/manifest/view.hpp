@@ -49,12 +49,6 @@ manifest_text_list_editor(const blocks::BlockLook& look, ManifestListKind kind,
                                            ManifestSection tab, std::string label, bool show_count,
                                            std::uint64_t count);
 
-/// Whose option list an options editor shows.
-struct OptionsOwner {
-    std::uint64_t param = 0;
-    /// None for the parameter's own options.
-    std::optional<std::uint64_t> column;
-};
 [[nodiscard]] Element manifest_param_options_editor(const blocks::BlockLook& look,
                                                     OptionsOwner owner,
                                                     std::span<const ManifestOptionRow> options);

@@ -24,6 +24,11 @@ std::string change_text(const FolderChangeFailed& failed) {
 
 } // namespace
 
+PackageFailure package_failure(tarvex_records::script_packages::PackageFolderError error) {
+    return std::visit([](auto&& failed) { return PackageFailure(std::move(failed)); },
+                      std::move(error));
+}
+
 std::string failure_text(const PackageFailure& failure) {
     return std::visit(
         tarvex_platform::variant::Overloaded{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "error/error.hpp"
+#include "script_packages/package_folder.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -13,36 +14,15 @@
 
 namespace tarvex_ui::windows::automations::package_editor {
 
-/// What was being done to a file below the home when the platform refused.
-enum class FileStep : std::uint8_t { Locate, Load, Read, Write, Open, Lock };
+// The package folder's own failures are the records'; the page adds a manifest it refused.
+using tarvex_records::script_packages::FileFailed;
+using tarvex_records::script_packages::FileStep;
+using tarvex_records::script_packages::FolderChange;
+using tarvex_records::script_packages::FolderChangeFailed;
+using tarvex_records::script_packages::FolderMissing;
+using tarvex_records::script_packages::NoLocalPackage;
+using tarvex_records::script_packages::PackageNameTaken;
 
-/// A file or folder could not be found, loaded, read, written, shown or its lock updated; the
-/// error names the file and carries the operating system's reason.
-struct FileFailed {
-    FileStep step{};
-    tarvex_platform::Error cause;
-};
-
-enum class FolderChange : std::uint8_t { Create, Rename, Remove };
-
-/// The package folder itself could not be made, moved (to `to`) or removed.
-struct FolderChangeFailed {
-    FolderChange change{};
-    std::filesystem::path folder;
-    std::filesystem::path to;
-    std::error_code os;
-};
-
-/// Another package folder has the name.
-struct PackageNameTaken {
-    std::string name;
-};
-/// No package folder has the name.
-struct NoLocalPackage {
-    std::string name;
-};
-/// The package's folder is not there yet.
-struct FolderMissing {};
 /// The manifest could not be turned into its file; the text says why.
 struct ManifestRefused {
     std::string text;
@@ -52,6 +32,10 @@ using PackageFailure = std::variant<FileFailed, FolderChangeFailed, PackageNameT
                                     NoLocalPackage, FolderMissing, ManifestRefused>;
 
 template <typename T> using PackageResult = std::expected<T, PackageFailure>;
+
+/// The package folder's failure as one of the page's.
+[[nodiscard]] PackageFailure
+package_failure(tarvex_records::script_packages::PackageFolderError error);
 
 /// The failure in the page's words, without the operation's prefix ("Rename failed: ").
 /// A load names every cause, so a manifest's parse error says where; the rest the first line.

@@ -3,18 +3,13 @@
 #include "account/client/account_handle.hpp"
 #include "cloud_api/account_client.hpp"
 #include "desktop/launcher.hpp"
-#include "files/read_file.hpp"
-#include "files/safe_join.hpp"
 #include "interop/interop_scan.hpp"
-#include "logging/log.hpp"
 #include "packages/client/registry_calls.hpp"
 #include "program_engine.hpp"
 #include "record_files/home_dir.hpp"
+#include "script_packages/package_folder.hpp"
 #include "script_packages/package_lock.hpp"
-#include "script_packages/package_params.hpp"
-#include "script_packages/package_secrets.hpp"
 #include "script_runtime/declaration_generator.hpp"
-#include "server_config/server_folder.hpp"
 #include "windows/automations/manifest/save.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -23,6 +18,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tarvex_ui::windows::automations::package_editor {
 namespace {
@@ -293,61 +289,43 @@ Task set_unsandboxed_development(std::optional<std::filesystem::path> home, std:
         task::Pool::Blocking);
 }
 
-// The package folder's own work: reading, writing, creating, renaming and removing it.
+// The package folder's own work is the records'; these keep its failures as the page's.
 namespace {
 
 namespace script_packages = tarvex_records::script_packages;
 using script_packages::LocalPackage;
 using script_packages::PackageManifest;
 
-constexpr std::string_view kManifestFile = "tarvex.package.json";
-
-PackageResult<std::optional<LocalPackage>>
-load_package(const std::optional<std::filesystem::path>& home, const std::string& server,
-             const std::string& name) {
-    auto held = tarvex_records::record_files::held_home(home);
-    if (!held) return std::unexpected(FileFailed{FileStep::Load, std::move(held.error())});
-    auto package = script_packages::local_package_load(*held, server, name);
-    if (!package) return std::unexpected(FileFailed{FileStep::Load, std::move(package.error())});
-    return std::move(*package);
+template <typename T>
+PackageResult<T> as_page_result(script_packages::PackageFolderResult<T> result) {
+    if (!result) return std::unexpected(package_failure(std::move(result.error())));
+    if constexpr (std::is_void_v<T>) {
+        return {};
+    } else {
+        return std::move(*result);
+    }
 }
 
-// The package's folder, joined safely below the server's packages folder.
-PackageResult<std::filesystem::path>
-package_folder(const std::optional<std::filesystem::path>& home, std::string_view server,
-               std::string_view name) {
-    const auto located = [](tarvex_platform::Error error) {
-        return std::unexpected(FileFailed{FileStep::Locate, std::move(error)});
-    };
-    auto held = tarvex_records::record_files::held_home(home);
-    if (!held) return located(std::move(held.error()));
-    auto folder = script_packages::packages_dir(*held, server);
-    if (!folder) return located(std::move(folder.error()));
-    auto package = tarvex_platform::files::safe_join(*folder, name);
-    if (!package) return located(std::move(package.error()));
-    return *package;
+std::optional<PackageFailure> failure_of(script_packages::PackageFolderResult<void> result) {
+    if (result) return std::nullopt;
+    return package_failure(std::move(result.error()));
 }
 
-// The manifest file as it is now, so the members a manifest does not hold are written again.
-PackageResult<std::string> previous_manifest_text(const std::optional<std::filesystem::path>& home,
-                                                  std::string_view server, std::string_view name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return std::unexpected(std::move(folder.error()));
-    auto text = tarvex_platform::files::read_text_file_if_exists(*folder / kManifestFile);
-    if (!text) return std::unexpected(FileFailed{FileStep::Read, std::move(text.error())});
-    return text->value_or(std::string());
+// The package as it reads after a write; one that no longer reads leaves the page's copy as it
+// was, as the write itself went through.
+std::optional<LocalPackage> read_back(const std::optional<std::filesystem::path>& home,
+                                      const std::string& server, const std::string& name) {
+    auto package = script_packages::package_folder_load(home, server, name);
+    if (!package || !*package) return std::nullopt;
+    return std::move(**package);
 }
 
 ManifestWritten write_manifest(const std::optional<std::filesystem::path>& home,
                                const std::string& server, const std::string& name,
                                PackageManifest manifest) {
     ManifestWritten written{.name = name, .saved = {}, .read_back = std::nullopt};
-    auto held = tarvex_records::record_files::held_home(home);
-    if (!held) {
-        written.saved = std::unexpected(FileFailed{FileStep::Locate, std::move(held.error())});
-        return written;
-    }
-    auto previous = previous_manifest_text(home, server, name);
+    // The members of the file a manifest does not hold are written again.
+    auto previous = as_page_result(script_packages::package_manifest_text(home, server, name));
     if (!previous) {
         written.saved = std::unexpected(std::move(previous.error()));
         return written;
@@ -357,201 +335,22 @@ ManifestWritten write_manifest(const std::optional<std::filesystem::path>& home,
         written.saved = std::unexpected(ManifestRefused{std::move(text.error())});
         return written;
     }
-    if (auto wrote =
-            script_packages::write_local_package_file(*held, server, name, kManifestFile, *text);
-        !wrote) {
-        written.saved = std::unexpected(FileFailed{FileStep::Write, std::move(wrote.error())});
+    if (auto failed = failure_of(script_packages::write_package_folder_file(
+            home, server, name, script_packages::kPackageManifestFile, *text))) {
+        written.saved = std::unexpected(std::move(*failed));
         return written;
     }
     written.saved = std::move(manifest);
-    auto read_back = script_packages::local_package_load(*held, server, name);
-    if (read_back && *read_back) written.read_back = std::move(**read_back);
+    written.read_back = read_back(home, server, name);
     return written;
-}
-
-PackageResult<std::string> read_package_file(const std::optional<std::filesystem::path>& home,
-                                             std::string_view server, std::string_view name,
-                                             std::string_view path) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return std::unexpected(std::move(folder.error()));
-    // The path comes from the package's own file list, but is still kept inside its folder.
-    auto file = tarvex_platform::files::safe_join_relative(*folder, path);
-    if (!file) return std::unexpected(FileFailed{FileStep::Locate, std::move(file.error())});
-    auto text = tarvex_platform::files::read_text_file(*file);
-    if (!text) return std::unexpected(FileFailed{FileStep::Read, std::move(text.error())});
-    return std::move(*text);
 }
 
 std::optional<PackageFailure> open_package_folder(const std::optional<std::filesystem::path>& home,
                                                   std::string_view server, std::string_view name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return std::move(folder.error());
-    std::error_code error;
-    if (!std::filesystem::is_directory(*folder, error)) return FolderMissing{};
+    auto folder = script_packages::existing_package_folder(home, server, name);
+    if (!folder) return package_failure(std::move(folder.error()));
     if (auto opened = tarvex_toolkit::desktop::open_folder(*folder); !opened) {
         return FileFailed{FileStep::Open, std::move(opened.error())};
-    }
-    return std::nullopt;
-}
-
-// The folder a new package starts from: a manifest, an entry module, a README and the editor
-// configuration.
-std::optional<PackageFailure> write_template(const std::optional<std::filesystem::path>& home,
-                                             const std::string& server, const std::string& name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return std::move(folder.error());
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
-        return PackageNameTaken{name};
-    }
-    std::filesystem::create_directories(*folder, error);
-    if (error) {
-        return FolderChangeFailed{
-            .change = FolderChange::Create, .folder = *folder, .to = {}, .os = error};
-    }
-    const std::pair<std::string_view, std::string> kFiles[] = {
-        {kManifestFile,
-         "{\n  \"version\": \"0.1.0\",\n  \"description\": \"\",\n  \"entry\": \"index.ts\"\n}\n"},
-        {"index.ts", "// tarvex package entry\nexport {};\n"},
-        {"README.md", "# " + name + "\n\nDescribe your package here.\n"},
-    };
-    auto held = tarvex_records::record_files::held_home(home);
-    for (const auto& [file, text] : kFiles) {
-        if (auto wrote = script_packages::write_local_package_file(*held, server, name, file, text);
-            !wrote) {
-            return FileFailed{FileStep::Write, std::move(wrote.error())};
-        }
-    }
-    if (auto wrote = script_packages::write_package_tsconfig_stub(*folder / "tsconfig.json");
-        !wrote) {
-        return FileFailed{FileStep::Write, std::move(wrote.error())};
-    }
-    return std::nullopt;
-}
-
-constexpr tarvex_platform::logging::Target kLog{"tarvex_ui::windows::automations::packages"};
-
-std::string local_specifier(std::string_view owner, std::string_view name) {
-    return "tarvex://" + std::string(owner) + "/" + std::string(name);
-}
-
-// The lock entry takes the new reference in place, keeping its trust and consent; false when
-// the lock has no entry for `from`.
-bool move_lock_entry(const std::filesystem::path& home, const std::string& server,
-                     const std::string& from, const std::string& to) {
-    bool moved = false;
-    auto changed = script_packages::package_lock_update(
-        home, server,
-        [&](script_packages::SharedPackageLock& lock) -> tarvex_platform::Result<bool> {
-            auto& entries = lock.packages;
-            if (std::ranges::find(entries, from, &script_packages::LockedPackage::specifier) ==
-                entries.end()) {
-                return false;
-            }
-            // A stale entry of the new reference would shadow the one that moves.
-            std::erase_if(entries, [&](const auto& entry) { return entry.specifier == to; });
-            std::ranges::find(entries, from, &script_packages::LockedPackage::specifier)
-                ->specifier = to;
-            moved = true;
-            return true;
-        });
-    // A failure leaves the old entry: the session's next load reports it.
-    if (!changed) {
-        tarvex_platform::logging::warn(kLog, "failed to move the install entry {} to {}: {}", from,
-                                       to, changed.error().full_text());
-        return false;
-    }
-    return moved;
-}
-
-// The settings values and secrets stored for `from` are the renamed package's.
-void move_settings(const std::filesystem::path& home, const std::string& server,
-                   const std::string& from, const std::string& to, const HeldUnderReference& held) {
-    if (auto folder = tarvex_records::server_config::server_dir(home, server)) {
-        auto moved = script_packages::package_params_update(
-            *folder,
-            [&](script_packages::PackageParamValues& values) -> tarvex_platform::Result<bool> {
-                auto node = values.extract(from);
-                if (node.empty()) return false;
-                values.insert_or_assign(to, std::move(node.mapped()));
-                return true;
-            });
-        if (!moved) {
-            tarvex_platform::logging::warn(kLog, "failed to move the settings of {} to {}: {}",
-                                           from, to, moved.error().full_text());
-        }
-    }
-    if (held.secret_keys.empty()) return;
-    const auto context = tarvex_records::record_files::make_secret_context(
-        held.credentials ? *held.credentials : tarvex_platform::credentials::no_credential_store(),
-        home);
-    for (const std::string& key : held.secret_keys) {
-        auto secret = script_packages::package_secret_get(context, server, from, key);
-        if (!secret) continue;
-        auto stored = script_packages::package_secret_store(context, server, to, key, *secret);
-        if (!stored) {
-            tarvex_platform::logging::warn(kLog, "failed to move the secret {} of {} to {}: {}",
-                                           key, from, to, stored.error().full_text());
-            continue;
-        }
-        static_cast<void>(script_packages::package_secret_delete(context, server, from, key));
-    }
-}
-
-// Moves the folder, then what is kept under the local and the account reference: the install
-// entry, the settings values and the secrets. Answers whether an install entry moved.
-PackageResult<bool> rename_folder(const std::optional<std::filesystem::path>& home,
-                                  const std::string& server, const std::string& from,
-                                  const std::string& to, const std::optional<std::string>& nickname,
-                                  const HeldUnderReference& held) {
-    auto old_folder = package_folder(home, server, from);
-    if (!old_folder) return std::unexpected(std::move(old_folder.error()));
-    auto new_folder = package_folder(home, server, to);
-    if (!new_folder) return std::unexpected(std::move(new_folder.error()));
-    std::error_code error;
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(*old_folder, error))) {
-        return std::unexpected(NoLocalPackage{from});
-    }
-    if (std::filesystem::exists(std::filesystem::symlink_status(*new_folder, error))) {
-        return std::unexpected(PackageNameTaken{to});
-    }
-    std::filesystem::rename(*old_folder, *new_folder, error);
-    if (error) {
-        return std::unexpected(FolderChangeFailed{
-            .change = FolderChange::Rename, .folder = *old_folder, .to = *new_folder, .os = error});
-    }
-    const std::filesystem::path folder = *tarvex_records::record_files::held_home(home);
-    std::vector<std::string> owners = {"local"};
-    if (nickname && !nickname->empty()) owners.push_back(*nickname);
-    bool moved = false;
-    for (const std::string& owner : owners) {
-        const std::string old_spec = local_specifier(owner, from);
-        const std::string new_spec = local_specifier(owner, to);
-        moved = move_lock_entry(folder, server, old_spec, new_spec) || moved;
-        move_settings(folder, server, old_spec, new_spec, held);
-    }
-    return moved;
-}
-
-std::optional<PackageFailure> delete_folder(const std::optional<std::filesystem::path>& home,
-                                            const std::string& server, const std::string& name) {
-    auto folder = package_folder(home, server, name);
-    if (!folder) return std::move(folder.error());
-    std::error_code error;
-    if (std::filesystem::exists(std::filesystem::symlink_status(*folder, error))) {
-        std::filesystem::remove_all(*folder, error);
-        if (error) {
-            return FolderChangeFailed{
-                .change = FolderChange::Remove, .folder = *folder, .to = {}, .os = error};
-        }
-    }
-    const std::filesystem::path held = *tarvex_records::record_files::held_home(home);
-    if (auto removed =
-            script_packages::package_lock_remove(held, server, local_specifier("local", name));
-        !removed) {
-        tarvex_platform::logging::warn(kLog,
-                                       "Failed to remove the deleted package's install entry: {}",
-                                       removed.error().full_text());
     }
     return std::nullopt;
 }
@@ -562,7 +361,9 @@ Task read_package(std::optional<std::filesystem::path> home, std::string server,
     return task::perform(
         "package_editor_read",
         [home = std::move(home), server = std::move(server), name = std::move(name)] {
-            return PackageRead{.name = name, .result = load_package(home, server, name)};
+            return PackageRead{
+                .name = name,
+                .result = as_page_result(script_packages::package_folder_load(home, server, name))};
         },
         [](PackageRead read) { return answer(std::move(read)); }, task::Pool::Blocking);
 }
@@ -573,8 +374,10 @@ Task read_file(std::optional<std::filesystem::path> home, std::string server, st
         "package_editor_read_file",
         [home = std::move(home), server = std::move(server), name = std::move(name),
          path = std::move(path)] {
-            return PackageFileRead{
-                .package = name, .path = path, .text = read_package_file(home, server, name, path)};
+            return PackageFileRead{.package = name,
+                                   .path = path,
+                                   .text = as_page_result(script_packages::read_package_folder_file(
+                                       home, server, name, path))};
         },
         [](PackageFileRead read) { return answer(std::move(read)); }, task::Pool::Blocking);
 }
@@ -597,23 +400,12 @@ Task save_package_file(std::optional<std::filesystem::path> home, std::string se
         [home = std::move(home), server = std::move(server), name = std::move(name),
          path = std::move(path), text = std::move(text)] {
             PackageFileWritten written{.package = name, .path = path, .text = text, .result = {}};
-            auto held = tarvex_records::record_files::held_home(home);
-            if (!held) {
-                written.result =
-                    std::unexpected(FileFailed{FileStep::Locate, std::move(held.error())});
+            if (auto failed = failure_of(
+                    script_packages::write_package_folder_file(home, server, name, path, text))) {
+                written.result = std::unexpected(std::move(*failed));
                 return written;
             }
-            if (auto wrote =
-                    script_packages::write_local_package_file(*held, server, name, path, text);
-                !wrote) {
-                written.result =
-                    std::unexpected(FileFailed{FileStep::Write, std::move(wrote.error())});
-                return written;
-            }
-            auto read_back = script_packages::local_package_load(*held, server, name);
-            written.result = read_back && *read_back
-                                 ? std::optional<LocalPackage>(std::move(**read_back))
-                                 : std::nullopt;
+            written.result = read_back(home, server, name);
             return written;
         },
         [](PackageFileWritten written) { return answer(std::move(written)); },
@@ -634,7 +426,9 @@ Task create_package(std::optional<std::filesystem::path> home, std::string serve
     return task::perform(
         "package_editor_create",
         [home = std::move(home), server = std::move(server), name = std::move(name)] {
-            return PackageCreated{.name = name, .failure = write_template(home, server, name)};
+            return PackageCreated{
+                .name = name,
+                .failure = failure_of(script_packages::create_package_folder(home, server, name))};
         },
         [](PackageCreated created) { return answer(std::move(created)); }, task::Pool::Blocking);
 }
@@ -648,7 +442,8 @@ Task rename_package(std::optional<std::filesystem::path> home, std::string serve
             return PackageRenamed{.from = from,
                                   .to = to,
                                   .installs_moved =
-                                      rename_folder(home, server, from, to, nickname, held)};
+                                      as_page_result(script_packages::rename_package_folder(
+                                          home, server, from, to, nickname, held))};
         },
         [](PackageRenamed renamed) { return answer(std::move(renamed)); }, task::Pool::Blocking);
 }
@@ -658,7 +453,9 @@ Task delete_package(std::optional<std::filesystem::path> home, std::string serve
     return task::perform(
         "package_editor_delete",
         [home = std::move(home), server = std::move(server), name = std::move(name)] {
-            return PackageDeleted{.name = name, .failure = delete_folder(home, server, name)};
+            return PackageDeleted{
+                .name = name,
+                .failure = failure_of(script_packages::remove_package_folder(home, server, name))};
         },
         [](PackageDeleted deleted) { return answer(std::move(deleted)); }, task::Pool::Blocking);
 }

@@ -3,6 +3,7 @@
 #include "cloud_api/cloud_api_client.hpp"
 #include "credentials/credential_store.hpp"
 #include "packages/client/publish_checks.hpp"
+#include "script_packages/package_folder.hpp"
 #include "script_packages/package_manifest.hpp"
 #include "script_runtime/declaration_generator.hpp"
 #include "task/task.hpp"
@@ -76,11 +77,7 @@ using tarvex_platform::uuid::Uuid;
                                                std::string specifier, bool unsandboxed);
 
 /// What goes with a package's reference when its folder is renamed.
-struct HeldUnderReference {
-    std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
-    /// The keys of the saved manifest's secret parameters.
-    std::vector<std::string> secret_keys;
-};
+using HeldUnderReference = tarvex_records::script_packages::HeldSecrets;
 
 /// The local package `name` read from its folder; answers `PackageRead`.
 [[nodiscard]] Task read_package(std::optional<std::filesystem::path> home, std::string server,

@@ -13,6 +13,7 @@
 #include "semver/version.hpp"
 #include "text/utf8.hpp"
 #include "windows/automations/install/view.hpp"
+#include "windows/automations/manifest/field_texts.hpp"
 #include "windows/automations/manifest/view.hpp"
 #include "windows/automations/package_page/parts.hpp"
 #include "windows/automations/package_settings/view.hpp"
@@ -133,16 +134,21 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
     // The version hint comes and goes as the version is typed: its place is kept either way,
     // so the fields under it never move under the pointer.
     constexpr double kHintHeight = 16;
+    using manifest::ManifestField;
+    const auto on_field = [](ManifestField field) {
+        return [field](std::string text) {
+            return edited(manifest::edit::ManifestFieldChanged{field, std::move(text)});
+        };
+    };
     const bool invalid_version =
-        !is_blank(form.version) && !tarvex_platform::semver::parse(trimmed_text(form.version));
+        !manifest::field_accepts(ManifestField::Version, field_text(form, ManifestField::Version));
     column.push(
         element::column<WindowMessage>(
-            {manifest::manifest_labeled_field(
-                 look, "Version",
-                 top_field(look, "e.g. 1.0.0", form.version, "manifest-version")
-                     .on_input([](std::string text) {
-                         return edited(manifest::edit::SetVersion{std::move(text)});
-                     })),
+            {manifest::manifest_labeled_field(look, "Version",
+                                              top_field(look, "e.g. 1.0.0",
+                                                        field_text(form, ManifestField::Version),
+                                                        "manifest-version")
+                                                  .on_input(on_field(ManifestField::Version))),
              element::container<WindowMessage>(
                  invalid_version
                      ? Element(body_text("Not a valid semver version yet \u2014 required before "
@@ -154,16 +160,13 @@ Element manifest_editor(const State& state, const PackageEditorState& page,
             .spacing(2));
     column.push(manifest::manifest_labeled_field(
         look, "Description",
-        top_field(look, "What this package does (shown in Discover)", form.description,
-                  "manifest-description")
-            .on_input([](std::string text) {
-                return edited(manifest::edit::SetDescription{std::move(text)});
-            })));
+        top_field(look, "What this package does (shown in Discover)",
+                  field_text(form, ManifestField::Description), "manifest-description")
+            .on_input(on_field(ManifestField::Description))));
     column.push(manifest::manifest_labeled_field(
         look, "Entry",
-        top_field(look, "index.ts", form.entry, "manifest-entry").on_input([](std::string text) {
-            return edited(manifest::edit::SetEntry{std::move(text)});
-        })));
+        top_field(look, "index.ts", field_text(form, ManifestField::Entry), "manifest-entry")
+            .on_input(on_field(ManifestField::Entry))));
     auto tabs = element::row<WindowMessage>().spacing(4);
     for (const Tab& tab : kTabs) {
         tabs.push(manifest::manifest_section_tab(look, page.manifest_section, tab.section,

@@ -1,5 +1,6 @@
 #include "windows/automations/manifest/form.hpp"
 
+#include "windows/automations/manifest/field_texts.hpp"
 #include "windows/automations/manifest/save.hpp"
 
 #include <gmock/gmock.h>
@@ -80,8 +81,9 @@ TEST(ManifestFormTest, EditsClearTheErrorIgnoreBadIndexesAndKeepTheRowsConsisten
     EXPECT_FALSE(form.params[0].secret);
     manifest_form_edit(form, edit::SetParamType{0, ParamType::String});
     EXPECT_FALSE(form.params[0].secret);
-    manifest_form_edit(form, edit::SetColumnOptionValue{0, 0, 3, "lost"});
-    manifest_form_edit(form, edit::SetOptionLabel{7, 0, "lost"});
+    manifest_form_edit(form, edit::OptionFieldChanged{{0, 0}, 3, OptionField::Value, "lost"});
+    manifest_form_edit(form,
+                       edit::OptionFieldChanged{{7, std::nullopt}, 0, OptionField::Label, "lost"});
     EXPECT_TRUE(form.params[0].columns[0].options.empty());
 
     manifest_form_edit(form, edit::SetCapability{ManifestCapability::MapperWrite, true});
@@ -104,7 +106,7 @@ TEST(ManifestFormTest, SaveStopsAtTheFirstProblemWithItsMessage) {
                           ParamType type) -> ManifestParamRow& {
         manifest_form_edit(form, edit::AddParam{});
         const auto index = form.params.size() - 1;
-        manifest_form_edit(form, edit::SetParamKey{index, std::move(key)});
+        manifest_form_edit(form, edit::ParamFieldChanged{index, ParamField::Key, std::move(key)});
         manifest_form_edit(form, edit::SetParamType{index, type});
         return form.params.back();
     };
@@ -305,6 +307,93 @@ TEST(ManifestFormTest, AnEmptyFormWritesOnlyTheVersion) {
     ManifestForm form = manifest_form_from_manifest(read(R"({"version":"1.0.0"})"));
     form.net = {"", " "};
     EXPECT_EQ(save_text(form, ""), "{\n  \"version\": \"1.0.0\"\n}\n");
+}
+
+} // namespace
+} // namespace tarvex_ui::windows::automations::manifest
+
+namespace tarvex_ui::windows::automations::manifest {
+namespace {
+
+// Every text field of every family: its edit must land in its own text and no other, so two
+// rows of the field table swapped fail here.
+TEST(ManifestFormTest, EachTextFieldEditLandsInItsOwnTextAlone) {
+    using Where = std::function<std::string&(ManifestForm&)>;
+    struct Case {
+        const char* name;
+        ManifestEdit edit;
+        Where where;
+    };
+    const Case cases[] = {
+        {"version", edit::ManifestFieldChanged{ManifestField::Version, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.version; }},
+        {"description", edit::ManifestFieldChanged{ManifestField::Description, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.description; }},
+        {"entry", edit::ManifestFieldChanged{ManifestField::Entry, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.entry; }},
+        {"min version", edit::ManifestFieldChanged{ManifestField::MinVersion, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.min_tarvex_version; }},
+        {"param key", edit::ParamFieldChanged{1, ParamField::Key, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].key; }},
+        {"param label", edit::ParamFieldChanged{1, ParamField::Label, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].label; }},
+        {"param default", edit::ParamFieldChanged{1, ParamField::Default, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].default_text; }},
+        {"column key", edit::ColumnFieldChanged{1, 1, ColumnField::Key, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].columns[1].key; }},
+        {"column label", edit::ColumnFieldChanged{1, 1, ColumnField::Label, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].columns[1].label; }},
+        {"option value",
+         edit::OptionFieldChanged{{1, std::nullopt}, 1, OptionField::Value, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].options[1].value; }},
+        {"option label",
+         edit::OptionFieldChanged{{1, std::nullopt}, 1, OptionField::Label, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].options[1].label; }},
+        {"column option value", edit::OptionFieldChanged{{1, 1}, 1, OptionField::Value, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].columns[1].options[1].value; }},
+        {"column option label", edit::OptionFieldChanged{{1, 1}, 1, OptionField::Label, "typed"},
+         [](ManifestForm& f) -> std::string& { return f.params[1].columns[1].options[1].label; }},
+    };
+    // Two of each row, every text filled, so an edit that lands one row or one field off shows.
+    const ManifestOptionRow option{"v", "l"};
+    ManifestColumnRow column = column_row("k");
+    column.label = "l";
+    column.options = {option, option};
+    ManifestParamRow param = param_row("k", ParamType::String, "d");
+    param.label = "l";
+    param.options = {option, option};
+    param.columns = {column, column};
+    ManifestForm base;
+    base.version = "1.0.0";
+    base.description = "d";
+    base.entry = "e";
+    base.min_tarvex_version = "0.1.0";
+    base.params = {param, param};
+    for (const Case& c : cases) {
+        ManifestForm form = base;
+        manifest_form_edit(form, c.edit);
+        ManifestForm expected = base;
+        c.where(expected) = "typed";
+        EXPECT_EQ(form, expected) << c.name;
+    }
+}
+
+TEST(ManifestFormTest, TheVersionFieldsAcceptBlankOrAVersionAndTheOthersAnyText) {
+    struct Case {
+        ManifestField field;
+        std::string_view text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {ManifestField::Version, " 1.2.3 ", true}, {ManifestField::Version, "  ", true},
+        {ManifestField::Version, "1.", false},     {ManifestField::MinVersion, "v0.4.0", false},
+        {ManifestField::MinVersion, "", true},     {ManifestField::MinVersion, "0.4.0", true},
+        {ManifestField::Description, "1.", true},  {ManifestField::Entry, "1.", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(field_accepts(c.field, c.text), c.accepted)
+            << static_cast<int>(c.field) << " " << c.text;
+    }
 }
 
 } // namespace

@@ -96,10 +96,11 @@ TEST(ManifestSettings, ADropdownDefaultOffersTheOptionsWithValuesAndShowsTheTrim
     const auto pick = ui::find_by_id(view, "manifest-param-0-default");
     ASSERT_NE(pick.props<ui::PickListProps>(), nullptr);
     EXPECT_EQ(pick.props<ui::PickListProps>()->selected, "b");
-    const auto chosen = edit_in<edit::SetParamDefault>(pick.select("A"));
+    const auto chosen = edit_in<edit::ParamFieldChanged>(pick.select("A"));
     ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->field, ParamField::Default);
     EXPECT_EQ(chosen->text, "a");
-    EXPECT_EQ(edit_in<edit::SetParamDefault>(pick.select("(no default)"))->text, "");
+    EXPECT_EQ(edit_in<edit::ParamFieldChanged>(pick.select("(no default)"))->text, "");
     // The blank option keeps its editor row; a dropdown offers no Secret.
     EXPECT_TRUE(ui::find_by_text(view, "  "));
     EXPECT_FALSE(ui::find_by_text(view, "Secret"));

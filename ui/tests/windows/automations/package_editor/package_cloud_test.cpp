@@ -151,7 +151,8 @@ protected:
     }
     void set_version(State& state, std::string version) {
         (void)drive(state, editor(EditManifest{}));
-        (void)drive(state, editor(ManifestEdited{manifest::edit::SetVersion{std::move(version)}}));
+        (void)drive(state, editor(ManifestEdited{manifest::edit::ManifestFieldChanged{
+                               manifest::ManifestField::Version, std::move(version)}}));
         (void)drive(state, editor(SaveManifestPressed{}));
     }
     // The requests since `from`, the registry's sign-in checks left out.
@@ -254,7 +255,8 @@ TEST_F(PackageCloudTest, PublishWaitsForSavedEditsAndAValidVersion) {
     }
     // Unsaved manifest edits are said first, whatever the version.
     (void)drive(state, editor(EditManifest{}));
-    (void)drive(state, editor(ManifestEdited{manifest::edit::SetDescription{"Hit points"}}));
+    (void)drive(state, editor(ManifestEdited{manifest::edit::ManifestFieldChanged{
+                           manifest::ManifestField::Description, "Hit points"}}));
     EXPECT_EQ(text_of(state, "package-publish-hint"),
               "Save your manifest changes before publishing.");
     (void)drive(state, editor(CancelManifestPressed{}));

@@ -50,7 +50,8 @@ TEST_F(PackageEditorTest, AnEditHoldsNavigationAndTheSaveWritesTheFileAndClosesT
     EXPECT_FALSE(page.manifest_editing);
 
     (void)drive(state, editor(EditManifest{}));
-    (void)drive(state, typed(edit::SetVersion{" 1.1.0 "}));
+    (void)drive(state,
+                typed(edit::ManifestFieldChanged{manifest::ManifestField::Version, " 1.1.0 "}));
     EXPECT_TRUE(page.manifest_dirty);
     (void)drive(state, Navigate{GoHome{}});
     EXPECT_TRUE(std::holds_alternative<PackageEditorPage>(state.page));
@@ -74,8 +75,9 @@ TEST_F(PackageEditorTest, AFailedSaveKeepsTheEditsAndTheFileAndTheNextEditClears
     State state = opened();
     auto& page = state.package_editor;
     (void)drive(state, editor(EditManifest{}));
-    (void)drive(state, typed(edit::SetDescription{"tools for the ice"}));
-    (void)drive(state, typed(edit::SetVersion{"  "}));
+    (void)drive(state, typed(edit::ManifestFieldChanged{manifest::ManifestField::Description,
+                                                        "tools for the ice"}));
+    (void)drive(state, typed(edit::ManifestFieldChanged{manifest::ManifestField::Version, "  "}));
     (void)drive(state, editor(SaveManifestPressed{}));
     EXPECT_EQ(page.manifest_form->error, "Version is required (e.g. 1.0.0).");
     EXPECT_EQ(manifest_text(), kManifest);
@@ -83,7 +85,8 @@ TEST_F(PackageEditorTest, AFailedSaveKeepsTheEditsAndTheFileAndTheNextEditClears
     EXPECT_TRUE(page.manifest_editing);
     EXPECT_EQ(page.manifest_form->description, "tools for the ice");
 
-    (void)drive(state, typed(edit::SetVersion{"2.0.0"}));
+    (void)drive(state,
+                typed(edit::ManifestFieldChanged{manifest::ManifestField::Version, "2.0.0"}));
     EXPECT_FALSE(page.manifest_form->error);
     (void)drive(state, editor(SaveManifestPressed{}));
     EXPECT_EQ(page.editing_package->manifest.description, "tools for the ice");
@@ -182,11 +185,13 @@ TEST_F(PackageEditorTest, DiscardDropsTheManifestEditsAndCarriesOutTheHeldNaviga
 TEST_F(PackageEditorTest, EditsTypedWhileTheWriteRunsSurviveItsAnswer) {
     State state = opened();
     (void)drive(state, editor(EditManifest{}));
-    (void)drive(state, typed(edit::SetVersion{"1.2.0"}));
+    (void)drive(state,
+                typed(edit::ManifestFieldChanged{manifest::ManifestField::Version, "1.2.0"}));
     Update save = automations_window_update(state, editor(SaveManifestPressed{}));
     // A second press while the write runs starts nothing.
     EXPECT_TRUE(automations_window_update(state, editor(SaveManifestPressed{})).task.is_none());
-    (void)drive(state, typed(edit::SetEntry{"main.ts"}));
+    (void)drive(state,
+                typed(edit::ManifestFieldChanged{manifest::ManifestField::Entry, "main.ts"}));
     std::vector<Message> answers;
     save.task.run_now([&](Message next) { answers.push_back(std::move(next)); });
     for (Message& answer : answers)
@@ -206,7 +211,8 @@ TEST_F(PackageEditorTest, TypedEditsStayGuardedThroughTheCapabilitiesTabAndASave
     State state = opened();
     const auto& page = state.package_editor;
     (void)drive(state, editor(EditManifest{}));
-    (void)drive(state, typed(edit::SetDescription{"tools for the ice"}));
+    (void)drive(state, typed(edit::ManifestFieldChanged{manifest::ManifestField::Description,
+                                                        "tools for the ice"}));
     (void)drive(state, editor(EditCapabilitiesPressed{}));
     EXPECT_EQ(page.manifest_section, package_editor::ManifestSection::Capabilities);
     EXPECT_TRUE(page.manifest_dirty);
@@ -245,7 +251,8 @@ TEST_F(PackageEditorTest, AnswersForAnotherPackageAreDroppedAndAMissingManifestI
     EXPECT_FALSE(state.package_editor.editing_package);
     EXPECT_EQ(state.package_editor.package_status_text, "Package 'empty' not found");
     // An edit with no form open is dropped and leaves nothing unsaved.
-    (void)drive(state, typed(edit::SetVersion{"1.0.1"}));
+    (void)drive(state,
+                typed(edit::ManifestFieldChanged{manifest::ManifestField::Version, "1.0.1"}));
     EXPECT_FALSE(state.package_editor.manifest_dirty);
 }
 
