@@ -34,8 +34,11 @@ using tarvex_bench::megabytes;
 struct Stage : tarvex_bench::MeasuredStage {
     // Resident bytes of `program` once it has been left alone for `kSettle`.
     std::uint64_t settled_resident(const tarvex_testing::ChildProcess& program) {
+        return settled_memory(program).resident;
+    }
+    tarvex_testing::ProcessMemory settled_memory(const tarvex_testing::ChildProcess& program) {
         wait(kSettle, [] { return false; });
-        return tarvex_testing::process_memory(program.pid()).resident;
+        return tarvex_testing::process_memory(program.pid());
     }
 
     void click(const std::string& window, int x, int y) {
@@ -98,6 +101,7 @@ std::uint64_t resident_with_packages(int count, std::string& error) {
         return 0;
     }
     const std::uint64_t resident = stage.settled_resident(*program);
+    if (std::getenv("TARVEX_HOLD")) { std::ofstream("/tmp/w83g_pid_" + std::to_string(count)) << program->pid(); stage.wait(std::chrono::seconds(40), [] { return false; }); }
     program->stop();
     return resident;
 }
@@ -123,6 +127,7 @@ void bm_small_package_memory(benchmark::State& state) {
         (megabytes(with) - megabytes(without)) / static_cast<double>(count);
 }
 BENCHMARK(bm_small_package_memory)
+    ->Arg(1)
     ->Arg(4)
     ->Arg(8)
     ->Iterations(1)
@@ -190,25 +195,33 @@ void bm_window_memory(benchmark::State& state, Click button) {
     }
     stage.mud().send_line("Welcome to the test realm.");
     std::vector<std::uint64_t> figures;
+    // Pages of the program's code a window ran stay mapped after it closed: file-backed, the
+    // system drops them when it needs the room. What the window itself kept is anonymous.
+    std::vector<std::uint64_t> anonymous;
+    const auto note = [&](const tarvex_testing::ChildProcess& program) {
+        const tarvex_testing::ProcessMemory memory = stage.settled_memory(program);
+        figures.push_back(memory.resident);
+        anonymous.push_back(memory.anonymous);
+    };
     for (auto _ : state) {
         auto program = stage.open_session([&] { return stage.mud().has_client(); });
         if (!program) {
             state.SkipWithError(stage.error().c_str());
             return;
         }
-        figures.push_back(stage.settled_resident(*program));
+        note(*program);
         for (int round = 0; round < kRounds; ++round) {
             const std::string window = open_from_menu(stage, *program, button);
             if (window.empty()) {
                 state.SkipWithError("the window did not open");
                 return;
             }
-            figures.push_back(stage.settled_resident(*program));
+            note(*program);
             if (!close_window(stage, *program, window)) {
                 state.SkipWithError("the window did not close");
                 return;
             }
-            figures.push_back(stage.settled_resident(*program));
+            note(*program);
         }
         program->stop();
     }
@@ -219,6 +232,7 @@ void bm_window_memory(benchmark::State& state, Click button) {
     }
     state.counters["kept_after_2_mb"] = megabytes(figures[4]) - megabytes(figures[0]);
     state.counters["kept_2_to_3_mb"] = megabytes(figures[6]) - megabytes(figures[4]);
+    state.counters["anon_kept_after_2_mb"] = megabytes(anonymous[4]) - megabytes(anonymous[0]);
 }
 BENCHMARK_CAPTURE(bm_window_memory, automations, kMenuAutomations)
     ->Iterations(1)
