@@ -101,7 +101,6 @@ std::uint64_t resident_with_packages(int count, std::string& error) {
         return 0;
     }
     const std::uint64_t resident = stage.settled_resident(*program);
-    if (std::getenv("TARVEX_HOLD")) { std::ofstream("/tmp/w83g_pid_" + std::to_string(count)) << program->pid(); stage.wait(std::chrono::seconds(40), [] { return false; }); }
     program->stop();
     return resident;
 }
