@@ -3,6 +3,7 @@
 // The real program, started on a fresh home folder on a private X server and clicked through its
 // connect dialog as a player would. The figures are read from the program's /proc entry and its
 // session log, so they hold the program's own work and nothing of this one.
+#include "app/measured_stage.hpp"
 #include "map_generator/seeded_maps.hpp"
 #include "program_stage/program_stage.hpp"
 #include "storage/local_store.hpp"
@@ -12,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -25,23 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr double kBytesPerMegabyte = 1024.0 * 1024.0;
 // Start-up work that settles after the session is up (the first paints, the scripts' first
 // event-loop turns) is let finish before the figure is read.
 constexpr auto kSettle = 3s;
 
-// Another build of the program may be measured in this one's place, to compare two builds.
-const char* measured_program() {
-    const char* other = std::getenv("TARVEX_MEASURED_PROGRAM");
-    return other != nullptr && *other != '\0' ? other : TARVEX_PROGRAM;
-}
-
-double megabytes(std::uint64_t bytes) { return static_cast<double>(bytes) / kBytesPerMegabyte; }
-
-// The program on its private X server, clicked through to a session.
-struct Stage : tarvex_testing::ProgramStage {
-    Stage() : ProgramStage(measured_program()) {}
-};
+using tarvex_bench::megabytes;
+using Stage = tarvex_bench::MeasuredStage;
 
 void bm_idle_memory(benchmark::State& state) {
     Stage stage;

@@ -111,6 +111,14 @@ Result<void> click_in_window(const std::string& display, const std::string& wind
     return {};
 }
 
+Result<void> press_keys(const std::string& display, const std::vector<std::string>& keys) {
+    std::vector<std::string> arguments{"key"};
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    auto pressed = run_tool("xdotool", arguments, on(display));
+    if (!pressed) return std::unexpected(std::move(pressed.error()));
+    return {};
+}
+
 Result<void> request_window_close(const std::string& display, const std::string& window) {
     const auto id = number_in(window);
     if (!id) return std::unexpected(Error("not a window id: " + window));

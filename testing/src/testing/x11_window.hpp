@@ -39,6 +39,11 @@ window_property(const std::string& display, const std::string& window, std::stri
 [[nodiscard]] tarvex_platform::Result<void>
 click_in_window(const std::string& display, const std::string& window, int x, int y);
 
+/// Presses and releases each of `keys` (xdotool's key names: "Down", "Escape", "ctrl+a") in
+/// turn, for the window under the pointer: Xvfb runs no window manager that moves the focus.
+[[nodiscard]] tarvex_platform::Result<void> press_keys(const std::string& display,
+                                                       const std::vector<std::string>& keys);
+
 } // namespace tarvex_testing
 
 namespace tarvex_testing {

@@ -3,6 +3,7 @@
 #include "controls/screenshot.hpp"
 #include "keyboard/qt_keys.hpp"
 #include "logging/log.hpp"
+#include "process/free_heap.hpp"
 #include "runner/gui_application.hpp"
 #include "runner/pointer_resize.hpp"
 #include "runner/stream_cancellation.hpp"
@@ -535,6 +536,15 @@ private:
         std::erase(focus_order_, id);
         host->detach();
         host->hide();
+        // Once the window's widgets are gone, what they held, and the code that only this
+        // window ran, go back to the system instead of staying resident for a window that may
+        // never open again.
+        QObject::connect(host.get(), &QObject::destroyed, [] {
+            QTimer::singleShot(0, [] {
+                tarvex_platform::process::return_free_heap_pages();
+                tarvex_platform::process::drop_read_only_file_pages();
+            });
+        });
         // The close may come from inside one of this window's own event handlers.
         host.release()->deleteLater();
         logging::info(kLog, "window {} closed", id.value);

@@ -87,7 +87,8 @@ std::optional<ChildProcess> ProgramStage::open_session(const std::function<bool(
         error_ = program.error().full_text();
         return std::nullopt;
     }
-    std::string window;
+    window_.clear();
+    std::string& window = window_;
     wait(kWindowDeadline, [&] {
         auto windows = visible_windows_of(display, program->pid());
         if (windows && !windows->empty()) window = windows->front();

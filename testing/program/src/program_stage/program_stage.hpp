@@ -27,6 +27,10 @@ public:
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] std::filesystem::path home() const { return dir_.path() / "data"; }
     [[nodiscard]] MudServer& mud() { return mud_; }
+    /// The private X server's display name; empty when it did not start.
+    [[nodiscard]] std::string display() const { return xvfb_ ? xvfb_->display() : std::string(); }
+    /// The main window of the program the last `open_session` started, as an X window id.
+    [[nodiscard]] const std::string& main_window() const { return window_; }
 
     /// Serves the game server until `done` holds; false after `limit`.
     bool wait(std::chrono::milliseconds limit, const std::function<bool()>& done);
@@ -47,6 +51,7 @@ private:
     boost::asio::io_context io_;
     MudServer mud_;
     std::string error_;
+    std::string window_;
     std::chrono::steady_clock::time_point connect_clicked_at_{};
 };
 
