@@ -409,11 +409,9 @@ void SessionScriptEngine::finish_start() {
     if (end.on_packages_built) {
         end.on_packages_built(package_build_report(end.wanted, tallies, live, not_running));
     }
-    // The session's start is over. Building its isolates (sources, compiles, snapshots) freed
-    // far more than the running scripts keep, and ran much code that an idle session never runs
-    // again: both would stay resident for the session's whole life.
-    tarvex_platform::process::return_free_heap_pages();
-    tarvex_platform::process::drop_read_only_file_pages();
+    // Building the packages' isolates (sources, compiles, snapshots) freed far more than the
+    // running packages keep; the heaps would hold it resident for the session's whole life.
+    if (!live.empty()) tarvex_platform::process::return_free_heap_pages();
 }
 
 bool SessionScriptEngine::loads_package(std::string_view owner, std::string_view name,

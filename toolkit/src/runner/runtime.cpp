@@ -536,14 +536,10 @@ private:
         std::erase(focus_order_, id);
         host->detach();
         host->hide();
-        // Once the window's widgets are gone, what they held, and the code that only this
-        // window ran, go back to the system instead of staying resident for a window that may
-        // never open again.
+        // Once the window's widgets are gone, what they held goes back to the system instead of
+        // staying resident in the heaps for a window that may never open again.
         QObject::connect(host.get(), &QObject::destroyed, [] {
-            QTimer::singleShot(0, [] {
-                tarvex_platform::process::return_free_heap_pages();
-                tarvex_platform::process::drop_read_only_file_pages();
-            });
+            QTimer::singleShot(0, [] { tarvex_platform::process::return_free_heap_pages(); });
         });
         // The close may come from inside one of this window's own event handlers.
         host.release()->deleteLater();

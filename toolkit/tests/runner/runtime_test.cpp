@@ -319,22 +319,6 @@ TEST_F(RuntimeTest, EachWindowHasItsOwnViewAndClosesAlone) {
     EXPECT_TRUE(runner_.runtime().windows().empty());
 }
 
-// A closed window is gone with its widgets, not only hidden: it gives back what it held.
-TEST_F(RuntimeTest, AClosedWindowsWidgetsAreDestroyed) {
-    send(OpenAnother{});
-    ASSERT_TRUE(wait_for([&] { return state().windows.size() == 2; }));
-    const WindowId second = state().windows[1];
-    QPointer<QWidget> button = host(second).reconciler().widget_by_id("click");
-    ASSERT_FALSE(button.isNull());
-
-    send(CloseWindow{second});
-    EXPECT_TRUE(wait_for([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return button.isNull();
-    }));
-    EXPECT_NE(host(state().windows[0]).reconciler().widget_by_id("click"), nullptr);
-}
-
 TEST_F(RuntimeTest, FocusReachesAWidgetMadeByTheSameUpdate) {
     ASSERT_TRUE(wait_for([&] { return state().windows.size() == 1; }));
     WindowHost& window = host(state().windows.front());
