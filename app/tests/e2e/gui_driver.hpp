@@ -6,6 +6,7 @@
 // Mouse events go in through the window system layer, so Qt itself finds the widget under
 // the pointer and keeps the implicit grab of a held button, as for a real mouse.
 #define QTEST_QPA_MOUSE_HANDLING 1
+#include "controls/rich_text_view.hpp"
 #include "controls/text_view.hpp"
 #include "entry/gui.hpp"
 #include "error/error.hpp"
@@ -22,6 +23,7 @@
 #include <QWindow>
 #include <boost/asio/io_context.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -121,6 +123,36 @@ public:
 
     /// Whether some shown text in any window contains `part`.
     bool shows_text(std::string_view part) const { return find_text(part) != nullptr; }
+
+    /// The text of each rich text (a document's heading or paragraph) in any window that its
+    /// scroll areas leave some of in view, top to bottom within each window.
+    std::vector<std::string> rich_texts_in_view() const {
+        std::vector<std::pair<int, std::string>> shown;
+        for (WindowHost* window : windows()) {
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                auto* text = dynamic_cast<tarvex_toolkit::controls::RichTextView*>(widget);
+                if (text == nullptr || !text->isVisible() || text->visibleRegion().isEmpty()) {
+                    continue;
+                }
+                std::string read;
+                for (const tarvex_toolkit::element::Span& span : text->props().spans)
+                    read += span.text;
+                shown.emplace_back(text->mapTo(window, QPoint(0, 0)).y(), std::move(read));
+            }
+        }
+        std::ranges::stable_sort(shown, {}, &std::pair<int, std::string>::first);
+        std::vector<std::string> texts;
+        for (auto& [top, text] : shown)
+            texts.push_back(std::move(text));
+        return texts;
+    }
+
+    /// Whether some rich text in view reads `part`.
+    bool shows_rich_text(std::string_view part) const {
+        return std::ranges::any_of(rich_texts_in_view(), [&](const std::string& text) {
+            return text.find(part) != std::string::npos;
+        });
+    }
 
     /// A left click at `at` in `widget` (its middle when none).
     void click(QWidget& widget, std::optional<QPoint> at = std::nullopt) {

@@ -25,6 +25,7 @@ public:
     explicit RichTextView(QWidget* parent = nullptr);
 
     void set_props(const element::RichTextProps& props);
+    const element::RichTextProps& props() const { return props_; }
     /// The link of the span under `at`, if any.
     std::optional<std::string> link_at(QPointF at) const;
 
