@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace tarvex_toolkit::lists {
 namespace {
@@ -178,9 +179,16 @@ bool LazyColumnWidget::hasHeightForWidth() const { return true; }
 
 int LazyColumnWidget::heightForWidth(int width) const {
     if (!rows_) return 0;
+    // Asked at another width than its own (a scroll area asks at its width, bar and all), the
+    // rows measured at its own width are kept: starting them again at each asking, the slices
+    // went on at the other width and the layout kept a height made of guesses.
+    const bool foreign = laid_out() && width != this->width();
+    if (foreign) std::swap(heights_, other_heights_);
     measure_for(width);
     measure_down_to(kUnsizedRoom);
-    return whole(layout().total());
+    const int total = whole(layout().total());
+    if (foreign) std::swap(heights_, other_heights_);
+    return total;
 }
 
 bool LazyColumnWidget::event(QEvent* event) {

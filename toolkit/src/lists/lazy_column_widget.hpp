@@ -94,7 +94,10 @@ private:
 
     std::shared_ptr<const element::LazyRows> rows_;
     float spacing_ = 0;
+    // At this widget's width, once it has one; slices measure these only.
     mutable Heights heights_;
+    // At the last other width it was asked about.
+    mutable Heights other_heights_;
     QPointer<QWidget> content_;
     RowSpan held_;
     RowSpan building_;

@@ -46,11 +46,17 @@ public:
         return Element<int>(rich_text<int>({span(text)}).width(fill).id(id_of(index)))
             .shared_node();
     }
-    float estimate(std::size_t, float) const override { return 40; }
+    float estimate(std::size_t, float) const override { return guess_; }
     static std::string id_of(std::size_t index) { return "row-" + std::to_string(index); }
+
+    TextRows& guessed_at(float guess) {
+        guess_ = guess;
+        return *this;
+    }
 
 private:
     std::size_t count_;
+    float guess_ = 40;
 };
 
 QScrollArea* scroll_area_of(QWidget& host) { return host.findChild<QScrollArea*>(); }
@@ -117,6 +123,67 @@ TEST(LazyColumn, KeepsTheRowsItMadeWhenTheViewIsBuiltAgain) {
     settle_measuring();
     EXPECT_EQ(host.reconciler().widget_by_id(TextRows::id_of(2)), kept);
     EXPECT_EQ(host.reconciler().stats().created, made);
+}
+
+// A page as the package page nests it: a padded column in a scrollable, text above and below
+// the lazy column. Measuring moves the total off the guesses; the page follows it to its end.
+TEST(LazyColumn, AScrolledPageEndsWhereItsMeasuredRowsEnd) {
+    struct Case {
+        const char* what;
+        float guess;
+    };
+    for (const Case& each : {Case{"guesses too tall", 60}, Case{"guesses too short", 6}}) {
+        SCOPED_TRACE(each.what);
+        Host host(QSize(400, 300));
+        auto made = std::make_shared<TextRows>(600);
+        made->guessed_at(each.guess);
+        const std::shared_ptr<const TextRows> rows = made;
+        constexpr float kSpacing = 4;
+        const Element<int> page =
+            container<int>(column<int>({Element<int>(text("above").id("above")),
+                                        container<int>(lazy_column<int>(rows, kSpacing))
+                                            .id("lazy")
+                                            .width(fill),
+                                        Element<int>(text("below").id("below"))})
+                               .spacing(16))
+                .width(fill)
+                .padding(Padding::sides(26, 30, 32, 30));
+        host.show(Element<int>(scrollable<int>(page).width(fill).height(fill)));
+        settle_measuring();
+
+        auto& reconciler = host.reconciler();
+        LazyColumnWidget* lazy = nullptr;
+        for (QWidget* widget : reconciler.widget_by_id("lazy")->findChildren<QWidget*>()) {
+            if (!lazy) lazy = dynamic_cast<LazyColumnWidget*>(widget);
+        }
+        ASSERT_NE(lazy, nullptr);
+        float total = kSpacing * static_cast<float>(rows->size() - 1);
+        for (std::size_t index = 0; index < rows->size(); ++index) {
+            total += *controls::measured_height(*rows->row(index),
+                                                static_cast<float>(lazy->width()), lazy->font());
+        }
+        EXPECT_NEAR(lazy->height(), total, 1.0);
+
+        QScrollArea* area = scroll_area_of(host.host());
+        ASSERT_NE(area, nullptr);
+        QScrollBar* bar = area->verticalScrollBar();
+        for (int turn = 0; turn < 3; ++turn) {
+            bar->setValue(bar->maximum());
+            settle_measuring();
+        }
+        const QRect viewport = area->viewport()->rect();
+        for (const std::string& id : {TextRows::id_of(rows->size() - 1), std::string("below")}) {
+            QWidget* widget = reconciler.widget_by_id(id);
+            ASSERT_NE(widget, nullptr) << id;
+            const QRect shown(widget->mapTo(area->viewport(), QPoint()), widget->size());
+            EXPECT_TRUE(viewport.contains(shown)) << id << " is at " << shown.y();
+        }
+        QWidget* below = reconciler.widget_by_id("below");
+        EXPECT_EQ(area->widget()->height() - below->mapTo(area->widget(), QPoint()).y() -
+                      below->height(),
+                  32)
+            << "nothing but the padding under the page's last line";
+    }
 }
 
 // Every kind of block a README holds, measured as its widgets lay it out.
