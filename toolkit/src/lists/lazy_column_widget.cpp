@@ -53,6 +53,7 @@ void LazyColumnWidget::set_rows(std::shared_ptr<const element::LazyRows> rows, f
     rows_ = std::move(rows);
     spacing_ = spacing;
     heights_ = Heights{};
+    other_heights_ = Heights{};
     // The check tells the layout if the new rows are of another height.
     check_soon();
 }
