@@ -135,10 +135,7 @@ BENCHMARK(bm_small_package_memory)
 
 // Where the clicks land in the 1024 by 768 main window: the title bar's menu button, then the
 // buttons of the menu it shows.
-struct Click {
-    int x;
-    int y;
-};
+using tarvex_testing::Click;
 constexpr Click kTitleMenu{20, 21};
 constexpr Click kMenuAutomations{170, 21};
 constexpr Click kMenuMapEditor{269, 21};

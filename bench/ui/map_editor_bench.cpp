@@ -616,10 +616,15 @@ void bm_map_editor_typing_store(benchmark::State& bench) {
         const auto store = home.path() / "store";
         map::AreaWithDetails area = area_of(kBigRooms, 3, "Typed");
         const map::AreaId id = area.area.id;
-        boost::asio::co_spawn(maps::mapper::mapper_strand(),
-                              maps::storage::LocalBackend(store).import_area(std::move(area)),
-                              boost::asio::use_future)
-            .get();
+        const auto imported =
+            boost::asio::co_spawn(maps::mapper::mapper_strand(),
+                                  maps::storage::LocalBackend(store).import_area(std::move(area)),
+                                  boost::asio::use_future)
+                .get();
+        if (!imported) {
+            bench.SkipWithError(tarvex_cloud::cloud_api::cloud_error_text(imported.error()).c_str());
+            return;
+        }
         auto mapper =
             maps::mapper::mapper_new(std::make_shared<maps::storage::LocalBackend>(store),
                                      home.path() / "cache", maps::mapper::mapper_strand());

@@ -92,7 +92,7 @@ struct CloudError {
     template <typename K> [[nodiscard]] const K* as() const { return std::get_if<K>(&kind); }
 };
 
-template <typename T> using CloudResult = std::expected<T, CloudError>;
+template <typename T> using CloudResult = tarvex_platform::Checked<T, CloudError>;
 
 /// The one line a person is shown, e.g. "Room 5 not found in area 67e55044-…".
 [[nodiscard]] std::string cloud_error_text(const CloudError& error);

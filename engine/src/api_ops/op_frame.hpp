@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error/error.hpp"
 #include "ops/errors.hpp"
 #include "ops_state.hpp"
 #include "runtime/extension.hpp"
@@ -121,7 +122,7 @@ struct UserAutomationError {
 [[nodiscard]] tarvex_jsrt::ops::OpError as_op_error(const AutomationOpError& error);
 [[nodiscard]] tarvex_jsrt::ops::OpError as_op_error(const UserAutomationError& error);
 
-template <typename T> using StoreResult = std::expected<T, StoreOpError>;
+template <typename T> using StoreResult = tarvex_platform::Checked<T, StoreOpError>;
 
 /// Ends the runtime thread: an op state value the engine always places is missing or already
 /// borrowed, which only a programming error can cause.

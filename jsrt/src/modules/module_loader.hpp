@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error/error.hpp"
 #include "ops/errors.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -39,8 +40,8 @@ struct LoaderError {
     std::string message;
 };
 
-using ResolveResult = std::expected<std::string, LoaderError>;
-using LoadResult = std::expected<ModuleSource, LoaderError>;
+using ResolveResult = tarvex_platform::Checked<std::string, LoaderError>;
+using LoadResult = tarvex_platform::Checked<ModuleSource, LoaderError>;
 /// A load that takes time. It runs on the runtime's `io_context` outside any poll, so it must
 /// not touch V8; its result is picked up by the next poll.
 using DeferredLoad = boost::asio::awaitable<LoadResult>;

@@ -38,7 +38,7 @@ struct StoreError {
     Error error;
 };
 
-template <typename T> using StoreResult = std::expected<T, StoreError>;
+template <typename T> using StoreResult = Checked<T, StoreError>;
 
 /// A store of secrets kept by the operating system. Calls are synchronous and may wait on
 /// another process (a keyring unlock prompt, a slow service) up to a time-out: never call them

@@ -40,22 +40,23 @@ private:
     std::shared_ptr<const Error> cause_;
 };
 
-/// A value or the error why there is none. It is `std::expected` in all but one thing: dropping
-/// one unread fails the build, so a failure is either handled or cast to `void` with a reason.
-template <typename T> class [[nodiscard]] Result : public std::expected<T, Error> {
-    using Base = std::expected<T, Error>;
+/// A value or the error why there is none, `E`. It is `std::expected` in all but one thing:
+/// dropping one unread fails the build, so a failure is either handled or cast to `void` with a
+/// reason. Every component's result type is one of these.
+template <typename T, typename E> class [[nodiscard]] Checked : public std::expected<T, E> {
+    using Base = std::expected<T, E>;
 
 public:
     using Base::Base;
-    Result() = default;
-    // Implicit, so a plain `std::expected` built elsewhere still returns as a Result.
-    Result(Base other) : Base(std::move(other)) {}
+    Checked() = default;
+    // Implicit, so a plain `std::expected` built elsewhere still returns as a checked one.
+    Checked(Base other) : Base(std::move(other)) {}
 
     // An exact match for `result == value` and `value == result`: libstdc++ 12's own overload
     // recurses without end on the second when the result is a type derived from its own. The
     // result's type is deduced, not converted to, so other types' comparisons never reach here.
     template <typename R, typename U>
-    requires std::same_as<R, Result> &&
+    requires std::same_as<R, Checked> &&
         (!std::is_base_of_v<Base, U>)&&requires(const T& held, const U& value) {
         bool(held == value);
     }
@@ -63,6 +64,9 @@ public:
         return result.has_value() && bool(*result == value);
     }
 };
+
+/// The house's result: a value or an `Error`.
+template <typename T> using Result = Checked<T, Error>;
 
 /// An operating-system error as text, in the form "<description> (os error <code>)".
 [[nodiscard]] Error os_error(std::error_code code);

@@ -55,7 +55,8 @@ struct FolderMissing {};
 using PackageFolderError =
     std::variant<FileFailed, FolderChangeFailed, PackageNameTaken, NoLocalPackage, FolderMissing>;
 
-template <typename T> using PackageFolderResult = std::expected<T, PackageFolderError>;
+template <typename T>
+using PackageFolderResult = tarvex_platform::Checked<T, PackageFolderError>;
 
 /// The manifest's file name in a package folder.
 inline constexpr std::string_view kPackageManifestFile = "tarvex.package.json";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "error/error.hpp"
 #include "module_loader/package_specifier.hpp"
 #include "script_packages/package_manifest.hpp"
 #include "script_packages/permissions.hpp"
@@ -31,7 +32,8 @@ struct ProvidedPackage {
 };
 
 using SharedPackage = std::shared_ptr<const ProvidedPackage>;
-using PackageResult = std::expected<SharedPackage, tarvex_records::script_packages::PackageError>;
+using PackageResult =
+    tarvex_platform::Checked<SharedPackage, tarvex_records::script_packages::PackageError>;
 /// A resolve in progress: started when first awaited, awaited once, on the session's runtime
 /// thread. It owns its arguments; the provider must outlive it.
 using PackageFuture = boost::asio::awaitable<PackageResult>;

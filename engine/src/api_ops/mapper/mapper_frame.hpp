@@ -54,7 +54,7 @@ struct MapperApiError {
 /// Scripts get a mapper error as a plain `Error` carrying its text.
 [[nodiscard]] tarvex_jsrt::ops::OpError as_op_error(const MapperApiError& error);
 
-template <typename T> using MapperResult = std::expected<T, MapperApiError>;
+template <typename T> using MapperResult = tarvex_platform::Checked<T, MapperApiError>;
 
 [[nodiscard]] MapperApiError not_enabled();
 [[nodiscard]] MapperApiError area_not_found();

@@ -21,10 +21,6 @@ constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
 
 // Where the clicks land in the 1024 by 768 main window: the empty pane's "Connect to a server",
 // then in the connect dialog the server "ice" and its profile's connect button.
-struct Click {
-    int x;
-    int y;
-};
 constexpr Click kEmptyConnect{512, 486};
 constexpr Click kServerRow{211, 175};
 constexpr Click kProfileConnect{744, 305};

@@ -15,6 +15,12 @@
 
 namespace tarvex_testing {
 
+/// Where a click lands in a window, in the window's pixels.
+struct Click {
+    int x;
+    int y;
+};
+
 /// The real program on a private X server, with a fresh home folder that knows one game server
 /// "ice" (the scripted game server's port) and a profile "Ayla", started and clicked through its
 /// connect dialog as a player would. No cloud service or registry is reachable. `error` says

@@ -31,7 +31,7 @@ struct ManifestRefused {
 using PackageFailure = std::variant<FileFailed, FolderChangeFailed, PackageNameTaken,
                                     NoLocalPackage, FolderMissing, ManifestRefused>;
 
-template <typename T> using PackageResult = std::expected<T, PackageFailure>;
+template <typename T> using PackageResult = tarvex_platform::Checked<T, PackageFailure>;
 
 /// The package folder's failure as one of the page's.
 [[nodiscard]] PackageFailure
