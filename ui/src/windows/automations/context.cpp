@@ -15,7 +15,15 @@ AutomationsContext context_of(const State& state) {
             .page = state.page,
             .selection = state.selection,
             .updates = state.updates,
-            .discover = state.discover};
+            .discover = state.discover,
+            .session_id = state.session,
+            .from_session = state.from_session,
+            .starting_package = state.starting_package,
+            .modules = state.modules,
+            .script = state.script_content,
+            .folder_tree = state.folder_tree,
+            .package_tree = state.package_tree,
+            .pending_navigation = state.pending_navigation};
 }
 
 std::optional<std::string> nickname_of(const AutomationsContext& context) {

@@ -39,6 +39,19 @@ struct AutomationsContext {
     const package_updates::UpdatesState& updates;
     /// The Discover page's search and open package, whose install the install page makes.
     const discover::DiscoverState& discover;
+    /// The session the window was opened from, and what it last told.
+    sessions::SessionId session_id = 0;
+    const session::SessionState& from_session;
+    /// The package an enabling install just finished, until the session's next build.
+    const std::optional<std::string>& starting_package;
+    /// The server's local modules, and the script editor's text.
+    const std::vector<tarvex_records::automations::ServerModuleFile>& modules;
+    const tarvex_toolkit::editor::Content& script;
+    /// The server's automations as last read, and the folder switches of `packages.json`.
+    const FolderTree& folder_tree;
+    const folder_tree::PackageTree& package_tree;
+    /// The navigation held while the open form has unsaved edits.
+    const std::optional<Navigation>& pending_navigation;
 };
 
 /// The context `state`'s pages read.

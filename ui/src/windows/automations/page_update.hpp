@@ -3,6 +3,7 @@
 #include "script_packages/package_lock.hpp"
 #include "windows/automations/context.hpp"
 #include "windows/automations/message.hpp"
+#include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_settings/tasks.hpp"
 #include "windows/automations/state.hpp"
 #include "windows/automations/steps.hpp"
@@ -90,6 +91,64 @@ struct Send {
 struct Forward {
     Message message;
 };
+/// The packages the session's last build left out, as the sidebar marks them.
+struct ReplaceLeftOut {
+    package_index::KeySet left_out;
+};
+/// The enabling install's package is no longer watched: the session's build has told.
+struct ForgetStartingPackage {};
+/// What a read of the files gave becomes the window's tree (`take_loaded`).
+struct TakeLoaded {
+    folder_tree::LoadedAutomations loaded;
+    ErrorsPage page = ErrorsPage::Keep;
+};
+/// The server's local modules as last listed.
+struct SetModules {
+    std::vector<tarvex_records::automations::ServerModuleFile> modules;
+};
+/// The advanced scripting setting as the settings file last said.
+struct SetAdvancedScripting {
+    bool enabled = false;
+};
+/// Discover's suggestions are searched for (`discover::start_suggestions`).
+struct StartSuggestions {};
+/// A change to the files was made: the page that asked for it takes the outcome.
+struct ChangeMade {
+    files::FileChange change;
+    files::ChangeOutcome outcome;
+};
+/// `change` is made now, or after the changes before it.
+struct StartChange {
+    files::FileChange change;
+};
+/// The menus and confirmations of the page being left close (`reset_editor_state`).
+struct CloseMenus {};
+/// The sidebar marks `selection`; the page stays.
+struct Select {
+    SidebarSelection selection;
+};
+/// `page` is on show; the selection stays.
+struct SetPage {
+    AutomationsPage page;
+};
+/// The script editor holds `text`.
+struct SetScript {
+    std::string text;
+};
+/// The open form or module has no unsaved edits; `forget_held` drops the held navigation too.
+struct ClearUnsaved {
+    bool forget_held = false;
+};
+/// The script editor does `action`.
+struct EditScript {
+    tarvex_toolkit::editor::Action action;
+};
+/// The on/off switch of the item or folder on show flips.
+struct ToggleOpenSwitch {};
+/// The manifest form drops its edits (`package_editor::discard_manifest_edits`).
+struct DiscardManifestEdits {};
+/// The navigation held for the unsaved edits is dropped; the edits stay.
+struct DropHeldNavigation {};
 } // namespace window_step
 
 using WindowStep = std::variant<
@@ -98,12 +157,33 @@ using WindowStep = std::variant<
     window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
     window_step::RecordResolution, window_step::SetConsent, window_step::HoldForConsent,
     window_step::SetUpdateMode, window_step::ReopenPackagePage, window_step::ForgetRemovedPackages,
-    window_step::SetPageNotice, window_step::Ask, window_step::Send, window_step::Forward>;
+    window_step::SetPageNotice, window_step::Ask, window_step::Send, window_step::Forward,
+    window_step::ReplaceLeftOut, window_step::ForgetStartingPackage, window_step::TakeLoaded,
+    window_step::SetModules, window_step::SetAdvancedScripting, window_step::StartSuggestions,
+    window_step::ChangeMade, window_step::StartChange, window_step::CloseMenus, window_step::Select,
+    window_step::SetPage, window_step::SetScript, window_step::ClearUnsaved,
+    window_step::EditScript, window_step::ToggleOpenSwitch, window_step::DiscardManifestEdits,
+    window_step::DropHeldNavigation>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {
     Task task{};
     std::vector<WindowStep> steps{};
 };
+
+/// A page's task of its own messages, which the window wraps as it routes them, and its steps.
+template <typename PageMessage> struct OwnPageUpdate {
+    tarvex_toolkit::task::Task<PageMessage> task{};
+    std::vector<WindowStep> steps{};
+};
+
+/// `page`'s task, then its steps done on `state` in order, as the window's update does them.
+[[nodiscard]] Update applied(State& state, PageUpdate page);
+
+/// The same for a page whose task answers with its own messages, wrapped in `Wrapper`.
+template <typename Wrapper, typename M> Update applied(State& state, OwnPageUpdate<M> page) {
+    return applied(state, PageUpdate{.task = std::move(page.task).map(wrapped_in<Wrapper>()),
+                                     .steps = std::move(page.steps)});
+}
 
 } // namespace tarvex_ui::windows::automations

@@ -14,17 +14,20 @@
 #include "windows/automations/discover/state.hpp"
 #include "windows/automations/edit_copy/state.hpp"
 #include "windows/automations/files/file_change.hpp"
+#include "windows/automations/folder_page/state.hpp"
 #include "windows/automations/folder_tree/tree_facts.hpp"
 #include "windows/automations/folder_tree/tree_load.hpp"
 #include "windows/automations/install/state.hpp"
 #include "windows/automations/item_editor/message.hpp"
 #include "windows/automations/item_editor/state.hpp"
+#include "windows/automations/loading/state.hpp"
 #include "windows/automations/navigation/message.hpp"
 #include "windows/automations/package_editor/state.hpp"
 #include "windows/automations/package_page/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
 #include "windows/automations/package_updates/state.hpp"
 #include "windows/automations/private_and_shared/state.hpp"
+#include "windows/automations/session/state.hpp"
 #include "windows/automations/uninstall/state.hpp"
 
 #include <cstddef>
@@ -197,8 +200,8 @@ struct State {
     folder_tree::TreeSummary summary;
     folder_tree::PatternCache pattern_cache;
     folder_tree::LoadErrors load_errors = std::make_shared<const std::vector<std::string>>();
+    /// The window's, as the tree is: every page reads them, and the loading fills them.
     std::vector<tarvex_records::automations::ServerModuleFile> modules;
-    components::runtime_automations::RuntimeAutomations item_map;
 
     SidebarSelection selection = selection::Overview{};
     AutomationsPage page = OverviewPage{};
@@ -213,8 +216,7 @@ struct State {
     /// state, this only spares building the same sidebar twice.
     mutable std::shared_ptr<sidebar::SidebarMemo> sidebar_memo;
 
-    std::vector<ChordKey> hotkey_capture;
-    std::string test_sample;
+    item_editor::ItemEditorState item_form;
     tarvex_toolkit::editor::Content script_content;
     bool unsaved_changes = false;
     std::optional<Navigation> pending_navigation;
@@ -227,7 +229,7 @@ struct State {
     std::string palette_query;
     std::size_t palette_selected = 0;
 
-    bool folder_delete_confirm = false;
+    folder_page::FolderPageState folders;
     discover::DiscoverState discover;
     install::InstallState install;
     package_settings::PackagesState packages;
@@ -237,19 +239,12 @@ struct State {
     package_updates::UpdatesState updates;
     edit_copy::EditCopyState edit_copy;
     private_and_shared::PrivateSharedState private_shared;
-    tarvex_core::session::runtime::catalogue::SharedCatalogueSnapshot session_snapshot;
-    /// What the session's last script build told: why each package it left out is not running,
-    /// and the version each other one runs at; none before its first build.
-    std::shared_ptr<const tarvex_core::session::registry::PackageBuildReport> package_build;
     /// The package an enabling install just finished, until the session's next build tells
     /// whether it runs.
+    /// The window's: the package settings page sets it and the session's build clears it.
     std::optional<std::string> starting_package;
-    std::uint64_t snapshot_received_at_ms = 0;
-    std::set<std::string> toggled_value_nodes;
-
-    /// File changes wait here while one is being made, so the window's writes land in order.
-    std::deque<files::FileChange> queued_changes;
-    bool change_in_flight = false;
+    session::SessionState from_session;
+    loading::LoadingState loading;
 };
 
 /// What a new window starts from.

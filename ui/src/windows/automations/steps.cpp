@@ -1,12 +1,13 @@
 #include "windows/automations/steps.hpp"
 
-#include "windows/automations/tasks.hpp"
+#include "windows/automations/context.hpp"
+#include "windows/automations/loading/update.hpp"
 
 namespace tarvex_ui::windows::automations {
 
 void reset_editor_state(State& state) {
     state.new_menu_open = false;
-    state.folder_delete_confirm = false;
+    state.folders.delete_confirm = false;
 }
 
 void show_page(State& state, SidebarSelection selection, AutomationsPage page) {
@@ -31,12 +32,8 @@ Task show_status(State& state, std::string text, StatusTone tone) {
 }
 
 Task start_change(State& state, files::FileChange change) {
-    if (state.change_in_flight) {
-        state.queued_changes.push_back(std::move(change));
-        return {};
-    }
-    state.change_in_flight = true;
-    return tasks::change_files(state.home, state.server_name, std::move(change));
+    return loading::start_change(state.loading, std::move(change), context_of(state))
+        .map(wrapped_in<Loading>());
 }
 
 void refresh_tree(State& state) {

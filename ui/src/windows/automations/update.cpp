@@ -66,12 +66,65 @@ bool marks_unsaved(const Message& message) {
 
 Update route(State& state, Message message);
 
+// The page that made a change to the files takes what came of it: the window's routing, as the
+// change queue serves every editing page.
+Update change_made(State& state, const files::FileChange& change,
+                   const files::ChangeOutcome& outcome) {
+    auto* item = std::get_if<ItemEditorPage>(&state.page);
+    auto* folder = std::get_if<FolderPage>(&state.page);
+    auto* module = std::get_if<ModulePage>(&state.page);
+    const AutomationsContext context = context_of(state);
+    return std::visit(
+        Overloaded{
+            [&](const files::change::SaveItem& save) {
+                return applied(state, item_editor::item_saved(item, save, outcome));
+            },
+            [&](const files::change::SetItemFolder& move) {
+                return applied(state, item_editor::item_moved(item, move, outcome));
+            },
+            [&](const files::change::SetItemEnabled& toggle) {
+                return applied(state, item_editor::item_switched(item, toggle, outcome));
+            },
+            [&](const files::change::DeleteItems& removal) {
+                return applied(state, item_editor::items_deleted(item, removal, outcome));
+            },
+            [&](const files::change::CreateFolder& create) {
+                return applied(state,
+                               folder_page::folder_created(folder, create, outcome, context));
+            },
+            [&](const files::change::RenameFolder& rename) {
+                return applied(state,
+                               folder_page::folder_renamed(folder, rename, outcome, context));
+            },
+            [&](const files::change::DeleteFolder& removal) {
+                return applied(state, folder_page::folder_deleted(folder, removal, outcome));
+            },
+            [&](const files::change::SetFolderEnabled& toggle) {
+                return applied(state,
+                               folder_page::folder_switched(folder, toggle, outcome, context));
+            },
+            [&](const files::change::CreateModule& create) {
+                return applied<Modules>(state,
+                                        module_page::module_created(module, create, outcome));
+            },
+            [&](const files::change::SaveModule& save) {
+                return applied<Modules>(state, module_page::module_saved(module, save, outcome));
+            },
+        },
+        change);
+}
+
 // What a page asked of the window, done in the order asked, after the page's own task.
 struct StepRun {
     State& state;
     std::vector<Task> tasks;
     std::optional<Request> request;
 
+    // An update made within this one: its task after the others, its request kept.
+    void take(Update update) {
+        tasks.push_back(std::move(update.task));
+        if (update.request) request = std::move(update.request);
+    }
     void operator()(window_step::ShowStatus& status) {
         tasks.push_back(show_status(state, std::move(status.text), status.tone));
     }
@@ -129,11 +182,54 @@ struct StepRun {
         tasks.push_back(tarvex_toolkit::task::done(std::move(sent.message)));
     }
     void operator()(window_step::Forward& forwarded) {
-        Update update = route(state, std::move(forwarded.message));
-        tasks.push_back(std::move(update.task));
-        if (update.request) request = std::move(update.request);
+        take(route(state, std::move(forwarded.message)));
     }
+    void operator()(window_step::ReplaceLeftOut& left_out) {
+        state.packages.index.replace_left_out(std::move(left_out.left_out));
+    }
+    void operator()(window_step::ForgetStartingPackage&) { state.starting_package.reset(); }
+    void operator()(window_step::TakeLoaded& loaded) {
+        take_loaded(state, std::move(loaded.loaded), loaded.page);
+    }
+    void operator()(window_step::SetModules& listed) { state.modules = std::move(listed.modules); }
+    void operator()(window_step::SetAdvancedScripting& setting) {
+        state.advanced_scripting = setting.enabled;
+    }
+    void operator()(window_step::StartSuggestions&) {
+        tasks.push_back(discover::start_suggestions(state.discover, context_of(state)));
+    }
+    void operator()(window_step::ChangeMade& made) {
+        take(change_made(state, made.change, made.outcome));
+    }
+    void operator()(window_step::StartChange& start) {
+        tasks.push_back(start_change(state, std::move(start.change)));
+    }
+    void operator()(window_step::CloseMenus&) { reset_editor_state(state); }
+    void operator()(window_step::Select& marked) { state.selection = std::move(marked.selection); }
+    void operator()(window_step::SetPage& shown) { state.page = std::move(shown.page); }
+    void operator()(window_step::SetScript& script) {
+        state.script_content = tarvex_toolkit::editor::Content(script.text);
+    }
+    void operator()(window_step::ClearUnsaved& cleared) {
+        state.unsaved_changes = false;
+        if (cleared.forget_held) state.pending_navigation.reset();
+    }
+    void operator()(window_step::EditScript& edit) { state.script_content.perform(edit.action); }
+    void operator()(window_step::ToggleOpenSwitch&) {
+        // Which page is on show is the window's: the switch is the item's or the folder's.
+        if (auto* item = std::get_if<ItemEditorPage>(&state.page)) {
+            take(applied(state, item_editor::toggle_item_enabled(*item)));
+        } else if (auto* folder = std::get_if<FolderPage>(&state.page)) {
+            take(applied(state, folder_page::toggle_folder_enabled(*folder)));
+        }
+    }
+    void operator()(window_step::DiscardManifestEdits&) {
+        package_editor::discard_manifest_edits(state);
+    }
+    void operator()(window_step::DropHeldNavigation&) { state.pending_navigation.reset(); }
 };
+
+} // namespace
 
 Update applied(State& state, PageUpdate page) {
     StepRun run{.state = state, .tasks = {}, .request = std::nullopt};
@@ -144,12 +240,16 @@ Update applied(State& state, PageUpdate page) {
             .request = std::move(run.request)};
 }
 
+namespace {
+
 // The window routes each section's messages to it and takes only its own.
 Update route(State& state, Message message) {
     return std::visit(
         Overloaded{
             [&](Loading& wrapped) {
-                return loading::loading_update(state, std::move(wrapped.message));
+                return applied<Loading>(state, loading::loading_update(state.loading,
+                                                                       std::move(wrapped.message),
+                                                                       context_of(state)));
             },
             [&](Navigate& wrapped) {
                 return navigation::navigation_update(state, std::move(wrapped.message));
@@ -158,22 +258,31 @@ Update route(State& state, Message message) {
                 return sidebar::sidebar_update(state, std::move(wrapped.message));
             },
             [&](ItemEditor& wrapped) {
-                return item_editor::item_editor_update(state, std::move(wrapped.message));
+                return applied(state, item_editor::item_editor_update(
+                                          state.item_form, std::get_if<ItemEditorPage>(&state.page),
+                                          std::move(wrapped.message), context_of(state)));
             },
             [&](Folders& wrapped) {
-                return folder_page::folder_page_update(state, std::move(wrapped.message));
+                return applied(state, folder_page::folder_page_update(
+                                          state.folders, std::get_if<FolderPage>(&state.page),
+                                          std::move(wrapped.message), context_of(state)));
             },
             [&](Modules& wrapped) {
-                return module_page::module_page_update(state, std::move(wrapped.message));
+                return applied<Modules>(state, module_page::module_page_update(
+                                                   std::get_if<ModulePage>(&state.page),
+                                                   std::move(wrapped.message), context_of(state)));
             },
             [&](Palette& wrapped) {
                 return palette::palette_update(state, std::move(wrapped.message));
             },
             [&](Session& wrapped) {
-                return session::session_update(state, std::move(wrapped.message));
+                return applied<Session>(state, session::session_update(state.from_session,
+                                                                       std::move(wrapped.message),
+                                                                       context_of(state)));
             },
             [&](Editing& wrapped) {
-                return editing::editing_update(state, std::move(wrapped.message));
+                return applied(
+                    state, editing::editing_update(std::move(wrapped.message), context_of(state)));
             },
             [&](Discover& wrapped) {
                 return applied(state,
@@ -199,7 +308,9 @@ Update route(State& state, Message message) {
             [&](PackagePage& wrapped) {
                 return package_page::package_page_update(state, std::move(wrapped.message));
             },
-            [&](ReloadAll&) { return loading::reload_all(state); },
+            [&](ReloadAll&) {
+                return applied<Loading>(state, loading::reload_all(context_of(state)));
+            },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },
             [&](OpenPalette& open) { return palette::handle(state, open); },
             [&](ClosePalette& close) { return palette::handle(state, close); },

@@ -207,7 +207,7 @@ TEST_F(AutomationsUpdateTest, AHotkeysStoredKeysStayByteForByteUnlessAChordIsRec
     State state = open_window();
     (void)drive(state, Navigate{SelectItem{"go", std::nullopt}});
     // "Shift" is not a name the window writes: only Control is shown.
-    EXPECT_EQ(state.hotkey_capture.size(), 2U);
+    EXPECT_EQ(state.item_form.hotkey_capture.size(), 2U);
     (void)drive(state, ItemEditor{EditName{"go"}});
     (void)drive(state, ItemEditor{SaveItem{}});
     auto stored = records::load_server_hotkeys(home_.home(), "ice").value().at("go");
@@ -280,10 +280,10 @@ TEST_F(AutomationsUpdateTest, AFolderIsRenamedSwitchedOffAndDeletedWithItsItems)
               blocks::StatusKind::Inactive);
 
     (void)drive(state, Folders{AskDeleteFolder{}});
-    EXPECT_TRUE(state.folder_delete_confirm);
+    EXPECT_TRUE(state.folders.delete_confirm);
     (void)drive(state, Folders{DeleteFolder{FolderDeleteMode::MoveToParent}});
     EXPECT_EQ(triggers().at("heal").package, "combat");
-    EXPECT_FALSE(state.folder_delete_confirm);
+    EXPECT_FALSE(state.folders.delete_confirm);
 }
 
 TEST_F(AutomationsUpdateTest, ModulesAreCheckedCreatedAndSaved) {

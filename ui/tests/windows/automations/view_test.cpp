@@ -8,7 +8,6 @@
 #include "windows/automations/item_editor/pattern_checks.hpp"
 #include "windows/automations/item_editor/view.hpp"
 #include "windows/automations/palette/entries.hpp"
-#include "windows/automations/session/update.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 #include "windows/automations/sidebar/view.hpp"
 #include "windows/automations/steps.hpp"
@@ -240,7 +239,7 @@ TEST(AutomationsView, TheOverviewCountsWhatThePackagesRunAsActive) {
     made.aliases["hello"] = {};
     made.aliases["bye"] = {};
     made.triggers["quiet"].enabled = false;
-    state.item_map.creators.emplace_back(
+    state.from_session.item_map.creators.emplace_back(
         records::Creator{records::Creator::Package{"ann", "greet", "1.0.0"}}, std::move(made));
     const auto view = automations_window_view(state, {});
     const auto count = [&](const char* tile) {
@@ -563,7 +562,7 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     // What the session's build left out is marked failed where it would run; waiting for
     // consent says more, and a package that is off shows off.
     const auto left_out = [&](std::vector<std::string> specifiers) {
-        (void)session::session_update(state, testing::left_out_build(std::move(specifiers)));
+        (void)testing::drive(state, Session{testing::left_out_build(std::move(specifiers))});
     };
     hold_for_consent(state, {"tarvex://ann/map"});
     left_out({"tarvex://ann/map", "tarvex://x/solo", "tarvex://bob/Map", "tarvex://x/geo"});
@@ -776,7 +775,7 @@ TEST(AutomationsView, EveryCountOfErrorsCountsAPackageTheSessionLeftOut) {
         return std::pair{texts, tile.message()};
     };
     const auto left_out = [&](std::vector<std::string> specifiers) {
-        (void)session::session_update(state, testing::left_out_build(std::move(specifiers)));
+        (void)testing::drive(state, Session{testing::left_out_build(std::move(specifiers))});
     };
 
     left_out({"tarvex://ann/off", "tarvex://ann/held"});

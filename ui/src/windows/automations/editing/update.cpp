@@ -1,59 +1,49 @@
 #include "windows/automations/editing/update.hpp"
 
 #include "variant/overloaded.hpp"
-#include "windows/automations/folder_page/update.hpp"
-#include "windows/automations/item_editor/update.hpp"
-#include "windows/automations/package_editor/update.hpp"
 
 namespace tarvex_ui::windows::automations::editing {
 namespace {
 
-namespace task = tarvex_toolkit::task;
 using tarvex_platform::variant::Overloaded;
 
-Update handle(State& state, EditorAction edit) {
-    state.script_content.perform(edit.action);
-    return {};
+PageUpdate with_steps(std::vector<WindowStep> steps) {
+    return {.task = {}, .steps = std::move(steps)};
 }
 
-Update handle(State& state, ToggleEnabled) {
-    if (auto* item = std::get_if<ItemEditorPage>(&state.page)) {
-        return item_editor::toggle_item_enabled(state, *item);
+PageUpdate handle(EditorAction edit, const AutomationsContext&) {
+    return with_steps({window_step::EditScript{edit.action}});
+}
+
+PageUpdate handle(ToggleEnabled, const AutomationsContext&) {
+    return with_steps({window_step::ToggleOpenSwitch{}});
+}
+
+PageUpdate handle(DiscardEdits, const AutomationsContext&) {
+    return with_steps({window_step::ClearUnsaved{.forget_held = true},
+                       window_step::DiscardManifestEdits{},
+                       window_step::ShowPage{selection::Overview{}, OverviewPage{}}});
+}
+
+PageUpdate handle(DiscardAndContinue, const AutomationsContext& context) {
+    PageUpdate update = with_steps(
+        {window_step::ClearUnsaved{.forget_held = true}, window_step::DiscardManifestEdits{}});
+    if (context.pending_navigation) {
+        update.steps.emplace_back(
+            window_step::Send{automations::Message(Navigate{*context.pending_navigation})});
     }
-    if (auto* folder = std::get_if<FolderPage>(&state.page)) {
-        return folder_page::toggle_folder_enabled(state, *folder);
-    }
-    return {};
+    return update;
 }
 
-Update handle(State& state, DiscardEdits) {
-    state.unsaved_changes = false;
-    package_editor::discard_manifest_edits(state);
-    state.pending_navigation.reset();
-    show_page(state, selection::Overview{}, OverviewPage{});
-    return {};
-}
-
-Update handle(State& state, DiscardAndContinue) {
-    state.unsaved_changes = false;
-    package_editor::discard_manifest_edits(state);
-    std::optional<Navigation> held = std::move(state.pending_navigation);
-    state.pending_navigation.reset();
-    if (!held) return {};
-    return {.task = task::done(automations::Message(Navigate{std::move(*held)})),
-            .request = std::nullopt};
-}
-
-Update handle(State& state, KeepEditing) {
-    state.pending_navigation.reset();
-    return {};
+PageUpdate handle(KeepEditing, const AutomationsContext&) {
+    return with_steps({window_step::DropHeldNavigation{}});
 }
 
 } // namespace
 
-Update editing_update(State& state, Message message) {
+PageUpdate editing_update(Message message, const AutomationsContext& context) {
     // Every alternative has its `handle` overload: a new message without one does not compile.
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
+    return std::visit([&](auto& alternative) { return handle(std::move(alternative), context); },
                       message);
 }
 

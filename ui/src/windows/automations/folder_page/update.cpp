@@ -6,8 +6,6 @@
 namespace tarvex_ui::windows::automations::folder_page {
 namespace {
 
-FolderPage* open_page(State& state) { return std::get_if<FolderPage>(&state.page); }
-
 // The folder's own switch as `packages.json` records it; a folder it does not record is on.
 bool recorded_switch(const folder_tree::PackageTree& tree, std::string_view path) {
     const folder_tree::PackageTree* level = &tree;
@@ -29,20 +27,73 @@ std::string prefill(const SidebarSelection& selection) {
     return {};
 }
 
-void show_recorded(State& state, const std::string& path, bool enabled) {
-    state.selection = selection::Folder{path};
-    state.page = FolderPage{.path_text = path,
-                            .opened_path = path,
-                            .error = std::nullopt,
-                            .existing = true,
-                            .enabled = enabled};
+// The recorded folder at `path` marked and on show, its switch as recorded.
+void show_recorded(std::vector<WindowStep>& steps, const std::string& path,
+                   const AutomationsContext& context) {
+    steps.emplace_back(window_step::Select{selection::Folder{path}});
+    steps.emplace_back(
+        window_step::SetPage{FolderPage{.path_text = path,
+                                        .opened_path = path,
+                                        .error = std::nullopt,
+                                        .existing = true,
+                                        .enabled = recorded_switch(context.package_tree, path)}});
 }
 
 // The open page when it is the one a finished change was made from.
-FolderPage* page_showing(State& state, const std::optional<std::string>& opened) {
-    FolderPage* page = open_page(state);
+FolderPage* page_showing(FolderPage* page, const std::optional<std::string>& opened) {
     if (!page || page->opened_path != opened) return nullptr;
     return page;
+}
+
+PageUpdate changing(files::FileChange change) {
+    return {.task = {}, .steps = {window_step::StartChange{std::move(change)}}};
+}
+
+PageUpdate handle(FolderPageState&, FolderPage* page, FolderNameChanged edit,
+                  const AutomationsContext&) {
+    if (page) page->path_text = std::move(edit.text);
+    return {};
+}
+
+PageUpdate handle(FolderPageState&, FolderPage* page, CreateFolder,
+                  const AutomationsContext& context) {
+    if (!page) return {};
+    auto path = checked_folder_path(page->path_text);
+    if (!path) {
+        page->error = std::move(path.error());
+        return {};
+    }
+    if (auto blocked = placement_error(context.folder_tree, *path)) {
+        page->error = std::move(blocked);
+        return {};
+    }
+    if (!page->existing || !page->opened_path) return changing(files::change::CreateFolder{*path});
+    if (*page->opened_path == *path) return {};
+    return changing(files::change::RenameFolder{
+        .from = *page->opened_path,
+        .to = *path,
+        .items = folder_tree::items_within(context.folder_tree, *page->opened_path)});
+}
+
+PageUpdate handle(FolderPageState& state, FolderPage*, AskDeleteFolder, const AutomationsContext&) {
+    state.delete_confirm = true;
+    return {};
+}
+
+PageUpdate handle(FolderPageState& state, FolderPage*, CancelDeleteFolder,
+                  const AutomationsContext&) {
+    state.delete_confirm = false;
+    return {};
+}
+
+PageUpdate handle(FolderPageState& state, FolderPage* page, DeleteFolder removal,
+                  const AutomationsContext& context) {
+    if (!page || !page->existing || !page->opened_path) return {};
+    state.delete_confirm = false;
+    return changing(files::change::DeleteFolder{
+        .path = *page->opened_path,
+        .mode = removal.mode,
+        .items = folder_tree::items_within(context.folder_tree, *page->opened_path)});
 }
 
 } // namespace
@@ -66,134 +117,89 @@ std::expected<std::string, std::string> checked_folder_path(std::string_view tex
     }
 }
 
-Update handle(State& state, SelectFolder open) {
-    reset_editor_state(state);
-    const bool enabled = recorded_switch(state.package_tree, open.path);
-    show_recorded(state, open.path, enabled);
-    return {};
+PageUpdate open_folder(std::string path, const AutomationsContext& context) {
+    PageUpdate update{.task = {}, .steps = {window_step::CloseMenus{}}};
+    show_recorded(update.steps, path, context);
+    return update;
 }
 
-Update handle(State& state, NewFolder) {
-    std::string path = prefill(state.selection);
-    reset_editor_state(state);
-    state.page = FolderPage{.path_text = std::move(path),
-                            .opened_path = std::nullopt,
-                            .error = std::nullopt,
-                            .existing = false,
-                            .enabled = true};
-    return {};
+PageUpdate new_folder(const AutomationsContext& context) {
+    return {.task = {},
+            .steps = {window_step::CloseMenus{},
+                      window_step::SetPage{FolderPage{.path_text = prefill(context.selection),
+                                                      .opened_path = std::nullopt,
+                                                      .error = std::nullopt,
+                                                      .existing = false,
+                                                      .enabled = true}}}};
 }
 
-Update handle(State& state, FolderNameChanged edit) {
-    if (FolderPage* page = open_page(state)) page->path_text = std::move(edit.text);
-    return {};
-}
-
-Update handle(State& state, CreateFolder) {
-    FolderPage* page = open_page(state);
-    if (!page) return {};
-    auto path = checked_folder_path(page->path_text);
-    if (!path) {
-        page->error = std::move(path.error());
-        return {};
-    }
-    if (auto blocked = placement_error(state.folder_tree, *path)) {
-        page->error = std::move(blocked);
-        return {};
-    }
-    if (!page->existing || !page->opened_path) {
-        return {.task = start_change(state, files::change::CreateFolder{*path}),
-                .request = std::nullopt};
-    }
-    if (*page->opened_path == *path) return {};
-    files::change::RenameFolder rename{
-        .from = *page->opened_path,
-        .to = *path,
-        .items = folder_tree::items_within(state.folder_tree, *page->opened_path)};
-    return {.task = start_change(state, std::move(rename)), .request = std::nullopt};
-}
-
-Update handle(State& state, AskDeleteFolder) {
-    state.folder_delete_confirm = true;
-    return {};
-}
-
-Update handle(State& state, CancelDeleteFolder) {
-    state.folder_delete_confirm = false;
-    return {};
-}
-
-Update handle(State& state, DeleteFolder removal) {
-    FolderPage* page = open_page(state);
-    if (!page || !page->existing || !page->opened_path) return {};
-    state.folder_delete_confirm = false;
-    files::change::DeleteFolder change{
-        .path = *page->opened_path,
-        .mode = removal.mode,
-        .items = folder_tree::items_within(state.folder_tree, *page->opened_path)};
-    return {.task = start_change(state, std::move(change)), .request = std::nullopt};
-}
-
-Update toggle_folder_enabled(State& state, FolderPage& page) {
+PageUpdate toggle_folder_enabled(FolderPage& page) {
     if (!page.existing || !page.opened_path) return {};
     page.enabled = !page.enabled;
-    return {.task = start_change(state,
-                                 files::change::SetFolderEnabled{*page.opened_path, page.enabled}),
-            .request = std::nullopt};
+    return changing(files::change::SetFolderEnabled{*page.opened_path, page.enabled});
 }
 
-Update folder_created(State& state, const files::change::CreateFolder& create,
-                      const files::ChangeOutcome& outcome) {
-    FolderPage* page = page_showing(state, std::nullopt);
+PageUpdate folder_created(FolderPage* open, const files::change::CreateFolder& create,
+                          const files::ChangeOutcome& outcome, const AutomationsContext& context) {
+    FolderPage* page = page_showing(open, std::nullopt);
     if (outcome.error) {
         if (page) page->error = outcome.error;
         return {};
     }
-    if (page) show_recorded(state, create.path, recorded_switch(state.package_tree, create.path));
-    return {.task = show_status(state, "Folder created."), .request = std::nullopt};
+    PageUpdate update;
+    if (page) show_recorded(update.steps, create.path, context);
+    update.steps.emplace_back(window_step::ShowStatus{"Folder created."});
+    return update;
 }
 
-Update folder_renamed(State& state, const files::change::RenameFolder& rename,
-                      const files::ChangeOutcome& outcome) {
-    FolderPage* page = page_showing(state, rename.from);
+PageUpdate folder_renamed(FolderPage* open, const files::change::RenameFolder& rename,
+                          const files::ChangeOutcome& outcome, const AutomationsContext& context) {
+    FolderPage* page = page_showing(open, rename.from);
     if (outcome.error) {
         if (page) page->error = outcome.error;
         return {};
     }
-    if (page) show_recorded(state, rename.to, recorded_switch(state.package_tree, rename.to));
-    return reloading_sessions(state, {});
+    PageUpdate update;
+    if (page) show_recorded(update.steps, rename.to, context);
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update folder_deleted(State& state, const files::change::DeleteFolder& removal,
-                      const files::ChangeOutcome& outcome) {
-    FolderPage* page = page_showing(state, removal.path);
+PageUpdate folder_deleted(FolderPage* open, const files::change::DeleteFolder& removal,
+                          const files::ChangeOutcome& outcome) {
+    FolderPage* page = page_showing(open, removal.path);
     if (outcome.error) {
         if (page) page->error = outcome.error;
         return {};
     }
+    PageUpdate update;
     if (page) {
-        state.selection = selection::Overview{};
-        state.page = OverviewPage{};
+        update.steps.emplace_back(window_step::Select{selection::Overview{}});
+        update.steps.emplace_back(window_step::SetPage{OverviewPage{}});
     }
-    return reloading_sessions(state, {});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update folder_switched(State& state, const files::change::SetFolderEnabled& toggle,
-                       const files::ChangeOutcome& outcome) {
-    FolderPage* page = page_showing(state, toggle.path);
+PageUpdate folder_switched(FolderPage* open, const files::change::SetFolderEnabled& toggle,
+                           const files::ChangeOutcome& outcome, const AutomationsContext& context) {
+    FolderPage* page = page_showing(open, toggle.path);
     if (outcome.error) {
         if (page) {
             page->error = outcome.error;
-            page->enabled = recorded_switch(state.package_tree, toggle.path);
+            page->enabled = recorded_switch(context.package_tree, toggle.path);
         }
         return {};
     }
-    return reloading_sessions(state, {});
+    return {.task = {}, .steps = {window_step::ReloadSessions{}}};
 }
 
-Update folder_page_update(State& state, Message message) {
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
+PageUpdate folder_page_update(FolderPageState& state, FolderPage* page, Message message,
+                              const AutomationsContext& context) {
+    // Every alternative has its `handle` overload: a new message without one does not compile.
+    return std::visit(
+        [&](auto& alternative) { return handle(state, page, std::move(alternative), context); },
+        message);
 }
 
 } // namespace tarvex_ui::windows::automations::folder_page

@@ -136,7 +136,8 @@ Element folder_view(const State& state, const FolderPage& page) {
                                 "Folder field in the editor (or the command palette).",
                           look.muted, 12));
     if (!rows.empty()) column.push(content_rows(state, rows));
-    column.push(state.folder_delete_confirm ? delete_confirmation(state) : action_row(state, page));
+    column.push(state.folders.delete_confirm ? delete_confirmation(state)
+                                             : action_row(state, page));
     return blocks::page_container(column);
 }
 

@@ -87,4 +87,12 @@ struct ItemEditorPage {
     [[nodiscard]] ItemKind kind() const;
 };
 
+/// What the editor keeps beside the open form, which is the window's page on show.
+struct ItemEditorState {
+    /// The chord the hotkey field recorded last.
+    std::vector<ChordKey> hotkey_capture;
+    /// The line the form's patterns are tried on.
+    std::string test_sample;
+};
+
 } // namespace tarvex_ui::windows::automations::item_editor

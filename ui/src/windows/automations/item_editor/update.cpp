@@ -16,10 +16,8 @@ using tarvex_records::automations::AliasDefinition;
 using tarvex_records::automations::HotkeyDefinition;
 using tarvex_records::automations::TriggerDefinition;
 
-ItemEditorPage* open_page(State& state) { return std::get_if<ItemEditorPage>(&state.page); }
-
-void recheck(State& state) {
-    if (ItemEditorPage* page = open_page(state)) refresh_checks(*page, state.test_sample);
+void recheck(const ItemEditorState& state, ItemEditorPage* page) {
+    if (page) refresh_checks(*page, state.test_sample);
 }
 
 std::vector<PatternRow> rows_of(const TriggerDefinition& trigger) {
@@ -45,7 +43,7 @@ struct Opened {
     ScriptLang language = ScriptLang::Plaintext;
 };
 
-Opened opened_from(State& state, const folder_tree::AutomationTreeNode& node) {
+Opened opened_from(ItemEditorState& state, const folder_tree::AutomationTreeNode& node) {
     return std::visit(Overloaded{
                           [](const AliasDefinition& alias) {
                               return Opened{AliasFields{alias.pattern}, alias.script, alias.package,
@@ -72,11 +70,8 @@ std::optional<std::string> folder_for_new_item(const SidebarSelection& selection
     return std::nullopt;
 }
 
-Update start_new(State& state, ItemFields fields) {
-    const std::optional<std::string> folder = folder_for_new_item(state.selection);
-    reset_editor_state(state);
-    state.selection = selection::Nothing{};
-    state.script_content = tarvex_toolkit::editor::Content();
+PageUpdate start_new(ItemEditorState& state, ItemFields fields, const AutomationsContext& context) {
+    const std::optional<std::string> folder = folder_for_new_item(context.selection);
     if (std::holds_alternative<HotkeyFields>(fields)) {
         state.hotkey_capture.clear();
     } else {
@@ -91,8 +86,9 @@ Update start_new(State& state, ItemFields fields) {
                         .language = ScriptLang::Plaintext,
                         .checks = {}};
     refresh_checks(page, state.test_sample);
-    state.page = std::move(page);
-    return {};
+    return {.task = {},
+            .steps = {window_step::CloseMenus{}, window_step::Select{selection::Nothing{}},
+                      window_step::SetScript{{}}, window_step::SetPage{std::move(page)}}};
 }
 
 // The script as stored: without the line feeds at its end, none when nothing is left.
@@ -115,7 +111,7 @@ std::optional<std::vector<std::string>> texts_of_kind(const std::vector<PatternR
     return texts;
 }
 
-files::ItemRecord record_of(const ItemEditorPage& page, const State& state,
+files::ItemRecord record_of(const ItemEditorPage& page, const ItemEditorState& state,
                             std::optional<std::string> script) {
     return std::visit(
         Overloaded{
@@ -160,37 +156,43 @@ files::KeyRewrite key_rewrite(const ItemEditorPage& page) {
 }
 
 // The first reason the name or the place cannot be saved.
-std::optional<std::string> refusal(const State& state, const ItemEditorPage& page,
+std::optional<std::string> refusal(const FolderTree& tree, const ItemEditorPage& page,
                                    const std::string& name) {
     if (name.empty()) return "Name cannot be empty";
     if (auto invalid = tarvex_records::script_packages::validate_file_name(name)) return invalid;
     const bool same_name = page.stored && tarvex_records::script_packages::eq_trimmed_lowercase(
                                               page.stored->name, name);
-    if (!same_name && folder_tree::tree_has_name_ci(state.folder_tree, name)) {
-        return "Name already in use";
-    }
-    return placement_error(state.folder_tree, page.folder);
+    if (!same_name && folder_tree::tree_has_name_ci(tree, name)) return "Name already in use";
+    return placement_error(tree, page.folder);
 }
 
 // Whether the open page still edits the record a finished change was for.
-ItemEditorPage* page_editing(State& state, const std::optional<ItemRef>& stored) {
-    ItemEditorPage* page = open_page(state);
+ItemEditorPage* page_editing(ItemEditorPage* page, const std::optional<ItemRef>& stored) {
     if (!page || page->stored != stored) return nullptr;
     return page;
 }
 
+PageUpdate changing(files::FileChange change) {
+    return {.task = {}, .steps = {window_step::StartChange{std::move(change)}}};
+}
+
+// The sessions reload, after the toast tells `done` when there is one.
+PageUpdate reloading_sessions(std::optional<std::string> done = std::nullopt) {
+    PageUpdate update;
+    if (done) update.steps.emplace_back(window_step::ShowStatus{std::move(*done)});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
+}
+
 } // namespace
 
-Update handle(State& state, SelectItem open) {
+PageUpdate open_item(ItemEditorState& state, SelectItem open, const AutomationsContext& context) {
     const folder_tree::AutomationTreeNode* node =
-        folder_tree::find_item(state.folder_tree, open.name, open.folder);
+        folder_tree::find_item(context.folder_tree, open.name, open.folder);
     if (!node) return {};
     const std::optional<ItemRef> stored = folder_tree::item_ref(open.name, *node);
-    reset_editor_state(state);
-    state.selection = selection::Item{open.name, open.folder};
     state.test_sample.clear();
     Opened opened = opened_from(state, *node);
-    state.script_content = tarvex_toolkit::editor::Content(opened.script.value_or(""));
     ItemEditorPage page{.name = open.name,
                         .stored = stored,
                         .error = std::nullopt,
@@ -200,145 +202,154 @@ Update handle(State& state, SelectItem open) {
                         .language = opened.language,
                         .checks = {}};
     refresh_checks(page, state.test_sample);
-    state.page = std::move(page);
+    return {.task = {},
+            .steps = {window_step::CloseMenus{},
+                      window_step::Select{selection::Item{open.name, open.folder}},
+                      window_step::SetScript{opened.script.value_or("")},
+                      window_step::SetPage{std::move(page)}}};
+}
+
+PageUpdate open_new(ItemEditorState& state, NewAlias, const AutomationsContext& context) {
+    return start_new(state, AliasFields{}, context);
+}
+
+PageUpdate open_new(ItemEditorState& state, NewTrigger, const AutomationsContext& context) {
+    return start_new(state, TriggerFields{{PatternRow{PatternKind::Match, ""}}}, context);
+}
+
+PageUpdate open_new(ItemEditorState& state, NewHotkey, const AutomationsContext& context) {
+    return start_new(state, HotkeyFields{}, context);
+}
+
+namespace {
+
+PageUpdate handle(ItemEditorState&, ItemEditorPage* page, EditName edit,
+                  const AutomationsContext&) {
+    if (page) page->name = std::move(edit.text);
     return {};
 }
 
-Update handle(State& state, NewAlias) { return start_new(state, AliasFields{}); }
-
-Update handle(State& state, NewTrigger) {
-    return start_new(state, TriggerFields{{PatternRow{PatternKind::Match, ""}}});
-}
-
-Update handle(State& state, NewHotkey) { return start_new(state, HotkeyFields{}); }
-
-Update handle(State& state, EditName edit) {
-    if (ItemEditorPage* page = open_page(state)) page->name = std::move(edit.text);
-    return {};
-}
-
-Update handle(State& state, EditAliasPattern edit) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, EditAliasPattern edit,
+                  const AutomationsContext&) {
     if (!page) return {};
     if (auto* alias = std::get_if<AliasFields>(&page->fields))
         alias->pattern = std::move(edit.text);
-    recheck(state);
+    recheck(state, page);
     return {};
 }
 
-Update handle(State& state, SetItemLanguage edit) {
-    if (ItemEditorPage* page = open_page(state)) page->language = edit.language;
-    recheck(state);
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, SetItemLanguage edit,
+                  const AutomationsContext&) {
+    if (page) page->language = edit.language;
+    recheck(state, page);
     return {};
 }
 
-Update handle(State& state, TestInputChanged edit) {
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, TestInputChanged edit,
+                  const AutomationsContext&) {
     state.test_sample = std::move(edit.text);
-    recheck(state);
+    recheck(state, page);
     return {};
 }
 
-Update handle(State& state, SetHotkeyChord edit) {
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, SetHotkeyChord edit,
+                  const AutomationsContext&) {
     state.hotkey_capture = std::move(edit.chord);
-    ItemEditorPage* page = open_page(state);
     if (!page) return {};
     if (auto* hotkey = std::get_if<HotkeyFields>(&page->fields)) hotkey->chord_recorded = true;
     return {};
 }
 
-Update handle(State& state, AddPattern) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, AddPattern,
+                  const AutomationsContext&) {
     if (!page) return {};
     if (auto* trigger = std::get_if<TriggerFields>(&page->fields)) {
         trigger->rows.push_back({PatternKind::Match, ""});
     }
-    recheck(state);
+    recheck(state, page);
     return {};
 }
 
-Update handle(State& state, RemovePattern edit) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, RemovePattern edit,
+                  const AutomationsContext&) {
     if (!page) return {};
     auto* trigger = std::get_if<TriggerFields>(&page->fields);
     if (trigger && edit.row < trigger->rows.size()) {
         trigger->rows.erase(trigger->rows.begin() + static_cast<std::ptrdiff_t>(edit.row));
     }
-    recheck(state);
+    recheck(state, page);
     return {};
 }
 
-Update handle(State& state, SetPatternKind edit) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, SetPatternKind edit,
+                  const AutomationsContext&) {
     if (!page) return {};
     auto* trigger = std::get_if<TriggerFields>(&page->fields);
     if (trigger && edit.row < trigger->rows.size()) trigger->rows[edit.row].kind = edit.kind;
-    recheck(state);
+    recheck(state, page);
     return {};
 }
 
-Update handle(State& state, EditPattern edit) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, EditPattern edit,
+                  const AutomationsContext&) {
     if (!page) return {};
     auto* trigger = std::get_if<TriggerFields>(&page->fields);
     if (trigger && edit.row < trigger->rows.size()) {
         trigger->rows[edit.row].text = std::move(edit.text);
     }
-    recheck(state);
+    recheck(state, page);
     return {};
 }
 
-Update handle(State& state, SetItemFolder move) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState&, ItemEditorPage* page, SetItemFolder move,
+                  const AutomationsContext& context) {
     if (!page) return {};
     if (move.folder && move.folder->empty()) move.folder.reset();
     if (!page->stored) {
         page->folder = std::move(move.folder);
         return {};
     }
-    if (auto refused = placement_error(state.folder_tree, move.folder)) {
+    if (auto refused = placement_error(context.folder_tree, move.folder)) {
         page->error = std::move(refused);
         return {};
     }
     page->error.reset();
     page->folder = move.folder;
-    return {.task = start_change(state, files::change::SetItemFolder{*page->stored, move.folder}),
-            .request = std::nullopt};
+    return changing(files::change::SetItemFolder{*page->stored, move.folder});
 }
 
-Update toggle_item_enabled(State& state, ItemEditorPage& page) {
-    page.enabled = !page.enabled;
-    if (!page.stored) return {};
-    return {.task = start_change(state, files::change::SetItemEnabled{*page.stored, page.enabled}),
-            .request = std::nullopt};
-}
-
-Update handle(State& state, SaveItem) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState& state, ItemEditorPage* page, SaveItem,
+                  const AutomationsContext& context) {
     if (!page) return {};
     page->error.reset();
     std::string name(tarvex_platform::text::trim_white_space(page->name));
-    if (auto refused = refusal(state, *page, name)) {
+    if (auto refused = refusal(context.folder_tree, *page, name)) {
         page->error = std::move(refused);
         return {};
     }
     files::change::SaveItem save{.stored = page->stored,
                                  .name = std::move(name),
-                                 .record =
-                                     record_of(*page, state, stored_script(state.script_content)),
+                                 .record = record_of(*page, state, stored_script(context.script)),
                                  .keys = key_rewrite(*page)};
-    return {.task = start_change(state, std::move(save)), .request = std::nullopt};
+    return changing(std::move(save));
 }
 
-Update handle(State& state, DeleteItem) {
-    ItemEditorPage* page = open_page(state);
+PageUpdate handle(ItemEditorState&, ItemEditorPage* page, DeleteItem, const AutomationsContext&) {
     if (!page || !page->stored) return {};
-    return {.task = start_change(state, files::change::DeleteItems{{*page->stored}}),
-            .request = std::nullopt};
+    return changing(files::change::DeleteItems{{*page->stored}});
 }
 
-Update item_saved(State& state, const files::change::SaveItem& save,
-                  const files::ChangeOutcome& outcome) {
-    ItemEditorPage* page = page_editing(state, save.stored);
+} // namespace
+
+PageUpdate toggle_item_enabled(ItemEditorPage& page) {
+    page.enabled = !page.enabled;
+    if (!page.stored) return {};
+    return changing(files::change::SetItemEnabled{*page.stored, page.enabled});
+}
+
+PageUpdate item_saved(ItemEditorPage* open, const files::change::SaveItem& save,
+                      const files::ChangeOutcome& outcome) {
+    ItemEditorPage* page = page_editing(open, save.stored);
     if (outcome.error) {
         if (page) page->error = outcome.error;
         return {};
@@ -354,57 +365,64 @@ Update item_saved(State& state, const files::change::SaveItem& save,
             hotkey->modifiers = written.modifiers;
             hotkey->chord_recorded = false;
         }
-        state.selection = selection::Item{save.name, folder};
-        state.unsaved_changes = false;
-        state.pending_navigation.reset();
     }
-    return reloading_sessions(state, show_status(state, fmt::format("Saved {}.", save.name)));
+    PageUpdate update = reloading_sessions(fmt::format("Saved {}.", save.name));
+    if (page) {
+        update.steps.insert(update.steps.begin(),
+                            {window_step::Select{selection::Item{save.name, folder}},
+                             window_step::ClearUnsaved{.forget_held = true}});
+    }
+    return update;
 }
 
-Update item_moved(State& state, const files::change::SetItemFolder& move,
-                  const files::ChangeOutcome& outcome) {
-    ItemEditorPage* page = page_editing(state, move.item);
+PageUpdate item_moved(ItemEditorPage* open, const files::change::SetItemFolder& move,
+                      const files::ChangeOutcome& outcome) {
+    ItemEditorPage* page = page_editing(open, move.item);
     if (outcome.error) {
         if (page) page->error = outcome.error;
         return {};
     }
+    PageUpdate update = reloading_sessions();
     if (page) {
         page->stored->folder = move.folder;
-        state.selection = selection::Item{move.item.name, move.folder};
+        update.steps.insert(update.steps.begin(),
+                            window_step::Select{selection::Item{move.item.name, move.folder}});
     }
-    return reloading_sessions(state, {});
+    return update;
 }
 
-Update item_switched(State& state, const files::change::SetItemEnabled& toggle,
-                     const files::ChangeOutcome& outcome) {
+PageUpdate item_switched(ItemEditorPage* open, const files::change::SetItemEnabled& toggle,
+                         const files::ChangeOutcome& outcome) {
     if (outcome.error) {
-        if (ItemEditorPage* page = page_editing(state, toggle.item)) page->error = outcome.error;
+        if (ItemEditorPage* page = page_editing(open, toggle.item)) page->error = outcome.error;
         return {};
     }
-    return reloading_sessions(state, {});
+    return reloading_sessions();
 }
 
-Update items_deleted(State& state, const files::change::DeleteItems& removal,
-                     const files::ChangeOutcome& outcome) {
+PageUpdate items_deleted(ItemEditorPage* open, const files::change::DeleteItems& removal,
+                         const files::ChangeOutcome& outcome) {
     const ItemRef& removed = removal.items.front();
-    ItemEditorPage* page = page_editing(state, removed);
+    ItemEditorPage* page = page_editing(open, removed);
     if (outcome.error) {
         if (page) page->error = outcome.error;
         return {};
     }
+    PageUpdate update = reloading_sessions(fmt::format("Deleted {}.", removed.name));
     if (page) {
-        state.unsaved_changes = false;
-        state.pending_navigation.reset();
-        state.selection = selection::Overview{};
-        state.page = OverviewPage{};
+        update.steps.insert(update.steps.begin(), {window_step::ClearUnsaved{.forget_held = true},
+                                                   window_step::Select{selection::Overview{}},
+                                                   window_step::SetPage{OverviewPage{}}});
     }
-    return reloading_sessions(state, show_status(state, fmt::format("Deleted {}.", removed.name)));
+    return update;
 }
 
-Update item_editor_update(State& state, Message message) {
+PageUpdate item_editor_update(ItemEditorState& state, ItemEditorPage* page, Message message,
+                              const AutomationsContext& context) {
     // Every alternative has its `handle` overload: a new message without one does not compile.
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
+    return std::visit(
+        [&](auto& alternative) { return handle(state, page, std::move(alternative), context); },
+        message);
 }
 
 bool marks_unsaved(const Message& message) {

@@ -192,7 +192,8 @@ Element pattern_test_view(const State& state, const ItemEditorPage& page, std::s
     auto lines =
         element::column<automations::Message>(
             {body_text(std::move(title), look.faint, kTitleSize),
-             element::text_input<automations::Message>(std::move(placeholder), state.test_sample)
+             element::text_input<automations::Message>(std::move(placeholder),
+                                                       state.item_form.test_sample)
                  .id("automations-test-sample")
                  .size(metrics::kBodyTextSize)
                  .padding(5)
@@ -246,7 +247,7 @@ std::vector<Element> kind_rows(const State& state, const ItemEditorPage& page) {
                            look, "Shortcut",
                            element::container<automations::Message>(
                                widgets::hotkey_input::hotkey_input<automations::Message>(
-                                   34, state.hotkey_capture,
+                                   34, state.item_form.hotkey_capture,
                                    [](std::vector<ChordKey> chord) {
                                        return automations::Message(
                                            ItemEditor{SetHotkeyChord{std::move(chord)}});

@@ -1,128 +1,97 @@
 #include "windows/automations/loading/update.hpp"
 
-#include "variant/overloaded.hpp"
-#include "windows/automations/context.hpp"
-#include "windows/automations/discover/update.hpp"
-#include "windows/automations/folder_page/update.hpp"
-#include "windows/automations/item_editor/update.hpp"
-#include "windows/automations/module_page/update.hpp"
-#include "windows/automations/package_settings/update.hpp"
-#include "windows/automations/tasks.hpp"
-
 #include <fmt/format.h>
 
 namespace tarvex_ui::windows::automations::loading {
 namespace {
 
 namespace task = tarvex_toolkit::task;
-using tarvex_platform::variant::Overloaded;
 
-Update opening_batch(State& state) {
-    return {.task = task::batch<automations::Message>({
-                tasks::load_automations(state.home, state.server_name),
-                tasks::list_modules(state.home, state.server_name),
-            }),
-            .request = std::nullopt};
+LoadingUpdate with_step(WindowStep step) { return {.task = {}, .steps = {std::move(step)}}; }
+
+Task opening_batch(const AutomationsContext& context) {
+    return task::batch<Message>({
+        load_automations(context.home, context.server_name),
+        list_modules(context.home, context.server_name),
+    });
 }
 
-Update handle(State& state, LoadAutomations) { return opening_batch(state); }
-
-Update handle(State& state, AutomationsLoaded loaded) {
-    take_loaded(state, std::move(loaded.loaded), ErrorsPage::Show);
-    return {};
+LoadingUpdate handle(LoadingState&, LoadAutomations, const AutomationsContext& context) {
+    return {.task = opening_batch(context), .steps = {}};
 }
 
-Update handle(State& state, ReloadModules) {
-    return {.task = tasks::list_modules(state.home, state.server_name), .request = std::nullopt};
+LoadingUpdate handle(LoadingState&, AutomationsLoaded loaded, const AutomationsContext&) {
+    return with_step(window_step::TakeLoaded{std::move(loaded.loaded), ErrorsPage::Show});
 }
 
-Update handle(State& state, ModulesLoaded loaded) {
-    state.modules = std::move(loaded.modules);
-    return {};
+LoadingUpdate handle(LoadingState&, ReloadModules, const AutomationsContext& context) {
+    return {.task = list_modules(context.home, context.server_name), .steps = {}};
+}
+
+LoadingUpdate handle(LoadingState&, ModulesLoaded loaded, const AutomationsContext&) {
+    return with_step(window_step::SetModules{std::move(loaded.modules)});
 }
 
 // The package lists are the package pages' to fill.
-Update handle(State& state, ReloadLocalPackages) {
-    return package_settings::reload_local_packages(state);
+LoadingUpdate handle(LoadingState&, ReloadLocalPackages, const AutomationsContext&) {
+    return with_step(window_step::ReloadLocalPackages{});
 }
-Update handle(State& state, ReloadInstalledPackages) {
-    return package_settings::reload_installed_packages(state);
+LoadingUpdate handle(LoadingState&, ReloadInstalledPackages, const AutomationsContext&) {
+    return with_step(window_step::ReloadInstalledPackages{});
 }
-Update handle(State& state, LoadSuggestions) {
-    return {.task = discover::start_suggestions(state.discover, context_of(state)),
-            .request = std::nullopt};
-}
-
-Update handle(State& state, SettingsRead read) {
-    state.advanced_scripting = read.advanced_scripting_features;
-    return {};
+LoadingUpdate handle(LoadingState&, LoadSuggestions, const AutomationsContext&) {
+    return with_step(window_step::StartSuggestions{});
 }
 
-Update outcome_of(State& state, const files::FileChange& change,
-                  const files::ChangeOutcome& outcome) {
-    return std::visit(Overloaded{
-                          [&](const files::change::SaveItem& save) {
-                              return item_editor::item_saved(state, save, outcome);
-                          },
-                          [&](const files::change::SetItemFolder& move) {
-                              return item_editor::item_moved(state, move, outcome);
-                          },
-                          [&](const files::change::SetItemEnabled& toggle) {
-                              return item_editor::item_switched(state, toggle, outcome);
-                          },
-                          [&](const files::change::DeleteItems& removal) {
-                              return item_editor::items_deleted(state, removal, outcome);
-                          },
-                          [&](const files::change::CreateFolder& create) {
-                              return folder_page::folder_created(state, create, outcome);
-                          },
-                          [&](const files::change::RenameFolder& rename) {
-                              return folder_page::folder_renamed(state, rename, outcome);
-                          },
-                          [&](const files::change::DeleteFolder& removal) {
-                              return folder_page::folder_deleted(state, removal, outcome);
-                          },
-                          [&](const files::change::SetFolderEnabled& toggle) {
-                              return folder_page::folder_switched(state, toggle, outcome);
-                          },
-                          [&](const files::change::CreateModule& create) {
-                              return module_page::module_created(state, create, outcome);
-                          },
-                          [&](const files::change::SaveModule& save) {
-                              return module_page::module_saved(state, save, outcome);
-                          },
-                      },
-                      change);
+LoadingUpdate handle(LoadingState&, SettingsRead read, const AutomationsContext&) {
+    return with_step(window_step::SetAdvancedScripting{read.advanced_scripting_features});
 }
 
-Update handle(State& state, FilesChanged changed) {
+// The page that asked for the change takes its outcome; the next change waits until then, as
+// that page may ask for one of its own first.
+LoadingUpdate handle(LoadingState& state, FilesChanged changed, const AutomationsContext&) {
     state.change_in_flight = false;
+    LoadingUpdate update;
     if (changed.outcome.reloaded) {
-        take_loaded(state, std::move(*changed.outcome.reloaded), ErrorsPage::Keep);
+        update.steps.emplace_back(
+            window_step::TakeLoaded{std::move(*changed.outcome.reloaded), ErrorsPage::Keep});
     }
-    Update update = outcome_of(state, changed.change, changed.outcome);
+    update.steps.emplace_back(
+        window_step::ChangeMade{std::move(changed.change), std::move(changed.outcome)});
     if (!state.queued_changes.empty()) {
-        files::FileChange next = std::move(state.queued_changes.front());
+        update.steps.emplace_back(
+            window_step::StartChange{std::move(state.queued_changes.front())});
         state.queued_changes.pop_front();
-        update.task.append(start_change(state, std::move(next)));
     }
     return update;
 }
 
 } // namespace
 
-Update loading_update(State& state, Message message) {
+LoadingUpdate loading_update(LoadingState& state, Message message,
+                             const AutomationsContext& context) {
     // Every alternative has its `handle` overload: a new message without one does not compile.
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
+    return std::visit(
+        [&](auto& alternative) { return handle(state, std::move(alternative), context); }, message);
 }
 
-Update reload_all(State& state) {
-    Task status = show_status(state, fmt::format("Reloaded scripts for {}.", state.server_name));
-    Task all = task::batch<automations::Message>(
-        {std::move(status), tasks::read_settings(state.home), opening_batch(state).task,
-         discover::start_suggestions(state.discover, context_of(state))});
-    return reloading_sessions(state, std::move(all));
+LoadingUpdate reload_all(const AutomationsContext& context) {
+    Task all = task::batch<Message>({read_settings(context.home), opening_batch(context)});
+    return {.task = std::move(all),
+            .steps = {window_step::ShowStatus{
+                          .text = fmt::format("Reloaded scripts for {}.", context.server_name),
+                          .tone = StatusTone::Done},
+                      window_step::StartSuggestions{}, window_step::ReloadSessions{}}};
+}
+
+Task start_change(LoadingState& state, files::FileChange change,
+                  const AutomationsContext& context) {
+    if (state.change_in_flight) {
+        state.queued_changes.push_back(std::move(change));
+        return {};
+    }
+    state.change_in_flight = true;
+    return change_files(context.home, context.server_name, std::move(change));
 }
 
 } // namespace tarvex_ui::windows::automations::loading

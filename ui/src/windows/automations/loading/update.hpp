@@ -1,15 +1,26 @@
 #pragma once
 
-#include "windows/automations/steps.hpp"
+#include "windows/automations/context.hpp"
+#include "windows/automations/loading/message.hpp"
+#include "windows/automations/loading/state.hpp"
+#include "windows/automations/loading/tasks.hpp"
+#include "windows/automations/page_update.hpp"
 
-// The reads of the server's files, modules and settings, and what a change to the files means
-// for the page that made it.
+// The reads of the server's files, modules and settings, and the order the changes to the
+// files are made in.
 
 namespace tarvex_ui::windows::automations::loading {
 
-[[nodiscard]] Update loading_update(State& state, Message message);
+using LoadingUpdate = OwnPageUpdate<Message>;
+
+[[nodiscard]] LoadingUpdate loading_update(LoadingState& state, Message message,
+                                           const AutomationsContext& context);
 
 /// Reads everything again, and every session of the server reloads its automations.
-[[nodiscard]] Update reload_all(State& state);
+[[nodiscard]] LoadingUpdate reload_all(const AutomationsContext& context);
+
+/// Makes `change` in the server's files now, or after the changes before it.
+[[nodiscard]] Task start_change(LoadingState& state, files::FileChange change,
+                                const AutomationsContext& context);
 
 } // namespace tarvex_ui::windows::automations::loading

@@ -2,7 +2,6 @@
 
 #include "script_packages/package_names.hpp"
 #include "text/utf8.hpp"
-#include "windows/automations/tasks.hpp"
 
 #include <fmt/format.h>
 
@@ -11,9 +10,47 @@
 namespace tarvex_ui::windows::automations::module_page {
 namespace {
 
-namespace task = tarvex_toolkit::task;
+ModuleUpdate with_steps(std::vector<WindowStep> steps) {
+    return {.task = {}, .steps = std::move(steps)};
+}
 
-ModulePage* open_page(State& state) { return std::get_if<ModulePage>(&state.page); }
+ModuleUpdate handle(ModulePage*, ModuleRead read, const AutomationsContext& context) {
+    if (context.selection != SidebarSelection(selection::Module{read.name})) return {};
+    if (!read.text) {
+        return with_steps(
+            {window_step::SetPage{LoadErrorsPage{std::make_shared<const std::vector<std::string>>(
+                std::vector<std::string>{read.error.value_or("")})}}});
+    }
+    return with_steps({window_step::SetScript{std::move(*read.text)},
+                       window_step::SetPage{ModulePage{.module_name = read.name,
+                                                       .name_text = {},
+                                                       .file_path = read.file,
+                                                       .error = std::nullopt,
+                                                       .is_new = false}}});
+}
+
+ModuleUpdate handle(ModulePage* page, ModuleNameChanged edit, const AutomationsContext&) {
+    if (page) page->name_text = std::move(edit.text);
+    return {};
+}
+
+ModuleUpdate handle(ModulePage* page, CreateModule, const AutomationsContext& context) {
+    if (!page || !page->is_new) return {};
+    auto name = checked_module_name(page->name_text);
+    if (!name) {
+        page->error = std::move(name.error());
+        return {};
+    }
+    page->error.reset();
+    return with_steps({window_step::StartChange{
+        files::change::CreateModule{std::move(*name), context.script.text()}}});
+}
+
+ModuleUpdate handle(ModulePage* page, SaveModule, const AutomationsContext& context) {
+    if (!page || !page->file_path) return {};
+    return with_steps({window_step::StartChange{
+        files::change::SaveModule{page->module_name, *page->file_path, context.script.text()}}});
+}
 
 } // namespace
 
@@ -37,103 +74,62 @@ std::expected<std::string, std::string> checked_module_name(std::string_view tex
     }
 }
 
-Update handle(State& state, SelectModule open) {
-    reset_editor_state(state);
-    state.selection = selection::Module{open.name};
+ModuleUpdate open_module(std::string name, const AutomationsContext& context) {
+    ModuleUpdate update =
+        with_steps({window_step::CloseMenus{}, window_step::Select{selection::Module{name}}});
     const auto found = std::ranges::find(
-        state.modules, open.name, &tarvex_records::automations::ServerModuleFile::relative_path);
-    if (found == state.modules.end()) return {};
-    return {.task = tasks::read_module(open.name, found->path), .request = std::nullopt};
+        context.modules, name, &tarvex_records::automations::ServerModuleFile::relative_path);
+    if (found != context.modules.end()) update.task = read_module(std::move(name), found->path);
+    return update;
 }
 
-Update handle(State& state, ModuleRead read) {
-    if (state.selection != SidebarSelection(selection::Module{read.name})) return {};
-    if (!read.text) {
-        state.page = LoadErrorsPage{std::make_shared<const std::vector<std::string>>(
-            std::vector<std::string>{read.error.value_or("")})};
-        return {};
-    }
-    state.script_content = tarvex_toolkit::editor::Content(*read.text);
-    state.page = ModulePage{.module_name = read.name,
-                            .name_text = {},
-                            .file_path = read.file,
-                            .error = std::nullopt,
-                            .is_new = false};
-    return {};
+ModuleUpdate new_module() {
+    return with_steps({window_step::CloseMenus{}, window_step::Select{selection::Nothing{}},
+                       window_step::SetScript{std::string(kNewModuleTemplate)},
+                       window_step::SetPage{ModulePage{}}});
 }
 
-Update handle(State& state, NewModule) {
-    reset_editor_state(state);
-    state.selection = selection::Nothing{};
-    state.script_content = tarvex_toolkit::editor::Content(kNewModuleTemplate);
-    state.page = ModulePage{};
-    return {};
-}
-
-Update handle(State& state, ModuleNameChanged edit) {
-    if (ModulePage* page = open_page(state)) page->name_text = std::move(edit.text);
-    return {};
-}
-
-Update handle(State& state, CreateModule) {
-    ModulePage* page = open_page(state);
-    if (!page || !page->is_new) return {};
-    auto name = checked_module_name(page->name_text);
-    if (!name) {
-        page->error = std::move(name.error());
-        return {};
-    }
-    page->error.reset();
-    return {.task = start_change(
-                state, files::change::CreateModule{std::move(*name), state.script_content.text()}),
-            .request = std::nullopt};
-}
-
-Update handle(State& state, SaveModule) {
-    ModulePage* page = open_page(state);
-    if (!page || !page->file_path) return {};
-    return {.task =
-                start_change(state, files::change::SaveModule{page->module_name, *page->file_path,
-                                                              state.script_content.text()}),
-            .request = std::nullopt};
-}
-
-Update module_created(State& state, const files::change::CreateModule& create,
-                      const files::ChangeOutcome& outcome) {
-    ModulePage* page = open_page(state);
+ModuleUpdate module_created(ModulePage* page, const files::change::CreateModule& create,
+                            const files::ChangeOutcome& outcome) {
     if (outcome.error) {
         if (page && page->is_new) page->error = outcome.error;
         return {};
     }
+    ModuleUpdate update;
     if (page && page->is_new) {
-        state.unsaved_changes = false;
-        state.selection = selection::Overview{};
-        state.page = OverviewPage{};
+        update.steps = {window_step::ClearUnsaved{.forget_held = false},
+                        window_step::Select{selection::Overview{}},
+                        window_step::SetPage{OverviewPage{}}};
     }
-    Task reload = task::done(automations::Message(Loading{ReloadModules{}}));
-    reload.append(show_status(state, fmt::format("Created module {}.", create.name)));
-    return reloading_sessions(state, std::move(reload));
+    update.steps.emplace_back(window_step::Send{Loading{ReloadModules{}}});
+    update.steps.emplace_back(
+        window_step::ShowStatus{fmt::format("Created module {}.", create.name)});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update module_saved(State& state, const files::change::SaveModule& save,
-                    const files::ChangeOutcome& outcome) {
-    ModulePage* page = open_page(state);
+ModuleUpdate module_saved(ModulePage* page, const files::change::SaveModule& save,
+                          const files::ChangeOutcome& outcome) {
     const bool shown = page && page->file_path == save.file;
     if (outcome.error) {
         if (shown) page->error = outcome.error;
         return {};
     }
+    ModuleUpdate update;
     if (shown) {
         page->error.reset();
-        state.unsaved_changes = false;
-        state.pending_navigation.reset();
+        update.steps.emplace_back(window_step::ClearUnsaved{.forget_held = true});
     }
-    return reloading_sessions(state, show_status(state, "Saved module."));
+    update.steps.emplace_back(window_step::ShowStatus{"Saved module."});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update module_page_update(State& state, Message message) {
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
+ModuleUpdate module_page_update(ModulePage* page, Message message,
+                                const AutomationsContext& context) {
+    // Every alternative has its `handle` overload: a new message without one does not compile.
+    return std::visit(
+        [&](auto& alternative) { return handle(page, std::move(alternative), context); }, message);
 }
 
 } // namespace tarvex_ui::windows::automations::module_page

@@ -1,5 +1,6 @@
 #include "windows/automations/navigation/update.hpp"
 
+#include "windows/automations/context.hpp"
 #include "windows/automations/discover/update.hpp"
 #include "windows/automations/folder_page/update.hpp"
 #include "windows/automations/item_editor/update.hpp"
@@ -41,6 +42,36 @@ Update handle(State& state, OpenPrivateShared) {
     return private_and_shared::open_private_shared(state);
 }
 
+Update handle(State& state, SelectItem open) {
+    return applied(state,
+                   item_editor::open_item(state.item_form, std::move(open), context_of(state)));
+}
+
+// The form of a new alias, trigger or hotkey.
+Update open_new(State& state, auto open) {
+    return applied(state, item_editor::open_new(state.item_form, open, context_of(state)));
+}
+Update handle(State& state, NewAlias open) { return open_new(state, open); }
+Update handle(State& state, NewTrigger open) { return open_new(state, open); }
+Update handle(State& state, NewHotkey open) { return open_new(state, open); }
+
+Update handle(State& state, SelectFolder open) {
+    return applied(state, folder_page::open_folder(std::move(open.path), context_of(state)));
+}
+
+Update handle(State& state, NewFolder) {
+    return applied(state, folder_page::new_folder(context_of(state)));
+}
+
+Update handle(State& state, SelectModule open) {
+    return applied<Modules>(state,
+                            module_page::open_module(std::move(open.name), context_of(state)));
+}
+
+Update handle(State& state, NewModule) {
+    return applied<Modules>(state, module_page::new_module());
+}
+
 Update handle(State& state, ShowSessionStore) {
     show_page(state, selection::SessionStore{}, SessionStorePage{});
     return {};
@@ -49,11 +80,6 @@ Update handle(State& state, ShowSessionStore) {
 Update handle(State&, CloseRequested) {
     return {.task = {}, .request = Request(request::CloseWindow{})};
 }
-
-// The editing pages open themselves.
-using folder_page::handle;
-using item_editor::handle;
-using module_page::handle;
 
 } // namespace
 

@@ -91,7 +91,7 @@ RuntimeCounts runtime_counts(const components::runtime_automations::RuntimeAutom
 
 Element stat_tiles(const State& state) {
     const folder_tree::TreeSummary& summary = state.summary;
-    const RuntimeCounts running = runtime_counts(state.item_map);
+    const RuntimeCounts running = runtime_counts(state.from_session.item_map);
     // The items come first, as the tile opens the first failure.
     std::vector<Message> failed_packages = sidebar::failed_package_pages(state);
     const std::uint64_t errors = sidebar::error_count(state);

@@ -16,8 +16,8 @@ std::string_view without_tag(std::string_view line) {
 } // namespace
 
 std::optional<InstalledVersion> installed_version(const State& state, std::string_view specifier) {
-    if (state.package_build) {
-        const auto& running = state.package_build->running;
+    if (const auto& build = state.from_session.package_build) {
+        const auto& running = build->running;
         if (const auto found = running.find(std::string(specifier)); found != running.end())
             return InstalledVersion{found->second, VersionSource::Running};
     }
@@ -30,8 +30,14 @@ std::optional<InstalledVersion> installed_version(const State& state, std::strin
 }
 
 std::optional<std::string> not_running_reason(const State& state, std::string_view specifier) {
-    if (!state.package_build) return std::nullopt;
-    const auto& left_out = state.package_build->left_out;
+    return not_running_reason(state.from_session.package_build.get(), specifier);
+}
+
+std::optional<std::string>
+not_running_reason(const tarvex_core::session::registry::PackageBuildReport* build,
+                   std::string_view specifier) {
+    if (!build) return std::nullopt;
+    const auto& left_out = build->left_out;
     const auto found = std::ranges::find(
         left_out, specifier, &tarvex_core::session::registry::LeftOutPackage::specifier);
     if (found == left_out.end()) return std::nullopt;

@@ -34,5 +34,9 @@ struct InstalledVersion {
 /// build ran it or there has been no build. A build that left it out without a word says so.
 [[nodiscard]] std::optional<std::string> not_running_reason(const State& state,
                                                             std::string_view specifier);
+/// The same, read from `build`, the session's last build report.
+[[nodiscard]] std::optional<std::string>
+not_running_reason(const tarvex_core::session::registry::PackageBuildReport* build,
+                   std::string_view specifier);
 
 } // namespace tarvex_ui::windows::automations::package_page

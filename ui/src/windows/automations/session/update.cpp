@@ -2,8 +2,7 @@
 
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_page/running.hpp"
-#include "windows/automations/steps.hpp"
-#include "windows/automations/tasks.hpp"
+#include "windows/automations/session/tasks.hpp"
 
 #include <fmt/format.h>
 
@@ -14,8 +13,9 @@ namespace {
 
 namespace runtime_automations = components::runtime_automations;
 using tarvex_core::session::runtime::catalogue::CatalogueNoticeBatch;
+using SessionUpdate = OwnPageUpdate<Message>;
 
-Update handle(State& state, RuntimeAutomations notices) {
+SessionUpdate handle(SessionState& state, RuntimeAutomations notices, const AutomationsContext&) {
     const CatalogueNoticeBatch& batch = notices.notices;
     if (!batch.notices) return {};
     switch (batch.kind) {
@@ -29,56 +29,60 @@ Update handle(State& state, RuntimeAutomations notices) {
     return {};
 }
 
-Update handle(State& state, SessionSnapshot snapshot) {
-    state.session_snapshot = std::move(snapshot.snapshot);
+SessionUpdate handle(SessionState& state, SessionSnapshot snapshot, const AutomationsContext&) {
+    state.snapshot = std::move(snapshot.snapshot);
     state.snapshot_received_at_ms = snapshot.received_at_ms;
     return {};
 }
 
-Update handle(State& state, PackagesBuilt built) {
+SessionUpdate handle(SessionState& state, PackagesBuilt built, const AutomationsContext& context) {
     state.package_build = std::move(built.report);
     package_index::KeySet left_out;
     if (state.package_build) {
         for (const auto& package : state.package_build->left_out)
             left_out.insert(package.specifier);
     }
-    state.packages.index.replace_left_out(std::move(left_out));
-    if (!state.package_build) return {};
+    SessionUpdate update{.task = {}, .steps = {window_step::ReplaceLeftOut{std::move(left_out)}}};
+    if (!state.package_build) return update;
     // The install's toast said it was enabled; this build tells whether it runs.
-    const std::optional<std::string> started = std::exchange(state.starting_package, std::nullopt);
-    if (!started) return {};
-    const std::optional<std::string> reason = package_page::not_running_reason(state, *started);
-    if (!reason) return {};
-    return {.task = show_status(state,
-                                fmt::format("{} is installed but not running: {}",
-                                            package_index::last_path_segment(*started), *reason),
-                                StatusTone::Failed),
-            .request = std::nullopt};
+    if (!context.starting_package) return update;
+    const std::string started = *context.starting_package;
+    update.steps.emplace_back(window_step::ForgetStartingPackage{});
+    const std::optional<std::string> reason =
+        package_page::not_running_reason(state.package_build.get(), started);
+    if (!reason) return update;
+    update.steps.emplace_back(window_step::ShowStatus{
+        .text = fmt::format("{} is installed but not running: {}",
+                            package_index::last_path_segment(started), *reason),
+        .tone = StatusTone::Failed});
+    return update;
 }
 
-Update handle(State& state, ToggleParamNode toggle) {
+SessionUpdate handle(SessionState& state, ToggleParamNode toggle, const AutomationsContext&) {
     toggle_key(state.toggled_value_nodes, toggle.key);
     return {};
 }
 
-Update handle(State& state, Inspect) {
-    return {.task = tasks::launch_inspector(state.session), .request = std::nullopt};
+SessionUpdate handle(SessionState&, Inspect, const AutomationsContext& context) {
+    return {.task = launch_inspector(context.session_id), .steps = {}};
 }
 
-Update handle(State& state, InspectorLookedUp looked_up) {
+SessionUpdate handle(SessionState&, InspectorLookedUp looked_up, const AutomationsContext&) {
     if (looked_up.launched) return {};
-    return {.task = show_status(state, "No inspector yet \u2014 it starts when the session "
-                                       "connects. Reconnect this session, then click Inspect "
-                                       "again."),
-            .request = std::nullopt};
+    return {.task = {},
+            .steps = {window_step::ShowStatus{
+                .text = "No inspector yet \u2014 it starts when the session connects. Reconnect "
+                        "this session, then click Inspect again.",
+                .tone = StatusTone::Done}}};
 }
 
 } // namespace
 
-Update session_update(State& state, Message message) {
+SessionUpdate session_update(SessionState& state, Message message,
+                             const AutomationsContext& context) {
     // Every alternative has its `handle` overload: a new message without one does not compile.
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
+    return std::visit(
+        [&](auto& alternative) { return handle(state, std::move(alternative), context); }, message);
 }
 
 } // namespace tarvex_ui::windows::automations::session

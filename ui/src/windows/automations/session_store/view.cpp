@@ -63,10 +63,12 @@ Element published_section(const State& state, const catalogue::CatalogueSnapshot
                                look.muted));
         return section;
     }
-    const blocks::ValueTreeRows<Message> tree{
-        .look = look, .toggled = state.toggled_value_nodes, .toggle = [](std::string key) {
-            return Message(Session{ToggleParamNode{std::move(key)}});
-        }};
+    const blocks::ValueTreeRows<Message> tree{.look = look,
+                                              .toggled = state.from_session.toggled_value_nodes,
+                                              .toggle = [](std::string key) {
+                                                  return Message(
+                                                      Session{ToggleParamNode{std::move(key)}});
+                                              }};
     for (const catalogue::StoreRootSummary& root : snapshot.published) {
         section.push(
             element::row<Message>({element::text(root.name).size(14).font(mono()),
@@ -110,9 +112,9 @@ Element entry_card(const State& state, const catalogue::CatalogueEntryView& entr
     const std::size_t shown = std::min(entry.samples.size(), kShownSamples);
     for (std::size_t i = 0; i < shown; ++i) {
         const catalogue::CatalogueSample& sample = *entry.samples[entry.samples.size() - 1 - i];
-        std::string meta =
-            fmt::format("{} \u00b7 {}", sample_age_text(state.snapshot_received_at_ms, sample.at),
-                        sample.sender.str());
+        std::string meta = fmt::format(
+            "{} \u00b7 {}", sample_age_text(state.from_session.snapshot_received_at_ms, sample.at),
+            sample.sender.str());
         if (sample.truncated) meta += " \u00b7 truncated";
         card.push(element::row<Message>(
                       {body_text(std::move(meta), look.faint, 11).width(element::fixed(190)),
@@ -244,19 +246,19 @@ std::string declaration_lines(std::string_view text) {
 Element session_store_view(const State& state) {
     const blocks::BlockLook& look = state.look->blocks;
     auto page = element::column<Message>({header(look)}).spacing(24);
-    if (!state.session_snapshot) {
+    if (!state.from_session.snapshot) {
         page.push(body_text("Waiting for the session's first snapshot\u2026", look.muted));
         return blocks::page_container(page);
     }
-    page.push(published_section(state, *state.session_snapshot));
-    page.push(catalogue_section(state, *state.session_snapshot));
+    page.push(published_section(state, *state.from_session.snapshot));
+    page.push(catalogue_section(state, *state.from_session.snapshot));
     return blocks::page_container(page);
 }
 
 Element script_automation_view(const State& state, const ScriptAutomationPage& page) {
     const blocks::BlockLook& look = state.look->blocks;
     const runtime_automations::CreatorAutomations* owner =
-        runtime_automations::find_item_by_ref(state.item_map, page.owner);
+        runtime_automations::find_item_by_ref(state.from_session.item_map, page.owner);
     const runtime_automations::RuntimeAutomationEntry* entry = nullptr;
     if (owner && page.kind <= 1) {
         const auto& entries = page.kind == 0 ? owner->aliases : owner->triggers;

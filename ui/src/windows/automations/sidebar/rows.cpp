@@ -218,7 +218,8 @@ void module_rows(const Walk& walk) {
                           .status = StatusKind::Ok,
                           .glyph = kModuleGlyph});
         if (const CreatorAutomations* registered =
-                components::runtime_automations::find_item_by_name_key(walk.state.item_map, name)) {
+                components::runtime_automations::find_item_by_name_key(
+                    walk.state.from_session.item_map, name)) {
             script_automation_rows(walk, "module:" + name, *registered);
         }
     }
@@ -237,7 +238,7 @@ void package_rows(const Walk& walk, const PackageLines& lines) {
         if (line.parts) {
             if (const CreatorAutomations* registered =
                     components::runtime_automations::find_package_item(
-                        walk.state.item_map, line.parts->first, line.parts->second)) {
+                        walk.state.from_session.item_map, line.parts->first, line.parts->second)) {
                 script_automation_rows(walk, line.owner, *registered);
             }
         }
@@ -316,7 +317,7 @@ bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state,
                       const std::shared_ptr<const PackageLines>& packages) {
     return key.tree == state.tree_revision && key.search_query == state.search_query &&
            key.filter == state.sidebar_filter && key.collapsed_folders == state.collapsed_folders &&
-           key.modules == state.modules && key.item_map == state.item_map &&
+           key.modules == state.modules && key.item_map == state.from_session.item_map &&
            key.expanded_owners == state.expanded_owners &&
            key.owners_in_full == state.owners_in_full && key.packages == packages;
 }
@@ -385,7 +386,7 @@ std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
                                          .filter = state.sidebar_filter,
                                          .collapsed_folders = state.collapsed_folders,
                                          .modules = state.modules,
-                                         .item_map = state.item_map,
+                                         .item_map = state.from_session.item_map,
                                          .expanded_owners = state.expanded_owners,
                                          .owners_in_full = state.owners_in_full,
                                          .packages = std::move(packages)};

@@ -32,7 +32,7 @@ TEST(SessionStoreView, WaitsForTheFirstSnapshotThenShowsBothSections) {
     EXPECT_NE(std::ranges::find(texts, "Waiting for the session's first snapshot\u2026"),
               texts.end());
 
-    state.session_snapshot =
+    state.from_session.snapshot =
         std::make_shared<const tarvex_core::session::runtime::catalogue::CatalogueSnapshot>();
     texts = tarvex_toolkit::element::texts(session_store_view(state));
     EXPECT_NE(std::ranges::find(texts, "PUBLISHED STATE"), texts.end());

@@ -1,14 +1,9 @@
-#include "windows/automations/tasks.hpp"
+#include "windows/automations/loading/tasks.hpp"
 
-#include "components/inspector_launch/inspector_launch.hpp"
-#include "files/read_file.hpp"
 #include "record_files/home_dir.hpp"
-#include "session/registry/session_registry.hpp"
 #include "settings/settings.hpp"
 
-#include <fmt/format.h>
-
-namespace tarvex_ui::windows::automations::tasks {
+namespace tarvex_ui::windows::automations::loading {
 namespace {
 
 namespace task = tarvex_toolkit::task;
@@ -36,7 +31,7 @@ Task load_automations(Home home, std::string server) {
                 folder_tree::read_automation_files(*held, server));
         },
         [](folder_tree::LoadedAutomations loaded) {
-            return Message(Loading{AutomationsLoaded{std::move(loaded)}});
+            return Message(AutomationsLoaded{std::move(loaded)});
         },
         task::Pool::Blocking);
 }
@@ -52,7 +47,7 @@ Task list_modules(Home home, std::string server) {
             return std::move(*listed);
         },
         [](std::vector<tarvex_records::automations::ServerModuleFile> modules) {
-            return Message(Loading{ModulesLoaded{std::move(modules)}});
+            return Message(ModulesLoaded{std::move(modules)});
         },
         task::Pool::Blocking);
 }
@@ -65,21 +60,7 @@ Task read_settings(Home home) {
             if (!held) return false;
             return tarvex_records::settings::settings_load(*held).advanced_scripting_features;
         },
-        [](bool advanced) { return Message(Loading{SettingsRead{advanced}}); },
-        task::Pool::Blocking);
-}
-
-Task launch_inspector(sessions::SessionId session) {
-    return task::perform(
-        "launch_inspector",
-        [session] {
-            const auto address = tarvex_core::session::registry::inspector_registry_lookup(session);
-            if (!address) return false;
-            components::launch_inspector(*address);
-            return true;
-        },
-        [](bool launched) { return Message(Session{InspectorLookedUp{launched}}); },
-        task::Pool::Blocking);
+        [](bool advanced) { return Message(SettingsRead{advanced}); }, task::Pool::Blocking);
 }
 
 Task change_files(Home home, std::string server, files::FileChange change) {
@@ -89,25 +70,7 @@ Task change_files(Home home, std::string server, files::FileChange change) {
             files::ChangeOutcome outcome = files::apply_file_change(home, server, change);
             return FilesChanged{change, std::move(outcome)};
         },
-        wrapped_in<Loading>(), task::Pool::Blocking);
+        [](FilesChanged changed) { return Message(std::move(changed)); }, task::Pool::Blocking);
 }
 
-Task read_module(std::string name, std::filesystem::path file) {
-    return task::perform(
-        "read_module",
-        [name = std::move(name), file = std::move(file)] {
-            ModuleRead read{
-                .name = name, .file = file, .text = std::nullopt, .error = std::nullopt};
-            auto text = tarvex_platform::files::read_text_file(file);
-            if (text) {
-                read.text = std::move(*text);
-            } else {
-                read.error =
-                    fmt::format("Failed to read '{}': {}", name, text.error().short_text());
-            }
-            return read;
-        },
-        wrapped_in<Modules>(), task::Pool::Blocking);
-}
-
-} // namespace tarvex_ui::windows::automations::tasks
+} // namespace tarvex_ui::windows::automations::loading
