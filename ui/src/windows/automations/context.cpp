@@ -1,5 +1,7 @@
 #include "windows/automations/context.hpp"
 
+#include "windows/automations/palette/entries.hpp"
+
 namespace tarvex_ui::windows::automations {
 
 AutomationsContext context_of(const State& state) {
@@ -15,7 +17,11 @@ AutomationsContext context_of(const State& state) {
             .page = state.page,
             .selection = state.selection,
             .updates = state.updates,
-            .discover = state.discover};
+            .discover = state.discover,
+            .window = state.id,
+            .unsaved_changes = state.unsaved_changes,
+            .palette_entries = [&state] { return palette::palette_entries(state); },
+            .package_settings = state.packages.settings};
 }
 
 std::optional<std::string> nickname_of(const AutomationsContext& context) {

@@ -90,6 +90,27 @@ struct Send {
 struct Forward {
     Message message;
 };
+/// The sidebar's New menu closes.
+struct CloseNewMenu {};
+/// The settings section of `specifier`, declaring `parameters`, is read for the page on show.
+struct OpenPackageSettings {
+    std::string specifier;
+    std::vector<tarvex_records::script_packages::PackageParameter> parameters;
+};
+/// The open file's edits are written or dropped: navigation no longer waits for them.
+struct EditsSaved {};
+/// The new-package form, while on show, becomes `form`.
+struct SetNewPackageForm {
+    NewPackagePage form;
+};
+/// The local package `name` is gone: an install of it from the account waits for the registry.
+struct LocalPackageDeleted {
+    std::string name;
+};
+/// The lock entry as a write made it (`PackageIndex::put_installed`).
+struct PutInstalledPackage {
+    tarvex_records::script_packages::LockedPackage entry;
+};
 } // namespace window_step
 
 using WindowStep = std::variant<
@@ -98,11 +119,21 @@ using WindowStep = std::variant<
     window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
     window_step::RecordResolution, window_step::SetConsent, window_step::HoldForConsent,
     window_step::SetUpdateMode, window_step::ReopenPackagePage, window_step::ForgetRemovedPackages,
-    window_step::SetPageNotice, window_step::Ask, window_step::Send, window_step::Forward>;
+    window_step::SetPageNotice, window_step::Ask, window_step::Send, window_step::Forward,
+    window_step::CloseNewMenu, window_step::OpenPackageSettings, window_step::EditsSaved,
+    window_step::SetNewPackageForm, window_step::LocalPackageDeleted,
+    window_step::PutInstalledPackage>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {
     Task task{};
+    std::vector<WindowStep> steps{};
+};
+
+/// The same for a page whose task answers with the page's own messages, which the window
+/// wraps where it routes them.
+template <typename M> struct PageUpdateOf {
+    tarvex_toolkit::task::Task<M> task{};
     std::vector<WindowStep> steps{};
 };
 

@@ -133,6 +133,22 @@ struct StepRun {
         tasks.push_back(std::move(update.task));
         if (update.request) request = std::move(update.request);
     }
+    void operator()(window_step::CloseNewMenu&) { state.new_menu_open = false; }
+    void operator()(window_step::OpenPackageSettings& opened) {
+        tasks.push_back(package_settings::open_package_settings(state, std::move(opened.specifier),
+                                                                std::move(opened.parameters))
+                            .task);
+    }
+    void operator()(window_step::EditsSaved&) { state.unsaved_changes = false; }
+    void operator()(window_step::SetNewPackageForm& set) {
+        if (auto* shown = std::get_if<NewPackagePage>(&state.page)) *shown = std::move(set.form);
+    }
+    void operator()(window_step::LocalPackageDeleted& deleted) {
+        tasks.push_back(package_updates::after_local_package_deleted(state, deleted.name));
+    }
+    void operator()(window_step::PutInstalledPackage& written) {
+        state.packages.index.put_installed(std::move(written.entry));
+    }
 };
 
 Update applied(State& state, PageUpdate page) {
@@ -142,6 +158,17 @@ Update applied(State& state, PageUpdate page) {
         std::visit(run, step);
     return {.task = tarvex_toolkit::task::batch(std::move(run.tasks)),
             .request = std::move(run.request)};
+}
+
+// A page whose task answers with its own messages: they reach the window wrapped in `Wrapper`.
+template <typename Wrapper, typename M> Update applied(State& state, PageUpdateOf<M> page) {
+    return applied(state, PageUpdate{.task = std::move(page.task).map(wrapped_in<Wrapper>()),
+                                     .steps = std::move(page.steps)});
+}
+
+// The palette's keys come from the window's subscription, outside the palette's wrapper.
+Update palette_key(State& state, palette::Key key) {
+    return applied(state, palette::palette_key(state.palette, std::move(key), context_of(state)));
 }
 
 // The window routes each section's messages to it and takes only its own.
@@ -167,7 +194,9 @@ Update route(State& state, Message message) {
                 return module_page::module_page_update(state, std::move(wrapped.message));
             },
             [&](Palette& wrapped) {
-                return palette::palette_update(state, std::move(wrapped.message));
+                return applied(state,
+                               palette::palette_update(state.palette, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](Session& wrapped) {
                 return session::session_update(state, std::move(wrapped.message));
@@ -189,7 +218,9 @@ Update route(State& state, Message message) {
                 return package_settings::package_settings_update(state, std::move(wrapped.message));
             },
             [&](PackageEditor& wrapped) {
-                return package_editor::package_editor_update(state, std::move(wrapped.message));
+                return applied<PackageEditor>(
+                    state, package_editor::package_editor_update(
+                               state.package_editor, std::move(wrapped.message), context_of(state)));
             },
             [&](Uninstall& wrapped) {
                 return applied(state, uninstall::uninstall_update(state.uninstall,
@@ -201,10 +232,10 @@ Update route(State& state, Message message) {
             },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },
-            [&](OpenPalette& open) { return palette::handle(state, open); },
-            [&](ClosePalette& close) { return palette::handle(state, close); },
-            [&](PaletteMove& move) { return palette::handle(state, move); },
-            [&](PaletteSubmit& submit) { return palette::handle(state, submit); },
+            [&](OpenPalette& open) { return palette_key(state, open); },
+            [&](ClosePalette& close) { return palette_key(state, close); },
+            [&](PaletteMove& move) { return palette_key(state, move); },
+            [&](PaletteSubmit& submit) { return palette_key(state, submit); },
             [&](StatusExpired& expired) -> Update {
                 components::status_message::expire_status(state.status, expired);
                 return {};
