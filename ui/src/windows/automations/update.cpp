@@ -219,8 +219,9 @@ Update route(State& state, Message message) {
             },
             [&](PackageEditor& wrapped) {
                 return applied<PackageEditor>(
-                    state, package_editor::package_editor_update(
-                               state.package_editor, std::move(wrapped.message), context_of(state)));
+                    state, package_editor::package_editor_update(state.package_editor,
+                                                                 std::move(wrapped.message),
+                                                                 context_of(state)));
             },
             [&](Uninstall& wrapped) {
                 return applied(state, uninstall::uninstall_update(state.uninstall,

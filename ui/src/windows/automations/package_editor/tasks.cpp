@@ -154,7 +154,8 @@ Task publish_package(const CloudApiClient& window_client, std::filesystem::path 
             }
             return finished;
         },
-        [](PublishFinished finished) { return Message(std::move(finished)); }, task::Pool::Blocking);
+        [](PublishFinished finished) { return Message(std::move(finished)); },
+        task::Pool::Blocking);
 }
 
 Task load_package_share(const CloudApiClient& window_client, std::string name) {

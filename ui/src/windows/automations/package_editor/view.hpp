@@ -66,7 +66,7 @@ struct PublishHold {
 [[nodiscard]] std::optional<PublishHold> publish_hold(const State& state);
 /// The same for `page`, with whether the window holds unsaved edits.
 [[nodiscard]] std::optional<PublishHold> publish_hold(const PackageEditorState& page,
-                                                     bool unsaved_changes);
+                                                      bool unsaved_changes);
 
 /// The publish row and its hint.
 [[nodiscard]] Element publish_section(const State& state);
