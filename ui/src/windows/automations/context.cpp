@@ -1,5 +1,7 @@
 #include "windows/automations/context.hpp"
 
+#include "windows/automations/palette/entries.hpp"
+
 namespace tarvex_ui::windows::automations {
 
 AutomationsContext context_of(const State& state) {
@@ -23,7 +25,12 @@ AutomationsContext context_of(const State& state) {
             .script = state.script_content,
             .folder_tree = state.folder_tree,
             .package_tree = state.package_tree,
-            .pending_navigation = state.pending_navigation};
+            .pending_navigation = state.pending_navigation,
+
+            .window = state.id,
+            .unsaved_changes = state.unsaved_changes,
+            .palette_entries = [&state] { return palette::palette_entries(state); },
+            .package_settings = state.packages.settings};
 }
 
 std::optional<std::string> nickname_of(const AutomationsContext& context) {

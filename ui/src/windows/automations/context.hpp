@@ -6,15 +6,21 @@
 #include "looks/automations_look.hpp"
 #include "windows/automations/discover/state.hpp"
 #include "windows/automations/package_index/package_index.hpp"
+#include "windows/automations/package_settings/state.hpp"
 #include "windows/automations/package_updates/state.hpp"
 #include "windows/automations/state.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace tarvex_ui::windows::automations {
+
+namespace palette {
+struct PaletteEntries;
+}
 
 /// What a page reads and does not own. Every field refers into the window's `State`, so a
 /// context is valid until that state is changed or moved; a page changes none of it but through
@@ -52,6 +58,15 @@ struct AutomationsContext {
     const folder_tree::PackageTree& package_tree;
     /// The navigation held while the open form has unsaved edits.
     const std::optional<Navigation>& pending_navigation;
+    /// The window, for a task that acts on it (a focus).
+    WindowId window{};
+    /// Whether the open script or file has edits not yet saved.
+    const bool& unsaved_changes;
+    /// The command palette's entries for its query, worked out when asked: only its keys read
+    /// them.
+    std::function<std::shared_ptr<const palette::PaletteEntries>()> palette_entries;
+    /// The package page's settings section, once read.
+    const std::optional<PackageSettingsPage>& package_settings;
 };
 
 /// The context `state`'s pages read.

@@ -149,6 +149,25 @@ struct ToggleOpenSwitch {};
 struct DiscardManifestEdits {};
 /// The navigation held for the unsaved edits is dropped; the edits stay.
 struct DropHeldNavigation {};
+/// The sidebar's New menu closes.
+struct CloseNewMenu {};
+/// The settings section of `specifier`, declaring `parameters`, is read for the page on show.
+struct OpenPackageSettings {
+    std::string specifier;
+    std::vector<tarvex_records::script_packages::PackageParameter> parameters;
+};
+/// The new-package form, while on show, becomes `form`.
+struct SetNewPackageForm {
+    NewPackagePage form;
+};
+/// The local package `name` is gone: an install of it from the account waits for the registry.
+struct LocalPackageDeleted {
+    std::string name;
+};
+/// The lock entry as a write made it (`PackageIndex::put_installed`).
+struct PutInstalledPackage {
+    tarvex_records::script_packages::LockedPackage entry;
+};
 } // namespace window_step
 
 using WindowStep = std::variant<
@@ -163,7 +182,10 @@ using WindowStep = std::variant<
     window_step::ChangeMade, window_step::StartChange, window_step::CloseMenus, window_step::Select,
     window_step::SetPage, window_step::SetScript, window_step::ClearUnsaved,
     window_step::EditScript, window_step::ToggleOpenSwitch, window_step::DiscardManifestEdits,
-    window_step::DropHeldNavigation>;
+    window_step::DropHeldNavigation,
+    window_step::CloseNewMenu, window_step::OpenPackageSettings,
+    window_step::SetNewPackageForm, window_step::LocalPackageDeleted,
+    window_step::PutInstalledPackage>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

@@ -26,6 +26,7 @@
 #include "windows/automations/package_page/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
 #include "windows/automations/package_updates/state.hpp"
+#include "windows/automations/palette/state.hpp"
 #include "windows/automations/private_and_shared/state.hpp"
 #include "windows/automations/session/state.hpp"
 #include "windows/automations/uninstall/state.hpp"
@@ -225,9 +226,7 @@ struct State {
     StatusTone status_tone = StatusTone::Done;
     bool advanced_scripting = false;
 
-    bool palette_open = false;
-    std::string palette_query;
-    std::size_t palette_selected = 0;
+    palette::PaletteState palette;
 
     folder_page::FolderPageState folders;
     discover::DiscoverState discover;

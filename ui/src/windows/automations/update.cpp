@@ -227,6 +227,21 @@ struct StepRun {
         package_editor::discard_manifest_edits(state);
     }
     void operator()(window_step::DropHeldNavigation&) { state.pending_navigation.reset(); }
+    void operator()(window_step::CloseNewMenu&) { state.new_menu_open = false; }
+    void operator()(window_step::OpenPackageSettings& opened) {
+        tasks.push_back(package_settings::open_package_settings(state, std::move(opened.specifier),
+                                                                std::move(opened.parameters))
+                            .task);
+    }
+    void operator()(window_step::SetNewPackageForm& set) {
+        if (auto* shown = std::get_if<NewPackagePage>(&state.page)) *shown = std::move(set.form);
+    }
+    void operator()(window_step::LocalPackageDeleted& deleted) {
+        tasks.push_back(package_updates::after_local_package_deleted(state, deleted.name));
+    }
+    void operator()(window_step::PutInstalledPackage& written) {
+        state.packages.index.put_installed(std::move(written.entry));
+    }
 };
 
 } // namespace
@@ -241,6 +256,11 @@ Update applied(State& state, PageUpdate page) {
 }
 
 namespace {
+
+// The palette's keys come from the window's subscription, outside the palette's wrapper.
+Update palette_key(State& state, palette::Key key) {
+    return applied(state, palette::palette_key(state.palette, std::move(key), context_of(state)));
+}
 
 // The window routes each section's messages to it and takes only its own.
 Update route(State& state, Message message) {
@@ -273,7 +293,9 @@ Update route(State& state, Message message) {
                                                    std::move(wrapped.message), context_of(state)));
             },
             [&](Palette& wrapped) {
-                return palette::palette_update(state, std::move(wrapped.message));
+                return applied(state,
+                               palette::palette_update(state.palette, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](Session& wrapped) {
                 return applied<Session>(state, session::session_update(state.from_session,
@@ -298,7 +320,10 @@ Update route(State& state, Message message) {
                 return package_settings::package_settings_update(state, std::move(wrapped.message));
             },
             [&](PackageEditor& wrapped) {
-                return package_editor::package_editor_update(state, std::move(wrapped.message));
+                return applied<PackageEditor>(
+                    state, package_editor::package_editor_update(state.package_editor,
+                                                                 std::move(wrapped.message),
+                                                                 context_of(state)));
             },
             [&](Uninstall& wrapped) {
                 return applied(state, uninstall::uninstall_update(state.uninstall,
@@ -312,10 +337,10 @@ Update route(State& state, Message message) {
                 return applied<Loading>(state, loading::reload_all(context_of(state)));
             },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },
-            [&](OpenPalette& open) { return palette::handle(state, open); },
-            [&](ClosePalette& close) { return palette::handle(state, close); },
-            [&](PaletteMove& move) { return palette::handle(state, move); },
-            [&](PaletteSubmit& submit) { return palette::handle(state, submit); },
+            [&](OpenPalette& open) { return palette_key(state, open); },
+            [&](ClosePalette& close) { return palette_key(state, close); },
+            [&](PaletteMove& move) { return palette_key(state, move); },
+            [&](PaletteSubmit& submit) { return palette_key(state, submit); },
             [&](StatusExpired& expired) -> Update {
                 components::status_message::expire_status(state.status, expired);
                 return {};

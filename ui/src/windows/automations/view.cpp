@@ -288,7 +288,7 @@ Element automations_window_view(const State& state, const sessions::SessionRecor
                     .height(element::fill)
                     .style(state.look->body);
     auto layers = element::stack<Message>({body});
-    if (state.palette_open) layers.push(palette::palette_overlay(state));
+    if (state.palette.open) layers.push(palette::palette_overlay(state));
     return layers;
 }
 

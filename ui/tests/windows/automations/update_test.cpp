@@ -333,13 +333,13 @@ TEST_F(AutomationsUpdateTest, ThePaletteWrapsRunsTheChosenEntryAndHonoursTheGuar
     (void)drive(state, OpenPalette{});
     const std::size_t count = palette::palette_entries(state)->size();
     (void)drive(state, PaletteMove{-1});
-    EXPECT_EQ(state.palette_selected, count - 1);
+    EXPECT_EQ(state.palette.selected, count - 1);
     (void)drive(state, PaletteMove{1});
-    EXPECT_EQ(state.palette_selected, 0U);
+    EXPECT_EQ(state.palette.selected, 0U);
 
     (void)drive(state, Palette{PaletteQueryChanged{"kill"}});
     (void)drive(state, PaletteSubmit{});
-    EXPECT_FALSE(state.palette_open);
+    EXPECT_FALSE(state.palette.open);
     EXPECT_EQ(editor(state).name, "kill");
 
     // A click runs what the entry showed, even when the list changed since.
@@ -352,9 +352,9 @@ TEST_F(AutomationsUpdateTest, ThePaletteWrapsRunsTheChosenEntryAndHonoursTheGuar
     (void)drive(state, OpenPalette{});
     (void)drive(state, Palette{PaletteQueryChanged{"nothing matches this"}});
     (void)drive(state, PaletteMove{1});
-    EXPECT_EQ(state.palette_selected, 0U);
+    EXPECT_EQ(state.palette.selected, 0U);
     (void)drive(state, PaletteSubmit{});
-    EXPECT_TRUE(state.palette_open);
+    EXPECT_TRUE(state.palette.open);
 }
 
 TEST(AutomationsStatus, OnlyTheLatestTextsTimerClearsIt) {

@@ -547,7 +547,7 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
                                                  "geo consent", "Local", "map \u25cf", "tools"}));
     // The palette's dot says needed too, and waiting, as the row does: geo is off in the lock,
     // but solo requires it.
-    state.palette_query = "geo";
+    state.palette.query = "geo";
     const std::shared_ptr<const palette::PaletteEntries> jumps = palette::palette_entries(state);
     ASSERT_EQ(jumps->size(), 1U);
     EXPECT_EQ((*jumps)[0].status, blocks::StatusKind::Warning);
@@ -557,7 +557,7 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     EXPECT_EQ(lines()[3], "solo off");
     index.set_enabled_flag("tarvex://x/solo", true);
     hold_for_consent(state, {});
-    state.palette_query.clear();
+    state.palette.query.clear();
 
     // What the session's build left out is marked failed where it would run; waiting for
     // consent says more, and a package that is off shows off.

@@ -36,10 +36,6 @@ client::PackageApiClient registry(const CloudApiClient& window_client) {
     return client::PackageApiClient{window_client};
 }
 
-automations::Message answer(Message message) {
-    return automations::Message(PackageEditor{std::move(message)});
-}
-
 client::InteropHandleKind kind_of(tarvex_script::interop::InteropHandleKind kind) {
     switch (kind) {
     case tarvex_script::interop::InteropHandleKind::Event:
@@ -111,7 +107,7 @@ Task warm_declarations(
             generator->warm_up();
             return DeclarationsWarming{};
         },
-        [](DeclarationsWarming warming) { return answer(warming); });
+        [](DeclarationsWarming warming) { return Message(warming); });
 }
 
 client::InteropScanner runtime_interop_scanner() {
@@ -158,7 +154,8 @@ Task publish_package(const CloudApiClient& window_client, std::filesystem::path 
             }
             return finished;
         },
-        [](PublishFinished finished) { return answer(std::move(finished)); }, task::Pool::Blocking);
+        [](PublishFinished finished) { return Message(std::move(finished)); },
+        task::Pool::Blocking);
 }
 
 Task load_package_share(const CloudApiClient& window_client, std::string name) {
@@ -167,7 +164,7 @@ Task load_package_share(const CloudApiClient& window_client, std::string name) {
         [api = registry(window_client), account = window_client, name] {
             return PackageShareLoaded{.name = name, .result = share_of(api, account, name)};
         },
-        [](PackageShareLoaded loaded) { return answer(std::move(loaded)); });
+        [](PackageShareLoaded loaded) { return Message(std::move(loaded)); });
 }
 
 Task set_package_public(const CloudApiClient& window_client, std::string name, Uuid id,
@@ -184,7 +181,7 @@ Task set_package_public(const CloudApiClient& window_client, std::string name, U
             return saved->is_public;
         },
         [name, id](CloudResult<bool> result) {
-            return answer(PackageVisibilitySaved{name, id, std::move(result)});
+            return Message(PackageVisibilitySaved{name, id, std::move(result)});
         });
 }
 
@@ -198,7 +195,7 @@ Task set_version_yanked(const CloudApiClient& window_client, std::string name, U
                 yanked ? client::VersionYank::Yank : client::VersionYank::Unyank));
         },
         [name, id, version](CloudResult<std::vector<VersionListItem>> result) {
-            return answer(VersionsChanged{name, id, version, std::move(result)});
+            return Message(VersionsChanged{name, id, version, std::move(result)});
         });
 }
 
@@ -214,7 +211,7 @@ Task delete_version(const CloudApiClient& window_client, std::string name, Uuid 
             return run_cloud_call(client::packages_list_versions_request(api, format_uuid(id)));
         },
         [name, id, version](CloudResult<std::vector<VersionListItem>> result) {
-            return answer(VersionsChanged{name, id, version, std::move(result)});
+            return Message(VersionsChanged{name, id, version, std::move(result)});
         });
 }
 
@@ -226,7 +223,7 @@ Task grants_change(const char* task_name, std::string name, Uuid id, std::string
     return task::perform(
         task_name, std::move(call),
         [name, id, label](CloudResult<std::vector<records::PackageGrantView>> result) {
-            return answer(GrantsChanged{name, id, label, std::move(result)});
+            return Message(GrantsChanged{name, id, label, std::move(result)});
         });
 }
 
@@ -283,7 +280,7 @@ Task set_unsandboxed_development(std::optional<std::filesystem::path> home, std:
             return written;
         },
         [name = std::move(name), unsandboxed](PackageResult<Entry> entry) {
-            return answer(UnsandboxedDevelopmentSet{
+            return Message(UnsandboxedDevelopmentSet{
                 .name = name, .unsandboxed = unsandboxed, .entry = std::move(entry)});
         },
         task::Pool::Blocking);
@@ -365,7 +362,7 @@ Task read_package(std::optional<std::filesystem::path> home, std::string server,
                 .name = name,
                 .result = as_page_result(script_packages::package_folder_load(home, server, name))};
         },
-        [](PackageRead read) { return answer(std::move(read)); }, task::Pool::Blocking);
+        [](PackageRead read) { return Message(std::move(read)); }, task::Pool::Blocking);
 }
 
 Task read_file(std::optional<std::filesystem::path> home, std::string server, std::string name,
@@ -379,7 +376,7 @@ Task read_file(std::optional<std::filesystem::path> home, std::string server, st
                                    .text = as_page_result(script_packages::read_package_folder_file(
                                        home, server, name, path))};
         },
-        [](PackageFileRead read) { return answer(std::move(read)); }, task::Pool::Blocking);
+        [](PackageFileRead read) { return Message(std::move(read)); }, task::Pool::Blocking);
 }
 
 Task save_manifest(std::optional<std::filesystem::path> home, std::string server, std::string name,
@@ -390,7 +387,7 @@ Task save_manifest(std::optional<std::filesystem::path> home, std::string server
          manifest = std::move(manifest)]() mutable {
             return write_manifest(home, server, name, std::move(manifest));
         },
-        [](ManifestWritten written) { return answer(std::move(written)); }, task::Pool::Blocking);
+        [](ManifestWritten written) { return Message(std::move(written)); }, task::Pool::Blocking);
 }
 
 Task save_package_file(std::optional<std::filesystem::path> home, std::string server,
@@ -408,7 +405,7 @@ Task save_package_file(std::optional<std::filesystem::path> home, std::string se
             written.result = read_back(home, server, name);
             return written;
         },
-        [](PackageFileWritten written) { return answer(std::move(written)); },
+        [](PackageFileWritten written) { return Message(std::move(written)); },
         task::Pool::Blocking);
 }
 
@@ -418,7 +415,7 @@ Task open_folder(std::optional<std::filesystem::path> home, std::string server, 
         [home = std::move(home), server = std::move(server), name = std::move(name)] {
             return PackageFolderOpened{open_package_folder(home, server, name)};
         },
-        [](PackageFolderOpened opened) { return answer(std::move(opened)); });
+        [](PackageFolderOpened opened) { return Message(std::move(opened)); });
 }
 
 Task create_package(std::optional<std::filesystem::path> home, std::string server,
@@ -430,7 +427,7 @@ Task create_package(std::optional<std::filesystem::path> home, std::string serve
                 .name = name,
                 .failure = failure_of(script_packages::create_package_folder(home, server, name))};
         },
-        [](PackageCreated created) { return answer(std::move(created)); }, task::Pool::Blocking);
+        [](PackageCreated created) { return Message(std::move(created)); }, task::Pool::Blocking);
 }
 
 Task rename_package(std::optional<std::filesystem::path> home, std::string server, std::string from,
@@ -445,7 +442,7 @@ Task rename_package(std::optional<std::filesystem::path> home, std::string serve
                                       as_page_result(script_packages::rename_package_folder(
                                           home, server, from, to, nickname, held))};
         },
-        [](PackageRenamed renamed) { return answer(std::move(renamed)); }, task::Pool::Blocking);
+        [](PackageRenamed renamed) { return Message(std::move(renamed)); }, task::Pool::Blocking);
 }
 
 Task delete_package(std::optional<std::filesystem::path> home, std::string server,
@@ -457,7 +454,7 @@ Task delete_package(std::optional<std::filesystem::path> home, std::string serve
                 .name = name,
                 .failure = failure_of(script_packages::remove_package_folder(home, server, name))};
         },
-        [](PackageDeleted deleted) { return answer(std::move(deleted)); }, task::Pool::Blocking);
+        [](PackageDeleted deleted) { return Message(std::move(deleted)); }, task::Pool::Blocking);
 }
 
 } // namespace tarvex_ui::windows::automations::package_editor

@@ -8,7 +8,7 @@
 #include "script_runtime/declaration_generator.hpp"
 #include "task/task.hpp"
 #include "uuid/uuid.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/package_editor/message.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -19,11 +19,11 @@
 // The package editor page's work off the window's thread: the package folder's reads and
 // writes, and the cloud work: the publish, the own-package record and its changes.
 // Each runs on a worker (the cloud work through its own copy of the window's client) and
-// answers one message naming the package it was for.
+// answers one of the page's messages, naming the package it was for.
 
 namespace tarvex_ui::windows::automations::package_editor {
 
-using Task = tarvex_toolkit::task::Task<automations::Message>;
+using Task = tarvex_toolkit::task::Task<Message>;
 using tarvex_cloud::cloud_api::CloudApiClient;
 using tarvex_platform::uuid::Uuid;
 

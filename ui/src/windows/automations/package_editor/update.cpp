@@ -17,8 +17,6 @@
 #include "windows/automations/manifest/save.hpp"
 #include "windows/automations/package_editor/tasks.hpp"
 #include "windows/automations/package_editor/view.hpp"
-#include "windows/automations/package_settings/update.hpp"
-#include "windows/automations/package_updates/update.hpp"
 
 #include <fmt/format.h>
 
@@ -35,23 +33,24 @@ std::shared_ptr<const tarvex_toolkit::markdown::Document> readme_of(const LocalP
     return tarvex_toolkit::markdown::parse(*package.readme);
 }
 
-std::optional<std::string> signed_in_nickname(const State& state) {
-    if (!state.cloud.client) return std::nullopt;
-    return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
+EditorUpdate with_task(Task made) { return {.task = std::move(made), .steps = {}}; }
+
+std::optional<std::string> signed_in_nickname(const AutomationsContext& context) {
+    if (!context.cloud.client) return std::nullopt;
+    return tarvex_cloud::account::records::cloud_account_nickname(context.account);
 }
 
-HeldUnderReference held_under_reference(const State& state) {
-    HeldUnderReference held{.credentials = state.packages.credentials, .secret_keys = {}};
-    if (!state.package_editor.editing_package) return held;
-    for (const auto& parameter : state.package_editor.editing_package->manifest.params) {
+HeldUnderReference held_under_reference(const PackageEditorState& page,
+                                        const AutomationsContext& context) {
+    HeldUnderReference held{.credentials = context.credentials, .secret_keys = {}};
+    if (!page.editing_package) return held;
+    for (const auto& parameter : page.editing_package->manifest.params) {
         if (script_packages::package_param_is_secret(parameter)) {
             held.secret_keys.push_back(parameter.key);
         }
     }
     return held;
 }
-
-PackageEditorState& page_of(State& state) { return state.package_editor; }
 
 // A page for another package: what belongs to the window rather than the package stays.
 void reset_page(PackageEditorState& page) {
@@ -63,7 +62,9 @@ void reset_page(PackageEditorState& page) {
     page = std::move(fresh);
 }
 
-bool signed_in(const State& state) { return state.cloud.client && state.account->signed_in; }
+bool signed_in(const AutomationsContext& context) {
+    return context.cloud.client && context.account.signed_in;
+}
 
 bool is_current(const PackageEditorState& page, const std::string& name) {
     return page.editing_package && page.editing_package->name == name;
@@ -76,33 +77,28 @@ bool is_current(const PackageEditorState& page, const std::string& name,
 
 // The own-package record, read again whenever the page's package may have changed in the
 // cloud; nothing without a sign-in.
-Task load_share(State& state) {
-    PackageEditorState& page = page_of(state);
-    if (!page.editing_package || !signed_in(state)) return Task();
+Task load_share(PackageEditorState& page, const AutomationsContext& context) {
+    if (!page.editing_package || !signed_in(context)) return Task();
     page.share_loading = true;
-    return load_package_share(*state.cloud.client, page.editing_package->name);
+    return load_package_share(*context.cloud.client, page.editing_package->name);
 }
 
 // The open package's settings section, read for the parameters its saved manifest declares.
-Task load_settings(State& state) {
-    const PackageEditorState& page = page_of(state);
-    if (!page.editing_package) return Task();
-    return package_settings::open_package_settings(
-               state, package_ref_url(state, page.editing_package->name),
-               page.editing_package->manifest.params)
-        .task;
+window_step::OpenPackageSettings load_settings(const LocalPackage& package,
+                                               const AutomationsContext& context) {
+    return {.specifier = package_ref_url(context, package.name),
+            .parameters = package.manifest.params};
 }
 
 // The changes need the package's id and wait for one another: a second press while one runs
 // would send the same change twice.
-bool can_change(const State& state) {
-    const PackageEditorState& page = state.package_editor;
+bool can_change(const PackageEditorState& page, const AutomationsContext& context) {
     return page.editing_package && page.package_id && !page.cloud_change_running &&
-           state.cloud.client;
+           context.cloud.client;
 }
 
-bool is_open(const State& state, const std::string& name) {
-    const auto* page = std::get_if<PackageEditorPage>(&state.page);
+bool is_open(const AutomationsContext& context, const std::string& name) {
+    const auto* page = std::get_if<PackageEditorPage>(&context.page);
     return page && page->name == name;
 }
 
@@ -112,29 +108,27 @@ void rebuild_form(PackageEditorState& page) {
     }
 }
 
-Update handle(State& state, ManifestEdited edited) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, ManifestEdited edited, const AutomationsContext&) {
     if (!page.manifest_form) return {};
     manifest::manifest_form_edit(*page.manifest_form, std::move(edited.edit));
     page.manifest_dirty = true;
     return {};
 }
 
-Update handle(State& state, ManifestSectionSelected selected) {
-    page_of(state).manifest_section = selected.section;
+EditorUpdate handle(PackageEditorState& page, ManifestSectionSelected selected,
+                    const AutomationsContext&) {
+    page.manifest_section = selected.section;
     return {};
 }
 
-Update handle(State& state, EditManifest) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, EditManifest, const AutomationsContext&) {
     rebuild_form(page);
     page.manifest_dirty = false;
     page.manifest_editing = true;
     return {};
 }
 
-Update handle(State& state, EditCapabilitiesPressed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, EditCapabilitiesPressed, const AutomationsContext&) {
     // An editor already open keeps what was typed in it and only turns to the capabilities.
     if (!page.manifest_editing) {
         rebuild_form(page);
@@ -145,8 +139,7 @@ Update handle(State& state, EditCapabilitiesPressed) {
     return {};
 }
 
-Update handle(State& state, CancelManifestPressed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, CancelManifestPressed, const AutomationsContext&) {
     rebuild_form(page);
     page.manifest_dirty = false;
     page.manifest_editing = false;
@@ -172,8 +165,8 @@ ManifestSection section_of(manifest::ManifestListKind kind) {
 
 // The form is checked here; the write and the read-back run as a task whose answer closes the
 // editor.
-Update handle(State& state, SaveManifestPressed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, SaveManifestPressed,
+                    const AutomationsContext& context) {
     if (!page.editing_package || !page.manifest_form || page.saving_form) return {};
     auto manifest =
         manifest::manifest_from_form(*page.manifest_form, page.editing_package->manifest);
@@ -187,13 +180,12 @@ Update handle(State& state, SaveManifestPressed) {
         return {};
     }
     page.saving_form = page.manifest_form;
-    return {.task = save_manifest(state.home, state.server_name, page.editing_package->name,
-                                  std::move(*manifest)),
-            .request = std::nullopt};
+    return with_task(save_manifest(context.home, context.server_name, page.editing_package->name,
+                                   std::move(*manifest)));
 }
 
-Update handle(State& state, ManifestWritten written) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, ManifestWritten written,
+                    const AutomationsContext& context) {
     if (!page.editing_package || page.editing_package->name != written.name) return {};
     std::optional<manifest::ManifestForm> handed = std::move(page.saving_form);
     page.saving_form.reset();
@@ -213,55 +205,54 @@ Update handle(State& state, ManifestWritten written) {
         page.manifest_dirty = false;
         page.manifest_editing = false;
     }
-    std::vector<Task> tasks;
-    tasks.push_back(package_settings::reload_local_packages(state).task);
+    EditorUpdate update{.task = {}, .steps = {window_step::ReloadLocalPackages{}}};
     // Values typed in the section stay unless the saved parameters changed under them.
-    const auto& section = state.packages.settings;
+    const auto& section = context.package_settings;
     const auto& parameters = page.editing_package->manifest.params;
     if (section ? section->parameters != parameters : !parameters.empty()) {
-        tasks.push_back(load_settings(state));
+        update.steps.emplace_back(load_settings(*page.editing_package, context));
     }
-    tasks.push_back(show_status(state, "Saved manifest."));
-    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+    update.steps.emplace_back(window_step::ShowStatus{.text = "Saved manifest."});
+    return update;
 }
 
-Update handle(State& state, FileEditorAction edit) {
-    state.package_editor.package_file_content.perform(edit.action);
+EditorUpdate handle(PackageEditorState& page, FileEditorAction edit, const AutomationsContext&) {
+    page.package_file_content.perform(edit.action);
     return {};
 }
 
-Update handle(State& state, PackageFileSavePressed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageFileSavePressed,
+                    const AutomationsContext& context) {
     if (!page.editing_package || !page.package_selected_file || page.file_saving) return {};
     page.file_saving = true;
-    return {.task =
-                save_package_file(state.home, state.server_name, page.editing_package->name,
-                                  *page.package_selected_file, page.package_file_content.text()),
-            .request = std::nullopt};
+    return with_task(save_package_file(context.home, context.server_name,
+                                       page.editing_package->name, *page.package_selected_file,
+                                       page.package_file_content.text()));
 }
 
-Update handle(State& state, PackageFileWritten written) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageFileWritten written,
+                    const AutomationsContext&) {
     if (!page.editing_package || page.editing_package->name != written.package) return {};
     page.file_saving = false;
     if (!written.result) {
         page.package_status_text = "Save failed: " + failure_text(written.result.error());
         return {};
     }
+    EditorUpdate update;
     // Edits typed while the write ran, or another file opened since, stay unsaved.
     if (page.package_selected_file == written.path &&
         page.package_file_content.text() == written.text) {
-        state.unsaved_changes = false;
+        update.steps.emplace_back(window_step::ClearUnsaved{});
     }
     if (*written.result) {
         page.editing_package = std::move(**written.result);
         page.package_readme = readme_of(*page.editing_package);
     }
-    return {.task = show_status(state, "Saved " + written.path + "."), .request = std::nullopt};
+    update.steps.emplace_back(window_step::ShowStatus{.text = "Saved " + written.path + "."});
+    return update;
 }
 
-Update handle(State& state, PackageFileRead read) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageFileRead read, const AutomationsContext&) {
     if (!page.editing_package || page.editing_package->name != read.package) return {};
     if (!read.text) {
         page.package_status_text =
@@ -270,78 +261,102 @@ Update handle(State& state, PackageFileRead read) {
     }
     page.package_file_content = tarvex_toolkit::editor::Content(*read.text);
     page.package_selected_file = std::move(read.path);
-    state.unsaved_changes = false;
-    return {};
+    return {.task = {}, .steps = {window_step::ClearUnsaved{}}};
 }
 
-Update handle(State& state, PackageFolderOpenPressed) {
-    const PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageFolderOpenPressed,
+                    const AutomationsContext& context) {
     if (!page.editing_package) return {};
-    return {.task = open_folder(state.home, state.server_name, page.editing_package->name),
-            .request = std::nullopt};
+    return with_task(open_folder(context.home, context.server_name, page.editing_package->name));
 }
 
-Update handle(State& state, PackageFolderOpened opened) {
-    if (opened.failure)
-        page_of(state).package_status_text = folder_open_failure_text(*opened.failure);
+EditorUpdate handle(PackageEditorState& page, PackageFolderOpened opened,
+                    const AutomationsContext&) {
+    if (opened.failure) page.package_status_text = folder_open_failure_text(*opened.failure);
     return {};
 }
 
-Update handle(State& state, NewPackageNameChanged changed) {
-    if (auto* form = std::get_if<NewPackagePage>(&state.page)) form->name = std::move(changed.text);
-    return {};
+// The new-package form is the window's page on show; the page's update changes it by a step.
+const NewPackagePage* new_package_form(const AutomationsContext& context) {
+    return std::get_if<NewPackagePage>(&context.page);
 }
 
-Update handle(State& state, CreatePackage) {
-    auto* form = std::get_if<NewPackagePage>(&state.page);
-    if (!form) return {};
-    std::string name(tarvex_platform::text::trim_white_space(form->name));
+EditorUpdate with_form(NewPackagePage form) {
+    return {.task = {}, .steps = {window_step::SetNewPackageForm{std::move(form)}}};
+}
+
+EditorUpdate handle(PackageEditorState&, NewPackageNameChanged changed,
+                    const AutomationsContext& context) {
+    const NewPackagePage* shown = new_package_form(context);
+    if (!shown) return {};
+    return with_form({.name = std::move(changed.text), .error = shown->error});
+}
+
+EditorUpdate handle(PackageEditorState&, CreatePackage, const AutomationsContext& context) {
+    const NewPackagePage* shown = new_package_form(context);
+    if (!shown) return {};
+    std::string name(tarvex_platform::text::trim_white_space(shown->name));
     if (auto refused = script_packages::validate_package_name(name)) {
-        form->error = std::move(refused);
-        return {};
+        return with_form({.name = shown->name, .error = std::move(refused)});
     }
-    form->error.reset();
-    return {.task = create_package(state.home, state.server_name, std::move(name)),
-            .request = std::nullopt};
+    EditorUpdate update = with_form({.name = shown->name, .error = std::nullopt});
+    update.task = create_package(context.home, context.server_name, std::move(name));
+    return update;
 }
 
-Update handle(State& state, PackageCreated created) {
+// Opens the page for `name`, all but the page's showing, which the caller's step or the window
+// does.
+Task open_package(PackageEditorState& page, std::string name, const AutomationsContext& context) {
+    reset_page(page);
+    page.loading = name;
+    std::vector<Task> tasks;
+    tasks.push_back(read_package(context.home, context.server_name, std::move(name)));
+    // The compiler loads while the user works on the package, so a publish finds it warm.
+    if (page.declarations && !page.generate_typings) {
+        tasks.push_back(warm_declarations(page.declarations));
+    }
+    return task::batch(std::move(tasks));
+}
+
+EditorUpdate handle(PackageEditorState&, PackageCreated created,
+                    const AutomationsContext& context) {
     if (created.failure) {
-        if (auto* form = std::get_if<NewPackagePage>(&state.page)) {
-            form->error = "Failed to create package: " + failure_text(*created.failure);
+        if (const NewPackagePage* shown = new_package_form(context)) {
+            return with_form(
+                {.name = shown->name,
+                 .error = "Failed to create package: " + failure_text(*created.failure)});
         }
         return {};
     }
-    std::vector<Task> tasks;
-    tasks.push_back(package_settings::reload_local_packages(state).task);
+    EditorUpdate update{.task = {}, .steps = {window_step::ReloadLocalPackages{}}};
     // The new package opens only while its form is still shown.
-    if (std::holds_alternative<NewPackagePage>(state.page)) {
-        tasks.push_back(package_editor_open(state, std::move(created.name)).task);
+    if (new_package_form(context)) {
+        update.steps.emplace_back(window_step::Forward{
+            automations::Message(Navigate{SelectPackage{std::move(created.name)}})});
     }
-    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+    return update;
 }
 
-Update handle(State& state, PackageRenamePressed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageRenamePressed, const AutomationsContext&) {
     if (!page.editing_package) return {};
     page.package_rename_text = page.editing_package->name;
     page.package_status_text.reset();
     return {};
 }
 
-Update handle(State& state, PackageRenameEdited edited) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageRenameEdited edited,
+                    const AutomationsContext&) {
     if (page.package_rename_text) page.package_rename_text = std::move(edited.text);
     return {};
 }
 
-Update handle(State& state, PackageRenameCancelled) {
-    page_of(state).package_rename_text.reset();
+EditorUpdate handle(PackageEditorState& page, PackageRenameCancelled, const AutomationsContext&) {
+    page.package_rename_text.reset();
     return {};
 }
 
-Update handle(State& state, PackageRenameSubmitted) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageRenameSubmitted,
+                    const AutomationsContext& context) {
     if (!page.package_rename_text || page.folder_change_running) return {};
     std::string name(tarvex_platform::text::trim_white_space(*page.package_rename_text));
     if (!page.editing_package || name == page.editing_package->name) {
@@ -353,14 +368,13 @@ Update handle(State& state, PackageRenameSubmitted) {
         return {};
     }
     page.folder_change_running = true;
-    return {.task = rename_package(state.home, state.server_name, page.editing_package->name,
-                                   std::move(name), signed_in_nickname(state),
-                                   held_under_reference(state)),
-            .request = std::nullopt};
+    return with_task(rename_package(context.home, context.server_name, page.editing_package->name,
+                                    std::move(name), signed_in_nickname(context),
+                                    held_under_reference(page, context)));
 }
 
-Update handle(State& state, PackageRenamed renamed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageRenamed renamed,
+                    const AutomationsContext& context) {
     const bool shown = page.editing_package && page.editing_package->name == renamed.from;
     if (shown) page.folder_change_running = false;
     if (!renamed.installs_moved) {
@@ -370,42 +384,40 @@ Update handle(State& state, PackageRenamed renamed) {
         }
         return {};
     }
-    std::vector<Task> tasks;
-    tasks.push_back(package_settings::reload_local_packages(state).task);
-    tasks.push_back(package_settings::reload_installed_packages(state).task);
+    EditorUpdate update{
+        .task = {},
+        .steps = {window_step::ReloadLocalPackages{}, window_step::ReloadInstalledPackages{}}};
     // The renamed package's page follows it only while on show, and waits behind unsaved edits.
-    if (is_open(state, renamed.from)) {
-        tasks.push_back(task::done(automations::Message(Navigate{SelectPackage{renamed.to}})));
+    if (is_open(context, renamed.from)) {
+        update.steps.emplace_back(
+            window_step::Send{automations::Message(Navigate{SelectPackage{renamed.to}})});
     }
-    tasks.push_back(show_status(state, "Renamed to " + renamed.to + "."));
-    Update update{.task = task::batch(std::move(tasks)), .request = std::nullopt};
-    if (*renamed.installs_moved)
-        update.request = Request(request::ReloadSessions{state.server_name});
+    update.steps.emplace_back(window_step::ShowStatus{.text = "Renamed to " + renamed.to + "."});
+    if (*renamed.installs_moved) update.steps.emplace_back(window_step::ReloadSessions{});
     return update;
 }
 
-Update handle(State& state, PackageDeletePressed) {
-    if (page_of(state).editing_package) page_of(state).package_delete_confirm = true;
+EditorUpdate handle(PackageEditorState& page, PackageDeletePressed, const AutomationsContext&) {
+    if (page.editing_package) page.package_delete_confirm = true;
     return {};
 }
 
-Update handle(State& state, PackageDeleteCancelled) {
-    page_of(state).package_delete_confirm = false;
+EditorUpdate handle(PackageEditorState& page, PackageDeleteCancelled, const AutomationsContext&) {
+    page.package_delete_confirm = false;
     return {};
 }
 
-Update handle(State& state, PackageDeleteConfirmed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageDeleteConfirmed,
+                    const AutomationsContext& context) {
     if (!page.editing_package || !page.package_delete_confirm || page.folder_change_running) {
         return {};
     }
     page.folder_change_running = true;
-    return {.task = delete_package(state.home, state.server_name, page.editing_package->name),
-            .request = std::nullopt};
+    return with_task(delete_package(context.home, context.server_name, page.editing_package->name));
 }
 
-Update handle(State& state, PackageDeleted deleted) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageDeleted deleted,
+                    const AutomationsContext& context) {
     const bool shown = page.editing_package && page.editing_package->name == deleted.name;
     if (shown) page.folder_change_running = false;
     if (deleted.failure) {
@@ -413,24 +425,25 @@ Update handle(State& state, PackageDeleted deleted) {
         return {};
     }
     if (shown) reset_page(page);
+    EditorUpdate update;
     // Only the deleted package's own page gives way to the home page; its edits went with it.
-    if (is_open(state, deleted.name)) {
-        state.unsaved_changes = false;
-        show_page(state, selection::Overview{}, OverviewPage{});
+    if (is_open(context, deleted.name)) {
+        update.steps.emplace_back(window_step::ClearUnsaved{});
+        update.steps.emplace_back(
+            window_step::ShowPage{.selection = selection::Overview{}, .page = OverviewPage{}});
     }
-    std::vector<Task> tasks;
-    tasks.push_back(package_settings::reload_local_packages(state).task);
-    tasks.push_back(package_settings::reload_installed_packages(state).task);
+    update.steps.emplace_back(window_step::ReloadLocalPackages{});
+    update.steps.emplace_back(window_step::ReloadInstalledPackages{});
     // An install of the deleted package from the account is parked until the registry answers.
-    tasks.push_back(package_updates::after_local_package_deleted(state, deleted.name));
-    tasks.push_back(show_status(state, "Deleted package " + deleted.name + "."));
-    return {.task = task::batch(std::move(tasks)),
-            .request = Request(request::ReloadSessions{state.server_name})};
+    update.steps.emplace_back(window_step::LocalPackageDeleted{deleted.name});
+    update.steps.emplace_back(
+        window_step::ShowStatus{.text = "Deleted package " + deleted.name + "."});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update handle(State& state, PackageRead read) {
-    PackageEditorState& page = page_of(state);
-    if (page.loading != read.name || !is_open(state, read.name)) return {};
+EditorUpdate handle(PackageEditorState& page, PackageRead read, const AutomationsContext& context) {
+    if (page.loading != read.name || !is_open(context, read.name)) return {};
     page.loading.reset();
     if (!read.result) {
         page.package_status_text =
@@ -444,10 +457,8 @@ Update handle(State& state, PackageRead read) {
     page.editing_package = std::move(**read.result);
     page.package_readme = readme_of(*page.editing_package);
     rebuild_form(page);
-    std::vector<Task> tasks;
-    tasks.push_back(load_share(state));
-    tasks.push_back(load_settings(state));
-    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+    return {.task = load_share(page, context),
+            .steps = {load_settings(*page.editing_package, context)}};
 }
 
 std::string publish_report_line(const tarvex_cloud::packages::client::PublishOutcome& outcome) {
@@ -485,12 +496,12 @@ std::string publish_report_line(const tarvex_cloud::packages::client::PublishOut
     return line;
 }
 
-Update handle(State& state, PackagePublishPressed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackagePublishPressed,
+                    const AutomationsContext& context) {
     if (!page.editing_package || page.package_publishing) return {};
-    if (publish_hold(state)) return {};
-    auto held = tarvex_records::record_files::held_home(state.home);
-    if (!held || !state.cloud.client) {
+    if (publish_hold(page, context.unsaved_changes)) return {};
+    auto held = tarvex_records::record_files::held_home(context.home);
+    if (!held || !context.cloud.client) {
         page.package_status_text =
             "Publish failed: " +
             (held ? std::string("the cloud service is not set up") : held.error().message());
@@ -499,33 +510,33 @@ Update handle(State& state, PackagePublishPressed) {
     const std::string& name = page.editing_package->name;
     page.package_publishing = true;
     page.package_status_text = "Generating declarations & publishing " + name + "\u2026";
-    return {.task =
-                publish_package(*state.cloud.client, *held, state.server_name, name,
-                                page.generate_typings ? page.generate_typings
-                                : page.declarations   ? kept_typings_generator(page.declarations)
-                                                      : runtime_typings_generator(),
-                                page.scan_interop ? page.scan_interop : runtime_interop_scanner()),
-            .request = std::nullopt};
+    return with_task(
+        publish_package(*context.cloud.client, *held, context.server_name, name,
+                        page.generate_typings ? page.generate_typings
+                        : page.declarations   ? kept_typings_generator(page.declarations)
+                                              : runtime_typings_generator(),
+                        page.scan_interop ? page.scan_interop : runtime_interop_scanner()));
 }
 
-Update handle(State& state, PublishFinished finished) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PublishFinished finished,
+                    const AutomationsContext& context) {
     if (!is_current(page, finished.name)) return {};
     page.package_publishing = false;
-    std::vector<Task> tasks;
+    EditorUpdate update;
     if (finished.result) {
         page.package_status_text = publish_report_line(*finished.result);
-        tasks.push_back(show_status(state, "Published v" + finished.result->version));
+        update.steps.emplace_back(
+            window_step::ShowStatus{.text = "Published v" + finished.result->version});
     } else {
         page.package_status_text = "Publish failed: " + finished.result.error().short_text();
     }
     // A failed publish may still have made the package in the registry.
-    tasks.push_back(load_share(state));
-    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+    update.task = load_share(page, context);
+    return update;
 }
 
-Update handle(State& state, PackageShareLoaded loaded) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageShareLoaded loaded,
+                    const AutomationsContext&) {
     if (!is_current(page, loaded.name)) return {};
     page.share_loading = false;
     if (!loaded.result) {
@@ -546,37 +557,34 @@ Update handle(State& state, PackageShareLoaded loaded) {
     return {};
 }
 
-Update handle(State& state, PackageVisibilityChanged changed) {
-    if (!can_change(state)) return {};
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageVisibilityChanged changed,
+                    const AutomationsContext& context) {
+    if (!can_change(page, context)) return {};
     page.cloud_change_running = true;
-    return {.task = set_package_public(*state.cloud.client, page.editing_package->name,
-                                       *page.package_id, changed.make_public),
-            .request = std::nullopt};
+    return with_task(set_package_public(*context.cloud.client, page.editing_package->name,
+                                        *page.package_id, changed.make_public));
 }
 
-Update handle(State& state, VersionYankChanged changed) {
-    if (!can_change(state)) return {};
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, VersionYankChanged changed,
+                    const AutomationsContext& context) {
+    if (!can_change(page, context)) return {};
     page.cloud_change_running = true;
-    return {.task =
-                set_version_yanked(*state.cloud.client, page.editing_package->name,
-                                   *page.package_id, std::move(changed.version), changed.yanked),
-            .request = std::nullopt};
+    return with_task(set_version_yanked(*context.cloud.client, page.editing_package->name,
+                                        *page.package_id, std::move(changed.version),
+                                        changed.yanked));
 }
 
-Update handle(State& state, VersionDeletePressed pressed) {
-    if (!can_change(state)) return {};
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, VersionDeletePressed pressed,
+                    const AutomationsContext& context) {
+    if (!can_change(page, context)) return {};
     page.cloud_change_running = true;
-    return {.task = delete_version(*state.cloud.client, page.editing_package->name,
-                                   *page.package_id, std::move(pressed.version)),
-            .request = std::nullopt};
+    return with_task(delete_version(*context.cloud.client, page.editing_package->name,
+                                    *page.package_id, std::move(pressed.version)));
 }
 
-Update handle(State& state, FriendSharePressed pressed) {
-    if (!can_change(state)) return {};
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, FriendSharePressed pressed,
+                    const AutomationsContext& context) {
+    if (!can_change(page, context)) return {};
     const auto listed = std::ranges::find(page.package_friends, pressed.user_id,
                                           &tarvex_cloud::cloud_api::FriendView::user_id);
     std::string label = listed != page.package_friends.end() && listed->nickname
@@ -588,22 +596,21 @@ Update handle(State& state, FriendSharePressed pressed) {
     });
     page.cloud_change_running = true;
     if (own != page.package_grants.end()) {
-        return {.task = revoke_grant(*state.cloud.client, page.editing_package->name,
-                                     *page.package_id, own->id, std::move(label)),
-                .request = std::nullopt};
+        return with_task(revoke_grant(*context.cloud.client, page.editing_package->name,
+                                      *page.package_id, own->id, std::move(label)));
     }
-    return {.task = create_grant(*state.cloud.client, page.editing_package->name, *page.package_id,
-                                 pressed.user_id, std::move(label)),
-            .request = std::nullopt};
+    return with_task(create_grant(*context.cloud.client, page.editing_package->name,
+                                  *page.package_id, pressed.user_id, std::move(label)));
 }
 
-Update handle(State& state, FriendFilterChanged changed) {
-    page_of(state).friend_filter = std::move(changed.text);
+EditorUpdate handle(PackageEditorState& page, FriendFilterChanged changed,
+                    const AutomationsContext&) {
+    page.friend_filter = std::move(changed.text);
     return {};
 }
 
-Update handle(State& state, PackageVisibilitySaved saved) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, PackageVisibilitySaved saved,
+                    const AutomationsContext&) {
     if (!is_current(page, saved.name, saved.package_id)) return {};
     page.cloud_change_running = false;
     if (!saved.result) {
@@ -615,8 +622,7 @@ Update handle(State& state, PackageVisibilitySaved saved) {
     return {};
 }
 
-Update handle(State& state, VersionsChanged changed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, VersionsChanged changed, const AutomationsContext&) {
     if (!is_current(page, changed.name, changed.package_id)) return {};
     page.cloud_change_running = false;
     if (!changed.result) {
@@ -629,8 +635,7 @@ Update handle(State& state, VersionsChanged changed) {
     return {};
 }
 
-Update handle(State& state, GrantsChanged changed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, GrantsChanged changed, const AutomationsContext&) {
     if (!is_current(page, changed.name, changed.package_id)) return {};
     page.cloud_change_running = false;
     page.grant_results.clear();
@@ -645,87 +650,91 @@ Update handle(State& state, GrantsChanged changed) {
     return {};
 }
 
-Update handle(State&, DeclarationsWarming) { return {}; }
+EditorUpdate handle(PackageEditorState&, DeclarationsWarming, const AutomationsContext&) {
+    return {};
+}
 
-Update handle(State& state, UnsandboxedDevelopmentPressed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, UnsandboxedDevelopmentPressed,
+                    const AutomationsContext& context) {
     // The offer exists only with the advanced scripting features on.
-    if (page.editing_package && state.advanced_scripting && !develops_unsandboxed(state)) {
+    if (page.editing_package && context.advanced_scripting &&
+        !develops_unsandboxed(page, context)) {
         page.unsandboxed_confirm = true;
     }
     return {};
 }
 
-Update handle(State& state, UnsandboxedDevelopmentCancelled) {
-    page_of(state).unsandboxed_confirm = false;
+EditorUpdate handle(PackageEditorState& page, UnsandboxedDevelopmentCancelled,
+                    const AutomationsContext&) {
+    page.unsandboxed_confirm = false;
     return {};
 }
 
-Update handle(State& state, UnsandboxedDevelopmentChanged changed) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, UnsandboxedDevelopmentChanged changed,
+                    const AutomationsContext& context) {
     const bool confirmed = std::exchange(page.unsandboxed_confirm, false);
     if (!page.editing_package || page.sandbox_change_running) return {};
     // Full access needs the advanced setting and the confirmation on screen.
-    if (changed.unsandboxed && !(state.advanced_scripting && confirmed)) return {};
+    if (changed.unsandboxed && !(context.advanced_scripting && confirmed)) return {};
     page.sandbox_change_running = true;
     const std::string& name = page.editing_package->name;
-    return {.task = set_unsandboxed_development(state.home, state.server_name, name,
-                                                package_ref_url(state, name), changed.unsandboxed),
-            .request = std::nullopt};
+    return with_task(set_unsandboxed_development(context.home, context.server_name, name,
+                                                 package_ref_url(context, name),
+                                                 changed.unsandboxed));
 }
 
-Update handle(State& state, UnsandboxedDevelopmentSet set) {
-    PackageEditorState& page = page_of(state);
+EditorUpdate handle(PackageEditorState& page, UnsandboxedDevelopmentSet set,
+                    const AutomationsContext& context) {
     const bool shown = is_current(page, set.name);
     if (shown) page.sandbox_change_running = false;
     if (!set.entry) {
         std::string failure =
             "Couldn't update " + set.name + ": " + failure_text(set.entry.error());
-        if (shown && is_open(state, set.name)) {
+        if (shown && is_open(context, set.name)) {
             page.package_status_text = std::move(failure);
             return {};
         }
         // The page is gone: the window's status line still tells the player.
-        return {.task = show_status(state, std::move(failure)), .request = std::nullopt};
+        return {.task = {}, .steps = {window_step::ShowStatus{.text = std::move(failure)}}};
     }
+    EditorUpdate update;
     // The lock changed whichever page is on show now.
-    if (*set.entry) {
-        state.packages.index.put_installed(std::move(**set.entry));
-    }
-    std::vector<Task> tasks;
-    tasks.push_back(package_settings::reload_installed_packages(state).task);
-    tasks.push_back(
-        show_status(state, set.name + (set.unsandboxed ? " now runs unsandboxed (full access)."
-                                                       : " returned to its manifest sandbox.")));
-    return {.task = task::batch(std::move(tasks)),
-            .request = Request(request::ReloadSessions{state.server_name})};
+    if (*set.entry)
+        update.steps.emplace_back(window_step::PutInstalledPackage{std::move(**set.entry)});
+    update.steps.emplace_back(window_step::ReloadInstalledPackages{});
+    update.steps.emplace_back(window_step::ShowStatus{
+        .text = set.name + (set.unsandboxed ? " now runs unsandboxed (full access)."
+                                            : " returned to its manifest sandbox.")});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
 } // namespace
 
+EditorUpdate package_editor_update(PackageEditorState& state, Message message,
+                                   const AutomationsContext& context) {
+    // Every alternative has its `handle` overload: a new message without one does not compile.
+    return std::visit(
+        [&](auto& alternative) { return handle(state, std::move(alternative), context); }, message);
+}
+
 Update package_editor_open(State& state, std::string name) {
     show_page(state, selection::LocalPackage{name}, PackageEditorPage{name});
-    PackageEditorState& page = page_of(state);
-    reset_page(page);
-    page.loading = name;
-    std::vector<Task> tasks;
-    tasks.push_back(read_package(state.home, state.server_name, std::move(name)));
-    // The compiler loads while the user works on the package, so a publish finds it warm.
-    if (page.declarations && !page.generate_typings) {
-        tasks.push_back(warm_declarations(page.declarations));
-    }
-    return {.task = task::batch(std::move(tasks)), .request = std::nullopt};
+    return {.task = open_package(state.package_editor, std::move(name), context_of(state))
+                        .map(wrapped_in<PackageEditor>()),
+            .request = std::nullopt};
 }
 
 Update select_package_file(State& state, std::string path) {
-    PackageEditorState& page = page_of(state);
+    PackageEditorState& page = state.package_editor;
     if (!page.editing_package) return {};
     if (path == "README.md") {
         page.package_selected_file.reset();
         return {};
     }
     return {.task = read_file(state.home, state.server_name, page.editing_package->name,
-                              std::move(path)),
+                              std::move(path))
+                        .map(wrapped_in<PackageEditor>()),
             .request = std::nullopt};
 }
 
@@ -735,17 +744,11 @@ bool marks_unsaved(const Message& message) {
 }
 
 void discard_manifest_edits(State& state) {
-    PackageEditorState& page = page_of(state);
+    PackageEditorState& page = state.package_editor;
     if (!page.manifest_dirty && !page.manifest_editing) return;
     rebuild_form(page);
     page.manifest_dirty = false;
     page.manifest_editing = false;
-}
-
-Update package_editor_update(State& state, Message message) {
-    // Every alternative has its `handle` overload: a new message without one does not compile.
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
 }
 
 } // namespace tarvex_ui::windows::automations::package_editor

@@ -534,13 +534,16 @@ std::string page_version_text(const PackageEditorState& page) {
 }
 
 std::optional<PublishHold> publish_hold(const State& state) {
-    const PackageEditorState& page = state.package_editor;
+    return publish_hold(state.package_editor, state.unsaved_changes);
+}
+
+std::optional<PublishHold> publish_hold(const PackageEditorState& page, bool unsaved_changes) {
     if (page.manifest_dirty) {
         return PublishHold{.text = "Save your manifest changes before publishing.",
                            .tone = HoldTone::Warning};
     }
     // The publish reads the files from disk: edits still in the editor would not go.
-    if (state.unsaved_changes && page.package_selected_file) {
+    if (unsaved_changes && page.package_selected_file) {
         return PublishHold{.text = "Save your file changes before publishing.",
                            .tone = HoldTone::Warning};
     }
@@ -744,13 +747,25 @@ Element sharing_section(const State& state) {
     return column;
 }
 
-std::string package_ref_url(const State& state, std::string_view name) {
+namespace {
+
+std::string ref_url(const tarvex_cloud::account::client::CloudAccountHandle& cloud,
+                    const tarvex_cloud::account::records::CloudAccountSnapshot& account,
+                    std::string_view name) {
     std::optional<std::string> nickname;
-    if (state.cloud.client) {
-        nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
-    }
+    if (cloud.client) nickname = tarvex_cloud::account::records::cloud_account_nickname(account);
     return "tarvex://" + (nickname && !nickname->empty() ? *nickname : std::string("local")) + "/" +
            std::string(name);
+}
+
+} // namespace
+
+std::string package_ref_url(const State& state, std::string_view name) {
+    return ref_url(state.cloud, *state.account, name);
+}
+
+std::string package_ref_url(const AutomationsContext& context, std::string_view name) {
+    return ref_url(context.cloud, context.account, name);
 }
 
 std::vector<std::string> dependency_suggestions(std::string_view own,
@@ -792,13 +807,16 @@ Element manifest_card(const State& state) {
 }
 
 bool develops_unsandboxed(const State& state) {
-    const PackageEditorState& page = state.package_editor;
+    return develops_unsandboxed(state.package_editor, context_of(state));
+}
+
+bool develops_unsandboxed(const PackageEditorState& page, const AutomationsContext& context) {
     if (!page.editing_package) return false;
-    const std::string reference = package_ref_url(state, page.editing_package->name);
+    const std::string reference = package_ref_url(context, page.editing_package->name);
     const auto entry =
-        std::ranges::find(state.packages.index.installed(), reference,
+        std::ranges::find(context.packages.installed(), reference,
                           &tarvex_records::script_packages::LockedPackage::specifier);
-    return entry != state.packages.index.installed().end() && entry->trusted;
+    return entry != context.packages.installed().end() && entry->trusted;
 }
 
 Element sandbox_section(const State& state) {

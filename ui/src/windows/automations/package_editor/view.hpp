@@ -1,5 +1,6 @@
 #pragma once
 
+#include "windows/automations/context.hpp"
 #include "windows/automations/state.hpp"
 #include "windows/automations/view_parts.hpp"
 
@@ -12,6 +13,7 @@ namespace tarvex_ui::windows::automations::package_editor {
 
 /// "tarvex://", the signed-in user's nickname ("local" without one), "/" and `name`.
 [[nodiscard]] std::string package_ref_url(const State& state, std::string_view name);
+[[nodiscard]] std::string package_ref_url(const AutomationsContext& context, std::string_view name);
 
 /// What the dependency drop-down offers: the local packages' references, then the installed
 /// ones, less the own package and those the list names already; sorted, each once.
@@ -62,6 +64,9 @@ struct PublishHold {
     bool operator==(const PublishHold&) const = default;
 };
 [[nodiscard]] std::optional<PublishHold> publish_hold(const State& state);
+/// The same for `page`, with whether the window holds unsaved edits.
+[[nodiscard]] std::optional<PublishHold> publish_hold(const PackageEditorState& page,
+                                                      bool unsaved_changes);
 
 /// The publish row and its hint.
 [[nodiscard]] Element publish_section(const State& state);
@@ -72,6 +77,8 @@ struct PublishHold {
 
 /// Whether the open package runs unsandboxed: its lock entry (by its reference) is trusted.
 [[nodiscard]] bool develops_unsandboxed(const State& state);
+[[nodiscard]] bool develops_unsandboxed(const PackageEditorState& page,
+                                        const AutomationsContext& context);
 
 /// The sandbox mode: what the sandboxed package may do, or the unsandboxed warning, with the
 /// controls that switch between them.

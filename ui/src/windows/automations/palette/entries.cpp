@@ -276,7 +276,7 @@ std::shared_ptr<const PaletteEntries> palette_entries(const State& state) {
     const EntryPool* moves = moves_pool(memo, state);
     const EntryPool& jumps = jumps_pool(memo, state);
     const std::array<const EntryPool*, 3> pools{memo.commands.get(), moves, &jumps};
-    std::string query = to_unicode_lowercase(state.palette_query);
+    std::string query = to_unicode_lowercase(state.palette.query);
     const bool same_pools = memo.shown && memo.shown_pools == pools;
     if (same_pools && memo.shown_query == query) return memo.shown;
 

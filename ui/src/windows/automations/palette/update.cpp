@@ -2,6 +2,7 @@
 
 #include "variant/overloaded.hpp"
 #include "windows/automations/palette/entries.hpp"
+#include "windows/automations/steps.hpp"
 
 namespace tarvex_ui::windows::automations::palette {
 namespace {
@@ -34,69 +35,76 @@ automations::Message command_message(PaletteCommand command) {
         command);
 } // namespace tarvex_ui::windows::automations::palette
 
-Update run_command(State& state, PaletteCommand command) {
-    state.palette_open = false;
-    return {.task = task::done(command_message(std::move(command))), .request = std::nullopt};
+// The window's message for the entry, after this update: a navigation waits behind unsaved
+// edits as it does from the page.
+PageUpdate run_command(PaletteState& state, PaletteCommand command) {
+    state.open = false;
+    return {.task = {}, .steps = {window_step::Send{command_message(std::move(command))}}};
 }
 
-Update handle(State& state, PaletteQueryChanged changed) {
-    state.palette_query = std::move(changed.text);
-    state.palette_selected = 0;
+PageUpdate handle(PaletteState& state, PaletteQueryChanged changed, const AutomationsContext&) {
+    state.query = std::move(changed.text);
+    state.selected = 0;
     return {};
 }
 
-Update handle(State& state, PaletteActivate activate) {
-    if (!state.palette_open) return {};
-    state.palette_selected = activate.index;
+PageUpdate handle(PaletteState& state, PaletteActivate activate, const AutomationsContext&) {
+    if (!state.open) return {};
+    state.selected = activate.index;
     return run_command(state, std::move(activate.command));
+}
+
+PageUpdate handle(PaletteState& state, OpenPalette, const AutomationsContext& context) {
+    state.open = true;
+    state.query.clear();
+    state.selected = 0;
+    Task focus = task::focus(std::string(kPaletteInputId));
+    return {.task = std::move(focus).in_window(context.window),
+            .steps = {window_step::CloseNewMenu{}}};
+}
+
+PageUpdate handle(PaletteState& state, ClosePalette, const AutomationsContext&) {
+    state.open = false;
+    return {};
+}
+
+PageUpdate handle(PaletteState& state, PaletteMove move, const AutomationsContext& context) {
+    // Up and Down move nothing else: a text field that leaves them to the window must not
+    // move the sidebar's selection under an edit.
+    if (!state.open) return {};
+    const auto length = static_cast<std::int64_t>(context.palette_entries()->size());
+    if (length == 0) {
+        state.selected = 0;
+        return {};
+    }
+    const std::int64_t moved = (static_cast<std::int64_t>(state.selected) + move.step) % length;
+    state.selected = static_cast<std::size_t>(moved < 0 ? moved + length : moved);
+    return {};
+}
+
+PageUpdate handle(PaletteState& state, PaletteSubmit, const AutomationsContext& context) {
+    if (!state.open) return {};
+    const std::shared_ptr<const PaletteEntries> entries = context.palette_entries();
+    if (state.selected >= entries->size()) return {};
+    PaletteCommand command = (*entries)[state.selected].command;
+    return run_command(state, std::move(command));
+}
+
+// Every alternative has its `handle` overload: a new message without one does not compile.
+template <typename Family>
+PageUpdate dispatch(PaletteState& state, Family message, const AutomationsContext& context) {
+    return std::visit(
+        [&](auto& alternative) { return handle(state, std::move(alternative), context); }, message);
 }
 
 } // namespace
 
-Update palette_update(State& state, Message message) {
-    return std::visit(
-        Overloaded{
-            [&](PaletteQueryChanged& changed) { return handle(state, std::move(changed)); },
-            [&](PaletteActivate& activate) { return handle(state, std::move(activate)); },
-        },
-        message);
+PageUpdate palette_update(PaletteState& state, Message message, const AutomationsContext& context) {
+    return dispatch(state, std::move(message), context);
 }
 
-Update handle(State& state, OpenPalette) {
-    state.palette_open = true;
-    state.palette_query.clear();
-    state.palette_selected = 0;
-    state.new_menu_open = false;
-    Task focus = task::focus(std::string(kPaletteInputId));
-    return {.task = std::move(focus).in_window(state.id), .request = std::nullopt};
-}
-
-Update handle(State& state, ClosePalette) {
-    state.palette_open = false;
-    return {};
-}
-
-Update handle(State& state, PaletteMove move) {
-    // Up and Down move nothing else: a text field that leaves them to the window must not
-    // move the sidebar's selection under an edit.
-    if (!state.palette_open) return {};
-    const auto length = static_cast<std::int64_t>(palette_entries(state)->size());
-    if (length == 0) {
-        state.palette_selected = 0;
-        return {};
-    }
-    const std::int64_t moved =
-        (static_cast<std::int64_t>(state.palette_selected) + move.step) % length;
-    state.palette_selected = static_cast<std::size_t>(moved < 0 ? moved + length : moved);
-    return {};
-}
-
-Update handle(State& state, PaletteSubmit) {
-    if (!state.palette_open) return {};
-    const std::shared_ptr<const PaletteEntries> entries = palette_entries(state);
-    if (state.palette_selected >= entries->size()) return {};
-    PaletteCommand command = (*entries)[state.palette_selected].command;
-    return run_command(state, std::move(command));
+PageUpdate palette_key(PaletteState& state, Key key, const AutomationsContext& context) {
+    return dispatch(state, std::move(key), context);
 }
 
 } // namespace tarvex_ui::windows::automations::palette

@@ -31,7 +31,7 @@ Element entry_row(const State& state, const PaletteEntry& entry, std::size_t ind
         .id("automations-palette-entry-" + std::to_string(index))
         .width(element::fill)
         .padding(element::Padding::axes(6, 8))
-        .style(index == state.palette_selected ? look.styles.list_row_selected
+        .style(index == state.palette.selected ? look.styles.list_row_selected
                                                : look.styles.list_row)
         .on_press(Palette{PaletteActivate{index, entry.command}});
 }
@@ -63,7 +63,7 @@ std::int32_t wheel_steps(const element::ScrollDelta& delta, std::size_t selected
 
 Element entry_list(const State& state, const PaletteEntries& entries) {
     const blocks::BlockLook& look = state.look->blocks;
-    const std::size_t selected = state.palette_selected;
+    const std::size_t selected = state.palette.selected;
     const std::size_t count = entries.size();
     auto list = tarvex_toolkit::lists::row_list<automations::Message>(
         entries.layout, list_scroll(entries, selected),
@@ -93,7 +93,7 @@ Element palette_overlay(const State& state) {
         element::row<automations::Message>(
             {icon(icons::kCursor, metrics::kBodyTextSize).color(look.faint),
              element::text_input<automations::Message>("Type a command or search\u2026",
-                                                       state.palette_query)
+                                                       state.palette.query)
                  .id("automations-palette-input")
                  .size(15)
                  .style(look.styles.text_input)

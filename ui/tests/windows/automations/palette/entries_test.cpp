@@ -68,7 +68,7 @@ TEST(PaletteEntries, AQueryKeepsTitlesOrGroupsThatHoldItButNeverMatchesTheBadge)
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.query);
-        state.palette_query = c.query;
+        state.palette.query = c.query;
         EXPECT_EQ(palette_entries(state)->size(), c.count);
     }
 }
@@ -86,10 +86,10 @@ TEST(PaletteEntries, ANarrowedListIsTheListAFreshWindowShows) {
     for (const char* query : {"", "k", "ki", "kil", "ki", "o", "of", "off", "move", "move k",
                               "MOVE K", "", "z", "za"}) {
         SCOPED_TRACE(query);
-        state.palette_query = query;
+        state.palette.query = query;
         EXPECT_EQ(titles(state), fresh_titles());
     }
-    state.palette_query = "kil";
+    state.palette.query = "kil";
     EXPECT_THAT(titles(state), ElementsAre("Move kill to top level", "Move kill to off", "kill"));
     state.selection = selection::Nothing{};
     EXPECT_THAT(titles(state), ElementsAre("kill"));
