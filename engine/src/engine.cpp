@@ -185,6 +185,24 @@ struct EngineIsolate {
     const jsrt::runtime::Runtime& worker() const { return *runtime.worker; }
 };
 
+/// What the session's main isolate is made from. A session whose main isolate has no modules,
+/// packages or inspector to start keeps this instead of the isolate until the first call into
+/// it: an isolate and the script host's start cost megabytes an idle session never uses.
+struct MainIsolateStart {
+    const ScriptSession& session;
+    asio::io_context& io;
+    EngineConfig config;
+    EngineSharedHandles shared;
+    std::filesystem::path server_folder;
+    std::shared_ptr<tarvex_script::package_provider::PackageProvider> provider;
+    tarvex_records::settings::ScriptLimits limits;
+    std::optional<asio::ip::tcp::endpoint> inspector;
+};
+
+Result<std::unique_ptr<EngineIsolate>>
+start_main_isolate(const MainIsolateStart& start, const std::shared_ptr<ReadySet>& ready,
+                   const std::shared_ptr<ParentSlot>& parent);
+
 class SessionScriptEngine final : public ScriptEngine {
 public:
     SessionScriptEngine(EngineTables tables, std::shared_ptr<ReadySet> ready,
@@ -277,6 +295,8 @@ public:
         start_end_ = std::move(end);
         parent_->wake();
     }
+    /// Leaves the main isolate to be made from `start` by the first call into it.
+    void defer_main(std::unique_ptr<MainIsolateStart> start) { main_start_ = std::move(start); }
     /// Ends the start at once: there are no packages to load.
     void end_start(StartEnd end) {
         start_end_ = std::move(end);
@@ -295,6 +315,8 @@ private:
             if (key == id) return isolate.get();
         return nullptr;
     }
+    /// As `find`, making a deferred main isolate first when the call is into it.
+    [[nodiscard]] EngineIsolate* find_or_start(const IsolateId& id);
     /// The call's end; the promise jobs it queued run now, or for a package whose turns run on
     /// its own thread, in its next turn there.
     ScriptCallEnd finish_call(const EngineIsolate& isolate, Entered& entered,
@@ -327,6 +349,9 @@ private:
     /// Package isolates a limit unloaded.
     std::vector<IsolateId> unloaded_;
     std::optional<StartEnd> start_end_;
+    std::unique_ptr<MainIsolateStart> main_start_;
+    /// The deferred main isolate's capture flag, which its operation state takes when made.
+    bool main_capture_ = false;
     std::unique_ptr<SandboxedLoads> loads_;
     std::vector<RuntimeAction> after_loading_;
 
@@ -586,7 +611,29 @@ std::vector<RuntimeAction> SessionScriptEngine::raise_event(std::string_view nam
     return deliveries;
 }
 
+EngineIsolate* SessionScriptEngine::find_or_start(const IsolateId& id) {
+    if (EngineIsolate* found = find(id)) return found;
+    if (!main_start_ || id != IsolateId{}) return nullptr;
+    const std::unique_ptr<MainIsolateStart> start = std::move(main_start_);
+    auto made = start_main_isolate(*start, ready_, parent_);
+    if (!made) {
+        const Error failure("Failed to create JS runtime", std::move(made.error()));
+        logging::warn(kLog, "session {}: scripts not started: {}", session_.id,
+                      failure.full_text());
+        session_.output.echo(failure.full_text(), Color::Warn{});
+        return nullptr;
+    }
+    add_isolate(IsolateId{}, std::move(*made));
+    EngineIsolate* main = find(id);
+    set_capture(id, main_capture_);
+    return main;
+}
+
 void SessionScriptEngine::set_capture(const IsolateId& id, bool captured) {
+    if (main_start_ && id == IsolateId{}) {
+        main_capture_ = captured;
+        return;
+    }
     EngineIsolate* isolate = find(id);
     if (!isolate) return;
     auto flag = isolate->worker().op_state().borrow_mut<Capture>();
@@ -594,6 +641,7 @@ void SessionScriptEngine::set_capture(const IsolateId& id, bool captured) {
 }
 
 bool SessionScriptEngine::capture(const IsolateId& id) const {
+    if (main_start_ && id == IsolateId{}) return main_capture_;
     EngineIsolate* isolate = find(id);
     if (!isolate) return false;
     auto flag = isolate->worker().op_state().borrow<Capture>();
@@ -611,7 +659,7 @@ std::optional<std::string> SessionScriptEngine::send_refusal(const IsolateId& id
 }
 
 Result<std::uint64_t> SessionScriptEngine::add_script(const IsolateId& id, std::string_view body) {
-    EngineIsolate* isolate = find(id);
+    EngineIsolate* isolate = find_or_start(id);
     if (!isolate) return std::unexpected(isolate_not_found(id));
     wait_for_turn(id, *isolate);
     std::string source;
@@ -687,7 +735,7 @@ ScriptCallEnd SessionScriptEngine::finish_call(const EngineIsolate& isolate, Ent
 }
 
 Result<ScriptCallEnd> SessionScriptEngine::run_compiled_body(const ScriptCall& call) {
-    EngineIsolate* isolate = find(call.isolate);
+    EngineIsolate* isolate = find_or_start(call.isolate);
     if (!isolate) return missing_isolate(call.isolate);
     if (call.index >= isolate->compiled.size())
         return std::unexpected(Error(fmt::format("Script {} not found", call.index)));
@@ -709,7 +757,7 @@ Result<ScriptCallEnd> SessionScriptEngine::run_compiled_body(const ScriptCall& c
 }
 
 Result<ScriptCallEnd> SessionScriptEngine::call_function(const ScriptCall& call) {
-    EngineIsolate* isolate = find(call.isolate);
+    EngineIsolate* isolate = find_or_start(call.isolate);
     if (!isolate) return missing_isolate(call.isolate);
     wait_for_turn(call.isolate, *isolate);
     return run_timed(
@@ -735,7 +783,7 @@ DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
                                                           std::uint64_t callback,
                                                           std::uint64_t instance,
                                                           std::span<const std::string> args) {
-    EngineIsolate* isolate = find(id);
+    EngineIsolate* isolate = find_or_start(id);
     if (!isolate) {
         if (was_unloaded(id)) return {};
         return {DispatchOutcome::Error{isolate_not_found(id)}};
@@ -770,7 +818,7 @@ DispatchOutcome SessionScriptEngine::call_widget_callback(const IsolateId& id,
 DispatchOutcome SessionScriptEngine::call_link_callback(const IsolateId& id, std::uint64_t instance,
                                                         std::uint64_t callback,
                                                         LinkModifiers modifiers) {
-    EngineIsolate* isolate = find(id);
+    EngineIsolate* isolate = find_or_start(id);
     if (!isolate) {
         logging::warn(kLog,
                       "Dropping link callback into {}: the isolate no longer exists (the line "
@@ -878,6 +926,37 @@ bool loaded_or_on_demand(const BuiltPackageHistory* history, std::string_view ow
     return history && !history->contains({to_ascii_lowercase(owner), to_ascii_lowercase(name)});
 }
 
+Result<std::unique_ptr<EngineIsolate>>
+start_main_isolate(const MainIsolateStart& start, const std::shared_ptr<ReadySet>& ready,
+                   const std::shared_ptr<ParentSlot>& parent) {
+    IsolateExtensions extensions =
+        build_script_extensions(start.shared, IsolateId{}, all_grants(), start.server_folder);
+    auto runtime = tarvex_script::script_runtime::build_script_runtime({
+        .extensions = std::move(extensions.extensions),
+        .data_dir = start.server_folder,
+        .inspector_address = start.inspector,
+        .async_runtime = borrowed_io(start.io),
+        .package_provider = start.provider,
+        .https_imports = true,
+        .import_mode = tarvex_records::script_packages::ImportMode::Any,
+        .role = jsrt::runtime::RuntimeRole::UserMain,
+        .start_inspector = start.config.start_inspector,
+        .console = console_sink(id_text(IsolateId{})),
+        .limits = user_runtime_limits(start.limits),
+        .timer_slice = kIsolateTimerSlice,
+        .tooling = start.config.tooling,
+    });
+    if (!runtime) return std::unexpected(std::move(runtime.error()));
+    record_inspector(start.session.id, runtime->inspector_address);
+    return std::make_unique<EngineIsolate>(EngineIsolate{
+        .runtime = std::move(*runtime),
+        .compiled = {},
+        .callbacks = std::move(extensions.callbacks),
+        .waker = make_isolate_waker(ready, parent, IsolateId{}),
+        .instance = extensions.instance,
+    });
+}
+
 Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
                                                    std::function<void()> wake,
                                                    const EngineConfig& program_config,
@@ -920,62 +999,60 @@ Result<std::unique_ptr<ScriptEngine>> build_engine(const ScriptSession& session,
 
     NotRunning not_running;
     IsolatePackages main_packages = make_main_packages(build, modules, not_running);
-    IsolateExtensions extensions =
-        build_script_extensions(build.shared, IsolateId{}, all_grants(), *server_folder);
-    auto runtime = tarvex_script::script_runtime::build_script_runtime({
-        .extensions = std::move(extensions.extensions),
-        .data_dir = *server_folder,
-        .inspector_address = inspector_address(settings),
-        .async_runtime = borrowed_io(build.io),
-        .package_provider = main_packages.provider,
-        .https_imports = true,
-        .import_mode = tarvex_records::script_packages::ImportMode::Any,
-        .role = jsrt::runtime::RuntimeRole::UserMain,
-        .start_inspector = config.start_inspector,
-        .console = console_sink(id_text(IsolateId{})),
-        .limits = user_runtime_limits(limits),
-        .timer_slice = kIsolateTimerSlice,
-        .tooling = config.tooling,
-    });
-    if (!runtime) {
-        return std::unexpected(Error("Failed to create JS runtime", std::move(runtime.error())));
-    }
-    record_inspector(session.id, runtime->inspector_address);
-
-    auto engine = std::make_unique<SessionScriptEngine>(tables, ready, parent, limits);
-    engine->use_tooling(config.tooling);
-    auto main = std::make_unique<EngineIsolate>(EngineIsolate{
-        .runtime = std::move(*runtime),
-        .compiled = {},
-        .callbacks = std::move(extensions.callbacks),
-        .waker = make_isolate_waker(ready, parent, IsolateId{}),
-        .instance = extensions.instance,
+    auto main_start = std::make_unique<MainIsolateStart>(MainIsolateStart{
+        .session = build.session,
+        .io = build.io,
+        .config = config,
+        .shared = build.shared,
+        .server_folder = *server_folder,
+        .provider = main_packages.provider,
+        .limits = limits,
+        .inspector = inspector_address(settings),
     });
     LoadTallies tallies;
-    auto loaded = load_package_module_set(
-        main->runtime, build.io,
-        {.module_specifiers = modules.modules, .package_specifiers = modules.trusted_packages},
-        config.module_set_deadline);
-    if (loaded) {
-        logging::info(kLog, "Loaded {} module(s) into main for session {}", loaded->size(),
-                      session.id);
-        collect_loaded_package_labels(*loaded, tallies);
-    } else if (auto stop = main->runtime.worker->take_stop()) {
-        std::ignore = report_script_stop(session, IsolateId{}, *stop, limits);
+    std::unique_ptr<EngineIsolate> main;
+    // Without a server folder the runtime cannot be made: that is shown at the start, as before.
+    std::error_code no_folder;
+    if (modules.modules.empty() && modules.trusted_packages.empty() && !main_start->inspector &&
+        !config.start_inspector && std::filesystem::is_directory(*server_folder, no_folder)) {
+        record_inspector(session.id, std::nullopt);
     } else {
-        const std::string failure =
-            "[packages] failed to load modules \u2014 " + loaded.error().full_text();
-        engine_report_not_running(session, failure);
-        for (const std::string& specifier : modules.trusted_packages) {
-            if (auto parsed = parse_specifier(specifier))
-                not_running.try_emplace(package_key(parsed->owner, parsed->name), failure);
+        auto made = start_main_isolate(*main_start, ready, parent);
+        if (!made) {
+            return std::unexpected(Error("Failed to create JS runtime", std::move(made.error())));
+        }
+        main = std::move(*made);
+        auto loaded = load_package_module_set(
+            main->runtime, build.io,
+            {.module_specifiers = modules.modules, .package_specifiers = modules.trusted_packages},
+            config.module_set_deadline);
+        if (loaded) {
+            logging::info(kLog, "Loaded {} module(s) into main for session {}", loaded->size(),
+                          session.id);
+            collect_loaded_package_labels(*loaded, tallies);
+        } else if (auto stop = main->runtime.worker->take_stop()) {
+            std::ignore = report_script_stop(session, IsolateId{}, *stop, limits);
+        } else {
+            const std::string failure =
+                "[packages] failed to load modules \u2014 " + loaded.error().full_text();
+            engine_report_not_running(session, failure);
+            for (const std::string& specifier : modules.trusted_packages) {
+                if (auto parsed = parse_specifier(specifier))
+                    not_running.try_emplace(package_key(parsed->owner, parsed->name), failure);
+            }
+        }
+        if (main_packages.provider) {
+            warn_package_code_import(session, *main_packages.provider, *tables.home_isolates,
+                                     IsolateId{}, build.declaring);
         }
     }
-    if (main_packages.provider) {
-        warn_package_code_import(session, *main_packages.provider, *tables.home_isolates,
-                                 IsolateId{}, build.declaring);
+    auto engine = std::make_unique<SessionScriptEngine>(tables, ready, parent, limits);
+    engine->use_tooling(config.tooling);
+    if (main) {
+        engine->add_isolate(IsolateId{}, std::move(main));
+    } else {
+        engine->defer_main(std::move(main_start));
     }
-    engine->add_isolate(IsolateId{}, std::move(main));
 
     SessionScriptEngine::StartEnd end{
         .main_tallies = std::move(tallies),

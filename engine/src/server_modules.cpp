@@ -75,6 +75,22 @@ void add_lock_entries(ServerModules& modules, const std::filesystem::path& home,
 
 } // namespace
 
+bool home_uses_scripts(const std::filesystem::path& home) {
+    std::error_code error;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(home, error)) {
+        if (!entry.is_directory(error)) continue;
+        const std::string server = entry.path().filename().string();
+        if (!user_modules(entry.path() / "modules").empty()) return true;
+        auto lock = tarvex_records::script_packages::package_lock_load(home, server);
+        if (lock && std::ranges::any_of(lock->packages,
+                                        [](const auto& package) { return package.enabled; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<tarvex_script::module_loader::PackageSpecifier>
 parse_specifier(std::string_view specifier) {
     auto parsed = tarvex_script::module_loader::parse_package_specifier(specifier);

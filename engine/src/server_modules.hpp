@@ -43,6 +43,10 @@ load_server_modules(const std::filesystem::path& home, std::string_view server,
                     boost::asio::io_context& io,
                     const std::shared_ptr<tarvex_jsrt::typescript::Tooling>& tooling);
 
+/// Whether some server below `home` has a module or an enabled package for its sessions to
+/// run; a folder or lock that cannot be read counts as none. Reads no module.
+[[nodiscard]] bool home_uses_scripts(const std::filesystem::path& home);
+
 /// The specifier's package, or nothing when the text is no package specifier.
 [[nodiscard]] std::optional<tarvex_script::module_loader::PackageSpecifier>
 parse_specifier(std::string_view specifier);

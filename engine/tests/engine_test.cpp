@@ -2,6 +2,7 @@
 
 #include "engine_harness.hpp"
 #include "session/registry/session_registry.hpp"
+#include "v8_process/v8_platform.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -98,6 +99,33 @@ TEST_F(EngineTest, CompileErrorsNameTheWrappedLineAndMissingIsolatesAreRefused) 
     EXPECT_FALSE(engine_->capture(kGone));
 }
 
+// An idle session without scripts keeps no isolate: the main one is made by the first call
+// into it, with the capture flag it was given meanwhile; a server with a module has it at once.
+TEST_F(EngineTest, TheMainIsolateIsMadeWithTheBuildOnlyWhenItHasModulesToRun) {
+    const int before = tarvex_jsrt::v8_process::live_isolates();
+    build(config());
+    EXPECT_EQ(tarvex_jsrt::v8_process::live_isolates(), before);
+    EXPECT_FALSE(engine_->has_listeners("sys:send"));
+    engine_->set_capture(kMain, true);
+    EXPECT_TRUE(engine_->capture(kMain));
+    EXPECT_EQ(tarvex_jsrt::v8_process::live_isolates(), before);
+
+    auto body = engine_->add_script(kMain, "typeof getDataDir");
+    ASSERT_THAT(body, tarvex_testing::IsOk());
+    EXPECT_EQ(tarvex_jsrt::v8_process::live_isolates(), before + 1);
+    EXPECT_TRUE(engine_->capture(kMain));
+    EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *body, items({}), 0})), "function");
+    engine_.reset();
+    EXPECT_EQ(tarvex_jsrt::v8_process::live_isolates(), before);
+
+    write_file(server_folder() / "modules" / "hello.js", "globalThis.said = 'hello';\n");
+    build(config());
+    EXPECT_EQ(tarvex_jsrt::v8_process::live_isolates(), before + 1);
+    auto said = engine_->add_script(kMain, "globalThis.said");
+    ASSERT_THAT(said, tarvex_testing::IsOk());
+    EXPECT_EQ(returned_text(engine_->run_compiled_body({kMain, *said, items({}), 0})), "hello");
+}
+
 TEST_F(EngineTest, AnUnsetParameterReadsUndefinedAndMapperOpsRefuseWithoutAMapper) {
     build(config());
     auto body = engine_->add_script(
@@ -150,10 +178,11 @@ TEST_F(EngineTest, AModuleWhoseTopLevelThrowsShowsOnlyAsTheFailedLoad) {
     write_file(server_folder() / "modules" / "bad.js", "const hp = null;\nhp.value;\n");
     build(config());
     // One notice, its cause and the place on the lines after it.
-    EXPECT_THAT(echoed(),
-                ElementsAre(StartsWith("[packages] failed to load modules \u2014 failed to evaluate "
-                                       "tarvex module set: Uncaught TypeError: "),
-                            HasSubstr("bad.js:2:4")));
+    EXPECT_THAT(
+        echoed(),
+        ElementsAre(StartsWith("[packages] failed to load modules \u2014 failed to evaluate "
+                               "tarvex module set: Uncaught TypeError: "),
+                    HasSubstr("bad.js:2:4")));
     // The polls after it find the failure already told, not an uncaught error to show again.
     EXPECT_FALSE(poll_until([&] { return !errors_.empty(); }, std::chrono::milliseconds(300)))
         << errors_[0];
@@ -202,10 +231,13 @@ bool logged(std::string_view text) {
 
 TEST_F(EngineTest, CallbacksIntoARebuiltOrVanishedIsolateCallNothing) {
     testing_support::log_recorder();
+    // A session without modules makes its main isolate with the first call into it.
     build(config());
+    ASSERT_THAT(engine_->add_script(kMain, "0"), tarvex_testing::IsOk());
     const std::string before = main_instance();
     engine_.reset();
     build(config());
+    ASSERT_THAT(engine_->add_script(kMain, "0"), tarvex_testing::IsOk());
     const std::string after = main_instance();
     ASSERT_FALSE(before.empty());
     ASSERT_NE(before, after);

@@ -7,6 +7,7 @@
 #include "program_engine.hpp"
 #include "record_files/home_dir.hpp"
 #include "record_files/home_folders.hpp"
+#include "server_modules.hpp"
 #include "settings/keyring_user_override.hpp"
 #include "settings/logging_setup.hpp"
 #include "threads/blocking_pool.hpp"
@@ -58,6 +59,9 @@ void start_script_tooling() {
         logging::error(kLog, "TypeScript tooling not started: {}", tooling.error().full_text());
         return;
     }
+    // The snapshot every isolate starts from is built ahead only where a session will make
+    // one: a session without scripts makes none.
+    if (script_engine::home_uses_scripts(*home)) (*tooling)->prepare_snapshot();
     script_engine::set_program_tooling(std::shared_ptr(std::move(*tooling)));
 }
 

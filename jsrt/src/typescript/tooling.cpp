@@ -176,11 +176,6 @@ void run_job(std::move_only_function<void(Worker*)>& job, Worker* worker) {
 }
 
 void serve(Tooling::Shared& shared) {
-    // Every isolate of the process starts from the polyfilled snapshot, built once: built here
-    // as the program starts, the first session's runtime finds it ready instead of building it
-    // on the session's thread while the player waits for the connection. A failure is kept for
-    // the isolate that needs the snapshot to report.
-    (void)polyfill::polyfilled_snapshot();
     {
         Worker worker(shared);
         for (;;) {
@@ -270,6 +265,13 @@ std::future<Result<TranspiledModule>> Tooling::transpile(TranspileRequest reques
                   promise.set_value(std::move(result));
               });
     return future;
+}
+
+void Tooling::prepare_snapshot() {
+    // A failure is kept for the isolate that needs the snapshot to report.
+    shared_->push([](Worker* worker) {
+        if (worker != nullptr) (void)polyfill::polyfilled_snapshot();
+    });
 }
 
 void Tooling::parse(ParseRequest request, ParseCallback done) {

@@ -60,6 +60,11 @@ public:
     [[nodiscard]] std::future<tarvex_platform::Result<TranspiledModule>>
     transpile(TranspileRequest request);
 
+    /// Builds, in the order of the requests, the polyfilled snapshot every isolate of the
+    /// process starts from, so the first runtime to need it finds it ready instead of building
+    /// it on its own thread. Without this it is built by the first isolate made.
+    void prepare_snapshot();
+
     /// Parses `request` into a syntax tree with UTF-8 byte positions; never cached.
     void parse(ParseRequest request, ParseCallback done);
     [[nodiscard]] std::future<tarvex_platform::Result<SyntaxTree>> parse(ParseRequest request);

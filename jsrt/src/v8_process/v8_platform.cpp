@@ -77,51 +77,67 @@ private:
     v8::Isolate* isolate_;
 };
 
-// The default platform with waking foreground runners; everything else is the default's.
+// Two default platforms: one without worker threads for the foreground runners (made waking),
+// the clock, tracing and the rest, and one whose workers take the background tasks, made when
+// V8 first asks for them. A process that never makes an isolate starts none of them.
 class WakingPlatform : public v8::Platform {
 public:
-    explicit WakingPlatform(v8::Platform& inner) : inner_(inner) {}
+    WakingPlatform() : front_(v8::platform::NewSingleThreadedDefaultPlatform()) {}
 
-    v8::PageAllocator* GetPageAllocator() override { return inner_.GetPageAllocator(); }
+    // What pumps the foreground runners and is told of an isolate's end.
+    v8::Platform& front() { return *front_; }
+
+    v8::PageAllocator* GetPageAllocator() override { return front_->GetPageAllocator(); }
     v8::ZoneBackingAllocator* GetZoneBackingAllocator() override {
-        return inner_.GetZoneBackingAllocator();
+        return front_->GetZoneBackingAllocator();
     }
-    void OnCriticalMemoryPressure() override { inner_.OnCriticalMemoryPressure(); }
+    void OnCriticalMemoryPressure() override { front_->OnCriticalMemoryPressure(); }
     bool OnCriticalMemoryPressure(size_t length) override {
-        return inner_.OnCriticalMemoryPressure(length);
+        return front_->OnCriticalMemoryPressure(length);
     }
-    int NumberOfWorkerThreads() override { return inner_.NumberOfWorkerThreads(); }
+    int NumberOfWorkerThreads() override { return workers().NumberOfWorkerThreads(); }
     std::shared_ptr<v8::TaskRunner> GetForegroundTaskRunner(v8::Isolate* isolate) override {
-        return std::make_shared<WakingTaskRunner>(inner_.GetForegroundTaskRunner(isolate), isolate);
+        return std::make_shared<WakingTaskRunner>(front_->GetForegroundTaskRunner(isolate),
+                                                  isolate);
     }
     void CallOnWorkerThread(std::unique_ptr<v8::Task> task) override {
-        inner_.CallOnWorkerThread(std::move(task));
+        workers().CallOnWorkerThread(std::move(task));
     }
     void CallBlockingTaskOnWorkerThread(std::unique_ptr<v8::Task> task) override {
-        inner_.CallBlockingTaskOnWorkerThread(std::move(task));
+        workers().CallBlockingTaskOnWorkerThread(std::move(task));
     }
     void CallLowPriorityTaskOnWorkerThread(std::unique_ptr<v8::Task> task) override {
-        inner_.CallLowPriorityTaskOnWorkerThread(std::move(task));
+        workers().CallLowPriorityTaskOnWorkerThread(std::move(task));
     }
     void CallDelayedOnWorkerThread(std::unique_ptr<v8::Task> task,
                                    double delay_in_seconds) override {
-        inner_.CallDelayedOnWorkerThread(std::move(task), delay_in_seconds);
+        workers().CallDelayedOnWorkerThread(std::move(task), delay_in_seconds);
     }
     bool IdleTasksEnabled(v8::Isolate* isolate) override {
-        return inner_.IdleTasksEnabled(isolate);
+        return front_->IdleTasksEnabled(isolate);
     }
     std::unique_ptr<v8::JobHandle> PostJob(v8::TaskPriority priority,
                                            std::unique_ptr<v8::JobTask> job_task) override {
-        return inner_.PostJob(priority, std::move(job_task));
+        return workers().PostJob(priority, std::move(job_task));
     }
-    double MonotonicallyIncreasingTime() override { return inner_.MonotonicallyIncreasingTime(); }
-    double CurrentClockTimeMillis() override { return inner_.CurrentClockTimeMillis(); }
-    StackTracePrinter GetStackTracePrinter() override { return inner_.GetStackTracePrinter(); }
-    v8::TracingController* GetTracingController() override { return inner_.GetTracingController(); }
-    void DumpWithoutCrashing() override { inner_.DumpWithoutCrashing(); }
+    double MonotonicallyIncreasingTime() override { return front_->MonotonicallyIncreasingTime(); }
+    double CurrentClockTimeMillis() override { return front_->CurrentClockTimeMillis(); }
+    StackTracePrinter GetStackTracePrinter() override { return front_->GetStackTracePrinter(); }
+    v8::TracingController* GetTracingController() override {
+        return front_->GetTracingController();
+    }
+    void DumpWithoutCrashing() override { front_->DumpWithoutCrashing(); }
 
 private:
-    v8::Platform& inner_;
+    v8::Platform& workers() {
+        std::call_once(workers_made_, [this] { workers_ = v8::platform::NewDefaultPlatform(); });
+        return *workers_;
+    }
+
+    std::unique_ptr<v8::Platform> front_;
+    std::once_flag workers_made_;
+    // Ends before the front: its end joins the worker threads.
+    std::unique_ptr<v8::Platform> workers_;
 };
 
 // V8 and its platform for the whole process, made by the first `initialize_v8_platform`. Every
@@ -154,14 +170,14 @@ public:
         delete state_;
     }
 
-    v8::Platform& platform() { return *state_->inner; }
+    v8::Platform& platform() { return state_->waking.front(); }
     void isolate_made() { state_->live_isolates.fetch_add(1); }
+    int live_isolates() const { return state_->live_isolates.load(); }
     void isolate_disposed() { state_->live_isolates.fetch_sub(1); }
 
 private:
     struct State {
-        std::unique_ptr<v8::Platform> inner = v8::platform::NewDefaultPlatform();
-        WakingPlatform waking{*inner};
+        WakingPlatform waking;
         std::atomic<int> live_isolates{0};
     };
     // Left running, the state stays where the leak check finds it: this object is static.
@@ -216,6 +232,8 @@ void dispose_isolate(v8::Isolate* isolate) {
     isolate->Dispose();
     platform.isolate_disposed();
 }
+
+int live_isolates() { return process_platform().live_isolates(); }
 
 void set_foreground_task_listener(v8::Isolate* isolate, ForegroundTaskListener listener) {
     std::lock_guard lock(listeners_mutex);

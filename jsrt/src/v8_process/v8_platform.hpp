@@ -17,6 +17,7 @@ namespace tarvex_jsrt::v8_process {
 /// process-wide and fixed here: import assertions are parsed (JSON modules), nothing else changes.
 /// At exit, once every isolate made by `new_isolate` is disposed, V8 is disposed and the
 /// platform's worker threads are joined; while one is still live, V8 is left running instead.
+/// The worker threads start with the first background task V8 posts, not here.
 void initialize_v8_platform();
 
 /// The flags `initialize_v8_platform` starts V8 with.
@@ -31,6 +32,9 @@ void initialize_v8_platform();
 
 /// Drops the platform's queues for `isolate`, then disposes it.
 void dispose_isolate(v8::Isolate* isolate);
+
+/// Isolates made by `new_isolate` and not yet disposed.
+[[nodiscard]] int live_isolates();
 
 /// Told that V8 posted a foreground task for an isolate (finalization cleanup, GC steps,
 /// `Atomics.waitAsync`...), on the posting thread, which may be any. `delay` is zero for a task

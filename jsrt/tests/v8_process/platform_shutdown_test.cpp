@@ -47,31 +47,54 @@ void fail_if_workers_remain() {
 v8::ArrayBuffer::Allocator* allocator = nullptr;
 v8::Isolate* isolate = nullptr;
 
+// Makes the isolate and marks a large heap in it; exits with 2 when the script fails.
+void mark_a_large_heap() {
+    allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
+    v8::Isolate::CreateParams params;
+    params.array_buffer_allocator = allocator;
+    isolate = v8_process::new_isolate(params);
+    v8::Isolate::Scope isolate_scope(isolate);
+    v8::HandleScope handles(isolate);
+    v8::Local<v8::Context> context = v8::Context::New(isolate);
+    v8::Context::Scope context_scope(context);
+    v8::Local<v8::String> source = v8::String::NewFromUtf8Literal(isolate, kMarkingScript);
+    v8::Local<v8::Value> result =
+        v8::Script::Compile(context, source).ToLocalChecked()->Run(context).ToLocalChecked();
+    if (result->Int32Value(context).FromJust() != 40) std::_Exit(2);
+}
+
 // In a child process: marks a large heap, then exits with the isolate disposed first or, as a
 // holder that never disposes it would, still live.
 [[noreturn]] void mark_a_large_heap_then_exit(bool dispose_first) {
     threads_before_v8 = thread_count();
     if (dispose_first) std::atexit(fail_if_workers_remain);
     v8_process::initialize_v8_platform();
-    allocator = v8::ArrayBuffer::Allocator::NewDefaultAllocator();
-    v8::Isolate::CreateParams params;
-    params.array_buffer_allocator = allocator;
-    isolate = v8_process::new_isolate(params);
-    {
-        v8::Isolate::Scope isolate_scope(isolate);
-        v8::HandleScope handles(isolate);
-        v8::Local<v8::Context> context = v8::Context::New(isolate);
-        v8::Context::Scope context_scope(context);
-        v8::Local<v8::String> source = v8::String::NewFromUtf8Literal(isolate, kMarkingScript);
-        v8::Local<v8::Value> result =
-            v8::Script::Compile(context, source).ToLocalChecked()->Run(context).ToLocalChecked();
-        if (result->Int32Value(context).FromJust() != 40) std::_Exit(2);
-    }
+    mark_a_large_heap();
     if (dispose_first) {
         v8_process::dispose_isolate(isolate);
         delete allocator;
     }
     std::exit(0);
+}
+
+// In a child process: V8 started alone starts no thread (else exits 1); marking a large heap
+// then starts the workers it runs on (else exits 4).
+[[noreturn]] void start_v8_then_mark_then_exit() {
+    threads_before_v8 = thread_count();
+    v8_process::initialize_v8_platform();
+    if (thread_count() != threads_before_v8) std::_Exit(1);
+    mark_a_large_heap();
+    if (thread_count() <= threads_before_v8) std::_Exit(4);
+    v8_process::dispose_isolate(isolate);
+    delete allocator;
+    std::exit(0);
+}
+
+// A program whose sessions run no script starts V8 but none of its worker threads; the first
+// background work starts them.
+TEST(PlatformShutdown, WorkerThreadsStartWithTheFirstBackgroundWork) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(start_v8_then_mark_then_exit(), ::testing::ExitedWithCode(0), "");
 }
 
 // The sanitizer's options with the leak check off: the heap an undisposed isolate leaves
