@@ -666,6 +666,48 @@ TEST(AutomationsSidebar, TypedKeyByKeyListsWhatAFreshSearchLists) {
     EXPECT_EQ(lines(state).size(), 5u) << "Scripts, travel, wander, walk and wave";
 }
 
+// Scrolled one row down a list of packages each followed by what it requires, every row in view
+// comes to show the other kind of line. The rows' widgets stay: each takes its new line.
+TEST(AutomationsSidebar, RowsInViewKeepTheirWidgetsWhenTheyShowOtherLines) {
+    State state = make_state({.id = {}, .server_name = "ice"});
+    package_index::PackageIndex& index = state.packages.index;
+    constexpr int kPackages = 80;
+    const auto specifier = [](int i) { return fmt::format("tarvex://owner/pkg-{:02}", i); };
+    std::vector<tarvex_records::script_packages::LockedPackage> lock;
+    for (int i = 0; i < kPackages; ++i) {
+        lock.push_back({.specifier = specifier(i), .enabled = true});
+    }
+    index.replace_installed(std::move(lock));
+    for (int i = 0; i < kPackages; ++i) {
+        const std::vector<package_index::PackageRequirement> needs = {
+            {specifier((i + 1) % kPackages), "^1"}};
+        index.record_requirements(specifier(i), needs);
+    }
+    state.sidebar_filter = SidebarFilter::Packages;
+
+    Driven shown(1280, 800);
+    const auto frame = [&] { shown.frame(state); };
+    frame();
+    ASSERT_GT(state.sidebar_scroll.room, 300);
+    const std::size_t made = shown.reconciler.stats().created;
+    // Past the section's label and the first package: the rows in view start at a dependency.
+    const float step = static_cast<float>(sidebar::kListSectionHeight + sidebar::kListRowHeight +
+                                          2 * sidebar::kListSpacing);
+    (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
+                                    {element::ScrollDelta::Unit::Pixels, 0, -step}}}});
+    frame();
+    ASSERT_EQ(state.sidebar_scroll.offset, step);
+    // At most the widgets of the one row more that may come into view at the bottom.
+    EXPECT_LE(shown.reconciler.stats().created - made, 12u);
+    EXPECT_NE(shown.reconciler.widget_by_id("automations-sidebar-dependency-" + specifier(0) + "-" +
+                                            specifier(1)),
+              nullptr);
+    EXPECT_EQ(shown.reconciler.widget_by_id("automations-sidebar-package-" + specifier(0)),
+              nullptr);
+    EXPECT_NE(shown.reconciler.widget_by_id("automations-sidebar-package-" + specifier(1)),
+              nullptr);
+}
+
 // The package lines are kept across searches: a change of the installed or local packages, or
 // of the nickname that names the local ones, still shows in the next keystroke's rows.
 TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystrokes) {
