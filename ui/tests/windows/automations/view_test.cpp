@@ -45,6 +45,33 @@ State window_with(records::Aliases aliases, records::Triggers triggers = {},
     return state;
 }
 
+// The window in real widgets on a host of its own, answering what its widgets send.
+struct Driven {
+    QWidget host;
+    std::vector<Message> sent;
+    tarvex_toolkit::reconcile::Reconciler reconciler{
+        host,
+        [this](element::AnyMessage message) { sent.push_back(std::any_cast<Message>(message)); }};
+
+    Driven(int width, int height) {
+        host.resize(width, height);
+        host.show();
+    }
+    // As the runtime does: what the widgets sent is applied, then the window is viewed again.
+    void frame(State& state) {
+        for (int round = 0; round < 2; ++round) {
+            reconciler.reconcile(automations_window_view(state, {}).shared_node());
+            for (int settle = 0; settle < 4; ++settle) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            for (Message& message : std::exchange(sent, {})) {
+                (void)testing::drive(state, std::move(message));
+            }
+        }
+    }
+};
+
 bool shows(const element::Element<Message>& view, std::string_view text) {
     const std::vector<std::string> all = element::texts(view);
     return std::ranges::find(all, text) != all.end();
@@ -347,26 +374,8 @@ TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
                                      .package = folders[static_cast<std::size_t>(i % 3)]});
     }
     State state = window_with(std::move(aliases));
-    QWidget host;
-    host.resize(1280, 800);
-    std::vector<Message> sent;
-    tarvex_toolkit::reconcile::Reconciler reconciler(host, [&](element::AnyMessage message) {
-        sent.push_back(std::any_cast<Message>(message));
-    });
-    host.show();
-    // As the runtime does: what the widgets sent is applied, then the window is viewed again.
-    const auto frame = [&] {
-        for (int round = 0; round < 2; ++round) {
-            reconciler.reconcile(automations_window_view(state, {}).shared_node());
-            for (int settle = 0; settle < 4; ++settle) {
-                QCoreApplication::sendPostedEvents();
-                QCoreApplication::processEvents();
-            }
-            for (Message& message : std::exchange(sent, {})) {
-                (void)testing::drive(state, std::move(message));
-            }
-        }
-    };
+    Driven shown(1280, 800);
+    const auto frame = [&] { shown.frame(state); };
     frame();
     ASSERT_GT(state.sidebar_scroll.room, 300);
     (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
@@ -384,10 +393,10 @@ TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
         const sidebar::ListRow& row = rows->row(i);
         if (row.kind != sidebar::ListRow::Kind::Item) continue;
         const QWidget* widget =
-            reconciler.widget_by_id("automations-sidebar-item-" + row.path + "/" + row.name);
+            shown.reconciler.widget_by_id("automations-sidebar-item-" + row.path + "/" + row.name);
         ASSERT_NE(widget, nullptr) << row.name;
         EXPECT_LE(widget->sizeHint().height(), sidebar::kListRowHeight) << row.name;
-        const int top = widget->mapTo(&host, QPoint()).y();
+        const int top = widget->mapTo(&shown.host, QPoint()).y();
         const auto counted =
             static_cast<int>(rows->layout->top(i) - rows->layout->top(window.first));
         if (!first_top) first_top = top - counted;
@@ -396,7 +405,8 @@ TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
     }
     EXPECT_GT(checked, 10u);
     if (const char* pictures = std::getenv("TARVEX_PICTURES_DIR")) {
-        EXPECT_TRUE(host.grab().save(QString(pictures) + "/automations_sidebar_scrolled.png"));
+        EXPECT_TRUE(
+            shown.host.grab().save(QString(pictures) + "/automations_sidebar_scrolled.png"));
     }
 }
 
@@ -580,6 +590,121 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     state.sidebar_filter = SidebarFilter::Modules;
     state.search_query.clear();
     EXPECT_EQ(lines(), (std::vector<std::string>{}));
+}
+
+// Typed key by key, the list narrows what the last keystroke found; it must list what a search
+// made afresh lists, through a letter that matches nothing, a deleted letter, a query that does
+// not hold the last one and a reload between two letters.
+TEST(AutomationsSidebar, TypedKeyByKeyListsWhatAFreshSearchLists) {
+    const auto aliases = [](std::initializer_list<std::pair<const char*, const char*>> named) {
+        records::Aliases made;
+        for (const auto& [name, folder] : named) {
+            made.emplace(
+                name, records::AliasDefinition{
+                          .pattern = "x",
+                          .package = *folder ? std::optional<std::string>(folder) : std::nullopt});
+        }
+        return made;
+    };
+    State state = window_with(aliases({{"heal", "combat/magic"},
+                                       {"heal-all", "combat"},
+                                       {"hello", ""},
+                                       {"shield", "combat/magic"},
+                                       {"walk", "travel"}}));
+    const auto lines = [](const State& of) {
+        std::vector<std::string> found;
+        const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(of);
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const sidebar::ListRow& row = rows->row(i);
+            found.push_back(fmt::format("{} {} {}/{}", static_cast<int>(row.kind), row.depth,
+                                        row.path, row.name));
+        }
+        return found;
+    };
+    const auto fresh = [&] {
+        State copy = state;
+        copy.sidebar_memo.reset();
+        return lines(copy);
+    };
+    struct Step {
+        std::string query;
+        std::size_t items;
+    };
+    const Step kTyped[] = {{"h", 4},     {"he", 3},     {"hea", 2},   {"heal", 2},
+                           {"heal-", 1}, {"heal-x", 0}, {"heal-", 1}, {"he", 3},
+                           {"HEL", 1},   {"l", 5},      {"ld", 1},    {"ield", 1}};
+    for (const Step& step : kTyped) {
+        SCOPED_TRACE(step.query);
+        (void)testing::drive(state, Sidebar{FilterChanged{step.query}});
+        const std::vector<std::string> typed = lines(state);
+        EXPECT_EQ(typed, fresh());
+        EXPECT_EQ(std::ranges::count_if(
+                      typed,
+                      [](const std::string& line) {
+                          return line.starts_with(
+                              std::to_string(static_cast<int>(sidebar::ListRow::Kind::Item)) + " ");
+                      }),
+                  step.items);
+    }
+
+    // A reload between two letters: the next one searches the new tree, not what the old one
+    // matched.
+    (void)testing::drive(state, Sidebar{FilterChanged{"wa"}});
+    EXPECT_EQ(lines(state), fresh());
+    take_loaded(state,
+                folder_tree::build_loaded_automations(
+                    {.aliases = aliases({{"wander", "travel"}, {"walk", "travel"}, {"wave", ""}}),
+                     .hotkeys = records::Hotkeys{},
+                     .triggers = records::Triggers{},
+                     .switches = {}}),
+                ErrorsPage::Keep);
+    (void)testing::drive(state, Sidebar{FilterChanged{"wan"}});
+    EXPECT_EQ(lines(state), fresh());
+    EXPECT_THAT(lines(state), Contains("2 1 travel/wander"));
+    (void)testing::drive(state, Sidebar{FilterChanged{"wa"}});
+    EXPECT_EQ(lines(state).size(), 5u) << "Scripts, travel, wander, walk and wave";
+}
+
+// Scrolled one row down a list of packages each followed by what it requires, every row in view
+// comes to show the other kind of line. The rows' widgets stay: each takes its new line.
+TEST(AutomationsSidebar, RowsInViewKeepTheirWidgetsWhenTheyShowOtherLines) {
+    State state = make_state({.id = {}, .server_name = "ice"});
+    package_index::PackageIndex& index = state.packages.index;
+    constexpr int kPackages = 80;
+    const auto specifier = [](int i) { return fmt::format("tarvex://owner/pkg-{:02}", i); };
+    std::vector<tarvex_records::script_packages::LockedPackage> lock;
+    for (int i = 0; i < kPackages; ++i) {
+        lock.push_back({.specifier = specifier(i), .enabled = true});
+    }
+    index.replace_installed(std::move(lock));
+    for (int i = 0; i < kPackages; ++i) {
+        const std::vector<package_index::PackageRequirement> needs = {
+            {specifier((i + 1) % kPackages), "^1"}};
+        index.record_requirements(specifier(i), needs);
+    }
+    state.sidebar_filter = SidebarFilter::Packages;
+
+    Driven shown(1280, 800);
+    const auto frame = [&] { shown.frame(state); };
+    frame();
+    ASSERT_GT(state.sidebar_scroll.room, 300);
+    const std::size_t made = shown.reconciler.stats().created;
+    // Past the section's label and the first package: the rows in view start at a dependency.
+    const float step = static_cast<float>(sidebar::kListSectionHeight + sidebar::kListRowHeight +
+                                          2 * sidebar::kListSpacing);
+    (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
+                                    {element::ScrollDelta::Unit::Pixels, 0, -step}}}});
+    frame();
+    ASSERT_EQ(state.sidebar_scroll.offset, step);
+    // At most the widgets of the one row more that may come into view at the bottom.
+    EXPECT_LE(shown.reconciler.stats().created - made, 12u);
+    EXPECT_NE(shown.reconciler.widget_by_id("automations-sidebar-dependency-" + specifier(0) + "-" +
+                                            specifier(1)),
+              nullptr);
+    EXPECT_EQ(shown.reconciler.widget_by_id("automations-sidebar-package-" + specifier(0)),
+              nullptr);
+    EXPECT_NE(shown.reconciler.widget_by_id("automations-sidebar-package-" + specifier(1)),
+              nullptr);
 }
 
 // The package lines are kept across searches: a change of the installed or local packages, or

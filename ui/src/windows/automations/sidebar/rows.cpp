@@ -15,7 +15,6 @@ namespace tarvex_ui::windows::automations::sidebar {
 /// shown as, so a search or a fold only picks among them.
 struct TreeLines {
     struct Entry {
-        std::string folded_name;
         /// One past the last entry below a folder; the next entry after an item.
         std::uint32_t end = 0;
         bool folder = false;
@@ -29,6 +28,8 @@ struct TreeLines {
         ListRow plain;
     };
     std::vector<Entry> entries;
+    /// Each entry's name in lower case, side by side: a search reads these alone.
+    std::vector<std::string> folded_names;
 };
 
 namespace {
@@ -82,8 +83,8 @@ void add_level(TreeLines& lines, const FolderTree& tree, std::size_t depth,
         const auto* folder = std::get_if<folder_tree::Folder>(&node.value);
         if (!folder) continue;
         const std::size_t at = lines.entries.size();
+        lines.folded_names.push_back(node.facts.folded_name);
         Entry& entry = lines.entries.emplace_back();
-        entry.folded_name = node.facts.folded_name;
         entry.folder = true;
         entry.plain = ListRow{.kind = ListRow::Kind::Folder,
                               .depth = depth,
@@ -104,8 +105,8 @@ void add_level(TreeLines& lines, const FolderTree& tree, std::size_t depth,
     for (const auto& [name, node] : tree) {
         const std::optional<folder_tree::ItemKind> kind = folder_tree::kind_of(node);
         if (!kind) continue;
+        lines.folded_names.push_back(node.facts.folded_name);
         Entry& entry = lines.entries.emplace_back();
-        entry.folded_name = node.facts.folded_name;
         entry.end = static_cast<std::uint32_t>(lines.entries.size());
         entry.kind = *kind;
         entry.line = ListRow{.kind = ListRow::Kind::Item,
@@ -125,18 +126,44 @@ std::shared_ptr<const TreeLines> tree_lines(const State& state) {
     if (memo.lines && memo.lines_tree == state.tree_revision) return memo.lines;
     auto lines = std::make_shared<TreeLines>();
     const folder_tree::TreeSummary& counts = state.summary;
-    lines->entries.reserve(counts.aliases + counts.triggers + counts.hotkeys + counts.folders);
+    const std::size_t count = counts.aliases + counts.triggers + counts.hotkeys + counts.folders;
+    lines->entries.reserve(count);
+    lines->folded_names.reserve(count);
     add_level(*lines, state.folder_tree, 0, "");
     memo.lines = std::move(lines);
     memo.lines_tree = state.tree_revision;
     return memo.lines;
 }
 
+// The entries whose names hold the query, in order. Typing on narrows the last search: only
+// what it matched is looked at again.
+const std::vector<std::uint32_t>& tree_matches(const Walk& walk,
+                                               const std::shared_ptr<const TreeLines>& lines) {
+    SidebarMemo::TreeSearch& last = window_memo(walk.state).tree_search;
+    const std::string& query = walk.folded_query;
+    if (last.lines == lines && !last.folded_query.empty() &&
+        query.find(last.folded_query) != std::string::npos) {
+        if (query == last.folded_query) return last.matches;
+        std::erase_if(last.matches,
+                      [&](std::uint32_t i) { return !walk.matches(lines->folded_names[i]); });
+    } else {
+        last.matches.clear();
+        for (std::size_t i = 0; i < lines->folded_names.size(); ++i) {
+            if (walk.matches(lines->folded_names[i])) {
+                last.matches.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+    }
+    last.lines = lines;
+    last.folded_query = query;
+    return last.matches;
+}
+
 // The tree's lines for the filter, the search and the folded folders. A search opens every
 // folder and shows a folder while anything below it matches; the Folders filter lists the
 // top-level folders.
-void folder_rows(const Walk& walk, const TreeLines& lines) {
-    const std::vector<Entry>& entries = lines.entries;
+void folder_rows(const Walk& walk, const std::shared_ptr<const TreeLines>& lines) {
+    const std::vector<Entry>& entries = lines->entries;
     const SidebarFilter filter = walk.state.sidebar_filter;
     const bool expand_all = !walk.state.search_query.empty();
     const bool searching = !walk.folded_query.empty();
@@ -144,10 +171,15 @@ void folder_rows(const Walk& walk, const TreeLines& lines) {
     // one subtraction.
     std::vector<std::uint32_t> matched_before;
     if (searching) {
-        matched_before.resize(entries.size() + 1);
+        const std::vector<std::uint32_t>& matched = tree_matches(walk, lines);
+        // Nothing matches: no folder has anything below it to show.
+        if (matched.empty()) return;
+        matched_before.assign(entries.size() + 1, 0);
+        for (const std::uint32_t i : matched) {
+            matched_before[i + 1] = 1;
+        }
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            matched_before[i + 1] =
-                matched_before[i] + (walk.matches(entries[i].folded_name) ? 1 : 0);
+            matched_before[i + 1] += matched_before[i];
         }
     }
     const auto matches = [&](std::size_t i) {
@@ -292,7 +324,7 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state,
         filter == SidebarFilter::Triggers || filter == SidebarFilter::Hotkeys ||
         filter == SidebarFilter::Folders) {
         open_section(walk, "Scripts");
-        folder_rows(walk, *built->tree);
+        folder_rows(walk, built->tree);
         close_section(walk);
     }
     if (filter == SidebarFilter::All || filter == SidebarFilter::Modules) {

@@ -162,6 +162,14 @@ struct SidebarMemo {
     /// The tree's lines and the tree they were worked out for.
     std::shared_ptr<const void> lines_tree;
     std::shared_ptr<const TreeLines> lines;
+    /// The tree entries the last search matched: a query that holds that one (a letter typed
+    /// on) can only match among them.
+    struct TreeSearch {
+        std::shared_ptr<const TreeLines> lines;
+        std::string folded_query;
+        std::vector<std::uint32_t> matches;
+    };
+    TreeSearch tree_search;
     std::shared_ptr<const PackageMarks> marks;
     std::shared_ptr<const PackageLines> package_lines;
     std::optional<RowsKey> rows_key;

@@ -88,34 +88,42 @@ std::string row_id(const ListRow& row) {
     return {};
 }
 
+// What stands at a row's right end: the dependency pill, the mark of a same-named package, or
+// nothing. Every row ends in one such box, so rows in view that come to show other entries after
+// a search or a scroll keep their widgets.
+Element row_tail(const blocks::BlockLook& look, const ListRow& row) {
+    auto tail = [](Element content) { return element::container<automations::Message>(content); };
+    if (row.kind == ListRow::Kind::Dependency) {
+        return tail(body_text("DEP", look.faint, 9))
+            .padding(element::Padding::axes(1, 5))
+            .style(look.pill);
+    }
+    switch (row.selector) {
+    case ListRow::Selector::Active:
+        return tail(body_text("\u25cf", look.muted));
+    case ListRow::Selector::Open:
+        return tail(
+            element::button<automations::Message>(body_text("\u25cb", look.muted))
+                .id("automations-sidebar-switch-" + row.path)
+                .padding(element::Padding::axes(0, 2))
+                .style(look.styles.tab)
+                .on_press(PackageSettings{ChoosePackageAlternative{row.path, row.alternatives}}));
+    case ListRow::Selector::None:
+        break;
+    }
+    return tail(body_text("", look.muted));
+}
+
 Element tree_row(const blocks::BlockLook& look, const ListRow& row, bool selected) {
     const bool off = row.status == StatusKind::Inactive;
     auto line =
         element::row<automations::Message>(
             {front_slot(look, row), blocks::status_dot<automations::Message>(look, row.status),
              icon(row.glyph, metrics::kBodyTextSize).color(off ? look.faint : look.muted),
-             body_text(row.name, off ? look.muted : look.text).wrapping(element::Wrapping::None)})
+             body_text(row.name, off ? look.muted : look.text).wrapping(element::Wrapping::None),
+             element::horizontal_space(), row_tail(look, row)})
             .spacing(kRowSpacing)
             .align_y(element::Alignment::Center);
-    if (row.kind == ListRow::Kind::Dependency) {
-        line.push(element::horizontal_space());
-        line.push(element::container<automations::Message>(body_text("DEP", look.faint, 9))
-                      .padding(element::Padding::axes(1, 5))
-                      .style(look.pill));
-    }
-    if (row.selector != ListRow::Selector::None) {
-        line.push(element::horizontal_space());
-        if (row.selector == ListRow::Selector::Active) {
-            line.push(body_text("\u25cf", look.muted));
-        } else {
-            line.push(element::button<automations::Message>(body_text("\u25cb", look.muted))
-                          .id("automations-sidebar-switch-" + row.path)
-                          .padding(element::Padding::axes(0, 2))
-                          .style(look.styles.tab)
-                          .on_press(PackageSettings{
-                              ChoosePackageAlternative{row.path, row.alternatives}}));
-        }
-    }
     const double left = kRowPadLeft + kDepthIndent * static_cast<double>(row.depth);
     return element::button<automations::Message>(line)
         .id(row_id(row))
