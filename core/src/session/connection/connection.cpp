@@ -394,9 +394,19 @@ asio::awaitable<std::optional<Ending>>
 ConnectionTask::write(std::shared_ptr<const std::string> bytes) {
     // An empty item would look like a write that accepts nothing, which means a dead peer.
     if (!bytes || bytes->empty()) co_return std::nullopt;
+    // A socket with room takes the bytes at once: only what it leaves needs the race below,
+    // whose set-up and cancelled branch cost more than a command's whole write.
+    boost::system::error_code error_now;
+    std::size_t written_now = socket_->write_some(asio::buffer(*bytes), error_now);
+    if (error_now == asio::error::would_block || error_now == asio::error::try_again) {
+        error_now = {};
+        written_now = 0;
+    }
+    if (error_now) co_return Ending::Lost;
+    if (written_now == bytes->size()) co_return std::nullopt;
     // A server that stops reading must not keep the task from hearing its shutdown.
-    auto writing =
-        asio::async_write(*socket_, asio::buffer(*bytes), kAsTuple) || start_.shutdown.receive();
+    auto writing = asio::async_write(*socket_, asio::buffer(*bytes) + written_now, kAsTuple) ||
+                   start_.shutdown.receive();
     auto outcome = co_await std::move(writing);
     if (outcome.index() == 1) co_return Ending::Closed;
     const auto [error, written] = std::get<0>(outcome);

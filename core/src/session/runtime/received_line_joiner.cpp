@@ -86,10 +86,16 @@ std::optional<std::string> prompt_shape(std::string_view text) {
 
 std::size_t ReceivedLineJoiner::size() const { return text().size(); }
 
-void ReceivedLineJoiner::join(connection::ReceivedText text, std::vector<ReceivedPiece>& out) {
+void ReceivedLineJoiner::join(connection::ReceivedText&& text, std::vector<ReceivedPiece>& out) {
     if (!text.piece) return;
     const StyledLine& piece = *text.piece;
     if (pieces_since_ended_ != kNeverEnded) ++pieces_since_ended_;
+    // The usual case, a whole line in one piece, is the line as it came: with nothing held there
+    // is no start to count from, nothing shown and nothing closed, whatever its length.
+    if (!holds_line_ && !text.has_tabs && text.end == TextPieceEnd::LineFeed) {
+        out.emplace_back(connection::ReceivedLine{with_valid_raw(std::move(text.piece)), 0});
+        return;
+    }
     // A chunk's end with nothing new and no line held shows and holds nothing.
     const bool blank =
         piece.text.empty() && piece.spans.size() <= 1 && piece.links.empty() && !piece.raw;
@@ -138,7 +144,7 @@ void ReceivedLineJoiner::keep_as_prompt(std::vector<ReceivedPiece>& out) {
     pieces_since_ended_ = 0;
 }
 
-void ReceivedLineJoiner::take_in(ReceivedReport report, std::vector<ReceivedPiece>& out) {
+void ReceivedLineJoiner::take_in(ReceivedReport&& report, std::vector<ReceivedPiece>& out) {
     if (auto* text = std::get_if<connection::ReceivedText>(&report)) {
         join(std::move(*text), out);
     } else if (const auto* starting = std::get_if<connection::LineStartsOver>(&report)) {

@@ -30,12 +30,12 @@ public:
     static constexpr std::size_t kKnownPrompts = 8;
 
     /// Takes in one report; appends to `out` what that shows or ends.
-    void take_in(ReceivedReport report, std::vector<ReceivedPiece>& out);
+    void take_in(ReceivedReport&& report, std::vector<ReceivedPiece>& out);
     /// The output closed the row that shows the line held (the pane was cleared, or the scripts
     /// reloaded): what follows of that line shows without the row's text.
     void close_shown_row();
     /// Joins `text` to the line so far; appends to `out` what that shows or ends.
-    void join(connection::ReceivedText text, std::vector<ReceivedPiece>& out);
+    void join(connection::ReceivedText&& text, std::vector<ReceivedPiece>& out);
     /// A carriage return made the line start over: the partial line shown goes. A return that
     /// came before the server went quiet on the line has nothing left to drop.
     void start_over(connection::LineStartsOver starting, std::vector<ReceivedPiece>& out);

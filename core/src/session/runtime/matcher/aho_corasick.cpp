@@ -63,6 +63,10 @@ std::size_t aho_gram_hash(std::uint64_t gram) {
 constexpr std::size_t kAhoBlockPositions = 16;
 constexpr std::size_t kAhoBlockBytes = kAhoBlockPositions + 2;
 using AhoNibbleTables = std::array<std::array<std::uint8_t, 16>, 6>;
+// Twice the positions in one step, where the machine has the wider shuffles: a game line is
+// mostly two or three such blocks.
+constexpr std::size_t kAhoWideBlockPositions = 32;
+constexpr std::size_t kAhoWideBlockBytes = kAhoWideBlockPositions + 2;
 
 #if defined(__x86_64__) || defined(__i386__)
 bool aho_has_block_scan() {
@@ -89,8 +93,40 @@ __attribute__((target("ssse3"))) std::uint32_t aho_block_candidates(const AhoNib
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(buckets, _mm_setzero_si128())));
     return ~empty & 0xFFFFU;
 }
+
+bool aho_has_wide_block_scan() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+__attribute__((target("avx2"))) std::uint32_t
+aho_wide_block_candidates(const AhoNibbleTables& tables, const char* at) {
+    const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+    __m256i buckets = _mm256_set1_epi8(-1);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + k));
+        const __m256i lows = _mm256_and_si256(bytes, low_nibble);
+        const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), low_nibble);
+        // The shuffle looks up within each half, so both halves get the whole table. No
+        // lambda here: it would not have this function's target.
+        const __m256i low_table = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables[2 * k].data())));
+        const __m256i high_table = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(tables[2 * k + 1].data())));
+        buckets = _mm256_and_si256(buckets, _mm256_shuffle_epi8(low_table, lows));
+        buckets = _mm256_and_si256(buckets, _mm256_shuffle_epi8(high_table, highs));
+    }
+    const auto empty = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(buckets, _mm256_setzero_si256())));
+    return ~empty;
+}
 #else
 bool aho_has_block_scan() { return false; }
+bool aho_has_wide_block_scan() { return false; }
+
+std::uint32_t aho_wide_block_candidates(const AhoNibbleTables&, const char*) {
+    return 0xFFFFFFFFU;
+}
 
 std::uint32_t aho_block_candidates(const AhoNibbleTables&, const char*) { return 0xFFFFU; }
 #endif
@@ -247,6 +283,7 @@ void AhoCorasick::mark_starting_pairs(std::span<const std::string> patterns) {
 
 void AhoCorasick::mark_starting_grams(std::span<const std::string> patterns) {
     block_scan_ = aho_has_block_scan();
+    wide_block_scan_ = block_scan_ && aho_has_wide_block_scan();
     for (const std::string& pattern : patterns) {
         starting_.set(aho_gram_hash(aho_gram_of(pattern.data(), gram_bytes_)));
         // Patterns of one three-byte start share a bucket, so a common start costs one.
@@ -274,19 +311,24 @@ std::size_t AhoCorasick::next_start(std::string_view text, std::size_t from) con
     };
     std::size_t at = from;
     if (block_scan_ && size >= kAhoBlockBytes) {
+        const bool wide = wide_block_scan_ && size >= kAhoWideBlockBytes;
+        const std::size_t positions = wide ? kAhoWideBlockPositions : kAhoBlockPositions;
+        const std::size_t block_bytes = positions + 2;
         while (at <= last) {
             // The last block is moved back to end with the text; positions before `at` in
             // it were ruled on already.
-            const std::size_t block = std::min(at, size - kAhoBlockBytes);
-            std::uint32_t candidates = aho_block_candidates(start_nibbles_, text.data() + block);
+            const std::size_t block = std::min(at, size - block_bytes);
+            std::uint32_t candidates =
+                wide ? aho_wide_block_candidates(start_nibbles_, text.data() + block)
+                     : aho_block_candidates(start_nibbles_, text.data() + block);
             candidates &= ~0U << (at - block);
-            if (last - block < kAhoBlockPositions - 1) candidates &= (2U << (last - block)) - 1;
+            if (last - block < positions - 1) candidates &= (2U << (last - block)) - 1;
             for (; candidates != 0; candidates &= candidates - 1) {
                 const std::size_t position =
                     block + static_cast<std::size_t>(std::countr_zero(candidates));
                 if (starts_here(position)) return position;
             }
-            at = block + kAhoBlockPositions;
+            at = block + positions;
         }
         return size;
     }

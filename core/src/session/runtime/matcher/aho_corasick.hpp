@@ -96,6 +96,8 @@ private:
     // nibble there (low nibbles' table, then high nibbles'). A text position where no bucket
     // holds all three bytes starts no pattern: sixteen positions are ruled on at once.
     bool block_scan_ = false;
+    // Thirty-two positions at once instead of sixteen, where the machine has the shuffles.
+    bool wide_block_scan_ = false;
     std::array<std::array<std::uint8_t, 16>, 6> start_nibbles_{};
 
     std::size_t next_start(std::string_view text, std::size_t from) const;

@@ -135,8 +135,9 @@ TEST(AhoCorasick, LongPatternSetsFindMatchesUpToTheTextsEnd) {
                 patterns.push_back(word(shortest + random() % 4));
             const AhoCorasick automaton = built(patterns);
             for (int t = 0; t < 40; ++t) {
-                // Some texts end in a pattern, so matches run into the last byte.
-                std::string text = word(random() % 40);
+                // Some texts end in a pattern, so matches run into the last byte; the longer
+                // ones take several blocks of either width, the last moved back.
+                std::string text = word(random() % 90);
                 if (t % 2 == 0) text += patterns[random() % patterns.size()];
                 Found expected;
                 for (std::uint32_t i = 0; i < patterns.size(); ++i) {
