@@ -179,6 +179,24 @@ void ScrollView::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+void ScrollView::scroll(element::ScrollStep step) {
+    QScrollBar* bar = verticalScrollBar();
+    switch (step) {
+    case element::ScrollStep::PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return;
+    case element::ScrollStep::PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return;
+    case element::ScrollStep::ToStart:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    case element::ScrollStep::ToEnd:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return;
+    }
+}
+
 QSize ScrollView::sizeHint() const {
     const QWidget* content = widget();
     if (!content) return {0, 0};

@@ -22,6 +22,9 @@ public:
     /// Shows `content`, which the reconciler owns; the previous content is handed back to
     /// its owner, not deleted.
     void set_content(QWidget* content);
+    /// Moves the view down or up by a viewport's height, or to its top or bottom; the keys
+    /// themselves stay with the window, which asks for this.
+    void scroll(element::ScrollStep step);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -45,8 +45,8 @@ template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
            PackageSettings, Uninstall, PackagePage, ReloadAll, CloseRequested, OpenPalette,
-           ClosePalette, PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened, Updates,
-           EditCopies, PrivateSharedPackages>;
+           ClosePalette, PaletteMove, PaletteSubmit, ScrollPage, StatusExpired, OpenLink,
+           LinkOpened, Updates, EditCopies, PrivateSharedPackages>;
 
 // The edits that make the open form or module unsaved, whatever they then
 // change.
@@ -65,6 +65,13 @@ bool marks_unsaved(const Message& message) {
 }
 
 Update route(State& state, Message message);
+
+// The palette's list is in front of the page while it is open: the keys are its own then.
+Update scroll_page(const State& state, ScrollPage scroll) {
+    if (state.palette_open) return {};
+    Task moved = tarvex_toolkit::task::scroll(std::string(kPageScrollId), scroll.step);
+    return {.task = std::move(moved).in_window(state.id), .request = std::nullopt};
+}
 
 // What a page asked of the window, done in the order asked, after the page's own task.
 struct StepRun {
@@ -205,6 +212,7 @@ Update route(State& state, Message message) {
             [&](ClosePalette& close) { return palette::handle(state, close); },
             [&](PaletteMove& move) { return palette::handle(state, move); },
             [&](PaletteSubmit& submit) { return palette::handle(state, submit); },
+            [&](ScrollPage& scroll) { return scroll_page(state, scroll); },
             [&](StatusExpired& expired) -> Update {
                 components::status_message::expire_status(state.status, expired);
                 return {};
