@@ -277,6 +277,15 @@ TEST_P(PackagePageScaleRunTest, OpensAMegabyteReadmeScrollsItToItsEndAndAnswersT
         EXPECT_GT(middle.front(), sections_ / 4);
         EXPECT_LT(middle.front(), sections_ * 3 / 4);
 
+        // End, and Home back: the README's last heading, then the page's head.
+        gui.press(*rows, Qt::Key_End);
+        EXPECT_TRUE(gui.wait_until([&] { return gui.shows_rich_text(kLastHeading); }, kJumpBound))
+            << "End did not reach the README's end: the bar at " << bar->value() << " of "
+            << bar->maximum();
+        gui.press(*rows, Qt::Key_Home);
+        EXPECT_TRUE(gui.wait_until([&] { return bar->value() == 0; }, kAnswerBound))
+            << "Home did not go back to the page's head";
+
         // To the end: the last heading comes into view, the bar at its end.
         drag_thumb_to(1.0);
         for (int turn = 0; turn < 40 && !gui.shows_rich_text(kLastHeading); ++turn)

@@ -18,10 +18,13 @@ ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
     QScrollBar* bar = verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this,
-            [this, bar](int value) { at_end_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        at_end_ = value >= bar->maximum();
+        if (!at_end_) following_end_ = false;
+    });
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (props_.vertical.anchor == element::Anchor::End && at_end_) bar->setValue(maximum);
+        const bool anchored = props_.vertical.anchor == element::Anchor::End || following_end_;
+        if (anchored && at_end_) bar->setValue(maximum);
     });
     bar->installEventFilter(this);
     horizontalScrollBar()->installEventFilter(this);
@@ -193,6 +196,7 @@ void ScrollView::scroll(element::ScrollStep step) {
         return;
     case element::ScrollStep::ToEnd:
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        following_end_ = true;
         return;
     }
 }

@@ -83,6 +83,34 @@ TEST(ScrollView, ScrollsByAViewportAndToEitherEndWhenAsked) {
     EXPECT_FALSE(host.reconciler().scroll("nothing", ScrollStep::PageDown));
 }
 
+// Rows measured after a guess grow the content under a view sent to the end: it stays at the
+// end, until it is moved away.
+TEST(ScrollView, AViewSentToTheEndFollowsGrowthUntilMovedAway) {
+    const auto lines = [](int count) {
+        auto lines = column<ScrollViewMessage>();
+        for (int i = 0; i < count; ++i) {
+            lines.push(text("line " + std::to_string(i)));
+        }
+        return scrollable<ScrollViewMessage>(lines.into()).id("page").height(Length::fixed(120));
+    };
+    testing::ReconciledHost<ScrollViewMessage> host;
+    host.show(lines(50));
+    auto* view = static_cast<ScrollView*>(host.reconciler().widget_by_id("page"));
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(host.reconciler().scroll("page", ScrollStep::ToEnd));
+    const int first_end = bar->value();
+
+    host.show(lines(80));
+    ASSERT_GT(bar->maximum(), first_end);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    ASSERT_TRUE(host.reconciler().scroll("page", ScrollStep::PageUp));
+    const int moved_away = bar->value();
+    host.show(lines(120));
+    EXPECT_EQ(bar->value(), moved_away);
+}
+
 // A page beside a short sidebar: the sidebar's height must not become the page's, whichever
 // way the page's area asks for its height.
 TEST(ScrollView, APageBesideAShortColumnTakesTheRowsHeightAndScrollsItsRest) {
