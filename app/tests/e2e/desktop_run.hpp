@@ -307,6 +307,33 @@ inline tarvex_toolkit::canvas::CanvasWidget* canvas_in(QWidget& widget) {
     return nullptr;
 }
 
+/// The shown session's input line and the canvas of its terminal.
+struct SessionWidgets {
+    QWidget* input = nullptr;
+    tarvex_toolkit::canvas::CanvasWidget* canvas = nullptr;
+};
+
+/// Waits for the session's input line and terminal into `found`; a fatal failure when one of
+/// them, or the terminal's canvas, does not show.
+inline void wait_for_session_widgets(GuiDriver& gui, SessionWidgets& found) {
+    gui.wait_until([&] { return (found.input = gui.find_prefixed("session-input-")) != nullptr; });
+    ASSERT_NE(found.input, nullptr) << "no input line";
+    QWidget* terminal = gui.wait_for("session-terminal");
+    ASSERT_NE(terminal, nullptr) << "no terminal";
+    found.canvas = canvas_in(*terminal);
+    ASSERT_NE(found.canvas, nullptr) << "no canvas in the terminal";
+}
+
+/// Selects from `from` to `to` in the terminal with the mouse and copies with Ctrl+C; the
+/// clipboard's text after it. Rows sit at the bottom of a pane and a press where no row lies
+/// starts no selection, so `from` should be on the bottom row.
+inline std::string select_and_copy(GuiDriver& gui, QWidget& terminal, QPoint from, QPoint to) {
+    QGuiApplication::clipboard()->clear();
+    gui.drag(terminal, from, to);
+    gui.press(terminal, Qt::Key_C, Qt::ControlModifier);
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
 /// The text the session's terminal shows, selected with the mouse from its bottom right to its
 /// top left and copied with Ctrl+C.
 inline std::string session_text(GuiDriver& gui) {
@@ -315,10 +342,7 @@ inline std::string session_text(GuiDriver& gui) {
     auto* canvas = canvas_in(*terminal);
     if (canvas == nullptr) return {};
     const QRect inside = canvas->rect().adjusted(3, 3, -20, -3);
-    QGuiApplication::clipboard()->clear();
-    gui.drag(*canvas, inside.bottomRight(), inside.topLeft());
-    gui.press(*canvas, Qt::Key_C, Qt::ControlModifier);
-    return QGuiApplication::clipboard()->text().toStdString();
+    return select_and_copy(gui, *canvas, inside.bottomRight(), inside.topLeft());
 }
 
 /// The canvas of a shown map pane: the one running the plain map view's program.
@@ -381,16 +405,21 @@ inline QWidget* open_map_editor(GuiDriver& gui) {
     return window_opened_since(gui, before);
 }
 
-/// The picture of `what` in `theme` at `size`, as "solarized_light_1024x768_<what>".
-[[nodiscard]] inline std::string themed_picture_name(std::string_view theme, QSize size,
-                                                     std::string_view what) {
+/// `theme` as a file or test name: "Solarized Light" as "solarized_light".
+[[nodiscard]] inline std::string theme_file_name(std::string_view theme) {
     std::string name;
     for (const char c : theme)
         name += std::isalnum(static_cast<unsigned char>(c)) != 0
                     ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
                     : '_';
-    return name + "_" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "_" +
-           std::string(what);
+    return name;
+}
+
+/// The picture of `what` in `theme` at `size`, as "solarized_light_1024x768_<what>".
+[[nodiscard]] inline std::string themed_picture_name(std::string_view theme, QSize size,
+                                                     std::string_view what) {
+    return theme_file_name(theme) + "_" + std::to_string(size.width()) + "x" +
+           std::to_string(size.height()) + "_" + std::string(what);
 }
 
 /// Makes `theme` the one the program in `home` starts in.

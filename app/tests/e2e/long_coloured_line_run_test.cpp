@@ -12,9 +12,7 @@
 #include "testing/mud_server.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
-#include <QClipboard>
 #include <QColor>
-#include <QGuiApplication>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -60,15 +58,6 @@ std::string coloured_line() {
     return line + "\x1b[0m";
 }
 
-std::string file_name(std::string_view theme) {
-    std::string name;
-    for (const char c : theme)
-        name += std::isalnum(static_cast<unsigned char>(c)) != 0
-                    ? static_cast<char>(std::tolower(static_cast<unsigned char>(c)))
-                    : '_';
-    return name;
-}
-
 // The word numbers in `text`, in order.
 std::vector<std::size_t> words_in(const std::string& text) {
     static const std::regex word("\\b[0-9]{6}\\b");
@@ -105,13 +94,6 @@ int hue_bands(const QImage& picture) {
         std::ranges::count_if(counts, [](int count) { return count >= kMinimumPixels; }));
 }
 
-std::string select_and_copy(GuiDriver& gui, QWidget& terminal, QPoint from, QPoint to) {
-    QGuiApplication::clipboard()->clear();
-    gui.drag(terminal, from, to);
-    gui.press(terminal, Qt::Key_C, Qt::ControlModifier);
-    return QGuiApplication::clipboard()->text().toStdString();
-}
-
 class LongColouredLineRunTest : public DesktopRunTest,
                                 public ::testing::WithParamInterface<const char*> {};
 
@@ -120,7 +102,7 @@ TEST_P(LongColouredLineRunTest, ShowsTheLineAfterItScrollsThroughItAndCopiesPart
     ASSERT_NO_FATAL_FAILURE(prepare_home());
     ASSERT_NO_FATAL_FAILURE(use_theme(home_, GetParam()));
     const fs::path pictures =
-        fs::path(TARVEX_ARTIFACTS_DIR) / "long_coloured_line_run" / file_name(GetParam());
+        fs::path(TARVEX_ARTIFACTS_DIR) / "long_coloured_line_run" / theme_file_name(GetParam());
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
     ASSERT_TRUE(write_test_realm(home_, mud.port()));
@@ -133,13 +115,10 @@ TEST_P(LongColouredLineRunTest, ShowsTheLineAfterItScrollsThroughItAndCopiesPart
         const auto picture = [&](const std::string& name) {
             EXPECT_THAT(gui.save_picture(window, pictures, name), IsOk());
         };
-        QWidget* input = nullptr;
-        gui.wait_until([&] { return (input = gui.find_prefixed("session-input-")) != nullptr; });
-        ASSERT_NE(input, nullptr) << "no input line";
-        QWidget* terminal = gui.wait_for("session-terminal");
-        ASSERT_NE(terminal, nullptr) << "no terminal";
-        auto* canvas = canvas_in(*terminal);
-        ASSERT_NE(canvas, nullptr);
+        SessionWidgets session;
+        ASSERT_NO_FATAL_FAILURE(wait_for_session_widgets(gui, session));
+        QWidget* input = session.input;
+        tarvex_toolkit::canvas::CanvasWidget* canvas = session.canvas;
         const QRect area = canvas->rect();
         const QRect inside = area.adjusted(3, 3, -20, -3);
         const auto live_text = [&] {
@@ -281,7 +260,7 @@ TEST_P(LongColouredLineRunTest, ShowsTheLineAfterItScrollsThroughItAndCopiesPart
 // The default theme, one dark and one light: the colours are the theme's own.
 INSTANTIATE_TEST_SUITE_P(Themes, LongColouredLineRunTest,
                          ::testing::Values("Tarvex", "Dracula", "Solarized Light"),
-                         [](const auto& info) { return file_name(info.param); });
+                         [](const auto& info) { return theme_file_name(info.param); });
 
 } // namespace
 } // namespace tarvex_app::e2e::long_coloured_line_run

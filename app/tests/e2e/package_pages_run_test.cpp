@@ -25,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -69,15 +68,6 @@ void scroll_down(GuiDriver& gui, const char* id, int turns) {
         }
         return;
     }
-}
-
-std::string file_name(std::string_view theme) {
-    std::string name;
-    for (const char c : theme)
-        name += std::isalnum(static_cast<unsigned char>(c)) != 0
-                    ? static_cast<char>(std::tolower(c))
-                    : '_';
-    return name;
 }
 
 class PackagePagesRunTest : public DesktopRunTest,
@@ -145,7 +135,7 @@ TEST_P(PackagePagesRunTest, DeletesParksAndRestoresLetsGoOfAHeldUpdateAndKeepsTy
         {{"PATH", opener.string() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}});
     ASSERT_NO_FATAL_FAILURE(prepare());
     const fs::path pictures =
-        fs::path(TARVEX_ARTIFACTS_DIR) / "package_pages_run" / file_name(GetParam());
+        fs::path(TARVEX_ARTIFACTS_DIR) / "package_pages_run" / theme_file_name(GetParam());
 
     boost::asio::io_context io;
     tarvex_testing::MudServer mud(io);
@@ -254,7 +244,7 @@ TEST_P(PackagePagesRunTest, DeletesParksAndRestoresLetsGoOfAHeldUpdateAndKeepsTy
 
 INSTANTIATE_TEST_SUITE_P(Themes, PackagePagesRunTest,
                          ::testing::Values("Tarvex", "Solarized Light"),
-                         [](const auto& info) { return file_name(info.param); });
+                         [](const auto& info) { return theme_file_name(info.param); });
 
 } // namespace
 } // namespace tarvex_app::e2e::package_pages_run

@@ -15,9 +15,7 @@
 #include "testing/thread_names.hpp"
 #include "widgets/split_terminal_pane/split_terminal_pane.hpp"
 
-#include <QClipboard>
 #include <QColor>
-#include <QGuiApplication>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -46,8 +44,6 @@ constexpr int kScrollbackLines = 120;
 /// What the VT processor cuts a line without an end at.
 constexpr std::size_t kLongLineBytes = 1024 * 1024;
 constexpr char kPassword[] = "sesame-7f3q";
-
-std::string clipboard_text() { return QGuiApplication::clipboard()->text().toStdString(); }
 
 // The files below `folder` whose bytes contain `secret`.
 std::vector<fs::path> files_holding(const fs::path& folder, const std::string& secret) {
@@ -78,16 +74,6 @@ bool has_hue(const QImage& picture, int from, int to) {
 }
 
 class SessionRunTest : public DesktopRunTest {};
-
-// Selects from `from` to `to` in the terminal with the mouse and copies with Ctrl+C; the
-// clipboard's text after it. Rows sit at the bottom of a pane and a press where no row lies
-// starts no selection, so `from` should be on the bottom row.
-std::string select_and_copy(GuiDriver& gui, QWidget& terminal, QPoint from, QPoint to) {
-    QGuiApplication::clipboard()->clear();
-    gui.drag(terminal, from, to);
-    gui.press(terminal, Qt::Key_C, Qt::ControlModifier);
-    return clipboard_text();
-}
 
 TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) {
     const ScopedEnvironment environment = desktop_environment();
@@ -162,13 +148,10 @@ TEST_F(SessionRunTest, ConnectsThroughTheDialogPlaysScrollsBackCopiesAndCloses) 
         mud.send_prompt("\x1b[36mHP 100>\x1b[0m ");
         ASSERT_TRUE(gui.wait_until([&] { return mud.script_done(); }));
 
-        QWidget* input = nullptr;
-        gui.wait_until([&] { return (input = gui.find_prefixed("session-input-")) != nullptr; });
-        ASSERT_NE(input, nullptr) << "no input line";
-        QWidget* terminal = gui.wait_for("session-terminal");
-        ASSERT_NE(terminal, nullptr) << "no terminal";
-        auto* canvas = canvas_in(*terminal);
-        ASSERT_NE(canvas, nullptr);
+        SessionWidgets session;
+        ASSERT_NO_FATAL_FAILURE(wait_for_session_widgets(gui, session));
+        QWidget* input = session.input;
+        tarvex_toolkit::canvas::CanvasWidget* canvas = session.canvas;
 
         // `ps` and `top` tell the session's threads apart, and none of them is "main".
         const std::vector<std::string> threads = tarvex_testing::system_thread_names(::getpid());

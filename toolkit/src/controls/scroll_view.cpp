@@ -18,10 +18,13 @@ ScrollView::ScrollView(QWidget* parent) : QScrollArea(parent) {
     viewport()->setAutoFillBackground(false);
     viewport()->installEventFilter(this);
     QScrollBar* bar = verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this,
-            [this, bar](int value) { at_end_ = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        at_end_ = value >= bar->maximum();
+        if (!at_end_) following_end_ = false;
+    });
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
-        if (props_.vertical.anchor == element::Anchor::End && at_end_) bar->setValue(maximum);
+        const bool anchored = props_.vertical.anchor == element::Anchor::End || following_end_;
+        if (anchored && at_end_) bar->setValue(maximum);
     });
     bar->installEventFilter(this);
     horizontalScrollBar()->installEventFilter(this);
@@ -177,6 +180,25 @@ void ScrollView::resizeEvent(QResizeEvent* event) {
 void ScrollView::keyPressEvent(QKeyEvent* event) {
     // Keys belong to the focused widget and the window's listeners, never to scrolling.
     event->ignore();
+}
+
+void ScrollView::scroll(element::ScrollStep step) {
+    QScrollBar* bar = verticalScrollBar();
+    switch (step) {
+    case element::ScrollStep::PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return;
+    case element::ScrollStep::PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return;
+    case element::ScrollStep::ToStart:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    case element::ScrollStep::ToEnd:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        following_end_ = true;
+        return;
+    }
 }
 
 QSize ScrollView::sizeHint() const {

@@ -22,6 +22,10 @@ public:
     /// Shows `content`, which the reconciler owns; the previous content is handed back to
     /// its owner, not deleted.
     void set_content(QWidget* content);
+    /// Moves the view down or up by a viewport's height, or to its top or bottom; the keys
+    /// themselves stay with the window, which asks for this. At the bottom it stays there while
+    /// the content grows, until the view is moved.
+    void scroll(element::ScrollStep step);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -52,6 +56,9 @@ private:
 
     element::ScrollableProps props_;
     bool at_end_ = true;
+    /// Asked to the end: content still growing (rows measured after a guess) is followed
+    /// there until the view moves away, as an area anchored at its end is.
+    bool following_end_ = false;
     bool has_props_ = false;
     /// The bars' style sheets are not applied yet: a sheet costs a style of its own per bar,
     /// and most areas (a README's code blocks) never show a bar.

@@ -105,6 +105,8 @@ struct RuleProps {
 enum class ScrollDirection { Vertical, Horizontal, Both };
 /// Where content rests: `End` keeps the newest line in view while content grows.
 enum class Anchor { Start, End };
+/// A move of a scrollable area down its vertical axis, as the paging keys ask.
+enum class ScrollStep { PageUp, PageDown, ToStart, ToEnd };
 
 struct Scrollbar {
     float width = 10;

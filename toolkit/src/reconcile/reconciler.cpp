@@ -916,6 +916,13 @@ bool Reconciler::is_focused(std::string_view id) const {
     return widget && widget->window()->focusWidget() == widget;
 }
 
+bool Reconciler::scroll(std::string_view id, element::ScrollStep step) {
+    auto* view = dynamic_cast<controls::ScrollView*>(widget_by_id(id));
+    if (!view) return false;
+    view->scroll(step);
+    return true;
+}
+
 const Reconciler::Stats& Reconciler::stats() const { return state_->stats; }
 
 } // namespace tarvex_toolkit::reconcile

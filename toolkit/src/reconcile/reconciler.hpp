@@ -48,6 +48,8 @@ public:
     /// Selects UTF-8 byte offsets `[from, to)` of a text input's value.
     bool select_range(std::string_view id, std::size_t from, std::size_t to);
     bool is_focused(std::string_view id) const;
+    /// Moves the scrollable area `id` by `step`.
+    bool scroll(std::string_view id, element::ScrollStep step);
 
     struct Stats {
         std::size_t created = 0;   ///< widgets made, over all passes

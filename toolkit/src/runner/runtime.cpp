@@ -510,6 +510,8 @@ private:
                         reconciler.select_all(operation.id);
                     } else if constexpr (std::is_same_v<T, task::SelectRange>) {
                         reconciler.select_range(operation.id, operation.from, operation.to);
+                    } else if constexpr (std::is_same_v<T, task::Scroll>) {
+                        reconciler.scroll(operation.id, operation.step);
                     } else if constexpr (std::is_same_v<T, task::QueryFocused>) {
                         send(operation.reply(reconciler.is_focused(operation.id)));
                     }

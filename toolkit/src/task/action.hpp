@@ -68,6 +68,11 @@ struct QueryFocused {
     std::string id{};
     std::function<AnyMessage(bool)> reply;
 };
+/// Moves the scrollable area with `id` by `step`.
+struct Scroll {
+    std::string id{};
+    element::ScrollStep step = element::ScrollStep::PageDown;
+};
 
 /// Window operations. Queries answer with a message built by `reply`.
 struct OpenWindow {
@@ -132,7 +137,7 @@ struct Exit {};
 
 using Operation =
     std::variant<Done, Perform, Delay, Send, Focus, FocusNext, FocusPrevious, SelectAll,
-                 SelectRange, QueryFocused, OpenWindow, CloseWindow, GainFocus, DragMove,
+                 SelectRange, QueryFocused, Scroll, OpenWindow, CloseWindow, GainFocus, DragMove,
                  DragResize, Minimize, Maximize, ToggleMaximize, QueryMaximized, QueryPosition,
                  QuerySize, QueryScale, TakeScreenshot, WriteClipboard, Exit>;
 

@@ -19,6 +19,11 @@ Command select_all(std::string id) {
         Action{.name = "select_all", .operation = SelectAll{std::move(id)}, .window = {}});
 }
 
+Command scroll(std::string id, element::ScrollStep step) {
+    return Command(Action{
+        .name = "scroll", .operation = Scroll{.id = std::move(id), .step = step}, .window = {}});
+}
+
 Command select_range(std::string id, std::size_t from, std::size_t to) {
     return Command(Action{.name = "select_range",
                           .operation = SelectRange{.id = std::move(id), .from = from, .to = to},

@@ -185,6 +185,8 @@ Command focus_previous();
 Command select_all(std::string id);
 /// Selects `[from, to)` in UTF-8 byte offsets; offsets inside a character snap to its start.
 Command select_range(std::string id, std::size_t from, std::size_t to);
+/// Moves the scrollable area with `id` by `step`; nothing when no such area is shown.
+Command scroll(std::string id, element::ScrollStep step);
 /// Puts `text` on the system clipboard.
 Command write_clipboard(std::string text);
 /// Ends the application.

@@ -42,6 +42,75 @@ TEST(ScrollView, AnchoredAtTheEndFollowsGrowthUntilTheUserScrollsAway) {
     EXPECT_EQ(bar->value(), 10);
 }
 
+// The paging keys' moves, asked of the area by id as a window's key binding does: a page is
+// the viewport's height, and no move passes either end.
+TEST(ScrollView, ScrollsByAViewportAndToEitherEndWhenAsked) {
+    testing::ReconciledHost<ScrollViewMessage> host;
+    auto lines = column<ScrollViewMessage>({text("title").id("title")});
+    for (int i = 0; i < 200; ++i) {
+        lines.push(text("line " + std::to_string(i)));
+    }
+    host.show(scrollable<ScrollViewMessage>(lines.into()).id("page").height(Length::fixed(120)));
+    auto* view = static_cast<ScrollView*>(host.reconciler().widget_by_id("page"));
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    const int page = view->viewport()->height();
+    ASSERT_EQ(page, 120);
+    const int end = bar->maximum();
+    ASSERT_GT(end, 4 * page);
+    struct Case {
+        const char* name;
+        int from;
+        ScrollStep step;
+        int to;
+    };
+    const Case cases[] = {
+        {"a page down", 10, ScrollStep::PageDown, 10 + page},
+        {"a page up", 10 + page, ScrollStep::PageUp, 10},
+        {"a page up near the top", 10, ScrollStep::PageUp, 0},
+        {"a page down near the end", end - 10, ScrollStep::PageDown, end},
+        {"to the end", 10, ScrollStep::ToEnd, end},
+        {"to the start", end - 10, ScrollStep::ToStart, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(c.from);
+        ASSERT_TRUE(host.reconciler().scroll("page", c.step));
+        EXPECT_EQ(bar->value(), c.to);
+    }
+    EXPECT_FALSE(host.reconciler().scroll("title", ScrollStep::PageDown))
+        << "only a scrollable area scrolls";
+    EXPECT_FALSE(host.reconciler().scroll("nothing", ScrollStep::PageDown));
+}
+
+// Rows measured after a guess grow the content under a view sent to the end: it stays at the
+// end, until it is moved away.
+TEST(ScrollView, AViewSentToTheEndFollowsGrowthUntilMovedAway) {
+    const auto lines = [](int count) {
+        auto lines = column<ScrollViewMessage>();
+        for (int i = 0; i < count; ++i) {
+            lines.push(text("line " + std::to_string(i)));
+        }
+        return scrollable<ScrollViewMessage>(lines.into()).id("page").height(Length::fixed(120));
+    };
+    testing::ReconciledHost<ScrollViewMessage> host;
+    host.show(lines(50));
+    auto* view = static_cast<ScrollView*>(host.reconciler().widget_by_id("page"));
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(host.reconciler().scroll("page", ScrollStep::ToEnd));
+    const int first_end = bar->value();
+
+    host.show(lines(80));
+    ASSERT_GT(bar->maximum(), first_end);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    ASSERT_TRUE(host.reconciler().scroll("page", ScrollStep::PageUp));
+    const int moved_away = bar->value();
+    host.show(lines(120));
+    EXPECT_EQ(bar->value(), moved_away);
+}
+
 // A page beside a short sidebar: the sidebar's height must not become the page's, whichever
 // way the page's area asks for its height.
 TEST(ScrollView, APageBesideAShortColumnTakesTheRowsHeightAndScrollsItsRest) {

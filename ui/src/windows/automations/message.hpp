@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/status_message/status_message.hpp"
+#include "element/node.hpp"
 #include "windows/automations/discover/message.hpp"
 #include "windows/automations/edit_copy/message.hpp"
 #include "windows/automations/editing/message.hpp"
@@ -24,6 +25,7 @@
 #include "windows/wrapped.hpp"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -89,6 +91,14 @@ struct PrivateSharedPackages : Wrapped<private_and_shared::Message> {
     using Wrapped::Wrapped;
 };
 
+/// The page's scrollable area, which the paging keys move.
+inline constexpr std::string_view kPageScrollId = "automations-page";
+/// Page Up, Page Down, Home or End that no widget took: moves the page on show, so that a long
+/// README is read from the keyboard.
+struct ScrollPage {
+    tarvex_toolkit::element::ScrollStep step = tarvex_toolkit::element::ScrollStep::PageDown;
+};
+
 /// A link of a rendered document; only web links are opened.
 struct OpenLink {
     std::string url;
@@ -96,13 +106,13 @@ struct OpenLink {
 /// The browser was asked for a link; a failure to start it is not shown.
 struct LinkOpened {};
 
-// `CloseRequested` and the palette's keys come from the window's subscription; the close button
-// is held like any navigation while there are unsaved edits.
-using Message =
-    std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette, Session,
-                 Editing, Discover, Install, PackageSettings, PackageEditor, Uninstall, PackagePage,
-                 ReloadAll, CloseRequested, OpenPalette, ClosePalette, PaletteMove, PaletteSubmit,
-                 StatusExpired, OpenLink, LinkOpened, Updates, EditCopies, PrivateSharedPackages>;
+// `CloseRequested`, the palette's keys and `ScrollPage` come from the window's subscription; the
+// close button is held like any navigation while there are unsaved edits.
+using Message = std::variant<Loading, Navigate, Sidebar, ItemEditor, Folders, Modules, Palette,
+                             Session, Editing, Discover, Install, PackageSettings, PackageEditor,
+                             Uninstall, PackagePage, ReloadAll, CloseRequested, OpenPalette,
+                             ClosePalette, PaletteMove, PaletteSubmit, ScrollPage, StatusExpired,
+                             OpenLink, LinkOpened, Updates, EditCopies, PrivateSharedPackages>;
 
 /// Turns a section's message into the window's, wrapped in `Wrapper`: for `map` on a task.
 template <typename Wrapper> auto wrapped_in() {

@@ -45,8 +45,8 @@ template <typename M>
 constexpr bool kNeverUnsaves =
     kOneOf<M, Loading, Navigate, Sidebar, Folders, Modules, Palette, Session, Discover, Install,
            PackageSettings, Uninstall, PackagePage, ReloadAll, CloseRequested, OpenPalette,
-           ClosePalette, PaletteMove, PaletteSubmit, StatusExpired, OpenLink, LinkOpened, Updates,
-           EditCopies, PrivateSharedPackages>;
+           ClosePalette, PaletteMove, PaletteSubmit, ScrollPage, StatusExpired, OpenLink,
+           LinkOpened, Updates, EditCopies, PrivateSharedPackages>;
 
 // The edits that make the open form or module unsaved, whatever they then
 // change.
@@ -112,6 +112,13 @@ Update change_made(State& state, const files::FileChange& change,
             },
         },
         change);
+}
+
+// The palette's list is in front of the page while it is open: the keys are its own then.
+Update scroll_page(const State& state, ScrollPage scroll) {
+    if (state.palette.open) return {};
+    Task moved = tarvex_toolkit::task::scroll(std::string(kPageScrollId), scroll.step);
+    return {.task = std::move(moved).in_window(state.id), .request = std::nullopt};
 }
 
 // What a page asked of the window, done in the order asked, after the page's own task.
@@ -341,6 +348,7 @@ Update route(State& state, Message message) {
             [&](ClosePalette& close) { return palette_key(state, close); },
             [&](PaletteMove& move) { return palette_key(state, move); },
             [&](PaletteSubmit& submit) { return palette_key(state, submit); },
+            [&](ScrollPage& scroll) { return scroll_page(state, scroll); },
             [&](StatusExpired& expired) -> Update {
                 components::status_message::expire_status(state.status, expired);
                 return {};

@@ -269,6 +269,7 @@ Element automations_window_view(const State& state, const sessions::SessionRecor
                                            ? overview::SessionLink::Connected
                                            : overview::SessionLink::Disconnected;
     auto page = element::stack<Message>({element::scrollable<Message>(content(state, link))
+                                             .id(std::string(kPageScrollId))
                                              .height(element::fill)
                                              .style(state.look->blocks.styles.scrollable)});
     if (state.status.text) page.push(toast(state));

@@ -10,7 +10,9 @@
 #include "windows/automations/view.hpp"
 #include "windows/box_impl.hpp"
 
+#include <array>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 namespace tarvex_ui::windows {
@@ -31,8 +33,20 @@ bool is_character_p(const tarvex_toolkit::keyboard::Key& key) {
            (key.value == "p" || key.value == "P");
 }
 
+struct PagingKey {
+    std::string_view name;
+    tarvex_toolkit::element::ScrollStep step;
+};
+constexpr std::array kPagingKeys{
+    PagingKey{"PageDown", tarvex_toolkit::element::ScrollStep::PageDown},
+    PagingKey{"PageUp", tarvex_toolkit::element::ScrollStep::PageUp},
+    PagingKey{"Home", tarvex_toolkit::element::ScrollStep::ToStart},
+    PagingKey{"End", tarvex_toolkit::element::ScrollStep::ToEnd},
+};
+
 // The palette's keys of this window: Ctrl+P even while a field has the focus, the named keys
-// only when no widget took them; and the close button.
+// only when no widget took them (a field keeps Home and End for its caret, an editor its
+// paging); and the close button.
 std::optional<Message> window_key(const event::Event& happened, event::Status status) {
     if (std::holds_alternative<event::CloseRequested>(happened)) return CloseRequested{};
     const auto* press = std::get_if<event::KeyPressed>(&happened);
@@ -43,6 +57,9 @@ std::optional<Message> window_key(const event::Event& happened, event::Status st
     if (press->key.is_named("Escape")) return ClosePalette{};
     if (press->key.is_named("ArrowDown")) return PaletteMove{1};
     if (press->key.is_named("ArrowUp")) return PaletteMove{-1};
+    for (const PagingKey& paging : kPagingKeys) {
+        if (press->key.is_named(paging.name)) return ScrollPage{paging.step};
+    }
     return std::nullopt;
 }
 
