@@ -15,7 +15,9 @@ AutomationsContext context_of(const State& state) {
             .page = state.page,
             .selection = state.selection,
             .updates = state.updates,
-            .discover = state.discover};
+            .discover = state.discover,
+            .package_page = state.package_page,
+            .editing_package = state.package_editor.editing_package};
 }
 
 std::optional<std::string> nickname_of(const AutomationsContext& context) {

@@ -4,8 +4,10 @@
 #include "account/records/account_snapshot.hpp"
 #include "credentials/credential_store.hpp"
 #include "looks/automations_look.hpp"
+#include "script_packages/local_package.hpp"
 #include "windows/automations/discover/state.hpp"
 #include "windows/automations/package_index/package_index.hpp"
+#include "windows/automations/package_page/state.hpp"
 #include "windows/automations/package_updates/state.hpp"
 #include "windows/automations/state.hpp"
 
@@ -39,6 +41,10 @@ struct AutomationsContext {
     const package_updates::UpdatesState& updates;
     /// The Discover page's search and open package, whose install the install page makes.
     const discover::DiscoverState& discover;
+    /// The installed package page, whose load the settings section may wait for.
+    const package_page::PackagePageState& package_page;
+    /// The local package open in the package editor, whose switch the settings page works too.
+    const std::optional<tarvex_records::script_packages::LocalPackage>& editing_package;
 };
 
 /// The context `state`'s pages read.

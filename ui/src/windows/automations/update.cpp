@@ -91,10 +91,9 @@ struct StepRun {
         state.packages.index.replace_installed(std::move(written.lock));
     }
     void operator()(window_step::AskRequiredSettings& asked) {
-        tasks.push_back(package_settings::ask_required_settings(state, std::move(asked.specifier),
-                                                                asked.enable,
-                                                                std::move(asked.packages))
-                            .task);
+        tasks.push_back(package_settings::ask_required_settings(
+            state.package_settings, std::move(asked.specifier), asked.enable,
+            std::move(asked.packages), context_of(state)));
     }
     void operator()(window_step::RecordResolution& resolution) {
         package_updates::record_resolution(state, resolution.specifier, resolution.resolved,
@@ -116,7 +115,9 @@ struct StepRun {
     }
     void operator()(window_step::ReopenPackagePage& reopen) {
         package_updates::open_installed_package(state, reopen.specifier);
-        tasks.push_back(package_page::open_package_page(state, reopen.specifier).task);
+        tasks.push_back(
+            package_page::open_package_page(state.package_page, reopen.specifier, context_of(state))
+                .task);
     }
     void operator()(window_step::ForgetRemovedPackages& removed) {
         state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
@@ -132,6 +133,48 @@ struct StepRun {
         Update update = route(state, std::move(forwarded.message));
         tasks.push_back(std::move(update.task));
         if (update.request) request = std::move(update.request);
+    }
+    void operator()(window_step::SetPackageTrusted& set) {
+        // The lock may have lost the entry since the write began (an uninstall, a reload).
+        (void)state.packages.index.edit_installed(
+            set.specifier, [&](LockedPackage& entry) { entry.trusted = set.trusted; });
+    }
+    void operator()(window_step::TakeVersionInfo& taken) {
+        tasks.push_back(
+            package_updates::take_version_info(state, taken.specifier, std::move(taken.info)));
+    }
+    void operator()(window_step::TakePageManifest& taken) {
+        const auto& page = state.package_page;
+        const auto* resolved =
+            page.info && page.specifier == taken.specifier ? &page.info->resolved : nullptr;
+        tasks.push_back(package_settings::take_page_manifest(
+            state.package_settings, taken.specifier, resolved, context_of(state)));
+    }
+    void operator()(window_step::SetStartingPackage& started) {
+        state.starting_package = std::move(started.specifier);
+    }
+    void operator()(window_step::IndexInstalledPackages& indexed) {
+        state.packages.index.index_installed();
+        state.packages.index.set_enabled_flag(indexed.specifier, indexed.enabled);
+    }
+    void operator()(window_step::SetPackageEnabled& set) {
+        state.packages.index.set_enabled_flag(set.specifier, set.enabled);
+        // The user's own package has no entry until the lock is read again.
+        (void)state.packages.index.edit_installed(
+            set.specifier, [&](LockedPackage& entry) { entry.enabled = set.enabled; });
+    }
+    void operator()(window_step::ReplaceLocalPackages& read) {
+        state.packages.index.replace_local(read.loaded.names);
+        package_settings::refresh_records(state.packages.index, &read.loaded);
+    }
+    void operator()(window_step::RefreshPackageRecords&) {
+        package_settings::refresh_records(state.packages.index, nullptr);
+    }
+    void operator()(window_step::CheckInstalledPackages&) {
+        tasks.push_back(package_updates::check_installed_packages(state));
+    }
+    void operator()(window_step::RecordRequirements& recorded) {
+        state.packages.index.record_requirements(recorded.specifier, recorded.requirements);
     }
 };
 
@@ -186,7 +229,9 @@ Update route(State& state, Message message) {
                                                        context_of(state)));
             },
             [&](PackageSettings& wrapped) {
-                return package_settings::package_settings_update(state, std::move(wrapped.message));
+                return applied(state, package_settings::package_settings_update(
+                                          state.package_settings, std::move(wrapped.message),
+                                          context_of(state)));
             },
             [&](PackageEditor& wrapped) {
                 return package_editor::package_editor_update(state, std::move(wrapped.message));
@@ -197,7 +242,9 @@ Update route(State& state, Message message) {
                                                                   context_of(state)));
             },
             [&](PackagePage& wrapped) {
-                return package_page::package_page_update(state, std::move(wrapped.message));
+                return applied(state, package_page::package_page_update(state.package_page,
+                                                                        std::move(wrapped.message),
+                                                                        context_of(state)));
             },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },

@@ -216,7 +216,7 @@ Update handle(State& state, ManifestWritten written) {
     std::vector<Task> tasks;
     tasks.push_back(package_settings::reload_local_packages(state).task);
     // Values typed in the section stay unless the saved parameters changed under them.
-    const auto& section = state.packages.settings;
+    const auto& section = state.package_settings.settings;
     const auto& parameters = page.editing_package->manifest.params;
     if (section ? section->parameters != parameters : !parameters.empty()) {
         tasks.push_back(load_settings(state));
