@@ -153,4 +153,11 @@ struct PageUpdate {
     std::vector<WindowStep> steps{};
 };
 
+/// The same for a page whose task answers with the page's own messages, which the window wraps
+/// where it routes them.
+template <typename M> struct SectionUpdate {
+    tarvex_toolkit::task::Task<M> task{};
+    std::vector<WindowStep> steps{};
+};
+
 } // namespace tarvex_ui::windows::automations

@@ -66,6 +66,11 @@ bool marks_unsaved(const Message& message) {
 
 Update route(State& state, Message message);
 
+// A page's task, its answers wrapped as the window's messages.
+template <typename Wrapper, typename M> Task lifted(tarvex_toolkit::task::Task<M> task) {
+    return std::move(task).map(wrapped_in<Wrapper>());
+}
+
 // What a page asked of the window, done in the order asked, after the page's own task.
 struct StepRun {
     State& state;
@@ -91,9 +96,9 @@ struct StepRun {
         state.packages.index.replace_installed(std::move(written.lock));
     }
     void operator()(window_step::AskRequiredSettings& asked) {
-        tasks.push_back(package_settings::ask_required_settings(
+        tasks.push_back(lifted<PackageSettings>(package_settings::ask_required_settings(
             state.package_settings, std::move(asked.specifier), asked.enable,
-            std::move(asked.packages), context_of(state)));
+            std::move(asked.packages), context_of(state))));
     }
     void operator()(window_step::RecordResolution& resolution) {
         package_updates::record_resolution(state, resolution.specifier, resolution.resolved,
@@ -115,9 +120,9 @@ struct StepRun {
     }
     void operator()(window_step::ReopenPackagePage& reopen) {
         package_updates::open_installed_package(state, reopen.specifier);
-        tasks.push_back(
+        tasks.push_back(lifted<PackagePage>(
             package_page::open_package_page(state.package_page, reopen.specifier, context_of(state))
-                .task);
+                .task));
     }
     void operator()(window_step::ForgetRemovedPackages& removed) {
         state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
@@ -147,8 +152,8 @@ struct StepRun {
         const auto& page = state.package_page;
         const auto* resolved =
             page.info && page.specifier == taken.specifier ? &page.info->resolved : nullptr;
-        tasks.push_back(package_settings::take_page_manifest(
-            state.package_settings, taken.specifier, resolved, context_of(state)));
+        tasks.push_back(lifted<PackageSettings>(package_settings::take_page_manifest(
+            state.package_settings, taken.specifier, resolved, context_of(state))));
     }
     void operator()(window_step::SetStartingPackage& started) {
         state.starting_package = std::move(started.specifier);
@@ -185,6 +190,11 @@ Update applied(State& state, PageUpdate page) {
         std::visit(run, step);
     return {.task = tarvex_toolkit::task::batch(std::move(run.tasks)),
             .request = std::move(run.request)};
+}
+
+template <typename Wrapper, typename M> Update applied(State& state, SectionUpdate<M> page) {
+    return applied(state, PageUpdate{.task = lifted<Wrapper>(std::move(page.task)),
+                                     .steps = std::move(page.steps)});
 }
 
 // The window routes each section's messages to it and takes only its own.
@@ -229,9 +239,10 @@ Update route(State& state, Message message) {
                                                        context_of(state)));
             },
             [&](PackageSettings& wrapped) {
-                return applied(state, package_settings::package_settings_update(
-                                          state.package_settings, std::move(wrapped.message),
-                                          context_of(state)));
+                return applied<PackageSettings>(
+                    state, package_settings::package_settings_update(state.package_settings,
+                                                                     std::move(wrapped.message),
+                                                                     context_of(state)));
             },
             [&](PackageEditor& wrapped) {
                 return package_editor::package_editor_update(state, std::move(wrapped.message));
@@ -242,9 +253,9 @@ Update route(State& state, Message message) {
                                                                   context_of(state)));
             },
             [&](PackagePage& wrapped) {
-                return applied(state, package_page::package_page_update(state.package_page,
-                                                                        std::move(wrapped.message),
-                                                                        context_of(state)));
+                return applied<PackagePage>(
+                    state, package_page::package_page_update(
+                               state.package_page, std::move(wrapped.message), context_of(state)));
             },
             [&](ReloadAll&) { return loading::reload_all(state); },
             [&](CloseRequested& close) { return navigation::navigation_update(state, close); },

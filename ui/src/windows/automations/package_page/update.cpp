@@ -213,14 +213,15 @@ Update open_installed_package_page(State& state, const std::string& specifier) {
     PageUpdate page = open_package_page(state.package_page, specifier, context_of(state));
     // The page resolves the package once; the settings take what that brings rather than ask
     // again.
-    Task settings = package_settings::open_installed_settings(
+    package_settings::Task settings = package_settings::open_installed_settings(
         state.package_settings, specifier,
         state.package_page.loading ? package_settings::SettingsManifest::FromPage
                                    : package_settings::SettingsManifest::AskRegistry,
         context_of(state));
     package_updates::open_installed_package(state, specifier);
     return {.task = tarvex_toolkit::task::batch<automations::Message>(
-                {std::move(settings), std::move(page.task)}),
+                {std::move(settings).map(wrapped_in<PackageSettings>()),
+                 std::move(page.task).map(wrapped_in<PackagePage>())}),
             .request = std::nullopt};
 }
 

@@ -10,6 +10,9 @@
 
 namespace tarvex_ui::windows::automations::package_page {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = SectionUpdate<Message>;
+
 /// Opening the page of `specifier`: the source viewer back on the README with an empty cache,
 /// and the load of what the registry says of the package (none for a local package or
 /// without a cloud client).

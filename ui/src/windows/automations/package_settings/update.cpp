@@ -423,7 +423,8 @@ Update open_package_settings(State& state, std::string specifier,
     state.package_settings.settings.reset();
     state.package_settings.settings_for = specifier;
     return {.task = load_settings_page(state.home, state.server_name, state.packages.credentials,
-                                       std::move(specifier), std::move(parameters)),
+                                       std::move(specifier), std::move(parameters))
+                        .map(wrapped_in<PackageSettings>()),
             .request = std::nullopt};
 }
 
@@ -456,7 +457,10 @@ Task take_page_manifest(PackageSettingsState& packages, const std::string& speci
 }
 
 Update reload_local_packages(State& state) {
-    return {.task = load_local_packages(state.home, state.server_name), .request = std::nullopt};
+    return {
+        .task =
+            load_local_packages(state.home, state.server_name).map(wrapped_in<PackageSettings>()),
+        .request = std::nullopt};
 }
 
 Update reload_installed_packages(State& state) {
@@ -464,7 +468,8 @@ Update reload_installed_packages(State& state) {
     if (state.cloud.client) {
         nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
     }
-    return {.task = load_installed_packages(state.home, state.server_name, std::move(nickname)),
+    return {.task = load_installed_packages(state.home, state.server_name, std::move(nickname))
+                        .map(wrapped_in<PackageSettings>()),
             .request = std::nullopt};
 }
 

@@ -14,6 +14,9 @@
 
 namespace tarvex_ui::windows::automations::package_settings {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = SectionUpdate<Message>;
+
 /// Handles one message of the settings dialogs, the settings section and the package reads.
 [[nodiscard]] PageUpdate package_settings_update(PackageSettingsState& state, Message message,
                                                  const AutomationsContext& context);
