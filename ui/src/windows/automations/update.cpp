@@ -282,9 +282,10 @@ Update route(State& state, Message message) {
                                                                   context_of(state)));
             },
             [&](PrivateSharedPackages& wrapped) {
-                return applied(state, private_and_shared::private_shared_update(
-                                          state.private_shared, std::move(wrapped.message),
-                                          context_of(state)));
+                return applied<PrivateSharedPackages>(
+                    state, private_and_shared::private_shared_update(state.private_shared,
+                                                                     std::move(wrapped.message),
+                                                                     context_of(state)));
             },
         },
         message);

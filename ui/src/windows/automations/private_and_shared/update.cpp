@@ -51,7 +51,8 @@ Update open_private_shared(State& state) {
     state.install.consent.reset();
     state.package_settings.shown_required.reset();
     if (!state.cloud.client || !state.account->signed_in) return {};
-    return {.task = load_lists(packages::PackageApiClient{*state.cloud.client}),
+    return {.task = load_lists(packages::PackageApiClient{*state.cloud.client})
+                        .map(wrapped_in<PrivateSharedPackages>()),
             .request = std::nullopt};
 }
 
