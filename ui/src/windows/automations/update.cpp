@@ -277,9 +277,9 @@ Update route(State& state, Message message) {
                                                                       context_of(state)));
             },
             [&](EditCopies& wrapped) {
-                return applied(state, edit_copy::edit_copy_update(state.edit_copy,
-                                                                  std::move(wrapped.message),
-                                                                  context_of(state)));
+                return applied<EditCopies>(
+                    state, edit_copy::edit_copy_update(state.edit_copy, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](PrivateSharedPackages& wrapped) {
                 return applied<PrivateSharedPackages>(
