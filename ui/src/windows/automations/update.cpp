@@ -248,9 +248,9 @@ Update route(State& state, Message message) {
                 return package_editor::package_editor_update(state, std::move(wrapped.message));
             },
             [&](Uninstall& wrapped) {
-                return applied(state, uninstall::uninstall_update(state.uninstall,
-                                                                  std::move(wrapped.message),
-                                                                  context_of(state)));
+                return applied<Uninstall>(
+                    state, uninstall::uninstall_update(state.uninstall, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](PackagePage& wrapped) {
                 return applied<PackagePage>(
