@@ -234,9 +234,9 @@ Update route(State& state, Message message) {
                                                          context_of(state)));
             },
             [&](Install& wrapped) {
-                return applied(state,
-                               install::install_update(state.install, std::move(wrapped.message),
-                                                       context_of(state)));
+                return applied<Install>(state, install::install_update(state.install,
+                                                                       std::move(wrapped.message),
+                                                                       context_of(state)));
             },
             [&](PackageSettings& wrapped) {
                 return applied<PackageSettings>(
