@@ -229,9 +229,9 @@ Update route(State& state, Message message) {
                 return editing::editing_update(state, std::move(wrapped.message));
             },
             [&](Discover& wrapped) {
-                return applied(state,
-                               discover::discover_update(state.discover, std::move(wrapped.message),
-                                                         context_of(state)));
+                return applied<Discover>(
+                    state, discover::discover_update(state.discover, std::move(wrapped.message),
+                                                     context_of(state)));
             },
             [&](Install& wrapped) {
                 return applied<Install>(state, install::install_update(state.install,
