@@ -272,9 +272,9 @@ Update route(State& state, Message message) {
             },
             [&](LinkOpened&) -> Update { return {}; },
             [&](Updates& wrapped) {
-                return applied(state, package_updates::updates_update(state.updates,
-                                                                      std::move(wrapped.message),
-                                                                      context_of(state)));
+                return applied<Updates>(
+                    state, package_updates::updates_update(
+                               state.updates, std::move(wrapped.message), context_of(state)));
             },
             [&](EditCopies& wrapped) {
                 return applied<EditCopies>(
