@@ -30,7 +30,10 @@ AutomationsContext context_of(const State& state) {
             .window = state.id,
             .unsaved_changes = state.unsaved_changes,
             .palette_entries = [&state] { return palette::palette_entries(state); },
-            .package_settings = state.packages.settings};
+            .package_settings = state.package_settings.settings,
+
+            .package_page = state.package_page,
+            .editing_package = state.package_editor.editing_package};
 }
 
 std::optional<std::string> nickname_of(const AutomationsContext& context) {

@@ -4,8 +4,10 @@
 #include "account/records/account_snapshot.hpp"
 #include "credentials/credential_store.hpp"
 #include "looks/automations_look.hpp"
+#include "script_packages/local_package.hpp"
 #include "windows/automations/discover/state.hpp"
 #include "windows/automations/package_index/package_index.hpp"
+#include "windows/automations/package_page/state.hpp"
 #include "windows/automations/package_settings/state.hpp"
 #include "windows/automations/package_updates/state.hpp"
 #include "windows/automations/state.hpp"
@@ -67,6 +69,10 @@ struct AutomationsContext {
     std::function<std::shared_ptr<const palette::PaletteEntries>()> palette_entries;
     /// The package page's settings section, once read.
     const std::optional<PackageSettingsPage>& package_settings;
+    /// The installed package page, whose load the settings section may wait for.
+    const package_page::PackagePageState& package_page;
+    /// The local package open in the package editor, whose switch the settings page works too.
+    const std::optional<tarvex_records::script_packages::LocalPackage>& editing_package;
 };
 
 /// The context `state`'s pages read.

@@ -168,6 +168,47 @@ struct LocalPackageDeleted {
 struct PutInstalledPackage {
     tarvex_records::script_packages::LockedPackage entry;
 };
+/// The lock entry of `specifier` runs without its sandbox (`trusted`) or in it.
+struct SetPackageTrusted {
+    std::string specifier;
+    bool trusted = false;
+};
+/// The review of updates takes the package page's load of `specifier` (none: it failed).
+struct TakeVersionInfo {
+    std::string specifier;
+    std::optional<package_updates::InstalledVersionInfo> info;
+};
+/// The settings section waiting for `specifier`'s page takes the manifest its load brought.
+struct TakePageManifest {
+    std::string specifier;
+};
+/// An enabling install of `specifier` finished: the session's next build tells whether it runs.
+struct SetStartingPackage {
+    std::string specifier;
+};
+/// Every lock entry's key and switch join the index, `specifier`'s switch reading `enabled`.
+struct IndexInstalledPackages {
+    std::string specifier;
+    bool enabled = true;
+};
+/// The switch of `specifier` and its lock entry, if it has one, read `enabled`.
+struct SetPackageEnabled {
+    std::string specifier;
+    bool enabled = false;
+};
+/// The local packages as read, their manifests replacing their requirement lists.
+struct ReplaceLocalPackages {
+    LocalPackagesLoaded loaded;
+};
+/// The index's records worked out again from the lock and the local packages.
+struct RefreshPackageRecords {};
+/// Each installed package not checked yet has its update checked (`check_installed_packages`).
+struct CheckInstalledPackages {};
+/// What the registry says the installed cloud package `specifier` requires.
+struct RecordRequirements {
+    std::string specifier;
+    std::vector<package_index::PackageRequirement> requirements;
+};
 } // namespace window_step
 
 using WindowStep = std::variant<
@@ -182,10 +223,13 @@ using WindowStep = std::variant<
     window_step::ChangeMade, window_step::StartChange, window_step::CloseMenus, window_step::Select,
     window_step::SetPage, window_step::SetScript, window_step::ClearUnsaved,
     window_step::EditScript, window_step::ToggleOpenSwitch, window_step::DiscardManifestEdits,
-    window_step::DropHeldNavigation,
-    window_step::CloseNewMenu, window_step::OpenPackageSettings,
+    window_step::DropHeldNavigation, window_step::CloseNewMenu, window_step::OpenPackageSettings,
     window_step::SetNewPackageForm, window_step::LocalPackageDeleted,
-    window_step::PutInstalledPackage>;
+    window_step::PutInstalledPackage, window_step::SetPackageTrusted, window_step::TakeVersionInfo,
+    window_step::TakePageManifest, window_step::SetStartingPackage,
+    window_step::IndexInstalledPackages, window_step::SetPackageEnabled,
+    window_step::ReplaceLocalPackages, window_step::RefreshPackageRecords,
+    window_step::CheckInstalledPackages, window_step::RecordRequirements>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

@@ -232,6 +232,7 @@ struct State {
     discover::DiscoverState discover;
     install::InstallState install;
     package_settings::PackagesState packages;
+    package_settings::PackageSettingsState package_settings;
     package_editor::PackageEditorState package_editor;
     uninstall::UninstallState uninstall;
     package_page::PackagePageState package_page;

@@ -13,8 +13,8 @@ void reset_editor_state(State& state) {
 void show_page(State& state, SidebarSelection selection, AutomationsPage page) {
     reset_editor_state(state);
     // A package page reads its settings section again once it is on show.
-    state.packages.settings_for.reset();
-    state.packages.settings.reset();
+    state.package_settings.settings_for.reset();
+    state.package_settings.settings.reset();
     state.packages.page_notice.reset();
     state.uninstall.confirmation.reset();
     state.selection = std::move(selection);

@@ -121,6 +121,11 @@ Update scroll_page(const State& state, ScrollPage scroll) {
     return {.task = std::move(moved).in_window(state.id), .request = std::nullopt};
 }
 
+// A page's task, its answers wrapped as the window's messages.
+template <typename Wrapper, typename M> Task lifted(tarvex_toolkit::task::Task<M> task) {
+    return std::move(task).map(wrapped_in<Wrapper>());
+}
+
 // What a page asked of the window, done in the order asked, after the page's own task.
 struct StepRun {
     State& state;
@@ -151,10 +156,9 @@ struct StepRun {
         state.packages.index.replace_installed(std::move(written.lock));
     }
     void operator()(window_step::AskRequiredSettings& asked) {
-        tasks.push_back(package_settings::ask_required_settings(state, std::move(asked.specifier),
-                                                                asked.enable,
-                                                                std::move(asked.packages))
-                            .task);
+        tasks.push_back(lifted<PackageSettings>(package_settings::ask_required_settings(
+            state.package_settings, std::move(asked.specifier), asked.enable,
+            std::move(asked.packages), context_of(state))));
     }
     void operator()(window_step::RecordResolution& resolution) {
         package_updates::record_resolution(state, resolution.specifier, resolution.resolved,
@@ -176,7 +180,9 @@ struct StepRun {
     }
     void operator()(window_step::ReopenPackagePage& reopen) {
         package_updates::open_installed_package(state, reopen.specifier);
-        tasks.push_back(package_page::open_package_page(state, reopen.specifier).task);
+        tasks.push_back(lifted<PackagePage>(
+            package_page::open_package_page(state.package_page, reopen.specifier, context_of(state))
+                .task));
     }
     void operator()(window_step::ForgetRemovedPackages& removed) {
         state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
@@ -249,6 +255,48 @@ struct StepRun {
     void operator()(window_step::PutInstalledPackage& written) {
         state.packages.index.put_installed(std::move(written.entry));
     }
+    void operator()(window_step::SetPackageTrusted& set) {
+        // The lock may have lost the entry since the write began (an uninstall, a reload).
+        (void)state.packages.index.edit_installed(
+            set.specifier, [&](LockedPackage& entry) { entry.trusted = set.trusted; });
+    }
+    void operator()(window_step::TakeVersionInfo& taken) {
+        tasks.push_back(
+            package_updates::take_version_info(state, taken.specifier, std::move(taken.info)));
+    }
+    void operator()(window_step::TakePageManifest& taken) {
+        const auto& page = state.package_page;
+        const auto* resolved =
+            page.info && page.specifier == taken.specifier ? &page.info->resolved : nullptr;
+        tasks.push_back(lifted<PackageSettings>(package_settings::take_page_manifest(
+            state.package_settings, taken.specifier, resolved, context_of(state))));
+    }
+    void operator()(window_step::SetStartingPackage& started) {
+        state.starting_package = std::move(started.specifier);
+    }
+    void operator()(window_step::IndexInstalledPackages& indexed) {
+        state.packages.index.index_installed();
+        state.packages.index.set_enabled_flag(indexed.specifier, indexed.enabled);
+    }
+    void operator()(window_step::SetPackageEnabled& set) {
+        state.packages.index.set_enabled_flag(set.specifier, set.enabled);
+        // The user's own package has no entry until the lock is read again.
+        (void)state.packages.index.edit_installed(
+            set.specifier, [&](LockedPackage& entry) { entry.enabled = set.enabled; });
+    }
+    void operator()(window_step::ReplaceLocalPackages& read) {
+        state.packages.index.replace_local(read.loaded.names);
+        package_settings::refresh_records(state.packages.index, &read.loaded);
+    }
+    void operator()(window_step::RefreshPackageRecords&) {
+        package_settings::refresh_records(state.packages.index, nullptr);
+    }
+    void operator()(window_step::CheckInstalledPackages&) {
+        tasks.push_back(package_updates::check_installed_packages(state));
+    }
+    void operator()(window_step::RecordRequirements& recorded) {
+        state.packages.index.record_requirements(recorded.specifier, recorded.requirements);
+    }
 };
 
 } // namespace
@@ -314,17 +362,20 @@ Update route(State& state, Message message) {
                     state, editing::editing_update(std::move(wrapped.message), context_of(state)));
             },
             [&](Discover& wrapped) {
-                return applied(state,
-                               discover::discover_update(state.discover, std::move(wrapped.message),
-                                                         context_of(state)));
+                return applied<Discover>(
+                    state, discover::discover_update(state.discover, std::move(wrapped.message),
+                                                     context_of(state)));
             },
             [&](Install& wrapped) {
-                return applied(state,
-                               install::install_update(state.install, std::move(wrapped.message),
-                                                       context_of(state)));
+                return applied<Install>(state, install::install_update(state.install,
+                                                                       std::move(wrapped.message),
+                                                                       context_of(state)));
             },
             [&](PackageSettings& wrapped) {
-                return package_settings::package_settings_update(state, std::move(wrapped.message));
+                return applied<PackageSettings>(
+                    state, package_settings::package_settings_update(state.package_settings,
+                                                                     std::move(wrapped.message),
+                                                                     context_of(state)));
             },
             [&](PackageEditor& wrapped) {
                 return applied<PackageEditor>(
@@ -333,12 +384,14 @@ Update route(State& state, Message message) {
                                                                  context_of(state)));
             },
             [&](Uninstall& wrapped) {
-                return applied(state, uninstall::uninstall_update(state.uninstall,
-                                                                  std::move(wrapped.message),
-                                                                  context_of(state)));
+                return applied<Uninstall>(
+                    state, uninstall::uninstall_update(state.uninstall, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](PackagePage& wrapped) {
-                return package_page::package_page_update(state, std::move(wrapped.message));
+                return applied<PackagePage>(
+                    state, package_page::package_page_update(
+                               state.package_page, std::move(wrapped.message), context_of(state)));
             },
             [&](ReloadAll&) {
                 return applied<Loading>(state, loading::reload_all(context_of(state)));
@@ -358,19 +411,20 @@ Update route(State& state, Message message) {
             },
             [&](LinkOpened&) -> Update { return {}; },
             [&](Updates& wrapped) {
-                return applied(state, package_updates::updates_update(state.updates,
-                                                                      std::move(wrapped.message),
-                                                                      context_of(state)));
+                return applied<Updates>(
+                    state, package_updates::updates_update(
+                               state.updates, std::move(wrapped.message), context_of(state)));
             },
             [&](EditCopies& wrapped) {
-                return applied(state, edit_copy::edit_copy_update(state.edit_copy,
-                                                                  std::move(wrapped.message),
-                                                                  context_of(state)));
+                return applied<EditCopies>(
+                    state, edit_copy::edit_copy_update(state.edit_copy, std::move(wrapped.message),
+                                                       context_of(state)));
             },
             [&](PrivateSharedPackages& wrapped) {
-                return applied(state, private_and_shared::private_shared_update(
-                                          state.private_shared, std::move(wrapped.message),
-                                          context_of(state)));
+                return applied<PrivateSharedPackages>(
+                    state, private_and_shared::private_shared_update(state.private_shared,
+                                                                     std::move(wrapped.message),
+                                                                     context_of(state)));
             },
         },
         message);

@@ -16,10 +16,6 @@ client::PackageApiClient registry(const CloudApiClient& window_client) {
     return client::PackageApiClient{window_client};
 }
 
-automations::Message answer(discover::Message message) {
-    return automations::Message(Discover{std::move(message)});
-}
-
 using SearchResult = CloudResult<std::vector<package_records::PackageSearchResult>>;
 
 // One registry search; `answered` makes the message its result comes back as.
@@ -33,7 +29,7 @@ Task search_task(std::string name, const CloudApiClient& window_client,
             return run_cloud_call(client::packages_search(api, category, host, text));
         },
         [answered = std::move(answered)](SearchResult result) {
-            return answer(answered(std::move(result)));
+            return answered(std::move(result));
         });
 }
 
@@ -67,7 +63,7 @@ Task load_detail(const CloudApiClient& window_client, std::string package_id) {
             return OpenedDetail{.detail = std::move(*detail), .readme = std::move(readme)};
         },
         [package_id](CloudResult<OpenedDetail> result) {
-            return answer(PackageDetailLoaded{package_id, std::move(result)});
+            return Message(PackageDetailLoaded{package_id, std::move(result)});
         });
 }
 
@@ -78,7 +74,7 @@ Task load_comments(const CloudApiClient& window_client, std::string package_id) 
             return run_cloud_call(client::packages_list_comments(api, package_id));
         },
         [package_id](CloudResult<std::vector<package_records::CommentView>> result) {
-            return answer(CommentsLoaded{package_id, std::move(result)});
+            return Message(CommentsLoaded{package_id, std::move(result)});
         });
 }
 
@@ -89,7 +85,7 @@ Task rate_package(const CloudApiClient& window_client, std::string package_id, s
             return run_cloud_call(client::packages_rate(api, package_id, stars));
         },
         [package_id](CloudResult<package_records::PackageDetail> result) {
-            return answer(RatingSaved{package_id, std::move(result)});
+            return Message(RatingSaved{package_id, std::move(result)});
         });
 }
 
@@ -100,7 +96,7 @@ Task post_comment(const CloudApiClient& window_client, std::string package_id, s
             return run_cloud_call(client::packages_post_comment(api, package_id, body));
         },
         [package_id](CloudResult<package_records::CommentView> result) {
-            return answer(CommentPosted{package_id, std::move(result)});
+            return Message(CommentPosted{package_id, std::move(result)});
         });
 }
 

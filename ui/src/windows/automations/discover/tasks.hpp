@@ -3,7 +3,7 @@
 #include "cloud_api/cloud_api_client.hpp"
 #include "packages/records/package_search_result.hpp"
 #include "task/task.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/discover/message.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +14,7 @@
 
 namespace tarvex_ui::windows::automations::discover {
 
-using Task = tarvex_toolkit::task::Task<automations::Message>;
+using Task = tarvex_toolkit::task::Task<Message>;
 using tarvex_cloud::cloud_api::CloudApiClient;
 
 /// Answers `SearchResultsLoaded` with `search`.

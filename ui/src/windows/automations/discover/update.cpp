@@ -104,7 +104,7 @@ PageUpdate handle(DiscoverState& state, ViewCloudPackage view, const Automations
     state.error.reset();
     if (!context.cloud.client) return update;
     const CloudApiClient& client = *context.cloud.client;
-    update.task = task::batch<automations::Message>(
+    update.task = task::batch<Message>(
         {load_detail(client, view.package_id), load_comments(client, view.package_id)});
     return update;
 }
@@ -220,19 +220,21 @@ Task start_search(DiscoverState& page, const AutomationsContext& context) {
                            std::move(text), scope.category);
 }
 
-Task start_suggestions(DiscoverState& page, const AutomationsContext& context) {
+automations::Task start_suggestions(DiscoverState& page, const AutomationsContext& context) {
     // A search of the page's own is running and fills the results itself; taking a turn from
     // it would leave its answer unread and the page busy.
     if (!context.cloud.client || page.busy) return {};
     ++page.search;
-    return suggest_packages(*context.cloud.client, page.search, context.server_host);
+    return suggest_packages(*context.cloud.client, page.search, context.server_host)
+        .map(wrapped_in<Discover>());
 }
 
 Update open_discover(State& state) {
     show_page(state, selection::Discover{}, DiscoverPage{});
     state.discover.opened.reset();
     state.discover.comment_input.clear();
-    return {.task = start_search(state.discover, context_of(state)), .request = {}};
+    return {.task = start_search(state.discover, context_of(state)).map(wrapped_in<Discover>()),
+            .request = {}};
 }
 
 PageUpdate discover_update(DiscoverState& state, Message message,

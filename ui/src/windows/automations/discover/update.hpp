@@ -3,12 +3,16 @@
 #include "windows/automations/context.hpp"
 #include "windows/automations/discover/message.hpp"
 #include "windows/automations/discover/state.hpp"
+#include "windows/automations/discover/tasks.hpp"
 #include "windows/automations/page_update.hpp"
 #include "windows/automations/steps.hpp"
 
 // The Discover page's searches, the package a card opened, its rating and its comments.
 
 namespace tarvex_ui::windows::automations::discover {
+
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
 
 /// Handles one message of the page.
 [[nodiscard]] PageUpdate discover_update(DiscoverState& state, Message message,
@@ -24,7 +28,8 @@ namespace tarvex_ui::windows::automations::discover {
 
 /// The suggestions' search for the window's host, which fills the page's results without
 /// marking it busy. Nothing without a cloud client, or while a search of the page's own runs.
-[[nodiscard]] Task start_suggestions(DiscoverState& page, const AutomationsContext& context);
+[[nodiscard]] automations::Task start_suggestions(DiscoverState& page,
+                                                  const AutomationsContext& context);
 
 /// The host and category `scope` searches with, for a window on `host`.
 struct SearchScope {

@@ -302,9 +302,9 @@ Element discover_view(const State& state) {
             column.push(body_text(*error, look.theme.danger).id("automations-discover-error"));
     }
     // The settings an install still asks for stand above the page they were started from.
-    if (state.packages.shown_required) {
-        column.push(
-            package_settings::required_settings_view(state, *state.packages.shown_required));
+    if (state.package_settings.shown_required) {
+        column.push(package_settings::required_settings_view(
+            state, *state.package_settings.shown_required));
     }
     if (page.opened) {
         column.push(opened_view(state, *page.opened));

@@ -222,7 +222,7 @@ Task copy_package_task(packages::PackageApiClient api, std::optional<fs::path> h
             return copy_package(api, *held, server, request);
         },
         [name = std::move(name)](std::expected<CopyOutcome, std::string> outcome) {
-            return automations::Message(EditCopies{EditCopyFinished{name, std::move(outcome)}});
+            return Message(EditCopyFinished{name, std::move(outcome)});
         },
         task::Pool::Blocking);
 }

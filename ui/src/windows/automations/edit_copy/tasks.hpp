@@ -1,8 +1,9 @@
 #pragma once
 
 #include "packages/client/package_api_client.hpp"
+#include "script_packages/resolved_package.hpp"
 #include "task/task.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/edit_copy/message.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,7 @@
 
 namespace tarvex_ui::windows::automations::edit_copy {
 
-using Task = tarvex_toolkit::task::Task<automations::Message>;
+using Task = tarvex_toolkit::task::Task<Message>;
 using tarvex_records::script_packages::ResolvedPackageWire;
 
 /// The version to copy: the record the page loaded, or owner/name at a version still to be

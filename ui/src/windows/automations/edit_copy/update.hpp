@@ -7,6 +7,9 @@
 
 namespace tarvex_ui::windows::automations::edit_copy {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
+
 /// Handles one message of "Edit a copy" of the open installed package.
 [[nodiscard]] PageUpdate edit_copy_update(EditCopyState& state, Message message,
                                           const AutomationsContext& context);

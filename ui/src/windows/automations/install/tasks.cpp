@@ -23,10 +23,6 @@ using script_packages::LockedPackage;
 constexpr logging::Target kInstallLog{"tarvex_ui::windows::automations::install"};
 constexpr std::string_view kLocalPackagesOwner = "local";
 
-automations::Message delivered(install::Message message) {
-    return automations::Message(Install{std::move(message)});
-}
-
 LockedPackage& entry_in(script_packages::SharedPackageLock& lock, const std::string& specifier,
                         bool& added) {
     const auto found = std::ranges::find(lock.packages, specifier, &LockedPackage::specifier);
@@ -148,7 +144,7 @@ Task plan_install_task(const tarvex_cloud::cloud_api::CloudApiClient& client, st
                 plan::plan_install(api, owner, name, lock, std::move(local), program));
         },
         [request](tarvex_cloud::cloud_api::CloudResult<InstallPreview> result) {
-            return delivered(InstallPreviewLoaded{request, std::move(result)});
+            return Message(InstallPreviewLoaded{request, std::move(result)});
         },
         task::Pool::Blocking);
 }
@@ -179,7 +175,7 @@ Task write_install(const tarvex_cloud::cloud_api::CloudApiClient& client,
         },
         [specifier = std::move(specifier),
          enable](std::expected<std::vector<LockedPackage>, InstallFailure> lock) {
-            return delivered(PackageInstalled{specifier, enable, std::move(lock)});
+            return Message(PackageInstalled{specifier, enable, std::move(lock)});
         },
         task::Pool::Blocking);
 }

@@ -4,7 +4,7 @@
 #include "packages/client/install_fetch.hpp"
 #include "packages/client/local_manifests.hpp"
 #include "task/task.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/install/message.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,7 +15,7 @@
 
 namespace tarvex_ui::windows::automations::install {
 
-using Task = tarvex_toolkit::task::Task<automations::Message>;
+using Task = tarvex_toolkit::task::Task<Message>;
 
 /// The manifests of the local packages `names` of `server`, read from their folders; one that
 /// does not load is left out. Reads files: call it in a task.

@@ -9,6 +9,9 @@
 
 namespace tarvex_ui::windows::automations::install {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
+
 /// Handles one message of an install.
 [[nodiscard]] PageUpdate install_update(InstallState& state, Message message,
                                         const AutomationsContext& context);

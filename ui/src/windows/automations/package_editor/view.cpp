@@ -347,7 +347,7 @@ Element enable_row(const State& state, const std::string& reference) {
     const auto& index = state.packages.index.requirements();
     const bool locked = !package_index::package_has_no_needed_dependents(index, reference);
     std::optional<WindowMessage> toggle;
-    if (!locked && !state.packages.setting_enabled) {
+    if (!locked && !state.package_settings.setting_enabled) {
         toggle = WindowMessage(PackageSettings{TogglePackageEnabled{reference}});
     }
     // The switch says its own state; the label names what it switches, so the two never

@@ -20,10 +20,6 @@ namespace script_packages = tarvex_records::script_packages;
 using tarvex_cloud::account::client::run_cloud_call;
 template <typename T> using CloudResult = tarvex_cloud::cloud_api::CloudResult<T>;
 
-automations::Message answer(package_page::Message message) {
-    return automations::Message(PackagePage{std::move(message)});
-}
-
 bool hides_or_reorders(char32_t c) {
     return c == U'\u00AD' || c == U'\u061C' || (c >= U'\u200B' && c <= U'\u200F') ||
            (c >= U'\u202A' && c <= U'\u202E') || c == U'\u2060' ||
@@ -87,7 +83,7 @@ Task load_package_page(const CloudApiClient& window_client, std::uint64_t genera
          name = std::move(name),
          pinned = std::move(pinned)] { return read_page(api, owner, name, pinned); },
         [generation, specifier = std::move(specifier)](CloudResult<InstalledVersionInfo> result) {
-            return answer(PackagePageLoaded{generation, specifier, std::move(result)});
+            return Message(PackagePageLoaded{generation, specifier, std::move(result)});
         });
 }
 
@@ -103,7 +99,7 @@ Task fetch_module_source(const CloudApiClient& window_client, std::string conten
             return classify_module_body(std::move(*body));
         },
         [content_hash](CloudResult<ModuleSourceOutcome> result) {
-            return answer(ModuleSourceLoaded{content_hash, std::move(result)});
+            return Message(ModuleSourceLoaded{content_hash, std::move(result)});
         });
 }
 
@@ -115,7 +111,7 @@ Task rate_installed_package(const CloudApiClient& window_client, std::string pac
             return run_cloud_call(client::packages_rate(api, package_id, stars));
         },
         [package_id](CloudResult<package_page_records::PackageDetail> result) {
-            return answer(InstalledPackageRated{package_id, std::move(result)});
+            return Message(InstalledPackageRated{package_id, std::move(result)});
         });
 }
 
@@ -133,7 +129,7 @@ Task set_sandbox_removed(std::optional<std::filesystem::path> home, std::string 
             return std::nullopt;
         },
         [specifier, removed](std::optional<std::string> error) {
-            return answer(PackageSandboxSet{specifier, removed, std::move(error)});
+            return Message(PackageSandboxSet{specifier, removed, std::move(error)});
         },
         task::Pool::Blocking);
 }

@@ -3,7 +3,7 @@
 #include "cloud_api/cloud_api_client.hpp"
 #include "markdown/document.hpp"
 #include "task/task.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/package_page/message.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +17,7 @@
 
 namespace tarvex_ui::windows::automations::package_page {
 
-using Task = tarvex_toolkit::task::Task<automations::Message>;
+using Task = tarvex_toolkit::task::Task<Message>;
 using tarvex_cloud::cloud_api::CloudApiClient;
 
 /// The largest module body the page shows (1 MiB; a body of exactly this size is shown).

@@ -1,21 +1,30 @@
 #pragma once
 
+#include "windows/automations/context.hpp"
+#include "windows/automations/package_page/message.hpp"
+#include "windows/automations/package_page/state.hpp"
+#include "windows/automations/page_update.hpp"
 #include "windows/automations/steps.hpp"
 
 #include <string>
 
 namespace tarvex_ui::windows::automations::package_page {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
+
 /// Opening the page of `specifier`: the source viewer back on the README with an empty cache,
 /// and the load of what the registry says of the package (none for a local package or
 /// without a cloud client).
-[[nodiscard]] Update open_package_page(State& state, const std::string& specifier);
+[[nodiscard]] PageUpdate open_package_page(PackagePageState& state, const std::string& specifier,
+                                           const AutomationsContext& context);
 
 /// Everything opening an installed package's page starts: its settings, `open_package_page` and
 /// the review of its updates.
 [[nodiscard]] Update open_installed_package_page(State& state, const std::string& specifier);
 
 /// Handles one message of the installed package page.
-[[nodiscard]] Update package_page_update(State& state, Message message);
+[[nodiscard]] PageUpdate package_page_update(PackagePageState& state, Message message,
+                                             const AutomationsContext& context);
 
 } // namespace tarvex_ui::windows::automations::package_page

@@ -106,7 +106,7 @@ Element header(const State& state, const script_packages::LockedPackage& entry, 
         // Required by a needed package, it runs anyway: the switch only shows that.
         const bool locked = !package_index::package_has_no_needed_dependents(index, specifier);
         std::optional<M> toggle;
-        if (!locked && !packages.setting_enabled) {
+        if (!locked && !state.package_settings.setting_enabled) {
             toggle = M(PackageSettings{TogglePackageEnabled{specifier}});
         }
         trailing = blocks::enabled_switch<M>(state.look->blocks, needed,

@@ -138,13 +138,17 @@ struct RequirementsResolved {
     std::expected<std::vector<package_index::PackageRequirement>, std::string> requirements;
 };
 
+/// The lock was read again: the registry is asked what each installed cloud package without a
+/// requirement list requires.
+struct AskInstalledRequirements {};
+
 namespace package_settings {
 using Message = std::variant<ParamValueEdited, SaveRequiredSettings, SkipRequiredSettings,
                              RequiredSettingsFound, RequiredSettingsSaved, LocalPackagesLoaded,
                              InstalledPackagesLoaded, RequirementsResolved, SavePackageSettings,
                              ClearPackageSecret, PackageSettingsLoaded, PackageSettingsSaved,
                              PackageSecretCleared, TogglePackageEnabled, PackageEnabledSet,
-                             ChoosePackageAlternative, PackageSwitched>;
+                             ChoosePackageAlternative, PackageSwitched, AskInstalledRequirements>;
 } // namespace package_settings
 
 } // namespace tarvex_ui::windows::automations

@@ -13,12 +13,19 @@
 namespace tarvex_ui::windows::automations::package_settings {
 
 /// The window's packages beyond their lists: which are needed, where their secrets go, and the
-/// settings dialogs of an install.
+/// line of the installed package page that several pages write.
 struct PackagesState {
     /// The lock, the local packages, what they require and their marks.
     package_index::PackageIndex index;
     /// The session's credential store; none: secrets go to the scrambled file.
     std::shared_ptr<tarvex_platform::credentials::CredentialStore> credentials;
+    /// The installed package page's failure line.
+    std::optional<std::string> page_notice;
+};
+
+/// The settings dialogs of an install, the settings section of a package's page, and the
+/// page's enable switch.
+struct PackageSettingsState {
     /// The install the dialogs belong to; its status names it, whichever dialog came last.
     std::string installing;
     bool installing_enabled = true;
@@ -37,8 +44,7 @@ struct PackagesState {
     std::optional<PackageSettingsPage> settings;
     /// The section found no manifest of its own and takes the one the page's resolve brings.
     bool settings_wait_for_page = false;
-    /// The installed package page's failure line, and whether its switch's write is running.
-    std::optional<std::string> page_notice;
+    /// Whether the page's enable switch's write is running.
     bool setting_enabled = false;
 };
 

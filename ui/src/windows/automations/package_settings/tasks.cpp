@@ -26,10 +26,6 @@ namespace script_packages = tarvex_records::script_packages;
 namespace record_files = tarvex_records::record_files;
 using tarvex_platform::credentials::CredentialStore;
 
-automations::Message delivered(package_settings::Message message) {
-    return automations::Message(PackageSettings{std::move(message)});
-}
-
 CredentialStore& store_of(const Credentials& credentials) {
     return credentials ? *credentials : tarvex_platform::credentials::no_credential_store();
 }
@@ -125,7 +121,7 @@ Task find_required_settings(std::optional<std::filesystem::path> home, std::stri
             return entries;
         },
         [specifier = std::move(specifier), enable](std::vector<RequiredSettingsEntry> entries) {
-            return delivered(RequiredSettingsFound{specifier, enable, std::move(entries)});
+            return Message(RequiredSettingsFound{specifier, enable, std::move(entries)});
         },
         task::Pool::Blocking);
 }
@@ -196,9 +192,9 @@ Task save_settings(std::optional<std::filesystem::path> home, std::string server
         },
         [specifier, answer](std::expected<bool, SettingWriteFailure> result) {
             if (answer == SaveFor::SettingsPage) {
-                return delivered(PackageSettingsSaved{specifier, std::move(result)});
+                return Message(PackageSettingsSaved{specifier, std::move(result)});
             }
-            return delivered(RequiredSettingsSaved{specifier, std::move(result)});
+            return Message(RequiredSettingsSaved{specifier, std::move(result)});
         },
         task::Pool::Blocking);
 }
@@ -268,7 +264,7 @@ Task load_settings_page(std::optional<std::filesystem::path> home, std::string s
             return built_page(home, server, credentials, std::move(specifier),
                               std::move(parameters));
         },
-        [](PackageSettingsLoaded loaded) { return delivered(std::move(loaded)); },
+        [](PackageSettingsLoaded loaded) { return Message(std::move(loaded)); },
         task::Pool::Blocking);
 }
 
@@ -358,7 +354,7 @@ Task load_installed_settings(std::optional<std::filesystem::path> home, std::str
             loaded.manifest_read = parameters.has_value();
             return loaded;
         },
-        [](PackageSettingsLoaded loaded) { return delivered(std::move(loaded)); },
+        [](PackageSettingsLoaded loaded) { return Message(std::move(loaded)); },
         task::Pool::Blocking);
 }
 
@@ -377,7 +373,7 @@ Task clear_package_secret(std::optional<std::filesystem::path> home, std::string
             return std::nullopt;
         },
         [specifier, key](std::optional<std::string> error) {
-            return delivered(PackageSecretCleared{specifier, key, std::move(error)});
+            return Message(PackageSecretCleared{specifier, key, std::move(error)});
         },
         task::Pool::Blocking);
 }
@@ -396,7 +392,7 @@ Task set_package_enabled(std::optional<std::filesystem::path> home, std::string 
             return std::nullopt;
         },
         [specifier, enabled](std::optional<std::string> error) {
-            return delivered(PackageEnabledSet{specifier, enabled, std::move(error)});
+            return Message(PackageEnabledSet{specifier, enabled, std::move(error)});
         },
         task::Pool::Blocking);
 }
@@ -415,7 +411,7 @@ Task add_own_package(std::optional<std::filesystem::path> home, std::string serv
             return std::nullopt;
         },
         [specifier](std::optional<std::string> error) {
-            return delivered(PackageEnabledSet{specifier, true, std::move(error)});
+            return Message(PackageEnabledSet{specifier, true, std::move(error)});
         },
         task::Pool::Blocking);
 }
@@ -450,7 +446,7 @@ Task switch_package(std::optional<std::filesystem::path> home, std::string serve
             return std::nullopt;
         },
         [specifier](std::optional<std::string> error) {
-            return delivered(PackageSwitched{specifier, std::move(error)});
+            return Message(PackageSwitched{specifier, std::move(error)});
         },
         task::Pool::Blocking);
 }
@@ -476,7 +472,7 @@ Task load_local_packages(std::optional<std::filesystem::path> home, std::string 
             loaded.names = std::move(*names);
             return loaded;
         },
-        [](LocalPackagesLoaded loaded) { return delivered(std::move(loaded)); },
+        [](LocalPackagesLoaded loaded) { return Message(std::move(loaded)); },
         task::Pool::Blocking);
 }
 
@@ -505,7 +501,7 @@ Task load_installed_packages(std::optional<std::filesystem::path> home, std::str
             loaded.lock = std::move(lock->packages);
             return loaded;
         },
-        [](InstalledPackagesLoaded loaded) { return delivered(std::move(loaded)); },
+        [](InstalledPackagesLoaded loaded) { return Message(std::move(loaded)); },
         task::Pool::Blocking);
 }
 
@@ -532,7 +528,7 @@ Task resolve_requirements(const tarvex_cloud::cloud_api::CloudApiClient& client,
             return requirements;
         },
         [specifier = std::move(specifier)](Requirements requirements) {
-            return delivered(RequirementsResolved{specifier, std::move(requirements)});
+            return Message(RequirementsResolved{specifier, std::move(requirements)});
         },
         task::Pool::Blocking);
 }

@@ -8,7 +8,7 @@
 #include "script_packages/package_params.hpp"
 #include "script_packages/package_settings_store.hpp"
 #include "task/task.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/package_settings/message.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -21,7 +21,7 @@
 
 namespace tarvex_ui::windows::automations::package_settings {
 
-using Task = tarvex_toolkit::task::Task<automations::Message>;
+using Task = tarvex_toolkit::task::Task<Message>;
 using Credentials = std::shared_ptr<tarvex_platform::credentials::CredentialStore>;
 
 /// A package an install wrote, with what it declares.

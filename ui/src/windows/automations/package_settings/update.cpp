@@ -3,9 +3,7 @@
 #include "script_packages/package_manifest.hpp"
 #include "script_packages/package_params.hpp"
 #include "text/utf8.hpp"
-#include "windows/automations/package_editor/view.hpp"
 #include "windows/automations/package_index/requirement_index.hpp"
-#include "windows/automations/package_updates/update.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -15,12 +13,39 @@
 namespace tarvex_ui::windows::automations::package_settings {
 namespace {
 
+using tarvex_records::script_packages::LockedPackage;
+
 constexpr std::string_view kFellBack =
     "Saved to a scrambled file on this device: the OS keychain is unavailable.";
 
+// The install's last step: its status, its enabled flag in the requirement index, and, when
+// enabled, a reload of the server's sessions.
+PageUpdate finish_install(PackageSettingsState& packages, const std::string& specifier,
+                          bool enable) {
+    packages.shown_required.reset();
+    packages.queued_required.clear();
+    PageUpdate update;
+    // Every package the install wrote is enabled as chosen, not only the one asked for.
+    update.steps.emplace_back(
+        window_step::IndexInstalledPackages{.specifier = specifier, .enabled = enable});
+    std::string name(package_index::last_path_segment(specifier));
+    // What came along is installed as well: the player should not find it in the sidebar unasked.
+    if (const auto also = std::exchange(packages.installing_also, {}); !also.empty()) {
+        name += fmt::format(" + {} (dependencies)", fmt::join(also, ", "));
+    }
+    std::string text =
+        enable ? fmt::format("Installed and enabled {}.", name)
+               : fmt::format("Installed {} \u2014 review it, then enable it to run.", name);
+    if (std::exchange(packages.secret_fell_back, false)) text += fmt::format(" {}", kFellBack);
+    update.steps.emplace_back(window_step::ShowStatus{std::move(text)});
+    if (!enable) return update;
+    update.steps.emplace_back(window_step::SetStartingPackage{specifier});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
+}
+
 // The next dialog, or the install's end once none waits.
-Update next_or_finish(State& state) {
-    PackagesState& packages = state.packages;
+PageUpdate next_or_finish(PackageSettingsState& packages) {
     packages.shown_required.reset();
     if (!packages.queued_required.empty()) {
         packages.shown_required = std::move(packages.queued_required.front());
@@ -28,21 +53,22 @@ Update next_or_finish(State& state) {
         return {};
     }
     const std::string installed = packages.installing;
-    return finish_install(state, installed, packages.installing_enabled);
+    return finish_install(packages, installed, packages.installing_enabled);
 }
 
 // A save or clear of the section reloads the package's sessions only when it runs.
-Update settings_written(State& state, std::string text) {
-    Task status = show_status(state, std::move(text));
-    const auto& page = *state.packages.settings;
-    if (package_index::package_is_needed(state.packages.index.requirements(), page.specifier)) {
-        return reloading_sessions(state, std::move(status));
+PageUpdate settings_written(const PackageSettingsState& packages, std::string text,
+                            const AutomationsContext& context) {
+    PageUpdate update{.steps = {window_step::ShowStatus{std::move(text)}}};
+    if (package_index::package_is_needed(context.packages.requirements(),
+                                         packages.settings->specifier)) {
+        update.steps.emplace_back(window_step::ReloadSessions{});
     }
-    return {.task = std::move(status), .request = std::nullopt};
+    return update;
 }
 
-Update edit_settings_page(State& state, const ParamValueEdited& edited) {
-    auto& page = state.packages.settings;
+PageUpdate edit_settings_page(PackageSettingsState& packages, const ParamValueEdited& edited) {
+    auto& page = packages.settings;
     if (!page) return {};
     const auto parameter = std::ranges::find(page->parameters, edited.key, &PackageParameter::key);
     if (parameter == page->parameters.end()) return {};
@@ -55,10 +81,11 @@ Update edit_settings_page(State& state, const ParamValueEdited& edited) {
     return {};
 }
 
-Update handle(State& state, ParamValueEdited edited) {
-    if (!edited.in_required_settings) return edit_settings_page(state, edited);
-    auto& shown = state.packages.shown_required;
-    if (!shown || state.packages.saving_required) return {};
+PageUpdate handle(PackageSettingsState& packages, ParamValueEdited edited,
+                  const AutomationsContext&) {
+    if (!edited.in_required_settings) return edit_settings_page(packages, edited);
+    auto& shown = packages.shown_required;
+    if (!shown || packages.saving_required) return {};
     const auto parameter = std::ranges::find(shown->missing, edited.key, &PackageParameter::key);
     const auto value = shown->values.find(edited.key);
     if (parameter == shown->missing.end() || value == shown->values.end()) return {};
@@ -67,8 +94,8 @@ Update handle(State& state, ParamValueEdited edited) {
     return {};
 }
 
-Update handle(State& state, SaveRequiredSettings) {
-    PackagesState& packages = state.packages;
+PageUpdate handle(PackageSettingsState& packages, SaveRequiredSettings,
+                  const AutomationsContext& context) {
     if (!packages.shown_required || packages.saving_required) return {};
     auto writes = required_settings_writes(*packages.shown_required);
     if (!writes) {
@@ -76,31 +103,29 @@ Update handle(State& state, SaveRequiredSettings) {
         return {};
     }
     packages.saving_required = true;
-    return {.task = save_settings(state.home, state.server_name, packages.credentials,
+    return {.task = save_settings(context.home, context.server_name, context.credentials,
                                   packages.shown_required->specifier, std::move(*writes),
-                                  SaveFor::RequiredDialog),
-            .request = std::nullopt};
+                                  SaveFor::RequiredDialog)};
 }
 
-Update handle(State& state, SkipRequiredSettings) {
-    PackagesState& packages = state.packages;
+PageUpdate handle(PackageSettingsState& packages, SkipRequiredSettings, const AutomationsContext&) {
     if (!packages.shown_required || packages.saving_required) return {};
-    return next_or_finish(state);
+    return next_or_finish(packages);
 }
 
-Update handle(State& state, RequiredSettingsFound found) {
-    PackagesState& packages = state.packages;
+PageUpdate handle(PackageSettingsState& packages, RequiredSettingsFound found,
+                  const AutomationsContext&) {
     if (!packages.finding_required || found.specifier != packages.installing) return {};
     packages.finding_required = false;
     packages.queued_required.clear();
     packages.queued_required.insert(packages.queued_required.end(),
                                     std::make_move_iterator(found.entries.begin()),
                                     std::make_move_iterator(found.entries.end()));
-    return next_or_finish(state);
+    return next_or_finish(packages);
 }
 
-Update handle(State& state, RequiredSettingsSaved saved) {
-    PackagesState& packages = state.packages;
+PageUpdate handle(PackageSettingsState& packages, RequiredSettingsSaved saved,
+                  const AutomationsContext&) {
     if (!packages.saving_required) return {};
     packages.saving_required = false;
     auto& shown = packages.shown_required;
@@ -111,11 +136,12 @@ Update handle(State& state, RequiredSettingsSaved saved) {
         return {};
     }
     packages.secret_fell_back |= *saved.result;
-    return next_or_finish(state);
+    return next_or_finish(packages);
 }
 
-Update handle(State& state, SavePackageSettings) {
-    auto& page = state.packages.settings;
+PageUpdate handle(PackageSettingsState& packages, SavePackageSettings,
+                  const AutomationsContext& context) {
+    auto& page = packages.settings;
     if (!page || page->writing) return {};
     auto writes = package_settings_writes(*page);
     if (!writes) {
@@ -125,13 +151,13 @@ Update handle(State& state, SavePackageSettings) {
     }
     page->writing = true;
     page->written_values = page->values;
-    return {.task = save_settings(state.home, state.server_name, state.packages.credentials,
-                                  page->specifier, std::move(*writes), SaveFor::SettingsPage),
-            .request = std::nullopt};
+    return {.task = save_settings(context.home, context.server_name, context.credentials,
+                                  page->specifier, std::move(*writes), SaveFor::SettingsPage)};
 }
 
-Update handle(State& state, PackageSettingsSaved saved) {
-    auto& page = state.packages.settings;
+PageUpdate handle(PackageSettingsState& packages, PackageSettingsSaved saved,
+                  const AutomationsContext& context) {
+    auto& page = packages.settings;
     if (!page || !page->writing || page->specifier != saved.specifier) return {};
     page->writing = false;
     const auto written = std::exchange(page->written_values, {});
@@ -160,11 +186,12 @@ Update handle(State& state, PackageSettingsSaved saved) {
     page->saved = true;
     std::string text = "Saved settings.";
     if (*saved.result) text += fmt::format(" {}", kFellBack);
-    return settings_written(state, std::move(text));
+    return settings_written(packages, std::move(text), context);
 }
 
-Update handle(State& state, ClearPackageSecret clear) {
-    auto& page = state.packages.settings;
+PageUpdate handle(PackageSettingsState& packages, ClearPackageSecret clear,
+                  const AutomationsContext& context) {
+    auto& page = packages.settings;
     if (!page || page->writing) return {};
     const auto parameter = std::ranges::find(page->parameters, clear.key, &PackageParameter::key);
     if (parameter == page->parameters.end() ||
@@ -172,13 +199,13 @@ Update handle(State& state, ClearPackageSecret clear) {
         return {};
     }
     page->writing = true;
-    return {.task = clear_package_secret(state.home, state.server_name, state.packages.credentials,
-                                         page->specifier, std::move(clear.key)),
-            .request = std::nullopt};
+    return {.task = clear_package_secret(context.home, context.server_name, context.credentials,
+                                         page->specifier, std::move(clear.key))};
 }
 
-Update handle(State& state, PackageSecretCleared cleared) {
-    auto& page = state.packages.settings;
+PageUpdate handle(PackageSettingsState& packages, PackageSecretCleared cleared,
+                  const AutomationsContext& context) {
+    auto& page = packages.settings;
     if (!page || !page->writing || page->specifier != cleared.specifier) return {};
     page->writing = false;
     page->saved = false;
@@ -189,27 +216,28 @@ Update handle(State& state, PackageSecretCleared cleared) {
     page->stored_secrets.erase(cleared.key);
     page->values.insert_or_assign(cleared.key, ParamValue{std::string()});
     page->message.reset();
-    return settings_written(state, "Cleared secret.");
+    return settings_written(packages, "Cleared secret.", context);
 }
 
 // Neither the folder nor the cache knew the package: its page's resolve, answered or still on
 // its way, says what it declares.
-Update settings_from_page(State& state, const std::string& specifier) {
-    const package_page::PackagePageState& page = state.package_page;
+Task settings_from_page(PackageSettingsState& packages, const std::string& specifier,
+                        const AutomationsContext& context) {
+    const package_page::PackagePageState& page = context.package_page;
     if (page.specifier != specifier) return {};
     if (!page.info && !page.loading) return {};
-    state.packages.settings_wait_for_page = true;
+    packages.settings_wait_for_page = true;
     if (!page.info) return {};
-    return take_page_manifest(state, specifier, &page.info->resolved);
+    return take_page_manifest(packages, specifier, &page.info->resolved, context);
 }
 
-Update handle(State& state, PackageSettingsLoaded loaded) {
-    PackagesState& packages = state.packages;
+PageUpdate handle(PackageSettingsState& packages, PackageSettingsLoaded loaded,
+                  const AutomationsContext& context) {
     // An answer for a page left since is dropped.
     if (packages.settings_for != loaded.page.specifier) return {};
     if (!loaded.manifest_read) {
         packages.settings.reset();
-        return settings_from_page(state, loaded.page.specifier);
+        return {.task = settings_from_page(packages, loaded.page.specifier, context)};
     }
     if (loaded.page.parameters.empty()) {
         packages.settings.reset();
@@ -233,25 +261,25 @@ std::vector<std::string> names_beyond(const package_index::KeySet& keys,
     return names;
 }
 
-bool is_installed(const State& state, std::string_view specifier) {
-    return std::ranges::find(state.packages.index.installed(), specifier,
-                             &tarvex_records::script_packages::LockedPackage::specifier) !=
-           state.packages.index.installed().end();
+bool is_installed(const package_index::PackageIndex& index, std::string_view specifier) {
+    return std::ranges::find(index.installed(), specifier, &LockedPackage::specifier) !=
+           index.installed().end();
 }
 
 // The package open in the package editor, or another of the server's local packages.
-bool is_own_local_package(const State& state, std::string_view specifier) {
-    const auto& editing = state.package_editor.editing_package;
+bool is_own_local_package(const AutomationsContext& context, std::string_view specifier) {
+    const auto& editing = context.editing_package;
+    const std::optional<std::string> nickname = nickname_of(context);
     const auto names = [&](const std::string& name) {
-        return package_editor::package_ref_url(state, name) == specifier;
+        return package_index::package_ref_url(nickname, name) == specifier;
     };
     return (editing && names(editing->name)) ||
-           std::ranges::any_of(state.packages.index.local(), names);
+           std::ranges::any_of(context.packages.local(), names);
 }
 
-Update handle(State& state, const TogglePackageEnabled& toggle) {
-    PackagesState& packages = state.packages;
-    auto& index = packages.index.requirements();
+PageUpdate handle(PackageSettingsState& packages, const TogglePackageEnabled& toggle,
+                  const AutomationsContext& context) {
+    const auto& index = context.packages.requirements();
     // A package that a needed one requires runs whatever its own switch says.
     if (packages.setting_enabled ||
         !package_index::package_has_no_needed_dependents(index, toggle.specifier)) {
@@ -259,40 +287,38 @@ Update handle(State& state, const TogglePackageEnabled& toggle) {
     }
     const auto flag = index.enabled_flags.find(toggle.specifier);
     const bool enable = flag == index.enabled_flags.end() || !flag->second;
-    const bool installed = is_installed(state, toggle.specifier);
-    if (!installed && !is_own_local_package(state, toggle.specifier)) {
-        packages.page_notice = fmt::format(
-            "Failed to update enabled state: package {} is not installed", toggle.specifier);
-        return {};
+    const bool installed = is_installed(context.packages, toggle.specifier);
+    if (!installed && !is_own_local_package(context, toggle.specifier)) {
+        return {
+            .steps = {window_step::SetPageNotice{fmt::format(
+                "Failed to update enabled state: package {} is not installed", toggle.specifier)}}};
     }
-    packages.page_notice.reset();
     packages.setting_enabled = true;
     // The sessions load only what the lock lists: the user's own package gets its entry on
     // its first switch.
     if (!installed) {
-        return {.task = add_own_package(state.home, state.server_name, toggle.specifier),
-                .request = std::nullopt};
+        return {.task = add_own_package(context.home, context.server_name, toggle.specifier),
+                .steps = {window_step::SetPageNotice{}}};
     }
-    return {.task = set_package_enabled(state.home, state.server_name, toggle.specifier, enable),
-            .request = std::nullopt};
+    return {.task =
+                set_package_enabled(context.home, context.server_name, toggle.specifier, enable),
+            .steps = {window_step::SetPageNotice{}}};
 }
 
-Update handle(State& state, PackageEnabledSet set) {
-    PackagesState& packages = state.packages;
+PageUpdate handle(PackageSettingsState& packages, PackageEnabledSet set,
+                  const AutomationsContext& context) {
     if (!packages.setting_enabled) return {};
     packages.setting_enabled = false;
     if (set.error) {
-        packages.page_notice = fmt::format("Failed to update enabled state: {}", *set.error);
-        return {};
+        return {.steps = {window_step::SetPageNotice{
+                    fmt::format("Failed to update enabled state: {}", *set.error)}}};
     }
-    package_index::PackageIndex& index = packages.index;
-    const package_index::KeySet before = package_index::needed_packages(index.requirements());
-    index.set_enabled_flag(set.specifier, set.enabled);
-    const bool added = !index.edit_installed(
-        set.specifier, [&](tarvex_records::script_packages::LockedPackage& entry) {
-            entry.enabled = set.enabled;
-        });
-    const package_index::KeySet after = package_index::needed_packages(index.requirements());
+    // What the switch makes needed, worked out on a copy before the window flips it.
+    package_index::PackageRequirementIndex switched = context.packages.requirements();
+    const package_index::KeySet before = package_index::needed_packages(switched);
+    switched.enabled_flags.insert_or_assign(set.specifier, set.enabled);
+    const package_index::KeySet after = package_index::needed_packages(switched);
+    const bool added = !is_installed(context.packages, set.specifier);
     const std::string_view name = package_index::last_path_segment(set.specifier);
     std::string text;
     if (set.enabled) {
@@ -306,56 +332,54 @@ Update handle(State& state, PackageEnabledSet set) {
                               : fmt::format("Disabled {} + {} (no longer required).", name,
                                             fmt::join(others, ", "));
     }
-    Task shown = show_status(state, std::move(text));
+    PageUpdate update;
+    update.steps.emplace_back(
+        window_step::SetPackageEnabled{.specifier = set.specifier, .enabled = set.enabled});
+    update.steps.emplace_back(window_step::ShowStatus{std::move(text)});
     // A new entry joins the window's copy of the lock as the file now has it.
-    if (added) {
-        shown = tarvex_toolkit::task::batch<automations::Message>(
-            {std::move(shown), reload_installed_packages(state).task});
-    }
-    return reloading_sessions(state, std::move(shown));
+    if (added) update.steps.emplace_back(window_step::ReloadInstalledPackages{});
+    update.steps.emplace_back(window_step::ReloadSessions{});
+    return update;
 }
 
-Update handle(State& state, ChoosePackageAlternative choose) {
-    return {.task = switch_package(state.home, state.server_name, std::move(choose.specifier),
-                                   std::move(choose.others)),
-            .request = std::nullopt};
+PageUpdate handle(PackageSettingsState&, ChoosePackageAlternative choose,
+                  const AutomationsContext& context) {
+    return {.task = switch_package(context.home, context.server_name, std::move(choose.specifier),
+                                   std::move(choose.others))};
 }
 
-Update handle(State& state, const PackageSwitched& switched) {
+PageUpdate handle(PackageSettingsState&, const PackageSwitched& switched,
+                  const AutomationsContext&) {
     if (switched.error) {
-        return {.task = show_status(state, fmt::format("Couldn't switch: {}", *switched.error)),
-                .request = std::nullopt};
+        return {.steps = {
+                    window_step::ShowStatus{fmt::format("Couldn't switch: {}", *switched.error)}}};
     }
-    std::vector<Task> tasks;
-    tasks.push_back(reload_installed_packages(state).task);
-    tasks.push_back(reload_local_packages(state).task);
-    tasks.push_back(
-        show_status(state, fmt::format("Switched to {}.",
-                                       package_index::last_path_segment(switched.specifier))));
-    return reloading_sessions(state, tarvex_toolkit::task::batch(std::move(tasks)));
+    return {.steps = {window_step::ReloadInstalledPackages{}, window_step::ReloadLocalPackages{},
+                      window_step::ShowStatus{fmt::format(
+                          "Switched to {}.", package_index::last_path_segment(switched.specifier))},
+                      window_step::ReloadSessions{}}};
 }
 
-// The lock's keys and flags, and the local packages' keys; a local manifest (by name) replaces
-// that package's requirement list.
-void rebuild_index(State& state, const LocalPackagesLoaded* manifests) {
-    std::vector<std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
-        local;
-    local.reserve(state.packages.index.local().size());
-    for (std::size_t i = 0; i < state.packages.index.local().size(); ++i) {
-        const auto* manifest =
-            manifests && i < manifests->manifests.size() && manifests->manifests[i]
-                ? &*manifests->manifests[i]
-                : nullptr;
-        local.emplace_back(state.packages.index.local()[i], manifest);
-    }
-    state.packages.index.refresh_records(local);
+PageUpdate handle(PackageSettingsState&, LocalPackagesLoaded loaded, const AutomationsContext&) {
+    return {.steps = {window_step::ReplaceLocalPackages{std::move(loaded)}}};
 }
 
-Task request_installed_requirements(const State& state) {
+PageUpdate handle(PackageSettingsState&, InstalledPackagesLoaded loaded,
+                  const AutomationsContext&) {
+    // The requirements are asked, and the updates checked, of the index as the lock now has it.
+    return {.steps = {window_step::ReplaceInstalledPackages{std::move(loaded.lock)},
+                      window_step::RefreshPackageRecords{},
+                      window_step::Forward{
+                          automations::Message(PackageSettings{AskInstalledRequirements{}})},
+                      window_step::CheckInstalledPackages{}}};
+}
+
+PageUpdate handle(PackageSettingsState&, AskInstalledRequirements,
+                  const AutomationsContext& context) {
+    if (!context.cloud.client) return {};
     std::vector<Task> tasks;
-    if (!state.cloud.client) return Task();
-    for (const auto& entry : state.packages.index.installed()) {
-        if (state.packages.index.requirements().requirements.contains(entry.specifier)) continue;
+    for (const auto& entry : context.packages.installed()) {
+        if (context.packages.requirements().requirements.contains(entry.specifier)) continue;
         auto parts = package_index::parse_package_ref(entry.specifier);
         if (!parts) continue;
         std::optional<std::string> version;
@@ -363,80 +387,80 @@ Task request_installed_requirements(const State& state) {
                 std::get_if<tarvex_records::script_packages::PinnedVersion>(&entry.mode)) {
             version = pinned->version;
         }
-        tasks.push_back(resolve_requirements(*state.cloud.client, entry.specifier,
+        tasks.push_back(resolve_requirements(*context.cloud.client, entry.specifier,
                                              std::move(parts->first), std::move(parts->second),
                                              std::move(version)));
     }
-    return tarvex_toolkit::task::batch(std::move(tasks));
+    return {.task = tarvex_toolkit::task::batch(std::move(tasks))};
 }
 
-Update handle(State& state, LocalPackagesLoaded loaded) {
-    state.packages.index.replace_local(loaded.names);
-    rebuild_index(state, &loaded);
-    return {};
-}
-
-Update handle(State& state, InstalledPackagesLoaded loaded) {
-    state.packages.index.replace_installed(std::move(loaded.lock));
-    rebuild_index(state, nullptr);
-    std::vector<Task> tasks;
-    tasks.push_back(request_installed_requirements(state));
-    tasks.push_back(package_updates::check_installed_packages(state));
-    return {.task = tarvex_toolkit::task::batch(std::move(tasks)), .request = std::nullopt};
-}
-
-Update handle(State& state, const RequirementsResolved& resolved) {
+PageUpdate handle(PackageSettingsState&, RequirementsResolved resolved, const AutomationsContext&) {
     // A failure leaves the list unknown; the next reload asks again.
-    if (resolved.requirements) {
-        state.packages.index.record_requirements(resolved.specifier, *resolved.requirements);
-    }
-    return {};
+    if (!resolved.requirements) return {};
+    return {.steps = {window_step::RecordRequirements{.specifier = std::move(resolved.specifier),
+                                                      .requirements =
+                                                          std::move(*resolved.requirements)}}};
 }
 
 } // namespace
 
+void refresh_records(package_index::PackageIndex& index, const LocalPackagesLoaded* manifests) {
+    std::vector<std::pair<std::string, const tarvex_records::script_packages::PackageManifest*>>
+        local;
+    local.reserve(index.local().size());
+    for (std::size_t i = 0; i < index.local().size(); ++i) {
+        const auto* manifest =
+            manifests && i < manifests->manifests.size() && manifests->manifests[i]
+                ? &*manifests->manifests[i]
+                : nullptr;
+        local.emplace_back(index.local()[i], manifest);
+    }
+    index.refresh_records(local);
+}
+
 Update open_package_settings(State& state, std::string specifier,
                              std::vector<PackageParameter> parameters) {
-    state.packages.settings.reset();
-    state.packages.settings_for = specifier;
+    state.package_settings.settings.reset();
+    state.package_settings.settings_for = specifier;
     return {.task = load_settings_page(state.home, state.server_name, state.packages.credentials,
-                                       std::move(specifier), std::move(parameters)),
+                                       std::move(specifier), std::move(parameters))
+                        .map(wrapped_in<PackageSettings>()),
             .request = std::nullopt};
 }
 
-Update open_installed_settings(State& state, const std::string& specifier,
-                               SettingsManifest fallback) {
-    state.packages.settings.reset();
-    state.packages.settings_for.reset();
-    state.packages.settings_wait_for_page = false;
+Task open_installed_settings(PackageSettingsState& packages, const std::string& specifier,
+                             SettingsManifest fallback, const AutomationsContext& context) {
+    packages.settings.reset();
+    packages.settings_for.reset();
+    packages.settings_wait_for_page = false;
     const auto entry =
-        std::ranges::find(state.packages.index.installed(), specifier,
-                          &tarvex_records::script_packages::LockedPackage::specifier);
-    if (entry == state.packages.index.installed().end()) return {};
-    state.packages.settings_for = specifier;
+        std::ranges::find(context.packages.installed(), specifier, &LockedPackage::specifier);
+    if (entry == context.packages.installed().end()) return {};
+    packages.settings_for = specifier;
     const auto* client =
-        fallback == SettingsManifest::AskRegistry ? state.cloud.client.get() : nullptr;
-    return {.task = load_installed_settings(state.home, state.server_name,
-                                            state.packages.credentials, client, *entry),
-            .request = std::nullopt};
+        fallback == SettingsManifest::AskRegistry ? context.cloud.client.get() : nullptr;
+    return load_installed_settings(context.home, context.server_name, context.credentials, client,
+                                   *entry);
 }
 
-Update take_page_manifest(State& state, const std::string& specifier,
-                          const tarvex_records::script_packages::ResolvedPackageWire* resolved) {
-    PackagesState& packages = state.packages;
+Task take_page_manifest(PackageSettingsState& packages, const std::string& specifier,
+                        const tarvex_records::script_packages::ResolvedPackageWire* resolved,
+                        const AutomationsContext& context) {
     if (!packages.settings_wait_for_page || packages.settings_for != specifier) return {};
     packages.settings_wait_for_page = false;
     if (resolved == nullptr) return {};
     auto manifest =
         tarvex_records::script_packages::package_manifest_from_value(resolved->manifest);
     if (!manifest) return {};
-    return {.task = load_settings_page(state.home, state.server_name, packages.credentials,
-                                       specifier, std::move(manifest->params)),
-            .request = std::nullopt};
+    return load_settings_page(context.home, context.server_name, context.credentials, specifier,
+                              std::move(manifest->params));
 }
 
 Update reload_local_packages(State& state) {
-    return {.task = load_local_packages(state.home, state.server_name), .request = std::nullopt};
+    return {
+        .task =
+            load_local_packages(state.home, state.server_name).map(wrapped_in<PackageSettings>()),
+        .request = std::nullopt};
 }
 
 Update reload_installed_packages(State& state) {
@@ -444,13 +468,14 @@ Update reload_installed_packages(State& state) {
     if (state.cloud.client) {
         nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
     }
-    return {.task = load_installed_packages(state.home, state.server_name, std::move(nickname)),
+    return {.task = load_installed_packages(state.home, state.server_name, std::move(nickname))
+                        .map(wrapped_in<PackageSettings>()),
             .request = std::nullopt};
 }
 
-Update ask_required_settings(State& state, std::string specifier, bool enable,
-                             std::vector<InstalledSettings> packages) {
-    PackagesState& held = state.packages;
+Task ask_required_settings(PackageSettingsState& held, std::string specifier, bool enable,
+                           std::vector<InstalledSettings> packages,
+                           const AutomationsContext& context) {
     held.shown_required.reset();
     held.queued_required.clear();
     held.secret_fell_back = false;
@@ -460,35 +485,13 @@ Update ask_required_settings(State& state, std::string specifier, bool enable,
     held.installing_also.clear();
     for (std::size_t i = 1; i < packages.size(); ++i)
         held.installing_also.push_back(packages[i].name);
-    return {.task = find_required_settings(state.home, state.server_name, held.credentials,
-                                           std::move(specifier), enable, std::move(packages)),
-            .request = std::nullopt};
+    return find_required_settings(context.home, context.server_name, context.credentials,
+                                  std::move(specifier), enable, std::move(packages));
 }
 
-Update finish_install(State& state, const std::string& specifier, bool enable) {
-    PackagesState& packages = state.packages;
-    packages.shown_required.reset();
-    packages.queued_required.clear();
-    // Every package the install wrote is enabled as chosen, not only the one asked for.
-    packages.index.index_installed();
-    packages.index.set_enabled_flag(specifier, enable);
-    std::string name(package_index::last_path_segment(specifier));
-    // What came along is installed as well: the player should not find it in the sidebar unasked.
-    if (const auto also = std::exchange(packages.installing_also, {}); !also.empty()) {
-        name += fmt::format(" + {} (dependencies)", fmt::join(also, ", "));
-    }
-    std::string text =
-        enable ? fmt::format("Installed and enabled {}.", name)
-               : fmt::format("Installed {} \u2014 review it, then enable it to run.", name);
-    if (std::exchange(packages.secret_fell_back, false)) text += fmt::format(" {}", kFellBack);
-    Task status = show_status(state, std::move(text));
-    if (!enable) return {.task = std::move(status), .request = std::nullopt};
-    state.starting_package = specifier;
-    return reloading_sessions(state, std::move(status));
-}
-
-Update package_settings_update(State& state, Message message) {
-    return std::visit([&](auto& held) { return handle(state, std::move(held)); }, message);
+PageUpdate package_settings_update(PackageSettingsState& state, Message message,
+                                   const AutomationsContext& context) {
+    return std::visit([&](auto& held) { return handle(state, std::move(held), context); }, message);
 }
 
 } // namespace tarvex_ui::windows::automations::package_settings

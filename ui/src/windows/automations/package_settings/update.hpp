@@ -1,7 +1,11 @@
 #pragma once
 
 #include "script_packages/resolved_package.hpp"
+#include "windows/automations/context.hpp"
+#include "windows/automations/package_index/package_index.hpp"
+#include "windows/automations/package_settings/state.hpp"
 #include "windows/automations/package_settings/tasks.hpp"
+#include "windows/automations/page_update.hpp"
 #include "windows/automations/steps.hpp"
 
 #include <cstdint>
@@ -10,13 +14,18 @@
 
 namespace tarvex_ui::windows::automations::package_settings {
 
-/// Handles one message of the settings dialogs.
-[[nodiscard]] Update package_settings_update(State& state, Message message);
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
+
+/// Handles one message of the settings dialogs, the settings section and the package reads.
+[[nodiscard]] PageUpdate package_settings_update(PackageSettingsState& state, Message message,
+                                                 const AutomationsContext& context);
 
 /// After an install's lock change: asks what `packages` (the installed one first) still need,
 /// then shows their dialogs one after the other, or finishes the install at once.
-[[nodiscard]] Update ask_required_settings(State& state, std::string specifier, bool enable,
-                                           std::vector<InstalledSettings> packages);
+[[nodiscard]] Task ask_required_settings(PackageSettingsState& state, std::string specifier,
+                                         bool enable, std::vector<InstalledSettings> packages,
+                                         const AutomationsContext& context);
 
 /// Reads the settings section of `specifier`, declaring `parameters`, for the page now on show.
 [[nodiscard]] Update open_package_settings(State& state, std::string specifier,
@@ -33,15 +42,17 @@ enum class SettingsManifest : std::uint8_t {
 
 /// The same for the installed package `specifier`, from the manifest of the version it runs;
 /// nothing for a package not in the lock.
-[[nodiscard]] Update open_installed_settings(State& state, const std::string& specifier,
-                                             SettingsManifest fallback);
+[[nodiscard]] Task open_installed_settings(PackageSettingsState& state,
+                                           const std::string& specifier, SettingsManifest fallback,
+                                           const AutomationsContext& context);
 
 /// Builds the waiting settings section of `specifier` from the manifest its page resolved
 /// (none: the resolve failed, and the section stays away); nothing when the section is not
 /// waiting for it.
-[[nodiscard]] Update
-take_page_manifest(State& state, const std::string& specifier,
-                   const tarvex_records::script_packages::ResolvedPackageWire* resolved);
+[[nodiscard]] Task
+take_page_manifest(PackageSettingsState& state, const std::string& specifier,
+                   const tarvex_records::script_packages::ResolvedPackageWire* resolved,
+                   const AutomationsContext& context);
 
 /// Reads the local packages' names and manifests again; the index follows.
 [[nodiscard]] Update reload_local_packages(State& state);
@@ -50,8 +61,8 @@ take_page_manifest(State& state, const std::string& specifier,
 /// asked what each installed package without a requirement list requires.
 [[nodiscard]] Update reload_installed_packages(State& state);
 
-/// The install's last step: its status, its enabled flag in the requirement index, and, when
-/// enabled, a reload of the server's sessions.
-[[nodiscard]] Update finish_install(State& state, const std::string& specifier, bool enable);
+/// The index's records worked out again from its lock and local packages; a local manifest of
+/// `manifests` (by name) replaces that package's requirement list.
+void refresh_records(package_index::PackageIndex& index, const LocalPackagesLoaded* manifests);
 
 } // namespace tarvex_ui::windows::automations::package_settings

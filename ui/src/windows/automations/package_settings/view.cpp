@@ -285,7 +285,7 @@ Element required_settings_view(const State& state, const RequiredSettingsEntry& 
         column.push(
             body_text(*entry.error, look.theme.danger, 12).id("automations-settings-error"));
     }
-    const bool saving = state.packages.saving_required;
+    const bool saving = state.package_settings.saving_required;
     auto cancel = element::button<M>(element::text("Cancel").size(12))
                       .id("automations-settings-cancel")
                       .padding(element::Padding::axes(5, 10))
@@ -303,7 +303,7 @@ Element required_settings_view(const State& state, const RequiredSettingsEntry& 
 }
 
 std::optional<Element> package_settings_view(const State& state, std::string_view specifier) {
-    const auto& page = state.packages.settings;
+    const auto& page = state.package_settings.settings;
     if (!page || page->specifier != specifier) return std::nullopt;
     const blocks::BlockLook& look = state.look->blocks;
     auto fields =

@@ -26,10 +26,6 @@ using tarvex_cloud::cloud_api::CloudError;
 
 constexpr tarvex_platform::logging::Target kLog{"tarvex_ui::windows::automations::packages"};
 
-automations::Message delivered(package_updates::Message message) {
-    return automations::Message(Updates{std::move(message)});
-}
-
 // Sets one entry through `change`; a lock without it fails as the lock's own setters do.
 std::optional<std::string> change_entry(const std::optional<std::filesystem::path>& home,
                                         std::string_view server, std::string_view specifier,
@@ -95,7 +91,7 @@ Task check_update(PackageApiClient api, std::string specifier, std::string owner
             return std::move(*checked);
         },
         [specifier = std::move(specifier)](Checked checked) {
-            return delivered(UpdateChecked{specifier, std::move(checked)});
+            return Message(UpdateChecked{specifier, std::move(checked)});
         },
         task::Pool::Blocking);
 }
@@ -110,7 +106,7 @@ Task write_consent(std::optional<std::filesystem::path> home, std::string server
             });
             return ConsentWritten{specifier, permissions, granted, std::move(error)};
         },
-        [](ConsentWritten written) { return delivered(std::move(written)); }, task::Pool::Blocking);
+        [](ConsentWritten written) { return Message(std::move(written)); }, task::Pool::Blocking);
 }
 
 Task write_update_mode(std::optional<std::filesystem::path> home, std::string server,
@@ -122,7 +118,7 @@ Task write_update_mode(std::optional<std::filesystem::path> home, std::string se
                                       [&](LockedPackage& entry) { entry.mode = mode; });
             return UpdateModeWritten{specifier, mode, std::move(error)};
         },
-        [](UpdateModeWritten written) { return delivered(std::move(written)); },
+        [](UpdateModeWritten written) { return Message(std::move(written)); },
         task::Pool::Blocking);
 }
 
@@ -182,7 +178,7 @@ Task check_deleted_package_install(PackageApiClient api, std::optional<std::file
             if (!held) return AccountInstallOutcome::Unchanged;
             return settle_deleted_package_install(api, *held, server, nickname, name, specifier);
         },
-        [](AccountInstallOutcome outcome) { return delivered(AccountInstallChecked{outcome}); },
+        [](AccountInstallOutcome outcome) { return Message(AccountInstallChecked{outcome}); },
         task::Pool::Blocking);
 }
 
@@ -207,7 +203,7 @@ Task prune_account_installs(PackageApiClient api, std::optional<std::filesystem:
             }
             return removed ? AccountInstallOutcome::Removed : AccountInstallOutcome::Unchanged;
         },
-        [](AccountInstallOutcome outcome) { return delivered(AccountInstallChecked{outcome}); },
+        [](AccountInstallOutcome outcome) { return Message(AccountInstallChecked{outcome}); },
         task::Pool::Blocking);
 }
 

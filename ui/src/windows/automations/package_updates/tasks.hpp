@@ -2,7 +2,7 @@
 
 #include "packages/client/package_api_client.hpp"
 #include "task/task.hpp"
-#include "windows/automations/message.hpp"
+#include "windows/automations/package_updates/message.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -12,7 +12,7 @@
 
 namespace tarvex_ui::windows::automations::package_updates {
 
-using Task = tarvex_toolkit::task::Task<automations::Message>;
+using Task = tarvex_toolkit::task::Task<Message>;
 using tarvex_cloud::packages::client::PackageApiClient;
 
 /// What owner/name at `version` asks for with its dependencies; answers `UpdateChecked`.

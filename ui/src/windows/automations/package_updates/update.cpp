@@ -84,8 +84,8 @@ void record_resolution(State& state, const std::string& specifier,
     state.packages.index.hold_for_consent(specifier, blocked);
 }
 
-Task take_version_info(State& state, const std::string& specifier,
-                       std::optional<InstalledVersionInfo> loaded) {
+automations::Task take_version_info(State& state, const std::string& specifier,
+                                    std::optional<InstalledVersionInfo> loaded) {
     UpdatesState& updates = state.updates;
     const std::string* open = open_package(state.page);
     if (!open || *open != specifier) return {};
@@ -125,7 +125,7 @@ Task take_version_info(State& state, const std::string& specifier,
     }
     updates.info_for = specifier;
     updates.info = std::move(info);
-    return narrowing;
+    return std::move(narrowing).map(wrapped_in<Updates>());
 }
 
 namespace {
@@ -243,7 +243,7 @@ void open_installed_package(State& state, const std::string& specifier) {
         api_of(state) && registry_parts(specifier) && lock_entry(state.packages.index, specifier);
 }
 
-Task check_installed_packages(State& state) {
+automations::Task check_installed_packages(State& state) {
     const auto api = api_of(state);
     if (!api) return {};
     std::vector<Task> tasks;
@@ -273,17 +273,18 @@ Task check_installed_packages(State& state) {
                                                    std::move(names)));
         }
     }
-    return task::batch(std::move(tasks));
+    return task::batch(std::move(tasks)).map(wrapped_in<Updates>());
 }
 
-Task after_local_package_deleted(State& state, const std::string& name) {
+automations::Task after_local_package_deleted(State& state, const std::string& name) {
     const auto api = api_of(state);
     const auto nickname = nickname_of(state);
     if (!api || !nickname || nickname->empty()) return {};
     std::string specifier = script_packages::package_specifier(*nickname, name);
     if (!lock_entry(state.packages.index, specifier)) return {};
     return check_deleted_package_install(*api, state.home, state.server_name, *nickname, name,
-                                         std::move(specifier));
+                                         std::move(specifier))
+        .map(wrapped_in<Updates>());
 }
 
 } // namespace tarvex_ui::windows::automations::package_updates

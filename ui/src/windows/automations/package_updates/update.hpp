@@ -11,6 +11,9 @@
 
 namespace tarvex_ui::windows::automations::package_updates {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
+
 /// Handles one message of the updates held back for consent and of the update check.
 [[nodiscard]] PageUpdate updates_update(UpdatesState& state, Message message,
                                         const AutomationsContext& context);
@@ -29,15 +32,15 @@ void open_installed_package(State& state, const std::string& specifier);
 /// The open page's load for `specifier` arrived (none when it failed): the versions offered,
 /// a held-back update, and a consent narrowed to a leaner version (the task that writes it).
 /// The page has dropped answers for an earlier opening.
-[[nodiscard]] Task take_version_info(State& state, const std::string& specifier,
-                                     std::optional<InstalledVersionInfo> loaded);
+[[nodiscard]] automations::Task take_version_info(State& state, const std::string& specifier,
+                                                  std::optional<InstalledVersionInfo> loaded);
 
 /// After the lock was read again: the update check of each package not checked yet, and the
 /// prune of account installs the registry no longer has.
-[[nodiscard]] Task check_installed_packages(State& state);
+[[nodiscard]] automations::Task check_installed_packages(State& state);
 
 /// After the local package `name` was deleted: the check of the account install of that name,
 /// when one is in the lock.
-[[nodiscard]] Task after_local_package_deleted(State& state, const std::string& name);
+[[nodiscard]] automations::Task after_local_package_deleted(State& state, const std::string& name);
 
 } // namespace tarvex_ui::windows::automations::package_updates

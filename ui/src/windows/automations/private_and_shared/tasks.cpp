@@ -16,10 +16,7 @@ Task list_task(const char* name, packages::PackageApiClient api, std::string pat
             return tarvex_cloud::account::client::run_cloud_call(
                 packages::packages_list_request(api, path));
         },
-        [](PackageList list) {
-            return automations::Message(PrivateSharedPackages{Loaded{std::move(list)}});
-        },
-        task::Pool::Blocking);
+        [](PackageList list) { return Message(Loaded{std::move(list)}); }, task::Pool::Blocking);
 }
 
 } // namespace

@@ -49,9 +49,10 @@ Update open_private_shared(State& state) {
     show_page(state, selection::PrivateShared{}, PrivateSharedPage{});
     state.private_shared = PrivateSharedState{};
     state.install.consent.reset();
-    state.packages.shown_required.reset();
+    state.package_settings.shown_required.reset();
     if (!state.cloud.client || !state.account->signed_in) return {};
-    return {.task = load_lists(packages::PackageApiClient{*state.cloud.client}),
+    return {.task = load_lists(packages::PackageApiClient{*state.cloud.client})
+                        .map(wrapped_in<PrivateSharedPackages>()),
             .request = std::nullopt};
 }
 

@@ -8,6 +8,9 @@
 
 namespace tarvex_ui::windows::automations::private_and_shared {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
+
 /// Handles one message of the Private & Shared page; a row's install is the install page's.
 [[nodiscard]] PageUpdate private_shared_update(PrivateSharedState& state, Message message,
                                                const AutomationsContext& context);

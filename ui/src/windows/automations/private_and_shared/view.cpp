@@ -127,9 +127,9 @@ Element private_shared_view(const State& state) {
         column.push(install::install_consent_body(state, *state.install.consent));
         return blocks::page_container(std::move(column));
     }
-    if (state.packages.shown_required) {
-        column.push(
-            package_settings::required_settings_view(state, *state.packages.shown_required));
+    if (state.package_settings.shown_required) {
+        column.push(package_settings::required_settings_view(
+            state, *state.package_settings.shown_required));
         return blocks::page_container(std::move(column));
     }
     if (state.install.planning) column.push(body_text("Working\u2026", look.muted, 13));

@@ -25,10 +25,6 @@ namespace record_files = tarvex_records::record_files;
 namespace packages = tarvex_cloud::packages::client;
 using script_packages::LockedPackage;
 
-automations::Message delivered(uninstall::Message message) {
-    return automations::Message(Uninstall{std::move(message)});
-}
-
 // Local entries answer from their folders' manifests, signed in or not.
 packages::UninstallImpact impact_of(const ApiClient& api, std::vector<LockedPackage> lock,
                                     std::string target, packages::LocalEntryManifests local) {
@@ -74,7 +70,7 @@ Task compute_impact(ImpactInputs inputs) {
                              std::move(local));
         },
         [target = std::move(target)](packages::UninstallImpact impact) {
-            return delivered(UninstallImpactLoaded{target, std::move(impact)});
+            return Message(UninstallImpactLoaded{target, std::move(impact)});
         },
         task::Pool::Blocking);
 }
@@ -178,7 +174,7 @@ UninstallFinished remove_packages(const Removal& removal) {
 Task remove_packages_task(Removal removal) {
     return task::perform(
         "uninstall_packages", [removal = std::move(removal)] { return remove_packages(removal); },
-        [](UninstallFinished finished) { return delivered(std::move(finished)); },
+        [](UninstallFinished finished) { return Message(std::move(finished)); },
         task::Pool::Blocking);
 }
 

@@ -2,8 +2,9 @@
 
 #include "packages/client/registry_calls.hpp"
 #include "script_packages/package_lock.hpp"
+#include "task/task.hpp"
 #include "windows/automations/package_settings/tasks.hpp"
-#include "windows/automations/steps.hpp"
+#include "windows/automations/uninstall/message.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -12,6 +13,7 @@
 
 namespace tarvex_ui::windows::automations::uninstall {
 
+using Task = tarvex_toolkit::task::Task<Message>;
 using ApiClient = std::optional<tarvex_cloud::packages::client::PackageApiClient>;
 using tarvex_records::script_packages::LockedPackage;
 

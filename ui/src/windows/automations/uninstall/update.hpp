@@ -7,6 +7,9 @@
 
 namespace tarvex_ui::windows::automations::uninstall {
 
+/// The page's task, answering with its own messages, and its steps.
+using PageUpdate = OwnPageUpdate<Message>;
+
 /// Handles one message of an installed package's uninstall.
 [[nodiscard]] PageUpdate uninstall_update(UninstallState& state, Message message,
                                           const AutomationsContext& context);

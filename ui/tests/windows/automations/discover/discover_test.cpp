@@ -323,12 +323,12 @@ TEST_F(DiscoverTest, RequiredSettingsStandOverTheResultsAndAuthorsAreInTheLightA
     State state = open_window();
     (void)drive(state, Navigate{OpenDiscover{}});
     state.install.error = "Failed to install: the disk is full";
-    state.packages.shown_required = RequiredSettingsEntry{.specifier = "tarvex://bo/mapper",
-                                                          .name = "mapper",
-                                                          .version = "1.2.0",
-                                                          .missing = {},
-                                                          .error = std::nullopt,
-                                                          .values = {}};
+    state.package_settings.shown_required = RequiredSettingsEntry{.specifier = "tarvex://bo/mapper",
+                                                                  .name = "mapper",
+                                                                  .version = "1.2.0",
+                                                                  .missing = {},
+                                                                  .error = std::nullopt,
+                                                                  .values = {}};
     const auto ids = ids_in_order(discover::discover_view(state));
     const auto at = [&](std::string_view id) { return std::ranges::find(ids, id) - ids.begin(); };
     ASSERT_LT(at("automations-settings-title"), static_cast<std::ptrdiff_t>(ids.size()));
@@ -337,7 +337,7 @@ TEST_F(DiscoverTest, RequiredSettingsStandOverTheResultsAndAuthorsAreInTheLightA
     EXPECT_LT(at("automations-settings-title"), at("automations-package-card-bo-mapper"));
     EXPECT_LT(at("automations-package-card-bo-mapper"), static_cast<std::ptrdiff_t>(ids.size()));
 
-    state.packages.shown_required.reset();
+    state.package_settings.shown_required.reset();
     (void)drive(state, Discover{ViewCloudPackage{"bo", registry_.id_of("bo", "mapper")}});
     (void)drive(state, Discover{CommentInputChanged{"Works well"}});
     (void)drive(state, Discover{PostComment{}});

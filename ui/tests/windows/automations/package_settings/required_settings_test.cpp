@@ -61,15 +61,15 @@ protected:
 TEST_F(RequiredSettingsTest, EachPackageWithMissingValuesAsksInTurnAndSavesWhereTheyBelong) {
     State state = installed(true);
     EXPECT_THAT(requests_, IsEmpty()) << "no reload while a dialog is open";
-    ASSERT_TRUE(state.packages.shown_required);
-    const RequiredSettingsEntry& entry = *state.packages.shown_required;
+    ASSERT_TRUE(state.package_settings.shown_required);
+    const RequiredSettingsEntry& entry = *state.package_settings.shown_required;
     EXPECT_EQ(entry.specifier, kWeather);
     std::vector<std::string> keys;
     for (const auto& parameter : entry.missing)
         keys.push_back(parameter.key);
     EXPECT_THAT(keys, ElementsAre("city", "token", "count"));
-    ASSERT_EQ(state.packages.queued_required.size(), 1U);
-    EXPECT_EQ(state.packages.queued_required.front().name, "geo");
+    ASSERT_EQ(state.package_settings.queued_required.size(), 1U);
+    EXPECT_EQ(state.package_settings.queued_required.front().name, "geo");
     EXPECT_EQ(script_packages::package_lock_load(home_.path(), "ice")->packages.size(), 2U)
         << "the lock is written before the dialogs";
 
@@ -79,31 +79,31 @@ TEST_F(RequiredSettingsTest, EachPackageWithMissingValuesAsksInTurnAndSavesWhere
 
     const auto save = [&] { return drive(state, PackageSettings{SaveRequiredSettings{}}); };
     (void)save();
-    EXPECT_EQ(state.packages.shown_required->error, "'city' is required.")
+    EXPECT_EQ(state.package_settings.shown_required->error, "'city' is required.")
         << "a default is a placeholder, not a value";
     (void)type(state, "city", " south ");
-    EXPECT_FALSE(state.packages.shown_required->error) << "an edit clears the error";
+    EXPECT_FALSE(state.package_settings.shown_required->error) << "an edit clears the error";
     (void)type(state, "token", "   ");
     (void)save();
-    EXPECT_EQ(state.packages.shown_required->error, "'token' is required.");
+    EXPECT_EQ(state.package_settings.shown_required->error, "'token' is required.");
     (void)type(state, "token", " s3cret ");
     (void)type(state, "count", "x");
     (void)save();
-    EXPECT_EQ(state.packages.shown_required->error, "'count': must be a number.");
+    EXPECT_EQ(state.package_settings.shown_required->error, "'count': must be a number.");
     EXPECT_TRUE(values().empty()) << "a refused save writes nothing";
 
     (void)type(state, "count", "3");
     (void)type(state, "other", "ignored");
     EXPECT_THAT(save(), IsEmpty());
-    ASSERT_TRUE(state.packages.shown_required);
-    EXPECT_EQ(state.packages.shown_required->name, "geo");
+    ASSERT_TRUE(state.package_settings.shown_required);
+    EXPECT_EQ(state.package_settings.shown_required->name, "geo");
     EXPECT_EQ(secret("token"), "s3cret");
     EXPECT_EQ(values(), (script_packages::PackageParamValues{
                             {std::string(kWeather),
                              {{"city", json::Value("south")}, {"count", json::Value(3)}}}}));
 
     const auto requests = drive(state, PackageSettings{SkipRequiredSettings{}});
-    EXPECT_FALSE(state.packages.shown_required);
+    EXPECT_FALSE(state.package_settings.shown_required);
     EXPECT_EQ(state.status.text, "Installed and enabled weather + geo (dependencies).");
     ASSERT_EQ(requests.size(), 1U);
     EXPECT_TRUE(std::holds_alternative<request::ReloadSessions>(requests[0]));
@@ -114,7 +114,7 @@ TEST_F(RequiredSettingsTest, EachPackageWithMissingValuesAsksInTurnAndSavesWhere
 TEST_F(RequiredSettingsTest, AStoreFailureFallsBackAndSaysSoAndAFileFailureKeepsTheDialog) {
     store_->break_operation(FakeCredentialStore::Operation::Set);
     State state = installed(false);
-    ASSERT_TRUE(state.packages.shown_required);
+    ASSERT_TRUE(state.package_settings.shown_required);
     (void)type(state, "city", "south");
     (void)type(state, "token", "s3cret");
     (void)type(state, "count", "3");
@@ -123,21 +123,21 @@ TEST_F(RequiredSettingsTest, AStoreFailureFallsBackAndSaysSoAndAFileFailureKeeps
     const std::filesystem::path file = home_.path() / "ice" / "tarvex.params.json";
     std::filesystem::create_directories(file);
     (void)drive(state, PackageSettings{SaveRequiredSettings{}});
-    ASSERT_TRUE(state.packages.shown_required);
-    EXPECT_THAT(state.packages.shown_required->error.value_or(""),
+    ASSERT_TRUE(state.package_settings.shown_required);
+    EXPECT_THAT(state.package_settings.shown_required->error.value_or(""),
                 ::testing::StartsWith("Failed to save 'city': Failed to read "));
     std::filesystem::remove(file);
 
     (void)drive(state, PackageSettings{SaveRequiredSettings{}});
-    ASSERT_TRUE(state.packages.shown_required);
-    EXPECT_EQ(state.packages.shown_required->name, "geo");
+    ASSERT_TRUE(state.package_settings.shown_required);
+    EXPECT_EQ(state.package_settings.shown_required->name, "geo");
     (void)drive(state, PackageSettings{
                            ParamValueEdited{"zone", param_edit::Set{std::string("eu")}, false}});
-    EXPECT_EQ(state.packages.shown_required->values.at("zone"), ParamValue{std::string()})
+    EXPECT_EQ(state.package_settings.shown_required->values.at("zone"), ParamValue{std::string()})
         << "the settings page's edits do not reach the dialog";
     (void)type(state, "zone", "eu");
     EXPECT_THAT(drive(state, PackageSettings{SaveRequiredSettings{}}), IsEmpty());
-    EXPECT_FALSE(state.packages.shown_required);
+    EXPECT_FALSE(state.package_settings.shown_required);
     EXPECT_EQ(
         state.status.text,
         "Installed weather + geo (dependencies) \u2014 review it, then enable it to run. Saved "

@@ -91,8 +91,8 @@ TEST_F(PackageSettingsPageTest, SavesWhatNeedsWritingKeepsSecretsOutOfTheFormAnd
     ASSERT_TRUE(script_packages::package_params_save(
         home_.path() / "ice", {{std::string(kWeather), {{"city", json::Value("south")}}}}));
     State state = opened(true);
-    ASSERT_TRUE(state.packages.settings);
-    const PackageSettingsPage& page = *state.packages.settings;
+    ASSERT_TRUE(state.package_settings.settings);
+    const PackageSettingsPage& page = *state.package_settings.settings;
     EXPECT_EQ(page.values.at("city"), ParamValue{std::string("south")});
     EXPECT_EQ(page.values.at("note"), ParamValue{std::string()})
         << "a default is the package's own, not a stored value";
@@ -103,23 +103,23 @@ TEST_F(PackageSettingsPageTest, SavesWhatNeedsWritingKeepsSecretsOutOfTheFormAnd
         << "the section belongs to its own package's page";
 
     EXPECT_THAT(save(state), IsEmpty());
-    EXPECT_EQ(state.packages.settings->message, "'token' is required.");
+    EXPECT_EQ(state.package_settings.settings->message, "'token' is required.");
     type(state, "token", "  s3cret  ");
-    EXPECT_FALSE(state.packages.settings->message) << "an edit clears the message";
+    EXPECT_FALSE(state.package_settings.settings->message) << "an edit clears the message";
     EXPECT_TRUE(reloads(save(state))) << "an enabled package's sessions reload";
     EXPECT_EQ(secret("token"), "s3cret");
     EXPECT_EQ(values(), (script_packages::PackageParamValues{
                             {std::string(kWeather), {{"city", json::Value("south")}}}}))
         << "an untouched optional default is not written";
     EXPECT_EQ(state.status.text, "Saved settings.");
-    EXPECT_TRUE(state.packages.settings->saved);
-    EXPECT_EQ(state.packages.settings->values.at("token"), ParamValue{std::string()});
-    EXPECT_THAT(state.packages.settings->stored_secrets, ElementsAre("token"));
+    EXPECT_TRUE(state.package_settings.settings->saved);
+    EXPECT_EQ(state.package_settings.settings->values.at("token"), ParamValue{std::string()});
+    EXPECT_THAT(state.package_settings.settings->stored_secrets, ElementsAre("token"));
     EXPECT_THAT(texts(state), Contains("Saved."));
     EXPECT_THAT(texts(state), Contains("Clear"));
 
     type(state, "note", "");
-    EXPECT_FALSE(state.packages.settings->saved);
+    EXPECT_FALSE(state.package_settings.settings->saved);
     type(state, "pin", "42");
     (void)save(state);
     EXPECT_EQ(secret("token"), "s3cret") << "a blank secret keeps the stored one";
@@ -137,17 +137,17 @@ TEST_F(PackageSettingsPageTest, SavesWhatNeedsWritingKeepsSecretsOutOfTheFormAnd
     EXPECT_TRUE(reloads(clear(state, "token")));
     EXPECT_FALSE(secret("token"));
     EXPECT_EQ(state.status.text, "Cleared secret.");
-    EXPECT_THAT(state.packages.settings->stored_secrets, IsEmpty());
-    EXPECT_FALSE(state.packages.settings->saved);
+    EXPECT_THAT(state.package_settings.settings->stored_secrets, IsEmpty());
+    EXPECT_FALSE(state.package_settings.settings->saved);
     EXPECT_THAT(texts(state), Not(Contains("Clear")));
     EXPECT_THAT(clear(state, "city"), IsEmpty()) << "only a secret is cleared";
 
     // Opened again, the section reads what was stored.
     (void)drive(state, Navigate{GoHome{}});
-    EXPECT_FALSE(state.packages.settings);
+    EXPECT_FALSE(state.package_settings.settings);
     (void)drive(state, Navigate{OpenInstalledPackage{std::string(kWeather)}});
-    ASSERT_TRUE(state.packages.settings);
-    EXPECT_EQ(state.packages.settings->values.at("pin"), ParamValue{std::string("42")});
+    ASSERT_TRUE(state.package_settings.settings);
+    EXPECT_EQ(state.package_settings.settings->values.at("pin"), ParamValue{std::string("42")});
 }
 
 // The section's manifest is the running version's from the package cache, else the one the
@@ -160,8 +160,8 @@ TEST_F(PackageSettingsPageTest, TheSectionReadsTheCachedRunningVersionElseThePag
     };
     const auto keys = [](const State& state) {
         std::vector<std::string> declared;
-        if (!state.packages.settings) return declared;
-        for (const PackageParameter& parameter : state.packages.settings->parameters)
+        if (!state.package_settings.settings) return declared;
+        for (const PackageParameter& parameter : state.package_settings.settings->parameters)
             declared.push_back(parameter.key);
         return declared;
     };
@@ -196,9 +196,9 @@ TEST_F(PackageSettingsPageTest, FailuresSayWhichValueAndKeepTheForm) {
         tarvex_records::record_files::make_secret_context(*store_, home_.path()), "ice", kWeather,
         "token", "old"));
     State state = opened(false);
-    ASSERT_TRUE(state.packages.settings);
-    EXPECT_THAT(state.packages.settings->stored_secrets, ElementsAre("token"));
-    EXPECT_EQ(state.packages.settings->values.at("token"), ParamValue{std::string()})
+    ASSERT_TRUE(state.package_settings.settings);
+    EXPECT_THAT(state.package_settings.settings->stored_secrets, ElementsAre("token"));
+    EXPECT_EQ(state.package_settings.settings->values.at("token"), ParamValue{std::string()})
         << "a stored secret never reaches the form";
 
     const std::filesystem::path file = home_.path() / "ice" / "tarvex.params.json";
@@ -206,20 +206,20 @@ TEST_F(PackageSettingsPageTest, FailuresSayWhichValueAndKeepTheForm) {
     type(state, "city", "south");
     type(state, "token", "new");
     (void)save(state);
-    EXPECT_THAT(state.packages.settings->message.value_or(""),
+    EXPECT_THAT(state.package_settings.settings->message.value_or(""),
                 ::testing::StartsWith("Failed to save 'city': Failed to read "));
     EXPECT_EQ(secret("token"), "old") << "the walk stops at the first failure, in order";
-    EXPECT_THAT(state.packages.settings->edited_keys, ElementsAre("city", "token"))
+    EXPECT_THAT(state.package_settings.settings->edited_keys, ElementsAre("city", "token"))
         << "a failed save keeps what was edited";
     std::filesystem::remove(file);
 
     store_->break_operation(FakeCredentialStore::Operation::Delete);
     EXPECT_THAT(clear(state, "token"), IsEmpty());
     EXPECT_THAT(
-        state.packages.settings->message.value_or(""),
+        state.package_settings.settings->message.value_or(""),
         ::testing::StartsWith(
             "Failed to clear 'token': Failed to delete package secret from the OS keyring"));
-    EXPECT_THAT(state.packages.settings->stored_secrets, ElementsAre("token"));
+    EXPECT_THAT(state.package_settings.settings->stored_secrets, ElementsAre("token"));
     store_->repair_all();
 
     store_->break_operation(FakeCredentialStore::Operation::Set);
@@ -231,7 +231,7 @@ TEST_F(PackageSettingsPageTest, FailuresSayWhichValueAndKeepTheForm) {
 
 TEST_F(PackageSettingsPageTest, NoSectionWithoutParametersAndStaleAnswersAreDropped) {
     State state = opened(true, "tarvex://ann/plain");
-    EXPECT_FALSE(state.packages.settings);
+    EXPECT_FALSE(state.package_settings.settings);
     EXPECT_THAT(save(state), IsEmpty());
     EXPECT_THAT(clear(state, "token"), IsEmpty());
 
@@ -241,10 +241,10 @@ TEST_F(PackageSettingsPageTest, NoSectionWithoutParametersAndStaleAnswersAreDrop
     late.page.parameters = {{.key = "city"}};
     late.page.values = {{"city", ParamValue{std::string()}}};
     (void)drive(state, PackageSettings{late});
-    EXPECT_FALSE(state.packages.settings);
+    EXPECT_FALSE(state.package_settings.settings);
 
     (void)drive(state, Navigate{OpenInstalledPackage{"tarvex://nobody/else"}});
-    EXPECT_FALSE(state.packages.settings_for) << "a package not in the lock has no section";
+    EXPECT_FALSE(state.package_settings.settings_for) << "a package not in the lock has no section";
 }
 
 TEST(PackageSettingsWrites, WhatASaveWritesOrWhyItWritesNothing) {
