@@ -34,20 +34,13 @@ using Stage = tarvex_bench::MeasuredStage;
 
 void bm_idle_memory(benchmark::State& state) {
     Stage stage;
-    if (!stage.error().empty()) {
-        state.SkipWithError(stage.error().c_str());
-        return;
-    }
-    stage.mud().send_line("Welcome to the test realm.");
+    if (!stage.ready(state)) return;
     stage.mud().send("23H 100M 83V > ");
     tarvex_testing::ProcessMemory memory;
     for (auto _ : state) {
-        auto program = stage.open_session(
-            [&] { return stage.mud().has_client() && stage.mud().script_done(); });
-        if (!program) {
-            state.SkipWithError(stage.error().c_str());
-            return;
-        }
+        auto program = stage.open_session_for(
+            state, [&] { return stage.mud().has_client() && stage.mud().script_done(); });
+        if (!program) return;
         stage.wait(kSettle, [] { return false; });
         memory = tarvex_testing::process_memory(program->pid());
         program->stop();
@@ -82,24 +75,17 @@ std::optional<double> logged_load_ms(const fs::path& logs) {
 void bm_program_map_load(benchmark::State& state, tarvex_testing::services::MapShape shape) {
     constexpr auto kLoadDeadline = 600s;
     Stage stage;
-    if (!stage.error().empty()) {
-        state.SkipWithError(stage.error().c_str());
-        return;
-    }
+    if (!stage.ready(state)) return;
     const std::size_t files = tarvex_bench::fill_seeded_store(
         tarvex_maps::storage::local_store_dir(stage.home() / "ice"), shape);
-    stage.mud().send_line("Welcome to the test realm.");
     // The session log opens as the session starts, before its maps load.
     const fs::path logs = stage.home() / "ice" / "logs";
     std::optional<double> load_ms;
     double wait_ms = 0;
     tarvex_testing::ProcessMemory memory;
     for (auto _ : state) {
-        auto program = stage.open_session([&] { return fs::exists(logs); });
-        if (!program) {
-            state.SkipWithError(stage.error().c_str());
-            return;
-        }
+        auto program = stage.open_session_for(state, [&] { return fs::exists(logs); });
+        if (!program) return;
         const auto opened_at = std::chrono::steady_clock::now();
         stage.wait(kLoadDeadline, [&] {
             load_ms = logged_load_ms(logs);

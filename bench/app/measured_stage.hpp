@@ -4,8 +4,12 @@
 // stage it runs on.
 #include "program_stage/program_stage.hpp"
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 
 namespace tarvex_bench {
 
@@ -25,6 +29,25 @@ inline double megabytes(std::uint64_t bytes) {
 /// The measured program on its private X server, clicked through to a session.
 struct MeasuredStage : tarvex_testing::ProgramStage {
     MeasuredStage() : ProgramStage(measured_program()) {}
+
+    /// False, with `state` skipped for the stage's error, when the stage could not be set up;
+    /// else its game server will greet the session as a game does.
+    bool ready(benchmark::State& state) {
+        if (!error().empty()) {
+            state.SkipWithError(error().c_str());
+            return false;
+        }
+        mud().send_line("Welcome to the test realm.");
+        return true;
+    }
+
+    /// `open_session`, with `state` skipped for the stage's error when no session opened.
+    std::optional<tarvex_testing::ChildProcess> open_session_for(benchmark::State& state,
+                                                                 const std::function<bool()>& opened) {
+        auto program = open_session(opened);
+        if (!program) state.SkipWithError(error().c_str());
+        return program;
+    }
 };
 
 } // namespace tarvex_bench

@@ -185,11 +185,7 @@ bool close_window(Stage& stage, const tarvex_testing::ChildProcess& program,
 void bm_window_memory(benchmark::State& state, Click button) {
     constexpr int kRounds = 3;
     Stage stage;
-    if (!stage.error().empty()) {
-        state.SkipWithError(stage.error().c_str());
-        return;
-    }
-    stage.mud().send_line("Welcome to the test realm.");
+    if (!stage.ready(state)) return;
     std::vector<std::uint64_t> figures;
     // Pages of the program's code a window ran stay mapped after it closed: file-backed, the
     // system drops them when it needs the room. What the window itself kept is anonymous.
@@ -200,11 +196,8 @@ void bm_window_memory(benchmark::State& state, Click button) {
         anonymous.push_back(memory.anonymous);
     };
     for (auto _ : state) {
-        auto program = stage.open_session([&] { return stage.mud().has_client(); });
-        if (!program) {
-            state.SkipWithError(stage.error().c_str());
-            return;
-        }
+        auto program = stage.open_session_for(state, [&] { return stage.mud().has_client(); });
+        if (!program) return;
         note(*program);
         for (int round = 0; round < kRounds; ++round) {
             const std::string window = open_from_menu(stage, *program, button);
@@ -257,20 +250,13 @@ bool switch_theme(Stage& stage, const std::string& settings, const char* key) {
 void bm_theme_switch_memory(benchmark::State& state) {
     constexpr int kSwitches = 27;
     Stage stage;
-    if (!stage.error().empty()) {
-        state.SkipWithError(stage.error().c_str());
-        return;
-    }
-    stage.mud().send_line("Welcome to the test realm.");
+    if (!stage.ready(state)) return;
     std::uint64_t before = 0;
     std::uint64_t after_one = 0;
     std::uint64_t after_all = 0;
     for (auto _ : state) {
-        auto program = stage.open_session([&] { return stage.mud().has_client(); });
-        if (!program) {
-            state.SkipWithError(stage.error().c_str());
-            return;
-        }
+        auto program = stage.open_session_for(state, [&] { return stage.mud().has_client(); });
+        if (!program) return;
         const std::string settings = open_from_menu(stage, *program, kMenuSettings);
         if (settings.empty()) {
             state.SkipWithError("the settings window did not open");

@@ -35,7 +35,6 @@ namespace records = tarvex_records::automations;
 using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kRunLimit{300};
-constexpr const char* kServer = "testrealm";
 constexpr const char* kBleeding = "You are badly hurt and bleeding.";
 /// The X keycode of F5 (evdev 63 plus X's offset of 8), as the X server sends it.
 constexpr quint32 kF5KeyCode = 71;

@@ -56,6 +56,10 @@ inline constexpr std::chrono::seconds kJoinDeadline{10};
 /// The telnet option number of GMCP, which the game side of a run offers.
 inline constexpr std::uint8_t kOptionGmcp = 201;
 inline constexpr const char* kClosedLoopbackUrl = "http://127.0.0.1:1";
+/// The player the cloud runs sign in as, and the server their profile plays on.
+inline constexpr const char* kEmail = "me@example.com";
+inline constexpr const char* kNickname = "Wanderer";
+inline constexpr const char* kServer = "testrealm";
 
 using tarvex_testing::ScopedEnvironment;
 

@@ -40,7 +40,6 @@ namespace map = tarvex_cloud::map;
 using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kCloudRunLimit{240};
-constexpr const char* kEmail = "me@example.com";
 // Pixels per map unit of a new editor canvas.
 constexpr int kZoom = 40;
 

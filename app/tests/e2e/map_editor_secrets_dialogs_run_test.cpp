@@ -31,7 +31,6 @@ namespace map = tarvex_cloud::map;
 using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kRunLimit{240};
-constexpr const char* kEmail = "me@example.com";
 constexpr const char* kThemes[] = {"Tarvex", "Solarized Light"};
 constexpr QSize kSizes[] = {{1024, 768}, {1600, 1000}};
 // Pixels per map unit of a new editor canvas.

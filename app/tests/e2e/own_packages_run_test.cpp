@@ -43,7 +43,6 @@ constexpr const char* kAuthor = "Wanderer";
 constexpr const char* kFriendEmail = "them@example.com";
 constexpr const char* kFriend = "Ranger";
 constexpr const char* kPackage = "waver";
-constexpr const char* kServer = "testrealm";
 // The friend's program learns where the cloud is and who it is signed in as from these.
 constexpr const char* kFriendApiVariable = "TARVEX_OWN_PACKAGES_RUN_API";
 constexpr const char* kFriendTokenVariable = "TARVEX_OWN_PACKAGES_RUN_TOKEN";

@@ -37,9 +37,6 @@ namespace script_packages = tarvex_records::script_packages;
 using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kRunLimit{300};
-constexpr const char* kEmail = "me@example.com";
-constexpr const char* kNickname = "Wanderer";
-constexpr const char* kServer = "testrealm";
 constexpr const char* kGreeter = "tarvex://ann/greeter";
 constexpr const char* kThemes[] = {"Tarvex", "Solarized Light"};
 constexpr QSize kSizes[] = {{1024, 768}, {1600, 1000}};

@@ -37,9 +37,6 @@ using Clock = std::chrono::steady_clock;
 using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kRunLimit{110};
-constexpr const char* kEmail = "me@example.com";
-constexpr const char* kNickname = "Wanderer";
-constexpr const char* kServer = "testrealm";
 constexpr const char* kHandbook = "tarvex://ann/handbook";
 constexpr const char* kWaver = "tarvex://ann/waver";
 constexpr const char* kFirstHeading = "Wayfarer's handbook";

@@ -40,9 +40,6 @@ namespace script_packages = tarvex_records::script_packages;
 using tarvex_testing::IsOk;
 
 constexpr std::chrono::seconds kRunLimit{300};
-constexpr const char* kEmail = "me@example.com";
-constexpr const char* kNickname = "Wanderer";
-constexpr const char* kServer = "testrealm";
 constexpr const char* kAccountWaver = "tarvex://Wanderer/waver";
 constexpr const char* kLocalWaver = "tarvex://local/waver";
 constexpr const char* kMover = "tarvex://ann/mover";

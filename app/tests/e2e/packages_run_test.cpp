@@ -46,9 +46,6 @@ using tarvex_testing::IsOk;
 using tarvex_testing::services::RegistryVersion;
 
 constexpr std::chrono::seconds kRunLimit{300};
-constexpr const char* kEmail = "me@example.com";
-constexpr const char* kNickname = "Wanderer";
-constexpr const char* kServer = "testrealm";
 constexpr const char* kGreeter = "tarvex://ann/greeter";
 constexpr const char* kHelper = "tarvex://ann/helper";
 constexpr const char* kSecret = "s3cret-token";
