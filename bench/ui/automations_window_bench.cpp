@@ -292,9 +292,10 @@ void bm_automations_window_frame_package_search(benchmark::State& bench) {
     automations::State state = window_with_packages();
     {
         automations::State listed = state;
-        listed.sidebar_filter = automations::SidebarFilter::Packages;
-        bench.counters["package_rows"] =
-            static_cast<double>(automations::sidebar::sidebar_rows(listed)->size());
+        listed.sidebar.filter = automations::SidebarFilter::Packages;
+        bench.counters["package_rows"] = static_cast<double>(
+            automations::sidebar::sidebar_rows(listed.sidebar, automations::context_of(listed))
+                ->size());
     }
     WindowFrames frames(std::move(state));
     type_in_search(bench, frames, "pkg-04");

@@ -33,7 +33,9 @@ AutomationsContext context_of(const State& state) {
             .package_settings = state.package_settings.settings,
 
             .package_page = state.package_page,
-            .editing_package = state.package_editor.editing_package};
+            .editing_package = state.package_editor.editing_package,
+            .tree_revision = state.tree_revision,
+            .summary = state.summary};
 }
 
 std::optional<std::string> nickname_of(const AutomationsContext& context) {

@@ -73,6 +73,10 @@ struct AutomationsContext {
     const package_page::PackagePageState& package_page;
     /// The local package open in the package editor, whose switch the settings page works too.
     const std::optional<tarvex_records::script_packages::LocalPackage>& editing_package;
+    /// The tree's revision, new at each change of it, and its counts, which the sidebar's rows
+    /// are worked out from.
+    const std::shared_ptr<const void>& tree_revision;
+    const folder_tree::TreeSummary& summary;
 };
 
 /// The context `state`'s pages read.

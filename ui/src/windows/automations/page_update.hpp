@@ -209,6 +209,11 @@ struct RecordRequirements {
     std::string specifier;
     std::vector<package_index::PackageRequirement> requirements;
 };
+/// Everything opening the installed package page of `specifier` starts, its settings and the
+/// review of its updates with it (`package_page::open_installed_package_page`).
+struct OpenInstalledPackagePage {
+    std::string specifier;
+};
 } // namespace window_step
 
 using WindowStep = std::variant<
@@ -229,7 +234,8 @@ using WindowStep = std::variant<
     window_step::TakePageManifest, window_step::SetStartingPackage,
     window_step::IndexInstalledPackages, window_step::SetPackageEnabled,
     window_step::ReplaceLocalPackages, window_step::RefreshPackageRecords,
-    window_step::CheckInstalledPackages, window_step::RecordRequirements>;
+    window_step::CheckInstalledPackages, window_step::RecordRequirements,
+    window_step::OpenInstalledPackagePage>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

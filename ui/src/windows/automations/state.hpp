@@ -4,7 +4,6 @@
 #include "components/runtime_automations/runtime_automations.hpp"
 #include "components/status_message/status_message.hpp"
 #include "editor/content.hpp"
-#include "lists/row_list.hpp"
 #include "looks/automations_look.hpp"
 #include "script_packages/package_lock.hpp"
 #include "session/registry/package_build_report.hpp"
@@ -29,6 +28,7 @@
 #include "windows/automations/palette/state.hpp"
 #include "windows/automations/private_and_shared/state.hpp"
 #include "windows/automations/session/state.hpp"
+#include "windows/automations/sidebar/state.hpp"
 #include "windows/automations/uninstall/state.hpp"
 
 #include <cstddef>
@@ -37,16 +37,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace tarvex_ui::windows::automations {
-
-namespace sidebar {
-struct SidebarMemo;
-}
 
 using folder_tree::FolderTree;
 using folder_tree::ItemKind;
@@ -160,17 +155,6 @@ using AutomationsPage =
                  PackageEditorPage, NewPackagePage, PackageDetailPage, ScriptAutomationPage,
                  DiscoverPage, PrivateSharedPage, SessionStorePage>;
 
-/// The sidebar's section filter, in chip order.
-enum class SidebarFilter : std::uint8_t {
-    All,
-    Aliases,
-    Triggers,
-    Hotkeys,
-    Folders,
-    Modules,
-    Packages
-};
-
 /// The status line's kind.
 enum class StatusTone : std::uint8_t { Done, Failed };
 
@@ -206,16 +190,7 @@ struct State {
 
     SidebarSelection selection = selection::Overview{};
     AutomationsPage page = OverviewPage{};
-    bool new_menu_open = false;
-    std::string search_query;
-    SidebarFilter sidebar_filter = SidebarFilter::All;
-    std::set<std::string> collapsed_folders;
-    std::set<std::string> expanded_owners;
-    std::set<std::string> owners_in_full;
-    tarvex_toolkit::lists::ListScroll sidebar_scroll;
-    /// What the sidebar was last built from and the result: the view stays a function of the
-    /// state, this only spares building the same sidebar twice.
-    mutable std::shared_ptr<sidebar::SidebarMemo> sidebar_memo;
+    sidebar::SidebarState sidebar;
 
     item_editor::ItemEditorState item_form;
     tarvex_toolkit::editor::Content script_content;

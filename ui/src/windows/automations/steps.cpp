@@ -6,7 +6,7 @@
 namespace tarvex_ui::windows::automations {
 
 void reset_editor_state(State& state) {
-    state.new_menu_open = false;
+    state.sidebar.new_menu_open = false;
     state.folders.delete_confirm = false;
 }
 

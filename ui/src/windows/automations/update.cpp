@@ -240,7 +240,7 @@ struct StepRun {
         package_editor::discard_manifest_edits(state);
     }
     void operator()(window_step::DropHeldNavigation&) { state.pending_navigation.reset(); }
-    void operator()(window_step::CloseNewMenu&) { state.new_menu_open = false; }
+    void operator()(window_step::CloseNewMenu&) { state.sidebar.new_menu_open = false; }
     void operator()(window_step::OpenPackageSettings& opened) {
         tasks.push_back(package_settings::open_package_settings(state, std::move(opened.specifier),
                                                                 std::move(opened.parameters))
@@ -297,6 +297,9 @@ struct StepRun {
     void operator()(window_step::RecordRequirements& recorded) {
         state.packages.index.record_requirements(recorded.specifier, recorded.requirements);
     }
+    void operator()(window_step::OpenInstalledPackagePage& opened) {
+        take(package_page::open_installed_package_page(state, opened.specifier));
+    }
 };
 
 } // namespace
@@ -330,7 +333,9 @@ Update route(State& state, Message message) {
                 return navigation::navigation_update(state, std::move(wrapped.message));
             },
             [&](Sidebar& wrapped) {
-                return sidebar::sidebar_update(state, std::move(wrapped.message));
+                return applied<Sidebar>(state, sidebar::sidebar_update(state.sidebar,
+                                                                       std::move(wrapped.message),
+                                                                       context_of(state)));
             },
             [&](ItemEditor& wrapped) {
                 return applied(state, item_editor::item_editor_update(
@@ -449,7 +454,7 @@ Update automations_window_update(State& state, Message message) {
     if (marks_unsaved(message)) state.unsaved_changes = true;
     const SidebarSelection before = state.selection;
     Update update = route(state, std::move(message));
-    if (state.selection != before) sidebar::reveal_selection(state);
+    if (state.selection != before) sidebar::reveal_selection(state.sidebar, context_of(state));
     return update;
 }
 

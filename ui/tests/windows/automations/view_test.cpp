@@ -294,7 +294,7 @@ TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {
          {"quiet", records::AliasDefinition{.pattern = "(", .package = "off"}},
          {"hidden", records::AliasDefinition{.pattern = "x", .package = "fold"}}},
         {{"hp", records::TriggerDefinition{.patterns = std::vector<std::string>{"("}}}}, switches);
-    state.collapsed_folders.insert("fold");
+    state.sidebar.collapsed_folders.insert("fold");
     const auto view = automations_window_view(state, {});
     EXPECT_EQ(element::find_by_id(view, "automations-sidebar-errors").text(), "2 errors");
     EXPECT_TRUE(element::find_by_id(view, "automations-sidebar-item-/kill"));
@@ -302,14 +302,14 @@ TEST(AutomationsView, TheSidebarCountsEveryKindAndItsErrorsWhateverTheFilter) {
     EXPECT_FALSE(element::find_by_id(view, "automations-sidebar-create"));
 
     // A search opens every folder and keeps only what matches; the chips keep their counts.
-    state.search_query = "HID";
+    state.sidebar.search_query = "HID";
     const auto searched = automations_window_view(state, {});
     EXPECT_TRUE(element::find_by_id(searched, "automations-sidebar-item-fold/hidden"));
     EXPECT_FALSE(element::find_by_id(searched, "automations-sidebar-item-/kill"));
     EXPECT_FALSE(element::find_by_id(searched, "automations-sidebar-folder-off"));
 
-    state.search_query.clear();
-    state.sidebar_filter = SidebarFilter::Triggers;
+    state.sidebar.search_query.clear();
+    state.sidebar.filter = SidebarFilter::Triggers;
     const auto triggers_only = automations_window_view(state, {});
     EXPECT_TRUE(element::find_by_id(triggers_only, "automations-sidebar-item-/hp"));
     EXPECT_FALSE(element::find_by_id(triggers_only, "automations-sidebar-item-/kill"));
@@ -355,7 +355,7 @@ TEST(AutomationsSidebar, OfTenThousandItemsBuildsTheRowsInViewAndScrollsToTheSel
     // The wheel scrolls back to the top, where the first row shows again.
     (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
                                     {element::ScrollDelta::Unit::Pixels, 0, 1e9f}}}});
-    EXPECT_EQ(state.sidebar_scroll.offset, 0);
+    EXPECT_EQ(state.sidebar.scroll.offset, 0);
     EXPECT_TRUE(element::find_by_id(automations_window_view(state, {}),
                                     "automations-sidebar-item-/alias-00000"));
 }
@@ -377,15 +377,16 @@ TEST(AutomationsSidebar, ScrolledPartWayItsRowsLineUpAtTheHeightsCountedWith) {
     Driven shown(1280, 800);
     const auto frame = [&] { shown.frame(state); };
     frame();
-    ASSERT_GT(state.sidebar_scroll.room, 300);
+    ASSERT_GT(state.sidebar.scroll.room, 300);
     (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
                                     {element::ScrollDelta::Unit::Lines, 0, -40}}}});
     frame();
-    EXPECT_GT(state.sidebar_scroll.offset, 0);
+    EXPECT_GT(state.sidebar.scroll.offset, 0);
 
-    const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
+    const std::shared_ptr<const sidebar::SidebarRows> rows =
+        sidebar::sidebar_rows(state.sidebar, context_of(state));
     const tarvex_toolkit::lists::RowWindow window = tarvex_toolkit::lists::rows_in_view(
-        *rows->layout, state.sidebar_scroll.offset, state.sidebar_scroll.room);
+        *rows->layout, state.sidebar.scroll.offset, state.sidebar.scroll.room);
     ASSERT_GT(window.last, window.first + 10);
     std::optional<int> first_top;
     std::size_t checked = 0;
@@ -421,7 +422,8 @@ TEST(AutomationsSidebar, ListsTheTreeForEachFilterSearchAndFold) {
                                                        .package = "c"}}});
     const auto lines = [&] {
         std::vector<std::string> found;
-        const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(state);
+        const std::shared_ptr<const sidebar::SidebarRows> rows =
+            sidebar::sidebar_rows(state.sidebar, context_of(state));
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const sidebar::ListRow& row = rows->row(i);
             using Kind = sidebar::ListRow::Kind;
@@ -464,9 +466,9 @@ TEST(AutomationsSidebar, ListsTheTreeForEachFilterSearchAndFold) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.query + " " + std::to_string(static_cast<int>(c.filter)));
-        state.sidebar_filter = c.filter;
-        state.search_query = c.query;
-        state.collapsed_folders = c.collapsed;
+        state.sidebar.filter = c.filter;
+        state.sidebar.search_query = c.query;
+        state.sidebar.collapsed_folders = c.collapsed;
         EXPECT_EQ(lines(), c.lines);
     }
 
@@ -479,8 +481,8 @@ TEST(AutomationsSidebar, ListsTheTreeForEachFilterSearchAndFold) {
              .triggers = records::Triggers{},
              .switches = {}}),
         ErrorsPage::Keep);
-    state.sidebar_filter = SidebarFilter::All;
-    state.search_query.clear();
+    state.sidebar.filter = SidebarFilter::All;
+    state.sidebar.search_query.clear();
     EXPECT_EQ(lines(), (std::vector<std::string>{"S0 Scripts", "I0 fresh"}));
 }
 
@@ -511,11 +513,11 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     index.refresh_records(local);
     const std::vector<package_index::PackageRequirement> needs_geo = {{"tarvex://x/geo", "^1"}};
     index.record_requirements("tarvex://x/solo", needs_geo);
-    state.sidebar_filter = SidebarFilter::Packages;
+    state.sidebar.filter = SidebarFilter::Packages;
 
     const auto lines = [&] {
         std::vector<std::string> found;
-        const auto rows = sidebar::sidebar_rows(state);
+        const auto rows = sidebar::sidebar_rows(state.sidebar, context_of(state));
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const sidebar::ListRow& row = rows->row(i);
             using Selector = sidebar::ListRow::Selector;
@@ -534,8 +536,9 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     EXPECT_EQ(lines(),
               (std::vector<std::string>{"Packages", "ann/map \u25cf", "bob/Map \u25cb off", "solo",
                                         "geo DEP", "geo", "Local", "map \u25cf", "tools"}));
-    EXPECT_EQ(sidebar::package_count(state), 6U) << "the installed copy of a local one counts once";
-    const auto rows = sidebar::sidebar_rows(state);
+    EXPECT_EQ(sidebar::package_count(context_of(state)), 6U)
+        << "the installed copy of a local one counts once";
+    const auto rows = sidebar::sidebar_rows(state.sidebar, context_of(state));
     const sidebar::ListRow& bob = rows->row(2);
     EXPECT_EQ(bob.alternatives,
               (std::vector<std::string>{"tarvex://ann/map", "tarvex://local/map"}));
@@ -584,11 +587,11 @@ TEST(AutomationsSidebar, ListsPackagesOnceAndMarksTheSameNamedOnes) {
     left_out({});
     EXPECT_EQ(lines()[3], "solo") << "the next build loaded it";
 
-    state.search_query = "GEO";
+    state.sidebar.search_query = "GEO";
     EXPECT_EQ(lines(), (std::vector<std::string>{"Packages", "solo", "geo DEP", "geo"}))
         << "a package that requires what is searched for stays";
-    state.sidebar_filter = SidebarFilter::Modules;
-    state.search_query.clear();
+    state.sidebar.filter = SidebarFilter::Modules;
+    state.sidebar.search_query.clear();
     EXPECT_EQ(lines(), (std::vector<std::string>{}));
 }
 
@@ -613,7 +616,8 @@ TEST(AutomationsSidebar, TypedKeyByKeyListsWhatAFreshSearchLists) {
                                        {"walk", "travel"}}));
     const auto lines = [](const State& of) {
         std::vector<std::string> found;
-        const std::shared_ptr<const sidebar::SidebarRows> rows = sidebar::sidebar_rows(of);
+        const std::shared_ptr<const sidebar::SidebarRows> rows =
+            sidebar::sidebar_rows(of.sidebar, context_of(of));
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const sidebar::ListRow& row = rows->row(i);
             found.push_back(fmt::format("{} {} {}/{}", static_cast<int>(row.kind), row.depth,
@@ -623,7 +627,7 @@ TEST(AutomationsSidebar, TypedKeyByKeyListsWhatAFreshSearchLists) {
     };
     const auto fresh = [&] {
         State copy = state;
-        copy.sidebar_memo.reset();
+        copy.sidebar.memo.reset();
         return lines(copy);
     };
     struct Step {
@@ -682,12 +686,12 @@ TEST(AutomationsSidebar, RowsInViewKeepTheirWidgetsWhenTheyShowOtherLines) {
             {specifier((i + 1) % kPackages), "^1"}};
         index.record_requirements(specifier(i), needs);
     }
-    state.sidebar_filter = SidebarFilter::Packages;
+    state.sidebar.filter = SidebarFilter::Packages;
 
     Driven shown(1280, 800);
     const auto frame = [&] { shown.frame(state); };
     frame();
-    ASSERT_GT(state.sidebar_scroll.room, 300);
+    ASSERT_GT(state.sidebar.scroll.room, 300);
     const std::size_t made = shown.reconciler.stats().created;
     // Past the section's label and the first package: the rows in view start at a dependency.
     const float step = static_cast<float>(sidebar::kListSectionHeight + sidebar::kListRowHeight +
@@ -695,7 +699,7 @@ TEST(AutomationsSidebar, RowsInViewKeepTheirWidgetsWhenTheyShowOtherLines) {
     (void)testing::drive(state, Sidebar{SidebarScrolled{tarvex_toolkit::lists::list_event::Wheel{
                                     {element::ScrollDelta::Unit::Pixels, 0, -step}}}});
     frame();
-    ASSERT_EQ(state.sidebar_scroll.offset, step);
+    ASSERT_EQ(state.sidebar.scroll.offset, step);
     // At most the widgets of the one row more that may come into view at the bottom.
     EXPECT_LE(shown.reconciler.stats().created - made, 12u);
     EXPECT_NE(shown.reconciler.widget_by_id("automations-sidebar-dependency-" + specifier(0) + "-" +
@@ -715,11 +719,11 @@ TEST(AutomationsSidebar, PackageRowsFollowThePackagesAndTheNicknameBetweenKeystr
         {{.specifier = "tarvex://ann/map", .enabled = true},
          {.specifier = "tarvex://local/tools", .enabled = true}});
     state.packages.index.replace_local({"tools"});
-    state.sidebar_filter = SidebarFilter::Packages;
+    state.sidebar.filter = SidebarFilter::Packages;
     const auto lines = [&](std::string query) {
-        state.search_query = std::move(query);
+        state.sidebar.search_query = std::move(query);
         std::vector<std::string> found;
-        const auto rows = sidebar::sidebar_rows(state);
+        const auto rows = sidebar::sidebar_rows(state.sidebar, context_of(state));
         for (std::size_t i = 0; i < rows->size(); ++i) {
             const sidebar::ListRow& row = rows->row(i);
             const bool marked = row.selector != sidebar::ListRow::Selector::None;
@@ -801,12 +805,12 @@ TEST(AutomationsSidebar, IsTheSameElementWhileWhatItShowsIsUnchanged) {
     EXPECT_EQ(sidebar::automations_sidebar_view(state).shared_node(), before);
     // A copy of the window shows the same; a change to either shows the change.
     State copy = state;
-    copy.search_query = "zzz";
+    copy.sidebar.search_query = "zzz";
     EXPECT_FALSE(element::find_by_id(sidebar::automations_sidebar_view(copy),
                                      "automations-sidebar-item-/kill"));
     EXPECT_TRUE(element::find_by_id(sidebar::automations_sidebar_view(state),
                                     "automations-sidebar-item-/kill"));
-    state.collapsed_folders.insert("x");
+    state.sidebar.collapsed_folders.insert("x");
     EXPECT_NE(sidebar::automations_sidebar_view(state).shared_node(), before);
 }
 

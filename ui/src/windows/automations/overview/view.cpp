@@ -93,8 +93,9 @@ Element stat_tiles(const State& state) {
     const folder_tree::TreeSummary& summary = state.summary;
     const RuntimeCounts running = runtime_counts(state.from_session.item_map);
     // The items come first, as the tile opens the first failure.
-    std::vector<Message> failed_packages = sidebar::failed_package_pages(state);
-    const std::uint64_t errors = sidebar::error_count(state);
+    const AutomationsContext context = context_of(state);
+    std::vector<Message> failed_packages = sidebar::failed_package_pages(state.sidebar, context);
+    const std::uint64_t errors = sidebar::error_count(state.sidebar, context);
     Message errors_press = Navigate{GoHome{}};
     if (summary.first_failing) {
         errors_press =

@@ -116,7 +116,8 @@ Element header(const State& state, const script_packages::LockedPackage& entry, 
     }
     return blocks::page_heading<M>(
         state.look->blocks,
-        {.status = sidebar::package_status(*sidebar::package_marks(state), specifier, specifier),
+        {.status = sidebar::package_status(
+             *sidebar::package_marks(state.sidebar, state.packages.index), specifier, specifier),
          .title = std::string(last_path_segment(specifier)),
          .caption = specifier,
          .trailing = std::move(trailing),

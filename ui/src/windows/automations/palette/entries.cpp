@@ -232,14 +232,16 @@ struct PaletteMemo {
 namespace {
 
 PaletteMemo& palette_memo(const State& state) {
-    sidebar::SidebarMemo& memo = sidebar::window_memo(state);
+    sidebar::SidebarMemo& memo = sidebar::window_memo(state.sidebar);
     if (!memo.palette) memo.palette = std::make_shared<PaletteMemo>();
     return *memo.palette;
 }
 
 const EntryPool& jumps_pool(PaletteMemo& memo, const State& state) {
-    std::shared_ptr<const sidebar::PackageLines> lines = sidebar::package_lines(
-        state, sidebar::package_marks(state), sidebar::account_nickname(state));
+    const package_index::PackageIndex& index = state.packages.index;
+    std::shared_ptr<const sidebar::PackageLines> lines =
+        sidebar::package_lines(state.sidebar, index, sidebar::package_marks(state.sidebar, index),
+                               sidebar::account_nickname(context_of(state)));
     // New lines come with each change of the packages.
     if (!memo.jumps || memo.jumps_tree != state.tree_revision || memo.jumps_lines != lines) {
         memo.jumps = jump_pool(state, *lines);

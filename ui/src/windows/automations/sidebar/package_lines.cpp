@@ -38,23 +38,23 @@ std::vector<ListRow> dependency_lines(const package_index::PackageRequirementInd
     return lines;
 }
 
-std::shared_ptr<const PackageLines> build_lines(const State& state,
+std::shared_ptr<const PackageLines> build_lines(const package_index::PackageIndex& packages,
                                                 std::shared_ptr<const PackageMarks> marks,
                                                 const std::optional<std::string>& nickname) {
     namespace index = package_index;
-    const index::PackageRequirementIndex& requirements = state.packages.index.requirements();
+    const index::PackageRequirementIndex& requirements = packages.requirements();
     auto built = std::make_shared<PackageLines>();
     std::set<std::string, std::less<>> local_references;
-    for (const std::string& name : state.packages.index.local()) {
+    for (const std::string& name : packages.local()) {
         local_references.insert(index::package_ref_url(nickname, name));
     }
     index::SameNameGroups groups;
-    for (const auto& entry : state.packages.index.installed()) {
+    for (const auto& entry : packages.installed()) {
         if (local_references.contains(entry.specifier)) continue;
         groups[tarvex_platform::text::to_ascii_lowercase(index::last_path_segment(entry.specifier))]
             .push_back(entry.specifier);
     }
-    for (const std::string& name : state.packages.index.local()) {
+    for (const std::string& name : packages.local()) {
         groups[tarvex_platform::text::to_ascii_lowercase(name)].push_back(
             index::package_ref_url(nickname, name));
     }
@@ -68,7 +68,7 @@ std::shared_ptr<const PackageLines> build_lines(const State& state,
                                                               : ListRow::Selector::Open;
         }
     };
-    for (const auto& entry : state.packages.index.installed()) {
+    for (const auto& entry : packages.installed()) {
         const std::string& specifier = entry.specifier;
         if (local_references.contains(specifier)) continue;
         const std::string_view short_name = index::last_path_segment(specifier);
@@ -93,7 +93,7 @@ std::shared_ptr<const PackageLines> build_lines(const State& state,
         line.owner = "package:" + specifier;
         line.dependencies = dependency_lines(requirements, *marks, specifier);
     }
-    for (const std::string& name : state.packages.index.local()) {
+    for (const std::string& name : packages.local()) {
         const std::string reference = index::package_ref_url(nickname, name);
         PackageLine& line = built->local.emplace_back();
         line.folded_name = folded(name);
@@ -112,17 +112,18 @@ std::shared_ptr<const PackageLines> build_lines(const State& state,
 
 } // namespace
 
-std::shared_ptr<const PackageLines> package_lines(const State& state,
+std::shared_ptr<const PackageLines> package_lines(const SidebarState& sidebar,
+                                                  const package_index::PackageIndex& index,
                                                   const std::shared_ptr<const PackageMarks>& marks,
                                                   const std::optional<std::string>& nickname) {
-    SidebarMemo& memo = window_memo(state);
+    SidebarMemo& memo = window_memo(sidebar);
     const std::shared_ptr<const PackageLines>& kept = memo.package_lines;
     // The marks are worked out anew at each revision of the index the lines are made from.
-    if (kept && kept->marks == marks && marks->revision == state.packages.index.revision() &&
+    if (kept && kept->marks == marks && marks->revision == index.revision() &&
         kept->nickname == nickname) {
         return kept;
     }
-    memo.package_lines = build_lines(state, marks, nickname);
+    memo.package_lines = build_lines(index, marks, nickname);
     return memo.package_lines;
 }
 

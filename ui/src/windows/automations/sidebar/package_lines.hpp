@@ -36,10 +36,11 @@ struct PackageLines {
     std::vector<PackageLine> local;
 };
 
-/// The window's package lines for `marks` and `nickname`, worked out again only when what they
-/// are made from changed since the last call on this window.
+/// The package lines of `index` for `marks` and `nickname`, worked out again only when what
+/// they are made from changed since the last call with `sidebar`'s memo.
 [[nodiscard]] std::shared_ptr<const PackageLines>
-package_lines(const State& state, const std::shared_ptr<const PackageMarks>& marks,
+package_lines(const SidebarState& sidebar, const package_index::PackageIndex& index,
+              const std::shared_ptr<const PackageMarks>& marks,
               const std::optional<std::string>& nickname);
 
 } // namespace tarvex_ui::windows::automations::sidebar

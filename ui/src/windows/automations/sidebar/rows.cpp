@@ -41,7 +41,8 @@ using Entry = TreeLines::Entry;
 constexpr std::size_t kShownAutomations = 100;
 
 struct Walk {
-    const State& state;
+    const SidebarState& sidebar;
+    const AutomationsContext& context;
     std::string folded_query;
     SidebarRows& rows;
 
@@ -121,17 +122,18 @@ void add_level(TreeLines& lines, const FolderTree& tree, std::size_t depth,
     }
 }
 
-std::shared_ptr<const TreeLines> tree_lines(const State& state) {
-    SidebarMemo& memo = window_memo(state);
-    if (memo.lines && memo.lines_tree == state.tree_revision) return memo.lines;
+std::shared_ptr<const TreeLines> tree_lines(const SidebarState& sidebar,
+                                            const AutomationsContext& context) {
+    SidebarMemo& memo = window_memo(sidebar);
+    if (memo.lines && memo.lines_tree == context.tree_revision) return memo.lines;
     auto lines = std::make_shared<TreeLines>();
-    const folder_tree::TreeSummary& counts = state.summary;
+    const folder_tree::TreeSummary& counts = context.summary;
     const std::size_t count = counts.aliases + counts.triggers + counts.hotkeys + counts.folders;
     lines->entries.reserve(count);
     lines->folded_names.reserve(count);
-    add_level(*lines, state.folder_tree, 0, "");
+    add_level(*lines, context.folder_tree, 0, "");
     memo.lines = std::move(lines);
-    memo.lines_tree = state.tree_revision;
+    memo.lines_tree = context.tree_revision;
     return memo.lines;
 }
 
@@ -139,7 +141,7 @@ std::shared_ptr<const TreeLines> tree_lines(const State& state) {
 // what it matched is looked at again.
 const std::vector<std::uint32_t>& tree_matches(const Walk& walk,
                                                const std::shared_ptr<const TreeLines>& lines) {
-    SidebarMemo::TreeSearch& last = window_memo(walk.state).tree_search;
+    SidebarMemo::TreeSearch& last = window_memo(walk.sidebar).tree_search;
     const std::string& query = walk.folded_query;
     if (last.lines == lines && !last.folded_query.empty() &&
         query.find(last.folded_query) != std::string::npos) {
@@ -164,8 +166,8 @@ const std::vector<std::uint32_t>& tree_matches(const Walk& walk,
 // top-level folders.
 void folder_rows(const Walk& walk, const std::shared_ptr<const TreeLines>& lines) {
     const std::vector<Entry>& entries = lines->entries;
-    const SidebarFilter filter = walk.state.sidebar_filter;
-    const bool expand_all = !walk.state.search_query.empty();
+    const SidebarFilter filter = walk.sidebar.filter;
+    const bool expand_all = !walk.sidebar.search_query.empty();
     const bool searching = !walk.folded_query.empty();
     // How many entries before each one match: whether anything below a folder matches is
     // one subtraction.
@@ -201,7 +203,7 @@ void folder_rows(const Walk& walk, const std::shared_ptr<const TreeLines>& lines
             continue;
         }
         const bool collapsed =
-            !expand_all && walk.state.collapsed_folders.contains(entry.line.path);
+            !expand_all && walk.sidebar.collapsed_folders.contains(entry.line.path);
         if (filter == SidebarFilter::All &&
             (!searching || matched_before[entry.end] != matched_before[i + 1])) {
             rows.push_back(collapsed ? &entry.other : &entry.line);
@@ -215,11 +217,12 @@ void script_automation_rows(const Walk& walk, const std::string& owner,
                             const CreatorAutomations& automations) {
     const std::size_t total = automations.aliases.size() + automations.triggers.size();
     if (total == 0) return;
-    const bool expanded = walk.state.expanded_owners.contains(owner);
+    const bool expanded = walk.sidebar.expanded_owners.contains(owner);
     walk.push(ListRow{
         .kind = ListRow::Kind::OwnerCount, .path = owner, .expanded = expanded, .count = total});
     if (!expanded) return;
-    const std::size_t limit = walk.state.owners_in_full.contains(owner) ? total : kShownAutomations;
+    const std::size_t limit =
+        walk.sidebar.owners_in_full.contains(owner) ? total : kShownAutomations;
     std::size_t shown = 0;
     const auto add = [&](const auto& entries, std::uint8_t kind, char32_t glyph) {
         for (const auto& [name, entry] : entries) {
@@ -242,7 +245,7 @@ void script_automation_rows(const Walk& walk, const std::string& owner,
 }
 
 void module_rows(const Walk& walk) {
-    for (const auto& module : walk.state.modules) {
+    for (const auto& module : walk.context.modules) {
         const std::string& name = module.relative_path;
         if (!walk.matches(tarvex_records::script_packages::to_unicode_lowercase(name))) continue;
         walk.push(ListRow{.kind = ListRow::Kind::Module,
@@ -251,7 +254,7 @@ void module_rows(const Walk& walk) {
                           .glyph = kModuleGlyph});
         if (const CreatorAutomations* registered =
                 components::runtime_automations::find_item_by_name_key(
-                    walk.state.from_session.item_map, name)) {
+                    walk.context.from_session.item_map, name)) {
             script_automation_rows(walk, "module:" + name, *registered);
         }
     }
@@ -270,7 +273,8 @@ void package_rows(const Walk& walk, const PackageLines& lines) {
         if (line.parts) {
             if (const CreatorAutomations* registered =
                     components::runtime_automations::find_package_item(
-                        walk.state.from_session.item_map, line.parts->first, line.parts->second)) {
+                        walk.context.from_session.item_map, line.parts->first,
+                        line.parts->second)) {
                 script_automation_rows(walk, line.owner, *registered);
             }
         }
@@ -278,7 +282,7 @@ void package_rows(const Walk& walk, const PackageLines& lines) {
             rows.push_back(&dependency);
         }
     };
-    const bool searching = !walk.state.search_query.empty();
+    const bool searching = !walk.sidebar.search_query.empty();
     open_section(walk, "Packages");
     for (const PackageLine& line : lines.installed) {
         if (walk.matches(line.folded_name) ||
@@ -309,17 +313,19 @@ float row_height(const ListRow& row) {
                                               : static_cast<float>(kListRowHeight);
 }
 
-std::shared_ptr<const SidebarRows> build_rows(const State& state,
+std::shared_ptr<const SidebarRows> build_rows(const SidebarState& sidebar,
+                                              const AutomationsContext& context,
                                               const std::shared_ptr<const PackageLines>& packages) {
     auto built = std::make_shared<SidebarRows>();
-    built->tree = tree_lines(state);
+    built->tree = tree_lines(sidebar, context);
     built->packages = packages;
-    built->rows.reserve(built->tree->entries.size() + state.modules.size() + 2);
-    const Walk walk{.state = state,
+    built->rows.reserve(built->tree->entries.size() + context.modules.size() + 2);
+    const Walk walk{.sidebar = sidebar,
+                    .context = context,
                     .folded_query =
-                        tarvex_records::script_packages::to_unicode_lowercase(state.search_query),
+                        tarvex_records::script_packages::to_unicode_lowercase(sidebar.search_query),
                     .rows = *built};
-    const SidebarFilter filter = state.sidebar_filter;
+    const SidebarFilter filter = sidebar.filter;
     if (filter == SidebarFilter::All || filter == SidebarFilter::Aliases ||
         filter == SidebarFilter::Triggers || filter == SidebarFilter::Hotkeys ||
         filter == SidebarFilter::Folders) {
@@ -345,25 +351,26 @@ std::shared_ptr<const SidebarRows> build_rows(const State& state,
     return built;
 }
 
-bool same_rows_inputs(const SidebarMemo::RowsKey& key, const State& state,
+bool same_rows_inputs(const SidebarMemo::RowsKey& key, const SidebarState& sidebar,
+                      const AutomationsContext& context,
                       const std::shared_ptr<const PackageLines>& packages) {
-    return key.tree == state.tree_revision && key.search_query == state.search_query &&
-           key.filter == state.sidebar_filter && key.collapsed_folders == state.collapsed_folders &&
-           key.modules == state.modules && key.item_map == state.from_session.item_map &&
-           key.expanded_owners == state.expanded_owners &&
-           key.owners_in_full == state.owners_in_full && key.packages == packages;
+    return key.tree == context.tree_revision && key.search_query == sidebar.search_query &&
+           key.filter == sidebar.filter && key.collapsed_folders == sidebar.collapsed_folders &&
+           key.modules == context.modules && key.item_map == context.from_session.item_map &&
+           key.expanded_owners == sidebar.expanded_owners &&
+           key.owners_in_full == sidebar.owners_in_full && key.packages == packages;
 }
 
 } // namespace
 
-SidebarMemo& window_memo(const State& state) {
-    if (!state.sidebar_memo) state.sidebar_memo = std::make_shared<SidebarMemo>();
-    return *state.sidebar_memo;
+SidebarMemo& window_memo(const SidebarState& sidebar) {
+    if (!sidebar.memo) sidebar.memo = std::make_shared<SidebarMemo>();
+    return *sidebar.memo;
 }
 
-std::shared_ptr<const PackageMarks> package_marks(const State& state) {
-    SidebarMemo& memo = window_memo(state);
-    const package_index::PackageIndex& index = state.packages.index;
+std::shared_ptr<const PackageMarks> package_marks(const SidebarState& sidebar,
+                                                  const package_index::PackageIndex& index) {
+    SidebarMemo& memo = window_memo(sidebar);
     if (memo.marks && memo.marks->revision == index.revision()) return memo.marks;
     memo.marks = std::make_shared<const PackageMarks>(
         PackageMarks{.revision = index.revision(),
@@ -381,12 +388,14 @@ StatusKind package_status(const PackageMarks& marks, std::string_view key,
     return marks.left_out.contains(reference) ? StatusKind::Error : StatusKind::Ok;
 }
 
-std::vector<automations::Message> failed_package_pages(const State& state) {
+std::vector<automations::Message> failed_package_pages(const SidebarState& sidebar,
+                                                       const AutomationsContext& context) {
     std::vector<automations::Message> pages;
-    if (state.packages.index.left_out().empty()) return pages;
+    if (context.packages.left_out().empty()) return pages;
     // The sidebar's own lines: their dots are the ones the rows show.
     const std::shared_ptr<const PackageLines> lines =
-        package_lines(state, package_marks(state), account_nickname(state));
+        package_lines(sidebar, context.packages, package_marks(sidebar, context.packages),
+                      account_nickname(context));
     for (const PackageLine& installed : lines->installed) {
         if (installed.line.status == StatusKind::Error) {
             pages.emplace_back(Navigate{OpenInstalledPackage{installed.line.path}});
@@ -400,38 +409,41 @@ std::vector<automations::Message> failed_package_pages(const State& state) {
     return pages;
 }
 
-std::uint64_t error_count(const State& state) {
-    return state.summary.errors + failed_package_pages(state).size();
+std::uint64_t error_count(const SidebarState& sidebar, const AutomationsContext& context) {
+    return context.summary.errors + failed_package_pages(sidebar, context).size();
 }
 
-std::shared_ptr<const SidebarRows> sidebar_rows(const State& state) {
-    SidebarMemo& memo = window_memo(state);
+std::shared_ptr<const SidebarRows> sidebar_rows(const SidebarState& sidebar,
+                                                const AutomationsContext& context) {
+    SidebarMemo& memo = window_memo(sidebar);
     // The package lines stand for the packages, the nickname and the marks the rows show.
     std::shared_ptr<const PackageLines> packages =
-        package_lines(state, package_marks(state), account_nickname(state));
-    if (memo.rows && memo.rows_key && same_rows_inputs(*memo.rows_key, state, packages)) {
+        package_lines(sidebar, context.packages, package_marks(sidebar, context.packages),
+                      account_nickname(context));
+    if (memo.rows && memo.rows_key &&
+        same_rows_inputs(*memo.rows_key, sidebar, context, packages)) {
         return memo.rows;
     }
-    memo.rows = build_rows(state, packages);
-    memo.rows_key = SidebarMemo::RowsKey{.tree = state.tree_revision,
-                                         .search_query = state.search_query,
-                                         .filter = state.sidebar_filter,
-                                         .collapsed_folders = state.collapsed_folders,
-                                         .modules = state.modules,
-                                         .item_map = state.from_session.item_map,
-                                         .expanded_owners = state.expanded_owners,
-                                         .owners_in_full = state.owners_in_full,
+    memo.rows = build_rows(sidebar, context, packages);
+    memo.rows_key = SidebarMemo::RowsKey{.tree = context.tree_revision,
+                                         .search_query = sidebar.search_query,
+                                         .filter = sidebar.filter,
+                                         .collapsed_folders = sidebar.collapsed_folders,
+                                         .modules = context.modules,
+                                         .item_map = context.from_session.item_map,
+                                         .expanded_owners = sidebar.expanded_owners,
+                                         .owners_in_full = sidebar.owners_in_full,
                                          .packages = std::move(packages)};
     return memo.rows;
 }
 
-std::optional<std::string> account_nickname(const State& state) {
-    if (!state.cloud.client) return std::nullopt;
-    return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
+std::optional<std::string> account_nickname(const AutomationsContext& context) {
+    if (!context.cloud.client) return std::nullopt;
+    return tarvex_cloud::account::records::cloud_account_nickname(context.account);
 }
 
-std::size_t package_count(const State& state) {
-    return state.packages.index.package_count(account_nickname(state));
+std::size_t package_count(const AutomationsContext& context) {
+    return context.packages.package_count(account_nickname(context));
 }
 
 SidebarSelection row_selection(const ListRow& row) {

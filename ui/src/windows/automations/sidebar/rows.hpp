@@ -3,8 +3,9 @@
 #include "blocks/status_dot.hpp"
 #include "element/node.hpp"
 #include "lists/row_list.hpp"
+#include "windows/automations/context.hpp"
 #include "windows/automations/message.hpp"
-#include "windows/automations/state.hpp"
+#include "windows/automations/sidebar/state.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -88,14 +89,15 @@ struct SidebarRows {
 };
 
 /// The list's lines for the window's tree, filter, search, folded folders and modules. Worked
-/// out again only when one of those changed since the last call on this window.
-[[nodiscard]] std::shared_ptr<const SidebarRows> sidebar_rows(const State& state);
+/// out again only when one of those changed since the last call with `sidebar`'s memo.
+[[nodiscard]] std::shared_ptr<const SidebarRows> sidebar_rows(const SidebarState& sidebar,
+                                                              const AutomationsContext& context);
 
 /// The signed-in account's nickname, which names the local packages' owner.
-[[nodiscard]] std::optional<std::string> account_nickname(const State& state);
+[[nodiscard]] std::optional<std::string> account_nickname(const AutomationsContext& context);
 
 /// The installed and local packages, a local package installed under its reference once.
-[[nodiscard]] std::size_t package_count(const State& state);
+[[nodiscard]] std::size_t package_count(const AutomationsContext& context);
 
 /// What pressing the row selects; `Nothing` for rows that select nothing (labels, counts).
 [[nodiscard]] SidebarSelection row_selection(const ListRow& row);
@@ -118,8 +120,10 @@ struct PackageMarks {
     package_index::KeySet left_out;
 };
 
-/// The window's marks, worked out again only when the index's revision moved.
-[[nodiscard]] std::shared_ptr<const PackageMarks> package_marks(const State& state);
+/// The marks of `index`, worked out again only when its revision moved since the last call
+/// with `sidebar`'s memo.
+[[nodiscard]] std::shared_ptr<const PackageMarks>
+package_marks(const SidebarState& sidebar, const package_index::PackageIndex& index);
 
 /// A package's dot: inactive unless needed, a warning while its permissions wait for consent,
 /// an error when the session did not load it. `reference` is what those marks name it by.
@@ -128,11 +132,13 @@ struct PackageMarks {
 
 /// What opens the page of each package whose dot is the error one, installed packages in lock
 /// order, then local ones; an installed copy of a local package is looked at as the local one.
-[[nodiscard]] std::vector<automations::Message> failed_package_pages(const State& state);
+[[nodiscard]] std::vector<automations::Message>
+failed_package_pages(const SidebarState& sidebar, const AutomationsContext& context);
 
 /// The items whose pattern won't compile where they run, and the packages the session left
 /// out: every place that counts errors counts these.
-[[nodiscard]] std::uint64_t error_count(const State& state);
+[[nodiscard]] std::uint64_t error_count(const SidebarState& sidebar,
+                                        const AutomationsContext& context);
 
 /// What the sidebar was last built from, so an unchanged sidebar is handed back as the same
 /// element, which the reconciler passes over with one comparison.
@@ -180,7 +186,7 @@ struct SidebarMemo {
     std::shared_ptr<palette::PaletteMemo> palette;
 };
 
-/// The window's memo, made on first use.
-[[nodiscard]] SidebarMemo& window_memo(const State& state);
+/// The window's memo, which `sidebar` keeps, made on first use.
+[[nodiscard]] SidebarMemo& window_memo(const SidebarState& sidebar);
 
 } // namespace tarvex_ui::windows::automations::sidebar

@@ -1,80 +1,84 @@
 #include "windows/automations/sidebar/update.hpp"
 
-#include "windows/automations/package_page/update.hpp"
 #include "windows/automations/sidebar/rows.hpp"
 
 namespace tarvex_ui::windows::automations::sidebar {
 namespace {
 
-Update handle(State& state, ToggleSidebarGroup toggle) {
+PageUpdate handle(SidebarState& state, ToggleSidebarGroup toggle, const AutomationsContext&) {
     toggle_key(state.collapsed_folders, toggle.key);
     return {};
 }
 
-Update handle(State& state, ToggleScriptGroup toggle) {
+PageUpdate handle(SidebarState& state, ToggleScriptGroup toggle, const AutomationsContext&) {
     toggle_key(state.expanded_owners, toggle.key);
     return {};
 }
 
-Update handle(State& state, ToggleScriptSubgroup toggle) {
+PageUpdate handle(SidebarState& state, ToggleScriptSubgroup toggle, const AutomationsContext&) {
     toggle_key(state.owners_in_full, toggle.key);
     return {};
 }
 
-Update handle(State& state, ToggleCreateMenu) {
+PageUpdate handle(SidebarState& state, ToggleCreateMenu, const AutomationsContext&) {
     state.new_menu_open = !state.new_menu_open;
     return {};
 }
 
-Update handle(State& state, FilterChanged changed) {
+PageUpdate handle(SidebarState& state, FilterChanged changed, const AutomationsContext&) {
     state.search_query = std::move(changed.text);
     return {};
 }
 
-Update handle(State& state, ClearFilter) {
+PageUpdate handle(SidebarState& state, ClearFilter, const AutomationsContext&) {
     state.search_query.clear();
     return {};
 }
 
-Update handle(State& state, SelectSidebarSection section) {
+PageUpdate handle(SidebarState& state, SelectSidebarSection section, const AutomationsContext&) {
     constexpr std::uint8_t kLastSection = static_cast<std::uint8_t>(SidebarFilter::Packages);
     if (section.section <= kLastSection) {
-        state.sidebar_filter = static_cast<SidebarFilter>(section.section);
+        state.filter = static_cast<SidebarFilter>(section.section);
     }
     return {};
 }
 
-Update handle(State& state, SidebarScrolled scrolled) {
-    state.sidebar_scroll = tarvex_toolkit::lists::scrolled(state.sidebar_scroll, scrolled.event,
-                                                           *sidebar_rows(state)->layout);
+PageUpdate handle(SidebarState& state, SidebarScrolled scrolled,
+                  const AutomationsContext& context) {
+    state.scroll = tarvex_toolkit::lists::scrolled(state.scroll, scrolled.event,
+                                                   *sidebar_rows(state, context)->layout);
     return {};
 }
 
-Update handle(State& state, OpenInstalledPackageRef open) {
-    show_page(state, selection::PackageDependency{open.requiring, open.reference},
-              PackageDetailPage{open.reference});
-    return package_page::open_installed_package_page(state, open.reference);
+PageUpdate handle(SidebarState&, OpenInstalledPackageRef open, const AutomationsContext&) {
+    PageUpdate update;
+    update.steps.emplace_back(window_step::ShowPage{
+        .selection = selection::PackageDependency{open.requiring, open.reference},
+        .page = PackageDetailPage{open.reference}});
+    update.steps.emplace_back(window_step::OpenInstalledPackagePage{std::move(open.reference)});
+    return update;
 }
 
-Update handle(State& state, SelectScriptAutomation open) {
-    show_page(state, selection::ScriptAutomation{open.owner, open.name, open.kind},
-              ScriptAutomationPage{open.owner, open.name, open.kind});
-    return {};
+PageUpdate handle(SidebarState&, SelectScriptAutomation open, const AutomationsContext&) {
+    PageUpdate update;
+    update.steps.emplace_back(window_step::ShowPage{
+        .selection = selection::ScriptAutomation{open.owner, open.name, open.kind},
+        .page = ScriptAutomationPage{std::move(open.owner), std::move(open.name), open.kind}});
+    return update;
 }
 
 } // namespace
 
-Update sidebar_update(State& state, Message message) {
+PageUpdate sidebar_update(SidebarState& state, Message message, const AutomationsContext& context) {
     // Every alternative has its `handle` overload: a new message without one does not compile.
-    return std::visit([&state](auto& alternative) { return handle(state, std::move(alternative)); },
-                      message);
+    return std::visit(
+        [&](auto& alternative) { return handle(state, std::move(alternative), context); }, message);
 }
 
-void reveal_selection(State& state) {
-    const std::shared_ptr<const SidebarRows> rows = sidebar_rows(state);
-    if (const std::optional<std::size_t> row = selected_row(*rows, state.selection)) {
-        state.sidebar_scroll =
-            tarvex_toolkit::lists::revealed(state.sidebar_scroll, *row, *rows->layout);
+void reveal_selection(SidebarState& state, const AutomationsContext& context) {
+    const std::shared_ptr<const SidebarRows> rows = sidebar_rows(state, context);
+    if (const std::optional<std::size_t> row = selected_row(*rows, context.selection)) {
+        state.scroll = tarvex_toolkit::lists::revealed(state.scroll, *row, *rows->layout);
     }
 }
 

@@ -47,6 +47,7 @@ const std::array<FilterChip, 7>& filter_chips() {
 // What the head and the footer read.
 struct Context {
     const State& state;
+    const AutomationsContext& window;
     const blocks::BlockLook& look;
 };
 
@@ -215,7 +216,7 @@ Element search_box(const Context& context) {
     auto row = element::row<automations::Message>(
                    {icon(icons::kSearch, kGlyphSize).color(look.faint),
                     element::text_input<automations::Message>("Search automations\u2026",
-                                                              context.state.search_query)
+                                                              context.state.sidebar.search_query)
                         .id("automations-sidebar-search")
                         .size(metrics::kBodyTextSize)
                         .style(look.styles.text_input)
@@ -224,7 +225,7 @@ Element search_box(const Context& context) {
                         })})
                    .spacing(6)
                    .align_y(element::Alignment::Center);
-    if (!context.state.search_query.empty()) {
+    if (!context.state.sidebar.search_query.empty()) {
         row.push(element::button<automations::Message>(body_text("\u2715", look.muted, kGlyphSize))
                      .id("automations-sidebar-clear")
                      .padding(2)
@@ -236,22 +237,22 @@ Element search_box(const Context& context) {
         .style(look.card);
 }
 
-std::uint64_t chip_count(const State& state, SidebarFilter filter) {
+std::uint64_t chip_count(const AutomationsContext& window, SidebarFilter filter) {
     switch (filter) {
     case SidebarFilter::All:
         return 0;
     case SidebarFilter::Aliases:
-        return state.summary.aliases;
+        return window.summary.aliases;
     case SidebarFilter::Triggers:
-        return state.summary.triggers;
+        return window.summary.triggers;
     case SidebarFilter::Hotkeys:
-        return state.summary.hotkeys;
+        return window.summary.hotkeys;
     case SidebarFilter::Folders:
-        return state.summary.folders;
+        return window.summary.folders;
     case SidebarFilter::Modules:
-        return state.modules.size();
+        return window.modules.size();
     case SidebarFilter::Packages:
-        return package_count(state);
+        return package_count(window);
     }
     return 0;
 }
@@ -267,12 +268,12 @@ Element chips(const Context& context) {
         if (chip.glyph) content.push(icon(*chip.glyph, kGlyphSize).color(context.look.muted));
         content.push(element::text(std::string(chip.label)).size(kChipText));
         if (chip.filter != SidebarFilter::All) {
-            const std::uint64_t count = chip_count(context.state, chip.filter);
+            const std::uint64_t count = chip_count(context.window, chip.filter);
             content.push(body_text(std::to_string(count),
                                    count == 0 ? context.look.faint : context.look.muted,
                                    kChipText));
         }
-        const bool selected = context.state.sidebar_filter == chip.filter;
+        const bool selected = context.state.sidebar.filter == chip.filter;
         flow.push(
             element::button<automations::Message>(content)
                 .id("automations-sidebar-chip-" + std::string(chip.label))
@@ -284,7 +285,7 @@ Element chips(const Context& context) {
 }
 
 std::optional<Element> create_button(const Context& context) {
-    const FilterChip& chip = filter_chips()[static_cast<std::size_t>(context.state.sidebar_filter)];
+    const FilterChip& chip = filter_chips()[static_cast<std::size_t>(context.state.sidebar.filter)];
     if (!chip.create) return std::nullopt;
     constexpr double kGlyphSize = 10;
     return element::button<automations::Message>(
@@ -315,7 +316,7 @@ Element head(const Context& context) {
             .padding(element::Padding::axes(8, 12))
             .style(look.styles.primary)
             .on_press(Sidebar{ToggleCreateMenu{}}));
-    if (context.state.new_menu_open) column.push(new_menu(context));
+    if (context.state.sidebar.new_menu_open) column.push(new_menu(context));
     column.push(search_box(context));
     column.push(chips(context));
     if (auto create = create_button(context)) column.push(std::move(*create));
@@ -325,7 +326,7 @@ Element head(const Context& context) {
 Element list(const State& state, const SidebarRows& rows) {
     const blocks::BlockLook& look = state.look->blocks;
     auto built = tarvex_toolkit::lists::row_list<automations::Message>(
-        rows.layout, state.sidebar_scroll,
+        rows.layout, state.sidebar.scroll,
         [&](std::size_t index) { return list_row(look, state.selection, rows.row(index)); },
         [](tarvex_toolkit::lists::ListEvent event) {
             return Sidebar{SidebarScrolled{std::move(event)}};
@@ -338,7 +339,7 @@ Element list(const State& state, const SidebarRows& rows) {
 
 Element footer(const Context& context) {
     const blocks::BlockLook& look = context.look;
-    const std::uint64_t errors = error_count(context.state);
+    const std::uint64_t errors = error_count(context.state.sidebar, context.window);
     Element notice =
         errors == 0 ? Element(element::row<automations::Message>())
                     : Element(body_text(fmt::format("{} error{}", errors, errors == 1 ? "" : "s"),
@@ -367,18 +368,19 @@ bool search_matches(std::string_view folded_query, std::string_view folded_name)
 }
 
 Element automations_sidebar_view(const State& state) {
-    std::shared_ptr<const SidebarRows> rows = sidebar_rows(state);
+    const AutomationsContext window = context_of(state);
+    std::shared_ptr<const SidebarRows> rows = sidebar_rows(state.sidebar, window);
     SidebarMemo::ViewKey key{.rows = rows,
                              .selection = state.selection,
-                             .scroll = state.sidebar_scroll,
-                             .new_menu_open = state.new_menu_open,
+                             .scroll = state.sidebar.scroll,
+                             .new_menu_open = state.sidebar.new_menu_open,
                              .server_name = state.server_name,
                              .summary = state.summary,
-                             .packages = package_count(state),
+                             .packages = package_count(window),
                              .look = state.look};
-    SidebarMemo& memo = *state.sidebar_memo;
+    SidebarMemo& memo = window_memo(state.sidebar);
     if (memo.view && memo.view_key == key) return Element(memo.view);
-    const Context context{.state = state, .look = state.look->blocks};
+    const Context context{.state = state, .window = window, .look = state.look->blocks};
     Element built = element::container<automations::Message>(
                         element::column<automations::Message>(
                             {head(context), list(state, *rows), footer(context)})

@@ -158,20 +158,21 @@ TEST(PackageIndex, TheRevisionMovesExactlyWhenAWriteChangesTheIndex) {
         SCOPED_TRACE(step.name);
         const std::uint64_t before = index.revision();
         const std::shared_ptr<const sidebar::PackageMarks> marks_before =
-            sidebar::package_marks(state);
+            sidebar::package_marks(state.sidebar, state.packages.index);
         step.write(index);
         EXPECT_EQ(index.revision() != before, step.changes);
-        const std::shared_ptr<const sidebar::PackageMarks> marks = sidebar::package_marks(state);
+        const std::shared_ptr<const sidebar::PackageMarks> marks =
+            sidebar::package_marks(state.sidebar, state.packages.index);
         EXPECT_EQ(marks != marks_before, step.changes);
         EXPECT_EQ(marks->needed, step.needed);
         EXPECT_EQ(marks->needing_consent, step.consent);
         EXPECT_EQ(marks->left_out, step.left_out);
-        EXPECT_EQ(sidebar::package_count(state), step.count);
+        EXPECT_EQ(sidebar::package_count(context_of(state)), step.count);
 
         const std::uint64_t after = index.revision();
         step.write(index);
         EXPECT_EQ(index.revision(), after) << "the same write again changes nothing";
-        EXPECT_EQ(sidebar::package_marks(state), marks);
+        EXPECT_EQ(sidebar::package_marks(state.sidebar, state.packages.index), marks);
     }
 }
 
@@ -185,9 +186,11 @@ TEST(PackageIndex, CopiesThatChangeApartKeepTheirOwnMarks) {
     first.packages.index.set_enabled_flag(kMap, false);
     second.packages.index.hold_for_consent(kMap, true);
     EXPECT_NE(first.packages.index.revision(), second.packages.index.revision());
-    EXPECT_EQ(sidebar::package_marks(first)->needed, KeySet{});
-    EXPECT_EQ(sidebar::package_marks(second)->needed, KeySet{std::string(kMap)});
-    EXPECT_EQ(sidebar::package_marks(first)->needing_consent, KeySet{});
+    EXPECT_EQ(sidebar::package_marks(first.sidebar, first.packages.index)->needed, KeySet{});
+    EXPECT_EQ(sidebar::package_marks(second.sidebar, second.packages.index)->needed,
+              KeySet{std::string(kMap)});
+    EXPECT_EQ(sidebar::package_marks(first.sidebar, first.packages.index)->needing_consent,
+              KeySet{});
 }
 
 // An installed copy of a local package is counted once, under whichever owner names the local

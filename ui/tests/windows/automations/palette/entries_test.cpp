@@ -80,7 +80,7 @@ TEST(PaletteEntries, ANarrowedListIsTheListAFreshWindowShows) {
     state.selection = selection::Item{"kill", std::string("combat")};
     const auto fresh_titles = [&] {
         State fresh = state;
-        fresh.sidebar_memo.reset();
+        fresh.sidebar.memo.reset();
         return titles(fresh);
     };
     for (const char* query : {"", "k", "ki", "kil", "ki", "o", "of", "off", "move", "move k",
