@@ -209,7 +209,8 @@ struct StepRun {
         state.advanced_scripting = setting.enabled;
     }
     void operator()(window_step::StartSuggestions&) {
-        tasks.push_back(discover::start_suggestions(state.discover, context_of(state)));
+        take(applied<Discover>(state,
+                               discover::start_suggestions(state.discover, context_of(state))));
     }
     void operator()(window_step::ChangeMade& made) {
         take(change_made(state, made.change, made.outcome));
@@ -237,14 +238,14 @@ struct StepRun {
         }
     }
     void operator()(window_step::DiscardManifestEdits&) {
-        package_editor::discard_manifest_edits(state);
+        package_editor::discard_manifest_edits(state.package_editor);
     }
     void operator()(window_step::DropHeldNavigation&) { state.pending_navigation.reset(); }
     void operator()(window_step::CloseNewMenu&) { state.new_menu_open = false; }
     void operator()(window_step::OpenPackageSettings& opened) {
-        tasks.push_back(package_settings::open_package_settings(state, std::move(opened.specifier),
-                                                                std::move(opened.parameters))
-                            .task);
+        tasks.push_back(lifted<PackageSettings>(package_settings::open_package_settings(
+            state.package_settings, std::move(opened.specifier), std::move(opened.parameters),
+            context_of(state))));
     }
     void operator()(window_step::SetNewPackageForm& set) {
         if (auto* shown = std::get_if<NewPackagePage>(&state.page)) *shown = std::move(set.form);

@@ -18,7 +18,9 @@ Update handle(State& state, GoHome) {
 }
 
 Update handle(State& state, SelectPackage open) {
-    return package_editor::package_editor_open(state, std::move(open.name));
+    return applied<PackageEditor>(state, package_editor::package_editor_open(state.package_editor,
+                                                                             std::move(open.name),
+                                                                             context_of(state)));
 }
 
 Update handle(State& state, OpenInstalledPackage open) {
@@ -33,10 +35,14 @@ Update handle(State& state, NewPackage) {
 }
 
 Update handle(State& state, SelectPackageFile select) {
-    return package_editor::select_package_file(state, std::move(select.path));
+    return applied<PackageEditor>(state, package_editor::select_package_file(state.package_editor,
+                                                                             std::move(select.path),
+                                                                             context_of(state)));
 }
 
-Update handle(State& state, OpenDiscover) { return discover::open_discover(state); }
+Update handle(State& state, OpenDiscover) {
+    return applied<Discover>(state, discover::open_discover(state.discover, context_of(state)));
+}
 
 Update handle(State& state, OpenPrivateShared) {
     return private_and_shared::open_private_shared(state);

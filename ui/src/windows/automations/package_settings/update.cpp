@@ -418,14 +418,13 @@ void refresh_records(package_index::PackageIndex& index, const LocalPackagesLoad
     index.refresh_records(local);
 }
 
-Update open_package_settings(State& state, std::string specifier,
-                             std::vector<PackageParameter> parameters) {
-    state.package_settings.settings.reset();
-    state.package_settings.settings_for = specifier;
-    return {.task = load_settings_page(state.home, state.server_name, state.packages.credentials,
-                                       std::move(specifier), std::move(parameters))
-                        .map(wrapped_in<PackageSettings>()),
-            .request = std::nullopt};
+Task open_package_settings(PackageSettingsState& packages, std::string specifier,
+                           std::vector<PackageParameter> parameters,
+                           const AutomationsContext& context) {
+    packages.settings.reset();
+    packages.settings_for = specifier;
+    return load_settings_page(context.home, context.server_name, context.credentials,
+                              std::move(specifier), std::move(parameters));
 }
 
 Task open_installed_settings(PackageSettingsState& packages, const std::string& specifier,

@@ -28,8 +28,9 @@ using PageUpdate = OwnPageUpdate<Message>;
                                          const AutomationsContext& context);
 
 /// Reads the settings section of `specifier`, declaring `parameters`, for the page now on show.
-[[nodiscard]] Update open_package_settings(State& state, std::string specifier,
-                                           std::vector<PackageParameter> parameters);
+[[nodiscard]] Task open_package_settings(PackageSettingsState& state, std::string specifier,
+                                         std::vector<PackageParameter> parameters,
+                                         const AutomationsContext& context);
 
 /// Where the settings section of an installed package learns what it declares when neither its
 /// folder nor the package cache says.
