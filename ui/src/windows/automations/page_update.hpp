@@ -45,12 +45,6 @@ struct AskRequiredSettings {
     bool enable = true;
     std::vector<package_settings::InstalledSettings> packages;
 };
-/// What a resolve of `specifier` says (`package_updates::record_resolution`).
-struct RecordResolution {
-    std::string specifier;
-    tarvex_records::script_packages::ResolvedPackageWire resolved;
-    tarvex_records::script_packages::PackagePermissions requested;
-};
 /// The lock entry of `specifier` takes the consent written for it.
 struct SetConsent {
     std::string specifier;
@@ -215,14 +209,14 @@ using WindowStep = std::variant<
     window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
     window_step::ReloadInstalledPackages, window_step::ReloadSessions,
     window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
-    window_step::RecordResolution, window_step::SetConsent, window_step::HoldForConsent,
-    window_step::SetUpdateMode, window_step::ReopenPackagePage, window_step::ForgetRemovedPackages,
-    window_step::SetPageNotice, window_step::Ask, window_step::Send, window_step::Forward,
-    window_step::ReplaceLeftOut, window_step::ForgetStartingPackage, window_step::TakeLoaded,
-    window_step::SetModules, window_step::SetAdvancedScripting, window_step::StartSuggestions,
-    window_step::ChangeMade, window_step::StartChange, window_step::CloseMenus, window_step::Select,
-    window_step::SetPage, window_step::SetScript, window_step::ClearUnsaved,
-    window_step::EditScript, window_step::ToggleOpenSwitch, window_step::DiscardManifestEdits,
+    window_step::SetConsent, window_step::HoldForConsent, window_step::SetUpdateMode,
+    window_step::ReopenPackagePage, window_step::ForgetRemovedPackages, window_step::SetPageNotice,
+    window_step::Ask, window_step::Send, window_step::Forward, window_step::ReplaceLeftOut,
+    window_step::ForgetStartingPackage, window_step::TakeLoaded, window_step::SetModules,
+    window_step::SetAdvancedScripting, window_step::StartSuggestions, window_step::ChangeMade,
+    window_step::StartChange, window_step::CloseMenus, window_step::Select, window_step::SetPage,
+    window_step::SetScript, window_step::ClearUnsaved, window_step::EditScript,
+    window_step::ToggleOpenSwitch, window_step::DiscardManifestEdits,
     window_step::DropHeldNavigation, window_step::CloseNewMenu, window_step::OpenPackageSettings,
     window_step::SetNewPackageForm, window_step::LocalPackageDeleted,
     window_step::PutInstalledPackage, window_step::SetPackageTrusted, window_step::TakeVersionInfo,

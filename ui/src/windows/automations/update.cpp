@@ -160,10 +160,6 @@ struct StepRun {
             state.package_settings, std::move(asked.specifier), asked.enable,
             std::move(asked.packages), context_of(state))));
     }
-    void operator()(window_step::RecordResolution& resolution) {
-        package_updates::record_resolution(state, resolution.specifier, resolution.resolved,
-                                           resolution.requested);
-    }
     void operator()(window_step::SetConsent& consent) {
         // The lock may have lost the entry since the write began (an uninstall, a reload).
         (void)state.packages.index.edit_installed(consent.specifier, [&](LockedPackage& entry) {
@@ -179,7 +175,8 @@ struct StepRun {
             set.specifier, [&](LockedPackage& entry) { entry.mode = std::move(set.mode); });
     }
     void operator()(window_step::ReopenPackagePage& reopen) {
-        package_updates::open_installed_package(state, reopen.specifier);
+        package_updates::open_installed_package(state.updates, state.edit_copy, reopen.specifier,
+                                                context_of(state));
         tasks.push_back(lifted<PackagePage>(
             package_page::open_package_page(state.package_page, reopen.specifier, context_of(state))
                 .task));
@@ -251,7 +248,8 @@ struct StepRun {
         if (auto* shown = std::get_if<NewPackagePage>(&state.page)) *shown = std::move(set.form);
     }
     void operator()(window_step::LocalPackageDeleted& deleted) {
-        tasks.push_back(package_updates::after_local_package_deleted(state, deleted.name));
+        take(applied<Updates>(
+            state, package_updates::after_local_package_deleted(deleted.name, context_of(state))));
     }
     void operator()(window_step::PutInstalledPackage& written) {
         state.packages.index.put_installed(std::move(written.entry));
@@ -262,8 +260,9 @@ struct StepRun {
             set.specifier, [&](LockedPackage& entry) { entry.trusted = set.trusted; });
     }
     void operator()(window_step::TakeVersionInfo& taken) {
-        tasks.push_back(
-            package_updates::take_version_info(state, taken.specifier, std::move(taken.info)));
+        take(applied<Updates>(
+            state, package_updates::take_version_info(state.updates, taken.specifier,
+                                                      std::move(taken.info), context_of(state))));
     }
     void operator()(window_step::TakePageManifest& taken) {
         const auto& page = state.package_page;
@@ -293,7 +292,8 @@ struct StepRun {
         package_settings::refresh_records(state.packages.index, nullptr);
     }
     void operator()(window_step::CheckInstalledPackages&) {
-        tasks.push_back(package_updates::check_installed_packages(state));
+        take(applied<Updates>(
+            state, package_updates::check_installed_packages(state.updates, context_of(state))));
     }
     void operator()(window_step::RecordRequirements& recorded) {
         state.packages.index.record_requirements(recorded.specifier, recorded.requirements);

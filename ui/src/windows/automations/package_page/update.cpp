@@ -218,7 +218,8 @@ Update open_installed_package_page(State& state, const std::string& specifier) {
         state.package_page.loading ? package_settings::SettingsManifest::FromPage
                                    : package_settings::SettingsManifest::AskRegistry,
         context_of(state));
-    package_updates::open_installed_package(state, specifier);
+    package_updates::open_installed_package(state.updates, state.edit_copy, specifier,
+                                            context_of(state));
     return {.task = tarvex_toolkit::task::batch<automations::Message>(
                 {std::move(settings).map(wrapped_in<PackageSettings>()),
                  std::move(page.task).map(wrapped_in<PackagePage>())}),
