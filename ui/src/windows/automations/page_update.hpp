@@ -64,6 +64,17 @@ struct SetUpdateMode {
 struct ReopenPackagePage {
     std::string specifier;
 };
+/// The settings section of the installed package `specifier`, whose page opens, is read
+/// (`package_settings::open_installed_settings`).
+struct OpenInstalledSettings {
+    std::string specifier;
+    package_settings::SettingsManifest fallback = package_settings::SettingsManifest::AskRegistry;
+};
+/// The review of updates starts over for the page of `specifier`
+/// (`package_updates::open_installed_package`).
+struct OpenPackageUpdates {
+    std::string specifier;
+};
 /// An uninstall's removed packages leave the index (`PackageIndex::forget_removed`).
 struct ForgetRemovedPackages {
     std::vector<std::string> removed;
@@ -210,7 +221,8 @@ using WindowStep = std::variant<
     window_step::ReloadInstalledPackages, window_step::ReloadSessions,
     window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
     window_step::SetConsent, window_step::HoldForConsent, window_step::SetUpdateMode,
-    window_step::ReopenPackagePage, window_step::ForgetRemovedPackages, window_step::SetPageNotice,
+    window_step::ReopenPackagePage, window_step::OpenInstalledSettings,
+    window_step::OpenPackageUpdates, window_step::ForgetRemovedPackages, window_step::SetPageNotice,
     window_step::Ask, window_step::Send, window_step::Forward, window_step::ReplaceLeftOut,
     window_step::ForgetStartingPackage, window_step::TakeLoaded, window_step::SetModules,
     window_step::SetAdvancedScripting, window_step::StartSuggestions, window_step::ChangeMade,

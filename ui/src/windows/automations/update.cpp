@@ -181,6 +181,14 @@ struct StepRun {
             package_page::open_package_page(state.package_page, reopen.specifier, context_of(state))
                 .task));
     }
+    void operator()(window_step::OpenInstalledSettings& opened) {
+        tasks.push_back(lifted<PackageSettings>(package_settings::open_installed_settings(
+            state.package_settings, opened.specifier, opened.fallback, context_of(state))));
+    }
+    void operator()(window_step::OpenPackageUpdates& opened) {
+        package_updates::open_installed_package(state.updates, state.edit_copy, opened.specifier,
+                                                context_of(state));
+    }
     void operator()(window_step::ForgetRemovedPackages& removed) {
         state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
     }

@@ -26,7 +26,8 @@ Update handle(State& state, SelectPackage open) {
 Update handle(State& state, OpenInstalledPackage open) {
     show_page(state, selection::InstalledPackage{open.reference},
               PackageDetailPage{open.reference});
-    return package_page::open_installed_package_page(state, open.reference);
+    return applied<PackagePage>(state, package_page::open_installed_package_page(
+                                           state.package_page, open.reference, context_of(state)));
 }
 
 Update handle(State& state, NewPackage) {

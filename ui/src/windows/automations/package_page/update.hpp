@@ -19,8 +19,13 @@ using PageUpdate = OwnPageUpdate<Message>;
 [[nodiscard]] PageUpdate open_package_page(PackagePageState& state, const std::string& specifier,
                                            const AutomationsContext& context);
 
-/// Everything opening an installed package's page starts: its settings, `open_package_page` and
-/// the review of its updates.
+/// Everything opening an installed package's page starts: `open_package_page`, then its settings
+/// and the review of its updates as steps.
+[[nodiscard]] PageUpdate open_installed_package_page(PackagePageState& state,
+                                                     const std::string& specifier,
+                                                     const AutomationsContext& context);
+
+/// The same done on the window's `state`, for the sidebar's update, which takes the whole window.
 [[nodiscard]] Update open_installed_package_page(State& state, const std::string& specifier);
 
 /// Handles one message of the installed package page.

@@ -32,15 +32,6 @@ using PageUpdate = OwnPageUpdate<Message>;
                                          std::vector<PackageParameter> parameters,
                                          const AutomationsContext& context);
 
-/// Where the settings section of an installed package learns what it declares when neither its
-/// folder nor the package cache says.
-enum class SettingsManifest : std::uint8_t {
-    /// The registry, asked by the section itself.
-    AskRegistry,
-    /// The resolve of the page that opens with it (`take_page_manifest`).
-    FromPage,
-};
-
 /// The same for the installed package `specifier`, from the manifest of the version it runs;
 /// nothing for a package not in the lock.
 [[nodiscard]] Task open_installed_settings(PackageSettingsState& state,
