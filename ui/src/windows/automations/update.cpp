@@ -160,19 +160,24 @@ struct StepRun {
             state.package_settings, std::move(asked.specifier), asked.enable,
             std::move(asked.packages), context_of(state))));
     }
-    void operator()(window_step::SetConsent& consent) {
+    void operator()(window_step::SetLockField& set) {
         // The lock may have lost the entry since the write began (an uninstall, a reload).
-        (void)state.packages.index.edit_installed(consent.specifier, [&](LockedPackage& entry) {
-            entry.consented_permissions = std::move(consent.permissions);
+        (void)state.packages.index.edit_installed(set.specifier, [&](LockedPackage& entry) {
+            std::visit(
+                Overloaded{
+                    [&](window_step::lock_field::Consent& consent) {
+                        entry.consented_permissions = std::move(consent.permissions);
+                    },
+                    [&](window_step::lock_field::Mode& mode) { entry.mode = std::move(mode.mode); },
+                    [&](const window_step::lock_field::Trusted& trusted) {
+                        entry.trusted = trusted.trusted;
+                    },
+                },
+                set.field);
         });
     }
     void operator()(window_step::HoldForConsent& hold) {
         state.packages.index.hold_for_consent(hold.specifier, hold.held);
-    }
-    void operator()(window_step::SetUpdateMode& set) {
-        // The lock may have lost the entry since the write began (an uninstall, a reload).
-        (void)state.packages.index.edit_installed(
-            set.specifier, [&](LockedPackage& entry) { entry.mode = std::move(set.mode); });
     }
     void operator()(window_step::ReopenPackagePage& reopen) {
         package_updates::open_installed_package(state.updates, state.edit_copy, reopen.specifier,
@@ -205,7 +210,6 @@ struct StepRun {
     void operator()(window_step::ReplaceLeftOut& left_out) {
         state.packages.index.replace_left_out(std::move(left_out.left_out));
     }
-    void operator()(window_step::ForgetStartingPackage&) { state.starting_package.reset(); }
     void operator()(window_step::TakeLoaded& loaded) {
         take_loaded(state, std::move(loaded.loaded), loaded.page);
     }
@@ -261,11 +265,6 @@ struct StepRun {
     }
     void operator()(window_step::PutInstalledPackage& written) {
         state.packages.index.put_installed(std::move(written.entry));
-    }
-    void operator()(window_step::SetPackageTrusted& set) {
-        // The lock may have lost the entry since the write began (an uninstall, a reload).
-        (void)state.packages.index.edit_installed(
-            set.specifier, [&](LockedPackage& entry) { entry.trusted = set.trusted; });
     }
     void operator()(window_step::TakeVersionInfo& taken) {
         take(applied<Updates>(

@@ -2,8 +2,6 @@
 
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_page/tasks.hpp"
-#include "windows/automations/package_settings/update.hpp"
-#include "windows/automations/package_updates/update.hpp"
 
 #include <fmt/format.h>
 
@@ -159,8 +157,8 @@ PageUpdate handle(PackagePageState& page, PackageSandboxSet set,
                     fmt::format("Failed to update trust: {}", *set.error)}}};
     }
     PageUpdate update;
-    update.steps.emplace_back(
-        window_step::SetPackageTrusted{.specifier = set.specifier, .trusted = set.removed});
+    update.steps.emplace_back(window_step::SetLockField{
+        .specifier = set.specifier, .field = window_step::lock_field::Trusted{set.removed}});
     // A package without its sandbox asks no consent: what waited for one is no longer held. A
     // version that needs a newer program stays held whatever the sandbox.
     if (set.removed) {

@@ -157,8 +157,9 @@ PageUpdate handle(UpdatesState& updates, SetPackageUpdateMode set,
 }
 
 // Copies a consent the lock took into the window's entry.
-window_step::SetConsent taken_consent(const ConsentWritten& written) {
-    return {.specifier = written.specifier, .permissions = written.permissions};
+window_step::SetLockField taken_consent(const ConsentWritten& written) {
+    return {.specifier = written.specifier,
+            .field = window_step::lock_field::Consent{written.permissions}};
 }
 
 PageUpdate handle(UpdatesState& updates, ConsentWritten written, const AutomationsContext&) {
@@ -196,8 +197,8 @@ PageUpdate handle(UpdatesState& updates, UpdateModeWritten written,
                     fmt::format("Couldn't change the update mode: {}", *written.error)}}};
     }
     PageUpdate update;
-    update.steps.emplace_back(
-        window_step::SetUpdateMode{.specifier = written.specifier, .mode = written.mode});
+    update.steps.emplace_back(window_step::SetLockField{
+        .specifier = written.specifier, .field = window_step::lock_field::Mode{written.mode}});
     const std::string* open = open_package(context.page);
     // The page and the review load the version the new mode picks.
     if (open && *open == written.specifier) {
