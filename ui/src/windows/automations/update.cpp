@@ -144,10 +144,12 @@ struct StepRun {
         show_page(state, std::move(shown.selection), std::move(shown.page));
     }
     void operator()(window_step::ReloadLocalPackages&) {
-        tasks.push_back(package_settings::reload_local_packages(state).task);
+        tasks.push_back(
+            lifted<PackageSettings>(package_settings::reload_local_packages(context_of(state))));
     }
     void operator()(window_step::ReloadInstalledPackages&) {
-        tasks.push_back(package_settings::reload_installed_packages(state).task);
+        tasks.push_back(lifted<PackageSettings>(
+            package_settings::reload_installed_packages(context_of(state))));
     }
     void operator()(window_step::ReloadSessions&) {
         request = Request(request::ReloadSessions{state.server_name});

@@ -455,21 +455,16 @@ Task take_page_manifest(PackageSettingsState& packages, const std::string& speci
                               std::move(manifest->params));
 }
 
-Update reload_local_packages(State& state) {
-    return {
-        .task =
-            load_local_packages(state.home, state.server_name).map(wrapped_in<PackageSettings>()),
-        .request = std::nullopt};
+Task reload_local_packages(const AutomationsContext& context) {
+    return load_local_packages(context.home, context.server_name);
 }
 
-Update reload_installed_packages(State& state) {
+Task reload_installed_packages(const AutomationsContext& context) {
     std::optional<std::string> nickname;
-    if (state.cloud.client) {
-        nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
+    if (context.cloud.client) {
+        nickname = tarvex_cloud::account::records::cloud_account_nickname(context.account);
     }
-    return {.task = load_installed_packages(state.home, state.server_name, std::move(nickname))
-                        .map(wrapped_in<PackageSettings>()),
-            .request = std::nullopt};
+    return load_installed_packages(context.home, context.server_name, std::move(nickname));
 }
 
 Task ask_required_settings(PackageSettingsState& held, std::string specifier, bool enable,

@@ -47,11 +47,11 @@ take_page_manifest(PackageSettingsState& state, const std::string& specifier,
                    const AutomationsContext& context);
 
 /// Reads the local packages' names and manifests again; the index follows.
-[[nodiscard]] Update reload_local_packages(State& state);
+[[nodiscard]] Task reload_local_packages(const AutomationsContext& context);
 
 /// Reconciles local installs and reads the lock again; the index follows, and the registry is
 /// asked what each installed package without a requirement list requires.
-[[nodiscard]] Update reload_installed_packages(State& state);
+[[nodiscard]] Task reload_installed_packages(const AutomationsContext& context);
 
 /// The index's records worked out again from its lock and local packages; a local manifest of
 /// `manifests` (by name) replaces that package's requirement list.
