@@ -45,29 +45,46 @@ struct AskRequiredSettings {
     bool enable = true;
     std::vector<package_settings::InstalledSettings> packages;
 };
-/// What a resolve of `specifier` says (`package_updates::record_resolution`).
-struct RecordResolution {
-    std::string specifier;
-    tarvex_records::script_packages::ResolvedPackageWire resolved;
-    tarvex_records::script_packages::PackagePermissions requested;
-};
-/// The lock entry of `specifier` takes the consent written for it.
-struct SetConsent {
-    std::string specifier;
+/// One field of a lock entry, as a write made it.
+namespace lock_field {
+/// The consent written for the package.
+struct Consent {
     tarvex_records::script_packages::PackagePermissions permissions;
+};
+/// The update mode written for it.
+struct Mode {
+    tarvex_records::script_packages::UpdateMode mode;
+};
+/// Whether it runs without its sandbox (`trusted`) or in it.
+struct Trusted {
+    bool trusted = false;
+};
+} // namespace lock_field
+using LockField = std::variant<lock_field::Consent, lock_field::Mode, lock_field::Trusted>;
+
+/// The lock entry of `specifier` takes `field` as written, if the lock still has the entry.
+struct SetLockField {
+    std::string specifier;
+    LockField field;
 };
 /// Whether `specifier`'s newer version waits for consent, as the sidebar marks it.
 struct HoldForConsent {
     std::string specifier;
     bool held = false;
 };
-/// The lock entry of `specifier` takes the update mode written for it.
-struct SetUpdateMode {
-    std::string specifier;
-    tarvex_records::script_packages::UpdateMode mode;
-};
 /// The open package page of `specifier` and its review load again.
 struct ReopenPackagePage {
+    std::string specifier;
+};
+/// The settings section of the installed package `specifier`, whose page opens, is read
+/// (`package_settings::open_installed_settings`).
+struct OpenInstalledSettings {
+    std::string specifier;
+    package_settings::SettingsManifest fallback = package_settings::SettingsManifest::AskRegistry;
+};
+/// The review of updates starts over for the page of `specifier`
+/// (`package_updates::open_installed_package`).
+struct OpenPackageUpdates {
     std::string specifier;
 };
 /// An uninstall's removed packages leave the index (`PackageIndex::forget_removed`).
@@ -95,8 +112,6 @@ struct Forward {
 struct ReplaceLeftOut {
     package_index::KeySet left_out;
 };
-/// The enabling install's package is no longer watched: the session's build has told.
-struct ForgetStartingPackage {};
 /// What a read of the files gave becomes the window's tree (`take_loaded`).
 struct TakeLoaded {
     folder_tree::LoadedAutomations loaded;
@@ -168,11 +183,6 @@ struct LocalPackageDeleted {
 struct PutInstalledPackage {
     tarvex_records::script_packages::LockedPackage entry;
 };
-/// The lock entry of `specifier` runs without its sandbox (`trusted`) or in it.
-struct SetPackageTrusted {
-    std::string specifier;
-    bool trusted = false;
-};
 /// The review of updates takes the package page's load of `specifier` (none: it failed).
 struct TakeVersionInfo {
     std::string specifier;
@@ -183,8 +193,9 @@ struct TakePageManifest {
     std::string specifier;
 };
 /// An enabling install of `specifier` finished: the session's next build tells whether it runs.
+/// None: the package is no longer watched, the session's build has told.
 struct SetStartingPackage {
-    std::string specifier;
+    std::optional<std::string> specifier;
 };
 /// Every lock entry's key and switch join the index, `specifier`'s switch reading `enabled`.
 struct IndexInstalledPackages {
@@ -220,22 +231,21 @@ using WindowStep = std::variant<
     window_step::ShowStatus, window_step::ShowPage, window_step::ReloadLocalPackages,
     window_step::ReloadInstalledPackages, window_step::ReloadSessions,
     window_step::ReplaceInstalledPackages, window_step::AskRequiredSettings,
-    window_step::RecordResolution, window_step::SetConsent, window_step::HoldForConsent,
-    window_step::SetUpdateMode, window_step::ReopenPackagePage, window_step::ForgetRemovedPackages,
-    window_step::SetPageNotice, window_step::Ask, window_step::Send, window_step::Forward,
-    window_step::ReplaceLeftOut, window_step::ForgetStartingPackage, window_step::TakeLoaded,
+    window_step::SetLockField, window_step::HoldForConsent, window_step::ReopenPackagePage,
+    window_step::OpenInstalledSettings, window_step::OpenPackageUpdates,
+    window_step::ForgetRemovedPackages, window_step::SetPageNotice, window_step::Ask,
+    window_step::Send, window_step::Forward, window_step::ReplaceLeftOut, window_step::TakeLoaded,
     window_step::SetModules, window_step::SetAdvancedScripting, window_step::StartSuggestions,
     window_step::ChangeMade, window_step::StartChange, window_step::CloseMenus, window_step::Select,
     window_step::SetPage, window_step::SetScript, window_step::ClearUnsaved,
     window_step::EditScript, window_step::ToggleOpenSwitch, window_step::DiscardManifestEdits,
     window_step::DropHeldNavigation, window_step::CloseNewMenu, window_step::OpenPackageSettings,
     window_step::SetNewPackageForm, window_step::LocalPackageDeleted,
-    window_step::PutInstalledPackage, window_step::SetPackageTrusted, window_step::TakeVersionInfo,
-    window_step::TakePageManifest, window_step::SetStartingPackage,
-    window_step::IndexInstalledPackages, window_step::SetPackageEnabled,
-    window_step::ReplaceLocalPackages, window_step::RefreshPackageRecords,
-    window_step::CheckInstalledPackages, window_step::RecordRequirements,
-    window_step::OpenInstalledPackagePage>;
+    window_step::PutInstalledPackage, window_step::TakeVersionInfo, window_step::TakePageManifest,
+    window_step::SetStartingPackage, window_step::IndexInstalledPackages,
+    window_step::SetPackageEnabled, window_step::ReplaceLocalPackages,
+    window_step::RefreshPackageRecords, window_step::CheckInstalledPackages,
+    window_step::RecordRequirements, window_step::OpenInstalledPackagePage>;
 
 /// A page's task, whose messages are the window's, and its steps.
 struct PageUpdate {

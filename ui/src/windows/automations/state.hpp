@@ -215,8 +215,7 @@ struct State {
     edit_copy::EditCopyState edit_copy;
     private_and_shared::PrivateSharedState private_shared;
     /// The package an enabling install just finished, until the session's next build tells
-    /// whether it runs.
-    /// The window's: the package settings page sets it and the session's build clears it.
+    /// whether it runs: the package settings page sets it, the session's build clears it.
     std::optional<std::string> starting_package;
     session::SessionState from_session;
     loading::LoadingState loading;

@@ -144,10 +144,12 @@ struct StepRun {
         show_page(state, std::move(shown.selection), std::move(shown.page));
     }
     void operator()(window_step::ReloadLocalPackages&) {
-        tasks.push_back(package_settings::reload_local_packages(state).task);
+        tasks.push_back(
+            lifted<PackageSettings>(package_settings::reload_local_packages(context_of(state))));
     }
     void operator()(window_step::ReloadInstalledPackages&) {
-        tasks.push_back(package_settings::reload_installed_packages(state).task);
+        tasks.push_back(lifted<PackageSettings>(
+            package_settings::reload_installed_packages(context_of(state))));
     }
     void operator()(window_step::ReloadSessions&) {
         request = Request(request::ReloadSessions{state.server_name});
@@ -160,29 +162,39 @@ struct StepRun {
             state.package_settings, std::move(asked.specifier), asked.enable,
             std::move(asked.packages), context_of(state))));
     }
-    void operator()(window_step::RecordResolution& resolution) {
-        package_updates::record_resolution(state, resolution.specifier, resolution.resolved,
-                                           resolution.requested);
-    }
-    void operator()(window_step::SetConsent& consent) {
+    void operator()(window_step::SetLockField& set) {
         // The lock may have lost the entry since the write began (an uninstall, a reload).
-        (void)state.packages.index.edit_installed(consent.specifier, [&](LockedPackage& entry) {
-            entry.consented_permissions = std::move(consent.permissions);
+        (void)state.packages.index.edit_installed(set.specifier, [&](LockedPackage& entry) {
+            std::visit(
+                Overloaded{
+                    [&](window_step::lock_field::Consent& consent) {
+                        entry.consented_permissions = std::move(consent.permissions);
+                    },
+                    [&](window_step::lock_field::Mode& mode) { entry.mode = std::move(mode.mode); },
+                    [&](const window_step::lock_field::Trusted& trusted) {
+                        entry.trusted = trusted.trusted;
+                    },
+                },
+                set.field);
         });
     }
     void operator()(window_step::HoldForConsent& hold) {
         state.packages.index.hold_for_consent(hold.specifier, hold.held);
     }
-    void operator()(window_step::SetUpdateMode& set) {
-        // The lock may have lost the entry since the write began (an uninstall, a reload).
-        (void)state.packages.index.edit_installed(
-            set.specifier, [&](LockedPackage& entry) { entry.mode = std::move(set.mode); });
-    }
     void operator()(window_step::ReopenPackagePage& reopen) {
-        package_updates::open_installed_package(state, reopen.specifier);
+        package_updates::open_installed_package(state.updates, state.edit_copy, reopen.specifier,
+                                                context_of(state));
         tasks.push_back(lifted<PackagePage>(
             package_page::open_package_page(state.package_page, reopen.specifier, context_of(state))
                 .task));
+    }
+    void operator()(window_step::OpenInstalledSettings& opened) {
+        tasks.push_back(lifted<PackageSettings>(package_settings::open_installed_settings(
+            state.package_settings, opened.specifier, opened.fallback, context_of(state))));
+    }
+    void operator()(window_step::OpenPackageUpdates& opened) {
+        package_updates::open_installed_package(state.updates, state.edit_copy, opened.specifier,
+                                                context_of(state));
     }
     void operator()(window_step::ForgetRemovedPackages& removed) {
         state.packages.index.forget_removed(removed.removed, removed.kept_requirements);
@@ -200,7 +212,6 @@ struct StepRun {
     void operator()(window_step::ReplaceLeftOut& left_out) {
         state.packages.index.replace_left_out(std::move(left_out.left_out));
     }
-    void operator()(window_step::ForgetStartingPackage&) { state.starting_package.reset(); }
     void operator()(window_step::TakeLoaded& loaded) {
         take_loaded(state, std::move(loaded.loaded), loaded.page);
     }
@@ -209,7 +220,8 @@ struct StepRun {
         state.advanced_scripting = setting.enabled;
     }
     void operator()(window_step::StartSuggestions&) {
-        tasks.push_back(discover::start_suggestions(state.discover, context_of(state)));
+        take(applied<Discover>(state,
+                               discover::start_suggestions(state.discover, context_of(state))));
     }
     void operator()(window_step::ChangeMade& made) {
         take(change_made(state, made.change, made.outcome));
@@ -237,32 +249,29 @@ struct StepRun {
         }
     }
     void operator()(window_step::DiscardManifestEdits&) {
-        package_editor::discard_manifest_edits(state);
+        package_editor::discard_manifest_edits(state.package_editor);
     }
     void operator()(window_step::DropHeldNavigation&) { state.pending_navigation.reset(); }
     void operator()(window_step::CloseNewMenu&) { state.sidebar.new_menu_open = false; }
     void operator()(window_step::OpenPackageSettings& opened) {
-        tasks.push_back(package_settings::open_package_settings(state, std::move(opened.specifier),
-                                                                std::move(opened.parameters))
-                            .task);
+        tasks.push_back(lifted<PackageSettings>(package_settings::open_package_settings(
+            state.package_settings, std::move(opened.specifier), std::move(opened.parameters),
+            context_of(state))));
     }
     void operator()(window_step::SetNewPackageForm& set) {
         if (auto* shown = std::get_if<NewPackagePage>(&state.page)) *shown = std::move(set.form);
     }
     void operator()(window_step::LocalPackageDeleted& deleted) {
-        tasks.push_back(package_updates::after_local_package_deleted(state, deleted.name));
+        take(applied<Updates>(
+            state, package_updates::after_local_package_deleted(deleted.name, context_of(state))));
     }
     void operator()(window_step::PutInstalledPackage& written) {
         state.packages.index.put_installed(std::move(written.entry));
     }
-    void operator()(window_step::SetPackageTrusted& set) {
-        // The lock may have lost the entry since the write began (an uninstall, a reload).
-        (void)state.packages.index.edit_installed(
-            set.specifier, [&](LockedPackage& entry) { entry.trusted = set.trusted; });
-    }
     void operator()(window_step::TakeVersionInfo& taken) {
-        tasks.push_back(
-            package_updates::take_version_info(state, taken.specifier, std::move(taken.info)));
+        take(applied<Updates>(
+            state, package_updates::take_version_info(state.updates, taken.specifier,
+                                                      std::move(taken.info), context_of(state))));
     }
     void operator()(window_step::TakePageManifest& taken) {
         const auto& page = state.package_page;
@@ -292,13 +301,15 @@ struct StepRun {
         package_settings::refresh_records(state.packages.index, nullptr);
     }
     void operator()(window_step::CheckInstalledPackages&) {
-        tasks.push_back(package_updates::check_installed_packages(state));
+        take(applied<Updates>(
+            state, package_updates::check_installed_packages(state.updates, context_of(state))));
     }
     void operator()(window_step::RecordRequirements& recorded) {
         state.packages.index.record_requirements(recorded.specifier, recorded.requirements);
     }
     void operator()(window_step::OpenInstalledPackagePage& opened) {
-        take(package_page::open_installed_package_page(state, opened.specifier));
+        take(applied<PackagePage>(state, package_page::open_installed_package_page(
+                                             state.package_page, opened.specifier, context_of(state))));
     }
 };
 

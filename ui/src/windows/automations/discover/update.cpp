@@ -220,21 +220,20 @@ Task start_search(DiscoverState& page, const AutomationsContext& context) {
                            std::move(text), scope.category);
 }
 
-automations::Task start_suggestions(DiscoverState& page, const AutomationsContext& context) {
+PageUpdate start_suggestions(DiscoverState& page, const AutomationsContext& context) {
     // A search of the page's own is running and fills the results itself; taking a turn from
     // it would leave its answer unread and the page busy.
     if (!context.cloud.client || page.busy) return {};
     ++page.search;
-    return suggest_packages(*context.cloud.client, page.search, context.server_host)
-        .map(wrapped_in<Discover>());
+    return with_task(suggest_packages(*context.cloud.client, page.search, context.server_host));
 }
 
-Update open_discover(State& state) {
-    show_page(state, selection::Discover{}, DiscoverPage{});
-    state.discover.opened.reset();
-    state.discover.comment_input.clear();
-    return {.task = start_search(state.discover, context_of(state)).map(wrapped_in<Discover>()),
-            .request = {}};
+PageUpdate open_discover(DiscoverState& state, const AutomationsContext& context) {
+    close_detail(state);
+    PageUpdate update = with_task(start_search(state, context));
+    update.steps.emplace_back(
+        window_step::ShowPage{.selection = selection::Discover{}, .page = DiscoverPage{}});
+    return update;
 }
 
 PageUpdate discover_update(DiscoverState& state, Message message,

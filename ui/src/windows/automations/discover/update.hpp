@@ -20,7 +20,7 @@ using PageUpdate = OwnPageUpdate<Message>;
 
 /// Opens the page afresh (nothing opened, the last results kept until new ones arrive) and
 /// searches with the page's text and scope.
-[[nodiscard]] Update open_discover(State& state);
+[[nodiscard]] PageUpdate open_discover(DiscoverState& state, const AutomationsContext& context);
 
 /// The search the page's text and scope make: busy set, the error cleared, the counter raised.
 /// Nothing without a cloud client.
@@ -28,8 +28,7 @@ using PageUpdate = OwnPageUpdate<Message>;
 
 /// The suggestions' search for the window's host, which fills the page's results without
 /// marking it busy. Nothing without a cloud client, or while a search of the page's own runs.
-[[nodiscard]] automations::Task start_suggestions(DiscoverState& page,
-                                                  const AutomationsContext& context);
+[[nodiscard]] PageUpdate start_suggestions(DiscoverState& page, const AutomationsContext& context);
 
 /// The host and category `scope` searches with, for a window on `host`.
 struct SearchScope {

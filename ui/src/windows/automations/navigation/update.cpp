@@ -18,13 +18,16 @@ Update handle(State& state, GoHome) {
 }
 
 Update handle(State& state, SelectPackage open) {
-    return package_editor::package_editor_open(state, std::move(open.name));
+    return applied<PackageEditor>(state, package_editor::package_editor_open(state.package_editor,
+                                                                             std::move(open.name),
+                                                                             context_of(state)));
 }
 
 Update handle(State& state, OpenInstalledPackage open) {
     show_page(state, selection::InstalledPackage{open.reference},
               PackageDetailPage{open.reference});
-    return package_page::open_installed_package_page(state, open.reference);
+    return applied<PackagePage>(state, package_page::open_installed_package_page(
+                                           state.package_page, open.reference, context_of(state)));
 }
 
 Update handle(State& state, NewPackage) {
@@ -33,10 +36,14 @@ Update handle(State& state, NewPackage) {
 }
 
 Update handle(State& state, SelectPackageFile select) {
-    return package_editor::select_package_file(state, std::move(select.path));
+    return applied<PackageEditor>(state, package_editor::select_package_file(state.package_editor,
+                                                                             std::move(select.path),
+                                                                             context_of(state)));
 }
 
-Update handle(State& state, OpenDiscover) { return discover::open_discover(state); }
+Update handle(State& state, OpenDiscover) {
+    return applied<Discover>(state, discover::open_discover(state.discover, context_of(state)));
+}
 
 Update handle(State& state, OpenPrivateShared) {
     return private_and_shared::open_private_shared(state);

@@ -718,24 +718,23 @@ EditorUpdate package_editor_update(PackageEditorState& state, Message message,
         [&](auto& alternative) { return handle(state, std::move(alternative), context); }, message);
 }
 
-Update package_editor_open(State& state, std::string name) {
-    show_page(state, selection::LocalPackage{name}, PackageEditorPage{name});
-    return {.task = open_package(state.package_editor, std::move(name), context_of(state))
-                        .map(wrapped_in<PackageEditor>()),
-            .request = std::nullopt};
+EditorUpdate package_editor_open(PackageEditorState& page, std::string name,
+                                 const AutomationsContext& context) {
+    EditorUpdate update = with_task(open_package(page, name, context));
+    update.steps.emplace_back(window_step::ShowPage{.selection = selection::LocalPackage{name},
+                                                    .page = PackageEditorPage{name}});
+    return update;
 }
 
-Update select_package_file(State& state, std::string path) {
-    PackageEditorState& page = state.package_editor;
+EditorUpdate select_package_file(PackageEditorState& page, std::string path,
+                                 const AutomationsContext& context) {
     if (!page.editing_package) return {};
     if (path == "README.md") {
         page.package_selected_file.reset();
         return {};
     }
-    return {.task = read_file(state.home, state.server_name, page.editing_package->name,
-                              std::move(path))
-                        .map(wrapped_in<PackageEditor>()),
-            .request = std::nullopt};
+    return with_task(
+        read_file(context.home, context.server_name, page.editing_package->name, std::move(path)));
 }
 
 bool marks_unsaved(const Message& message) {
@@ -743,8 +742,7 @@ bool marks_unsaved(const Message& message) {
     return edit && tarvex_toolkit::editor::is_edit(edit->action);
 }
 
-void discard_manifest_edits(State& state) {
-    PackageEditorState& page = state.package_editor;
+void discard_manifest_edits(PackageEditorState& page) {
     if (!page.manifest_dirty && !page.manifest_editing) return;
     rebuild_form(page);
     page.manifest_dirty = false;

@@ -19,16 +19,18 @@ using EditorUpdate = OwnPageUpdate<Message>;
 
 /// Opens the package editor page for the local package `name`: closes the manifest editor,
 /// clears the page's line and reads the package.
-[[nodiscard]] Update package_editor_open(State& state, std::string name);
+[[nodiscard]] EditorUpdate package_editor_open(PackageEditorState& state, std::string name,
+                                               const AutomationsContext& context);
 
 /// Shows the README for "README.md", else reads the file `path` of the open package into the
 /// file editor. A navigation: the unsaved-edits guard holds it while the editor has edits.
-[[nodiscard]] Update select_package_file(State& state, std::string path);
+[[nodiscard]] EditorUpdate select_package_file(PackageEditorState& state, std::string path,
+                                               const AutomationsContext& context);
 
 /// Whether `message` edits the open file.
 [[nodiscard]] bool marks_unsaved(const Message& message);
 
 /// Drops the manifest form's unsaved edits, as the unsaved-edits guard's Discard does.
-void discard_manifest_edits(State& state);
+void discard_manifest_edits(PackageEditorState& state);
 
 } // namespace tarvex_ui::windows::automations::package_editor

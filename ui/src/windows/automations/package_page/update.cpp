@@ -2,8 +2,6 @@
 
 #include "windows/automations/package_index/requirement_index.hpp"
 #include "windows/automations/package_page/tasks.hpp"
-#include "windows/automations/package_settings/update.hpp"
-#include "windows/automations/package_updates/update.hpp"
 
 #include <fmt/format.h>
 
@@ -159,8 +157,8 @@ PageUpdate handle(PackagePageState& page, PackageSandboxSet set,
                     fmt::format("Failed to update trust: {}", *set.error)}}};
     }
     PageUpdate update;
-    update.steps.emplace_back(
-        window_step::SetPackageTrusted{.specifier = set.specifier, .trusted = set.removed});
+    update.steps.emplace_back(window_step::SetLockField{
+        .specifier = set.specifier, .field = window_step::lock_field::Trusted{set.removed}});
     // A package without its sandbox asks no consent: what waited for one is no longer held. A
     // version that needs a newer program stays held whatever the sandbox.
     if (set.removed) {
@@ -209,20 +207,17 @@ PageUpdate open_package_page(PackagePageState& page, const std::string& specifie
                                       parsed->first, parsed->second, std::move(pinned))};
 }
 
-Update open_installed_package_page(State& state, const std::string& specifier) {
-    PageUpdate page = open_package_page(state.package_page, specifier, context_of(state));
+PageUpdate open_installed_package_page(PackagePageState& page, const std::string& specifier,
+                                       const AutomationsContext& context) {
+    PageUpdate update = open_package_page(page, specifier, context);
     // The page resolves the package once; the settings take what that brings rather than ask
     // again.
-    package_settings::Task settings = package_settings::open_installed_settings(
-        state.package_settings, specifier,
-        state.package_page.loading ? package_settings::SettingsManifest::FromPage
-                                   : package_settings::SettingsManifest::AskRegistry,
-        context_of(state));
-    package_updates::open_installed_package(state, specifier);
-    return {.task = tarvex_toolkit::task::batch<automations::Message>(
-                {std::move(settings).map(wrapped_in<PackageSettings>()),
-                 std::move(page.task).map(wrapped_in<PackagePage>())}),
-            .request = std::nullopt};
+    update.steps.emplace_back(window_step::OpenInstalledSettings{
+        .specifier = specifier,
+        .fallback = page.loading ? package_settings::SettingsManifest::FromPage
+                                 : package_settings::SettingsManifest::AskRegistry});
+    update.steps.emplace_back(window_step::OpenPackageUpdates{specifier});
+    return update;
 }
 
 PageUpdate package_page_update(PackagePageState& state, Message message,

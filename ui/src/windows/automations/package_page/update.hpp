@@ -19,9 +19,11 @@ using PageUpdate = OwnPageUpdate<Message>;
 [[nodiscard]] PageUpdate open_package_page(PackagePageState& state, const std::string& specifier,
                                            const AutomationsContext& context);
 
-/// Everything opening an installed package's page starts: its settings, `open_package_page` and
-/// the review of its updates.
-[[nodiscard]] Update open_installed_package_page(State& state, const std::string& specifier);
+/// Everything opening an installed package's page starts: `open_package_page`, then its settings
+/// and the review of its updates as steps.
+[[nodiscard]] PageUpdate open_installed_package_page(PackagePageState& state,
+                                                     const std::string& specifier,
+                                                     const AutomationsContext& context);
 
 /// Handles one message of the installed package page.
 [[nodiscard]] PageUpdate package_page_update(PackagePageState& state, Message message,

@@ -4,6 +4,7 @@
 #include "windows/automations/package_index/package_index.hpp"
 #include "windows/automations/package_settings/message.hpp"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -11,6 +12,15 @@
 #include <vector>
 
 namespace tarvex_ui::windows::automations::package_settings {
+
+/// Where the settings section of an installed package learns what it declares when neither its
+/// folder nor the package cache says.
+enum class SettingsManifest : std::uint8_t {
+    /// The registry, asked by the section itself.
+    AskRegistry,
+    /// The resolve of the page that opens with it (`take_page_manifest`).
+    FromPage,
+};
 
 /// The window's packages beyond their lists: which are needed, where their secrets go, and the
 /// line of the installed package page that several pages write.

@@ -418,14 +418,13 @@ void refresh_records(package_index::PackageIndex& index, const LocalPackagesLoad
     index.refresh_records(local);
 }
 
-Update open_package_settings(State& state, std::string specifier,
-                             std::vector<PackageParameter> parameters) {
-    state.package_settings.settings.reset();
-    state.package_settings.settings_for = specifier;
-    return {.task = load_settings_page(state.home, state.server_name, state.packages.credentials,
-                                       std::move(specifier), std::move(parameters))
-                        .map(wrapped_in<PackageSettings>()),
-            .request = std::nullopt};
+Task open_package_settings(PackageSettingsState& packages, std::string specifier,
+                           std::vector<PackageParameter> parameters,
+                           const AutomationsContext& context) {
+    packages.settings.reset();
+    packages.settings_for = specifier;
+    return load_settings_page(context.home, context.server_name, context.credentials,
+                              std::move(specifier), std::move(parameters));
 }
 
 Task open_installed_settings(PackageSettingsState& packages, const std::string& specifier,
@@ -456,21 +455,16 @@ Task take_page_manifest(PackageSettingsState& packages, const std::string& speci
                               std::move(manifest->params));
 }
 
-Update reload_local_packages(State& state) {
-    return {
-        .task =
-            load_local_packages(state.home, state.server_name).map(wrapped_in<PackageSettings>()),
-        .request = std::nullopt};
+Task reload_local_packages(const AutomationsContext& context) {
+    return load_local_packages(context.home, context.server_name);
 }
 
-Update reload_installed_packages(State& state) {
+Task reload_installed_packages(const AutomationsContext& context) {
     std::optional<std::string> nickname;
-    if (state.cloud.client) {
-        nickname = tarvex_cloud::account::records::cloud_account_nickname(*state.account);
+    if (context.cloud.client) {
+        nickname = tarvex_cloud::account::records::cloud_account_nickname(context.account);
     }
-    return {.task = load_installed_packages(state.home, state.server_name, std::move(nickname))
-                        .map(wrapped_in<PackageSettings>()),
-            .request = std::nullopt};
+    return load_installed_packages(context.home, context.server_name, std::move(nickname));
 }
 
 Task ask_required_settings(PackageSettingsState& held, std::string specifier, bool enable,

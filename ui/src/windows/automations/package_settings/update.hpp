@@ -28,17 +28,9 @@ using PageUpdate = OwnPageUpdate<Message>;
                                          const AutomationsContext& context);
 
 /// Reads the settings section of `specifier`, declaring `parameters`, for the page now on show.
-[[nodiscard]] Update open_package_settings(State& state, std::string specifier,
-                                           std::vector<PackageParameter> parameters);
-
-/// Where the settings section of an installed package learns what it declares when neither its
-/// folder nor the package cache says.
-enum class SettingsManifest : std::uint8_t {
-    /// The registry, asked by the section itself.
-    AskRegistry,
-    /// The resolve of the page that opens with it (`take_page_manifest`).
-    FromPage,
-};
+[[nodiscard]] Task open_package_settings(PackageSettingsState& state, std::string specifier,
+                                         std::vector<PackageParameter> parameters,
+                                         const AutomationsContext& context);
 
 /// The same for the installed package `specifier`, from the manifest of the version it runs;
 /// nothing for a package not in the lock.
@@ -55,11 +47,11 @@ take_page_manifest(PackageSettingsState& state, const std::string& specifier,
                    const AutomationsContext& context);
 
 /// Reads the local packages' names and manifests again; the index follows.
-[[nodiscard]] Update reload_local_packages(State& state);
+[[nodiscard]] Task reload_local_packages(const AutomationsContext& context);
 
 /// Reconciles local installs and reads the lock again; the index follows, and the registry is
 /// asked what each installed package without a requirement list requires.
-[[nodiscard]] Update reload_installed_packages(State& state);
+[[nodiscard]] Task reload_installed_packages(const AutomationsContext& context);
 
 /// The index's records worked out again from its lock and local packages; a local manifest of
 /// `manifests` (by name) replaces that package's requirement list.

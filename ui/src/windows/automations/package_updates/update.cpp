@@ -1,6 +1,5 @@
 #include "windows/automations/package_updates/update.hpp"
 
-#include "account/records/account_snapshot.hpp"
 #include "build/build_info.hpp"
 #include "script_packages/permission_rules.hpp"
 #include "semver/min_client_version.hpp"
@@ -20,14 +19,9 @@ namespace task = tarvex_toolkit::task;
 namespace script_packages = tarvex_records::script_packages;
 using script_packages::LockedPackage;
 
-std::optional<PackageApiClient> api_of(const State& state) {
-    if (!state.cloud.client) return std::nullopt;
-    return PackageApiClient{*state.cloud.client};
-}
-
-std::optional<std::string> nickname_of(const State& state) {
-    if (!state.cloud.client) return std::nullopt;
-    return tarvex_cloud::account::records::cloud_account_nickname(*state.account);
+std::optional<PackageApiClient> api_of(const AutomationsContext& context) {
+    if (!context.cloud.client) return std::nullopt;
+    return PackageApiClient{*context.cloud.client};
 }
 
 const LockedPackage* lock_entry(const package_index::PackageIndex& index,
@@ -63,10 +57,10 @@ std::optional<std::pair<std::string, std::string>> registry_parts(std::string_vi
 
 } // namespace
 
-void record_resolution(State& state, const std::string& specifier,
-                       const script_packages::ResolvedPackageWire& resolved,
-                       const PackagePermissions& requested) {
-    UpdatesState& updates = state.updates;
+PageUpdate record_resolution(UpdatesState& updates, const std::string& specifier,
+                             const script_packages::ResolvedPackageWire& resolved,
+                             const PackagePermissions& requested,
+                             const AutomationsContext& context) {
     updates.resolved_versions.insert_or_assign(specifier, resolved.version);
     std::vector<package_index::PackageRequirement> requirements;
     for (const auto& dependency : resolved.dependencies) {
@@ -75,19 +69,20 @@ void record_resolution(State& state, const std::string& specifier,
         updates.resolved_versions.insert_or_assign(reference, dependency.resolved_version);
         requirements.push_back({.key = std::move(reference), .range = dependency.range});
     }
-    state.packages.index.record_requirements(specifier, requirements);
-    const LockedPackage* entry = lock_entry(state.packages.index, specifier);
+    const LockedPackage* entry = lock_entry(context.packages, specifier);
     const bool blocked =
         entry && !entry->trusted &&
         !script_packages::permissions_covered_by(
             requested, entry->consented_permissions.value_or(PackagePermissions{}));
-    state.packages.index.hold_for_consent(specifier, blocked);
+    return {.steps = {window_step::RecordRequirements{.specifier = specifier,
+                                                      .requirements = std::move(requirements)},
+                      window_step::HoldForConsent{.specifier = specifier, .held = blocked}}};
 }
 
-automations::Task take_version_info(State& state, const std::string& specifier,
-                                    std::optional<InstalledVersionInfo> loaded) {
-    UpdatesState& updates = state.updates;
-    const std::string* open = open_package(state.page);
+PageUpdate take_version_info(UpdatesState& updates, const std::string& specifier,
+                             std::optional<InstalledVersionInfo> loaded,
+                             const AutomationsContext& context) {
+    const std::string* open = open_package(context.page);
     if (!open || *open != specifier) return {};
     updates.loading = false;
     // The page says why it has nothing; the review keeps what it showed.
@@ -95,9 +90,9 @@ automations::Task take_version_info(State& state, const std::string& specifier,
     InstalledVersionInfo& info = *loaded;
     const PackagePermissions& requested = info.closure.permissions;
     updates.held_back.reset();
-    Task narrowing;
-    if (const LockedPackage* entry = lock_entry(state.packages.index, specifier)) {
-        record_resolution(state, specifier, info.resolved, requested);
+    PageUpdate update;
+    if (const LockedPackage* entry = lock_entry(context.packages, specifier)) {
+        update = record_resolution(updates, specifier, info.resolved, requested, context);
         HeldBackUpdate held{.specifier = entry->specifier,
                             .name = std::string(package_index::last_path_segment(entry->specifier)),
                             .held_version = info.resolved.version,
@@ -118,26 +113,24 @@ automations::Task take_version_info(State& state, const std::string& specifier,
                 updates.held_back = std::move(held);
             } else if (!script_packages::permissions_is_empty(
                            script_packages::permissions_added(consent, requested))) {
-                narrowing = write_consent(state.home, state.server_name, entry->specifier,
-                                          requested, false);
+                update.task = write_consent(context.home, context.server_name, entry->specifier,
+                                            requested, false);
             }
         }
     }
     updates.info_for = specifier;
     updates.info = std::move(info);
-    return std::move(narrowing).map(wrapped_in<Updates>());
+    return update;
 }
 
 namespace {
 
-PageUpdate handle(UpdatesState& updates, UpdateChecked checked, const AutomationsContext&) {
+PageUpdate handle(UpdatesState& updates, UpdateChecked checked, const AutomationsContext& context) {
     // A failed check leaves no mark, so the next reload checks again.
     if (!checked.checked) return {};
     updates.checked.insert(checked.specifier);
-    return {.steps = {window_step::RecordResolution{
-                .specifier = checked.specifier,
-                .resolved = std::move(checked.checked->resolved),
-                .requested = std::move(checked.checked->permissions)}}};
+    return record_resolution(updates, checked.specifier, checked.checked->resolved,
+                             checked.checked->permissions, context);
 }
 
 PageUpdate handle(UpdatesState& updates, GrantAndUpdate, const AutomationsContext& context) {
@@ -164,8 +157,9 @@ PageUpdate handle(UpdatesState& updates, SetPackageUpdateMode set,
 }
 
 // Copies a consent the lock took into the window's entry.
-window_step::SetConsent taken_consent(const ConsentWritten& written) {
-    return {.specifier = written.specifier, .permissions = written.permissions};
+window_step::SetLockField taken_consent(const ConsentWritten& written) {
+    return {.specifier = written.specifier,
+            .field = window_step::lock_field::Consent{written.permissions}};
 }
 
 PageUpdate handle(UpdatesState& updates, ConsentWritten written, const AutomationsContext&) {
@@ -203,8 +197,8 @@ PageUpdate handle(UpdatesState& updates, UpdateModeWritten written,
                     fmt::format("Couldn't change the update mode: {}", *written.error)}}};
     }
     PageUpdate update;
-    update.steps.emplace_back(
-        window_step::SetUpdateMode{.specifier = written.specifier, .mode = written.mode});
+    update.steps.emplace_back(window_step::SetLockField{
+        .specifier = written.specifier, .field = window_step::lock_field::Mode{written.mode}});
     const std::string* open = open_package(context.page);
     // The page and the review load the version the new mode picks.
     if (open && *open == written.specifier) {
@@ -232,36 +226,37 @@ PageUpdate updates_update(UpdatesState& state, Message message, const Automation
     return std::visit([&](auto& held) { return handle(state, std::move(held), context); }, message);
 }
 
-void open_installed_package(State& state, const std::string& specifier) {
-    UpdatesState& updates = state.updates;
+void open_installed_package(UpdatesState& updates, edit_copy::EditCopyState& copy,
+                            const std::string& specifier, const AutomationsContext& context) {
     updates.loading = false;
     updates.info.reset();
     updates.info_for.reset();
     updates.held_back.reset();
-    if (!state.edit_copy.copying) state.edit_copy.status.reset();
+    if (!copy.copying) copy.status.reset();
     updates.loading =
-        api_of(state) && registry_parts(specifier) && lock_entry(state.packages.index, specifier);
+        api_of(context) && registry_parts(specifier) && lock_entry(context.packages, specifier);
 }
 
-automations::Task check_installed_packages(State& state) {
-    const auto api = api_of(state);
+PageUpdate check_installed_packages(const UpdatesState& updates,
+                                    const AutomationsContext& context) {
+    const auto api = api_of(context);
     if (!api) return {};
     std::vector<Task> tasks;
-    for (const LockedPackage& entry : state.packages.index.installed()) {
-        if (state.updates.checked.contains(entry.specifier)) continue;
+    for (const LockedPackage& entry : context.packages.installed()) {
+        if (updates.checked.contains(entry.specifier)) continue;
         auto parts = registry_parts(entry.specifier);
         if (!parts) continue;
         tasks.push_back(check_update(*api, entry.specifier, std::move(parts->first),
                                      std::move(parts->second), pinned_version(&entry)));
     }
-    if (const auto nickname = nickname_of(state); nickname && !nickname->empty()) {
+    if (const auto nickname = nickname_of(context)) {
         const std::string prefix = script_packages::package_specifier(*nickname, "");
         std::vector<std::string> names;
-        for (const LockedPackage& entry : state.packages.index.installed()) {
+        for (const LockedPackage& entry : context.packages.installed()) {
             if (!entry.specifier.starts_with(prefix)) continue;
             std::string name = entry.specifier.substr(prefix.size());
             const bool local =
-                std::ranges::any_of(state.packages.index.local(), [&](const auto& folder) {
+                std::ranges::any_of(context.packages.local(), [&](const auto& folder) {
                     return tarvex_platform::text::equals_ignoring_ascii_case(folder, name);
                 });
             if (!local && std::ranges::find(names, name) == names.end()) {
@@ -269,22 +264,21 @@ automations::Task check_installed_packages(State& state) {
             }
         }
         if (!names.empty()) {
-            tasks.push_back(prune_account_installs(*api, state.home, state.server_name, *nickname,
-                                                   std::move(names)));
+            tasks.push_back(prune_account_installs(*api, context.home, context.server_name,
+                                                   *nickname, std::move(names)));
         }
     }
-    return task::batch(std::move(tasks)).map(wrapped_in<Updates>());
+    return {.task = task::batch(std::move(tasks))};
 }
 
-automations::Task after_local_package_deleted(State& state, const std::string& name) {
-    const auto api = api_of(state);
-    const auto nickname = nickname_of(state);
-    if (!api || !nickname || nickname->empty()) return {};
+PageUpdate after_local_package_deleted(const std::string& name, const AutomationsContext& context) {
+    const auto api = api_of(context);
+    const auto nickname = nickname_of(context);
+    if (!api || !nickname) return {};
     std::string specifier = script_packages::package_specifier(*nickname, name);
-    if (!lock_entry(state.packages.index, specifier)) return {};
-    return check_deleted_package_install(*api, state.home, state.server_name, *nickname, name,
-                                         std::move(specifier))
-        .map(wrapped_in<Updates>());
+    if (!lock_entry(context.packages, specifier)) return {};
+    return {.task = check_deleted_package_install(*api, context.home, context.server_name,
+                                                  *nickname, name, std::move(specifier))};
 }
 
 } // namespace tarvex_ui::windows::automations::package_updates

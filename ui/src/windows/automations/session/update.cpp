@@ -47,7 +47,7 @@ SessionUpdate handle(SessionState& state, PackagesBuilt built, const Automations
     // The install's toast said it was enabled; this build tells whether it runs.
     if (!context.starting_package) return update;
     const std::string started = *context.starting_package;
-    update.steps.emplace_back(window_step::ForgetStartingPackage{});
+    update.steps.emplace_back(window_step::SetStartingPackage{std::nullopt});
     const std::optional<std::string> reason =
         package_page::not_running_reason(state.package_build.get(), started);
     if (!reason) return update;
