@@ -127,6 +127,7 @@ bool close_sessions_and_join(std::chrono::milliseconds deadline) {
     namespace registry = tarvex_core::session::registry;
     registry::session_registry_for_each(
         [](registry::SessionId, const registry::SharedSessionHandle& session) {
+            // A refused close is a runtime that has already ended, which the join then sees.
             (void)session->runtime_tx.send(tarvex_core::session::runtime::action::Close{});
         });
     std::packaged_task<tarvex_platform::Result<void>()> join(

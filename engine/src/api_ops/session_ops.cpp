@@ -98,10 +98,12 @@ std::map<SessionId, ReloadRecord> reload_records;
 
 void send_reload(SessionId target, const RuntimeSender& own_tx, SessionId own_id) {
     if (target == own_id) {
+        // A closed channel is a session on its way out: nothing to reload.
         (void)own_tx.send(RuntimeAction{action::Reload{}});
         return;
     }
     if (auto handle = registry::session_registry_get(target)) {
+        // As above: a session that is closing has nothing to reload.
         (void)(*handle)->runtime_tx.send(RuntimeAction{action::Reload{}});
     }
 }

@@ -12,6 +12,7 @@ using tarvex_platform::Result;
 // The tooling thread answers through a one-shot channel, so the loop keeps running meanwhile.
 template <typename T> auto deliver_to(channel::OneshotSender<Result<T>> sender) {
     return [sender = std::move(sender)](Result<T> result) mutable {
+        // Refused only when the load that asked was given up: nobody waits for the answer.
         (void)std::move(sender).send(std::move(result));
     };
 }

@@ -68,6 +68,7 @@ boost::asio::awaitable<void> run_actor(std::shared_ptr<storage::MapBackend> back
                                        channel::OneshotSender<std::monostate> done) {
     co_await mapper_sync_actor(std::move(backend), std::move(receiver), std::move(pending),
                                std::move(counters));
+    // Refused only when the mapper stopped waiting for the end; there is nobody to tell.
     (void)std::move(done).send(std::monostate{});
 }
 
@@ -254,6 +255,7 @@ boost::asio::awaitable<void> read_listed_areas(std::shared_ptr<storage::MapBacke
             co_await tarvex_maps::storage::run_blocking(std::move(build));
         reads->read[i] = AreaRead{std::move(index), took, std::move(row)};
     }
+    // Refused only when the load was given up; its reads are dropped with it.
     (void)std::move(done).send(true);
 }
 
@@ -308,6 +310,7 @@ boost::asio::awaitable<CloudResult<AreaLoad>> mapper_load_areas(std::shared_ptr<
         readers.push_back(std::move(received));
     }
     for (auto& reader : readers) {
+        // Sent or closed, the reader is done; an area it did not reach stays unread below.
         (void)co_await reader.receive();
     }
     const std::set<map::AreaId> local = mapper->backend()->local_area_ids();

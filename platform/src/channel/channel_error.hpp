@@ -1,7 +1,8 @@
 #pragma once
 
+#include "error/error.hpp"
+
 #include <cstdint>
-#include <expected>
 #include <string>
 
 namespace tarvex_platform::channel {
@@ -40,7 +41,7 @@ template <typename T> struct SendError {
     T value;
 };
 
-template <typename T> using SendResult = std::expected<void, SendError<T>>;
-template <typename T> using ReceiveResult = std::expected<T, ChannelError>;
+template <typename T> using SendResult = Checked<void, SendError<T>>;
+template <typename T> using ReceiveResult = Checked<T, ChannelError>;
 
 } // namespace tarvex_platform::channel

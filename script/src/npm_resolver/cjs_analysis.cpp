@@ -95,6 +95,7 @@ private:
             }
             Result<CjsExports> answer =
                 ready ? lex(job->source) : Result<CjsExports>(std::unexpected(ready.error()));
+            // Refused only when the import that asked was given up: nobody waits for it.
             (void)std::move(job->reply).send(std::move(answer));
         }
         {

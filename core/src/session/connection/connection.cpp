@@ -62,6 +62,7 @@ asio::awaitable<void> resolve_into(std::string host, std::uint16_t port,
     auto [error, results] = co_await resolver.async_resolve(host, service, kAsTuple);
     ResolveResult result = error ? ResolveResult(std::unexpect, Error(error.message()))
                                  : ResolveResult(std::move(results));
+    // Refused only when the connection stopped waiting (a lost race): nobody is left to tell.
     (void)std::move(answer).send(std::move(result));
 }
 
