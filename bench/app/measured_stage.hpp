@@ -42,8 +42,8 @@ struct MeasuredStage : tarvex_testing::ProgramStage {
     }
 
     /// `open_session`, with `state` skipped for the stage's error when no session opened.
-    std::optional<tarvex_testing::ChildProcess> open_session_for(benchmark::State& state,
-                                                                 const std::function<bool()>& opened) {
+    std::optional<tarvex_testing::ChildProcess>
+    open_session_for(benchmark::State& state, const std::function<bool()>& opened) {
         auto program = open_session(opened);
         if (!program) state.SkipWithError(error().c_str());
         return program;

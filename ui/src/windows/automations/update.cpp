@@ -308,8 +308,9 @@ struct StepRun {
         state.packages.index.record_requirements(recorded.specifier, recorded.requirements);
     }
     void operator()(window_step::OpenInstalledPackagePage& opened) {
-        take(applied<PackagePage>(state, package_page::open_installed_package_page(
-                                             state.package_page, opened.specifier, context_of(state))));
+        take(applied<PackagePage>(
+            state, package_page::open_installed_package_page(state.package_page, opened.specifier,
+                                                             context_of(state))));
     }
 };
 
